@@ -1,0 +1,88 @@
+# Wine environment of the tests and of the run command: source this file.
+#
+#   wine_env_init <build-dir>   sets the variables below
+#   wine_start                  starts Xvfb and persistent wineservers, creates
+#                               and boots the Windows 7 and Windows 8 prefixes,
+#                               stages the simulated notebook into them
+#   wine_stop                   stops what wine_start started
+#
+# WINE64, WINESERVER, OVEL_PREFIX_WIN7, OVEL_PREFIX_WIN8, DISPLAY, WINEPREFIX
+# (the Windows 7 prefix), WINEDEBUG, WINEDLLOVERRIDES are exported.
+
+wine_env_init() {
+  OVEL_BUILD_DIR=$1
+  local libdir
+  for libdir in /usr/lib/wine /usr/lib64/wine /usr/libexec/wine; do
+    if [ -x "$libdir/wine64" ]; then WINE64="$libdir/wine64"; WINESERVER="$libdir/wineserver"; break; fi
+  done
+  if [ -z "${WINE64:-}" ]; then WINE64=$(command -v wine64); WINESERVER=$(command -v wineserver); fi
+  export WINE64 WINESERVER
+  export OVEL_PREFIX_WIN7="$OVEL_BUILD_DIR/wine/win7"
+  export OVEL_PREFIX_WIN8="$OVEL_BUILD_DIR/wine/win8"
+  export WINEPREFIX="$OVEL_PREFIX_WIN7"
+  export WINEDEBUG=-all
+  # Stand-ins of system DLLs that Wine only stubs are loaded from the suite's
+  # folder or system32 in place of Wine's own.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,wlanapi=n,b"
+  export WINEARCH=win64
+}
+
+_wine_free_display() {
+  local n
+  for n in $(seq 90 190); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then echo "$n"; return; fi
+  done
+  return 1
+}
+
+_wine_prefix_up() {
+  local prefix=$1 version=$2
+  local marker="$prefix/.ovel-ready"
+  mkdir -p "$prefix"
+  # A persistent server: every process then starts in a fraction of a second.
+  # Its output, and that of Wine's service processes, must not reach the
+  # caller's pipes (ctest would wait for them forever).
+  WINEPREFIX="$prefix" setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
+  sleep 0.2
+  if [ ! -f "$marker" ]; then
+    WINEPREFIX="$prefix" "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
+    WINEPREFIX="$prefix" "$WINE64" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f </dev/null >/dev/null 2>&1
+    # A crash ends the process instead of starting the debugger.
+    WINEPREFIX="$prefix" "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null 2>&1
+    WINEPREFIX="$prefix" "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
+    touch "$marker"
+  else
+    WINEPREFIX="$prefix" "$WINE64" wineboot </dev/null >/dev/null 2>&1
+  fi
+  # Simulated notebook: stand-ins that belong in system32.
+  if [ -d "$OVEL_BUILD_DIR/sys32" ]; then
+    cp -f "$OVEL_BUILD_DIR"/sys32/* "$prefix/drive_c/windows/system32/" 2>/dev/null || true
+  fi
+}
+
+wine_start() {
+  if [ -z "${DISPLAY:-}" ] || [ "${OVEL_OWN_XVFB:-1}" = 1 ]; then
+    local n; n=$(_wine_free_display)
+    setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    OVEL_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+  _wine_prefix_up "$OVEL_PREFIX_WIN7" win7 &
+  local p7=$!
+  _wine_prefix_up "$OVEL_PREFIX_WIN8" win8 &
+  local p8=$!
+  wait "$p7" "$p8"
+}
+
+wine_stop() {
+  local prefix
+  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
+    WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+  done
+  if [ -n "${OVEL_XVFB_PID:-}" ]; then
+    kill "$OVEL_XVFB_PID" 2>/dev/null || true
+    OVEL_XVFB_PID=
+  fi
+}

@@ -1,0 +1,79 @@
+// Starting and watching processes from tests.
+#pragma once
+
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Folder of the running test program, with a trailing backslash: the suite's
+// folder, where the programs under test are built.
+std::wstring SuiteDir();
+// Windows' system folder of the prefix ("C:\windows\system32\").
+std::wstring SystemDir();
+// Quotes one argument by the rules of CommandLineToArgvW.
+std::wstring QuoteArg(const std::wstring& arg);
+
+struct ProcessOptions {
+    bool capture_output = false;  // standard output and error into Output()
+    bool hidden = true;
+    std::wstring working_dir;     // empty: the suite's folder
+};
+
+class Process {
+public:
+    Process() = default;
+    ~Process();  // kills the process if it still runs
+    Process(Process&&) = default;
+    Process& operator=(Process&&) = default;
+
+    // program: a path; a bare name is taken from the suite's folder.
+    bool Start(const std::wstring& program, const std::vector<std::wstring>& args,
+               const ProcessOptions& options = {});
+    // Waits; false on time-out. The exit code is then in ExitCode().
+    bool Wait(DWORD timeout_ms);
+    void Kill();
+    [[nodiscard]] bool Running() const;
+    [[nodiscard]] DWORD ExitCode() const { return exit_code_; }
+    [[nodiscard]] DWORD Pid() const { return pid_; }
+    [[nodiscard]] HANDLE Handle() const { return process_.get(); }
+    // Captured output (UTF-8 or the console code page, as the child wrote it).
+    [[nodiscard]] const std::string& Output() const { return output_; }
+
+private:
+    void DrainOutput(DWORD wait_ms);
+
+    ovel::UniqueHandle process_;
+    ovel::UniqueHandle out_read_;
+    DWORD pid_ = 0;
+    DWORD exit_code_ = STILL_ACTIVE;
+    std::string output_;
+};
+
+struct RunResult {
+    bool finished = false;  // false: timed out and killed
+    DWORD exit_code = 0;
+    std::string output;
+};
+
+// Runs a program to its end (or kills it after timeout_ms).
+RunResult RunProgram(const std::wstring& program, const std::vector<std::wstring>& args,
+              DWORD timeout_ms = 30000, ProcessOptions options = {});
+
+struct DebugCapture {
+    bool finished = false;
+    DWORD exit_code = 0;
+    // OutputDebugString texts, in order. As on Windows 7, wide texts reach the
+    // debugger through the ANSI code page.
+    std::vector<std::wstring> strings;
+};
+
+// Runs a program under a small debug loop and collects its debugger output.
+DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<std::wstring>& args,
+                                DWORD timeout_ms = 30000);
+
+}  // namespace testsupport

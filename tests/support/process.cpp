@@ -1,0 +1,239 @@
+#include "testsupport/process.h"
+
+#include <ovel/text.h>
+
+namespace testsupport {
+
+std::wstring SuiteDir() {
+    return ovel::ModuleFolderOf(reinterpret_cast<const void*>(&SuiteDir));
+}
+
+std::wstring SystemDir() {
+    wchar_t buf[MAX_PATH] = {};
+    UINT n = ::GetSystemDirectoryW(buf, MAX_PATH);
+    std::wstring s(buf, n);
+    if (!s.empty() && s.back() != L'\\') s += L'\\';
+    return s;
+}
+
+std::wstring QuoteArg(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+        else out.append(backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
+namespace {
+
+std::wstring ResolveProgram(const std::wstring& program) {
+    if (program.find_first_of(L"\\/:") != std::wstring::npos) return program;
+    return SuiteDir() + program;
+}
+
+std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std::wstring>& args) {
+    std::wstring cmd = QuoteArg(program);
+    for (const auto& a : args) {
+        cmd += L' ';
+        cmd += QuoteArg(a);
+    }
+    return cmd;
+}
+
+}  // namespace
+
+Process::~Process() { Kill(); }
+
+bool Process::Start(const std::wstring& program, const std::vector<std::wstring>& args,
+                    const ProcessOptions& options) {
+    std::wstring path = ResolveProgram(program);
+    std::wstring cmd = BuildCommandLine(path, args);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    if (options.hidden) {
+        si.dwFlags |= STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+    }
+    ovel::UniqueHandle out_write;
+    if (options.capture_output) {
+        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+        HANDLE r = nullptr, w = nullptr;
+        if (!::CreatePipe(&r, &w, &sa, 0)) return false;
+        out_read_.reset(r);
+        out_write.reset(w);
+        ::SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
+        si.dwFlags |= STARTF_USESTDHANDLES;
+        si.hStdOutput = w;
+        si.hStdError = w;
+        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    }
+    std::wstring dir = options.working_dir.empty() ? SuiteDir() : options.working_dir;
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, options.capture_output, 0, nullptr,
+                          dir.c_str(), &si, &pi)) {
+        out_read_.reset();
+        return false;
+    }
+    ::CloseHandle(pi.hThread);
+    process_.reset(pi.hProcess);
+    pid_ = pi.dwProcessId;
+    exit_code_ = STILL_ACTIVE;
+    return true;
+}
+
+void Process::DrainOutput(DWORD wait_ms) {
+    if (!out_read_) return;
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD avail = 0;
+        if (!::PeekNamedPipe(out_read_.get(), nullptr, 0, nullptr, &avail, nullptr)) return;  // writer gone
+        if (avail == 0) {
+            if (::GetTickCount() - start >= wait_ms) return;
+            ::Sleep(5);
+            continue;
+        }
+        char buf[4096];
+        DWORD got = 0;
+        if (!::ReadFile(out_read_.get(), buf, sizeof buf, &got, nullptr) || got == 0) return;
+        output_.append(buf, got);
+    }
+}
+
+bool Process::Wait(DWORD timeout_ms) {
+    if (!process_) return false;
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        DrainOutput(0);
+        DWORD rc = ::WaitForSingleObject(process_.get(), out_read_ ? 10 : timeout_ms);
+        if (rc == WAIT_OBJECT_0) break;
+        if (::GetTickCount() - start >= timeout_ms) return false;
+    }
+    ::GetExitCodeProcess(process_.get(), &exit_code_);
+    // Grandchildren may still hold the pipe: take what is there, briefly.
+    DrainOutput(50);
+    return true;
+}
+
+void Process::Kill() {
+    if (process_ && Running()) {
+        ::TerminateProcess(process_.get(), 0xDEAD);
+        ::WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+bool Process::Running() const {
+    return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+RunResult RunProgram(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeout_ms,
+              ProcessOptions options) {
+    options.capture_output = true;
+    RunResult r;
+    Process p;
+    if (!p.Start(program, args, options)) {
+        r.exit_code = ::GetLastError();
+        return r;
+    }
+    r.finished = p.Wait(timeout_ms);
+    if (!r.finished) p.Kill();
+    r.exit_code = p.ExitCode();
+    r.output = p.Output();
+    return r;
+}
+
+DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<std::wstring>& args,
+                                DWORD timeout_ms) {
+    DebugCapture cap;
+    std::wstring path = ResolveProgram(program);
+    std::wstring cmd = BuildCommandLine(path, args);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::wstring dir = SuiteDir();
+    if (!::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                          dir.c_str(), &si, &pi))
+        return cap;
+    ovel::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    DWORD start = ::GetTickCount();
+    bool done = false;
+    while (!done) {
+        DEBUG_EVENT ev = {};
+        if (!::WaitForDebugEvent(&ev, 100)) {
+            if (::GetTickCount() - start >= timeout_ms) break;
+            continue;
+        }
+        DWORD status = DBG_CONTINUE;
+        switch (ev.dwDebugEventCode) {
+        case OUTPUT_DEBUG_STRING_EVENT: {
+            const auto& info = ev.u.DebugString;
+            size_t chars = info.nDebugStringLength;
+            if (info.fUnicode) {
+                std::wstring s(chars, L'\0');
+                SIZE_T got = 0;
+                ::ReadProcessMemory(process.get(), info.lpDebugStringData, s.data(), chars * sizeof(wchar_t), &got);
+                s.resize(got / sizeof(wchar_t));
+                while (!s.empty() && s.back() == L'\0') s.pop_back();
+                cap.strings.push_back(s);
+            } else {
+                std::string s(chars, '\0');
+                SIZE_T got = 0;
+                ::ReadProcessMemory(process.get(), info.lpDebugStringData, s.data(), chars, &got);
+                s.resize(got);
+                while (!s.empty() && s.back() == '\0') s.pop_back();
+                cap.strings.push_back(ovel::Widen(s, CP_ACP));
+            }
+            break;
+        }
+        case CREATE_PROCESS_DEBUG_EVENT:
+            if (ev.u.CreateProcessInfo.hFile) ::CloseHandle(ev.u.CreateProcessInfo.hFile);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (ev.u.LoadDll.hFile) ::CloseHandle(ev.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT: {
+            const EXCEPTION_RECORD& rec = ev.u.Exception.ExceptionRecord;
+            constexpr DWORD kWidePrint = 0x4001000A;  // OutputDebugStringW's own event
+            if (rec.ExceptionCode == kWidePrint && rec.NumberParameters >= 2) {
+                size_t chars = static_cast<size_t>(rec.ExceptionInformation[0]);
+                std::wstring s(chars, L'\0');
+                SIZE_T got = 0;
+                ::ReadProcessMemory(process.get(), reinterpret_cast<const void*>(rec.ExceptionInformation[1]),
+                                    s.data(), chars * sizeof(wchar_t), &got);
+                s.resize(got / sizeof(wchar_t));
+                while (!s.empty() && s.back() == L'\0') s.pop_back();
+                cap.strings.push_back(s);
+            } else if (rec.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                // Breakpoints are ours to swallow; everything else goes to the program.
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            }
+            break;
+        }
+        case EXIT_PROCESS_DEBUG_EVENT:
+            cap.exit_code = ev.u.ExitProcess.dwExitCode;
+            cap.finished = true;
+            done = true;
+            break;
+        default:
+            break;
+        }
+        ::ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, status);
+    }
+    if (!done) {
+        ::TerminateProcess(process.get(), 0xDEAD);
+        ::DebugActiveProcessStop(pi.dwProcessId);
+    }
+    return cap;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,77 @@
+#include "testsupport/registry.h"
+
+#include <ovel/unique_handle.h>
+
+namespace testsupport {
+
+namespace {
+
+ovel::UniqueRegKey Open(HKEY root, const std::wstring& key, REGSAM access, bool create) {
+    ovel::UniqueRegKey k;
+    if (create)
+        ::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, access, nullptr, k.put(), nullptr);
+    else
+        ::RegOpenKeyExW(root, key.c_str(), 0, access, k.put());
+    return k;
+}
+
+}  // namespace
+
+std::optional<DWORD> RegGetDword(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view) {
+    auto k = Open(root, key, KEY_READ | view, false);
+    if (!k) return std::nullopt;
+    DWORD type = 0, v = 0, size = sizeof v;
+    if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::wstring> RegGetString(HKEY root, const std::wstring& key, const std::wstring& name,
+                                         REGSAM view) {
+    auto k = Open(root, key, KEY_READ | view, false);
+    if (!k) return std::nullopt;
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::nullopt;
+    std::wstring s(size / sizeof(wchar_t) + 1, L'\0');
+    if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(s.data()), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    s.resize(size / sizeof(wchar_t));
+    while (!s.empty() && s.back() == L'\0') s.pop_back();
+    return s;
+}
+
+bool RegSetDword(HKEY root, const std::wstring& key, const std::wstring& name, DWORD value, REGSAM view) {
+    auto k = Open(root, key, KEY_WRITE | view, true);
+    return k && ::RegSetValueExW(k.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                 sizeof value) == ERROR_SUCCESS;
+}
+
+bool RegSetString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& value,
+                  REGSAM view) {
+    auto k = Open(root, key, KEY_WRITE | view, true);
+    return k && ::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool RegDeleteValue(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view) {
+    auto k = Open(root, key, KEY_WRITE | view, false);
+    if (!k) return true;
+    LONG rc = ::RegDeleteValueW(k.get(), name.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegDeleteTree(HKEY root, const std::wstring& key, REGSAM view) {
+    auto k = Open(root, key, KEY_ALL_ACCESS | view, false);
+    if (!k) return true;
+    ::RegDeleteTreeW(k.get(), nullptr);
+    k.reset();
+    LONG rc = ::RegDeleteKeyExW(root, key.c_str(), view, 0);
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace testsupport

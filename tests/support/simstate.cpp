@@ -1,0 +1,24 @@
+#include "testsupport/simstate.h"
+
+#include <windows.h>
+
+namespace testsupport {
+
+ScopedSimInstance::ScopedSimInstance(const std::wstring& tag) {
+    static LONG counter = 0;
+    name_ = tag + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(::InterlockedIncrement(&counter));
+    wchar_t buf[128] = {};
+    DWORD n = ::GetEnvironmentVariableW(L"SIMNB_INSTANCE", buf, 128);
+    had_previous_ = n > 0 && n < 128;
+    if (had_previous_) previous_.assign(buf, n);
+    ::SetEnvironmentVariableW(L"SIMNB_INSTANCE", name_.c_str());
+    simnb::Clear();
+}
+
+ScopedSimInstance::~ScopedSimInstance() {
+    simnb::Clear();
+    ::SetEnvironmentVariableW(L"SIMNB_INSTANCE", had_previous_ ? previous_.c_str() : nullptr);
+}
+
+}  // namespace testsupport
