@@ -8,12 +8,13 @@
 namespace testsupport {
 
 // Polls until a top-level window with this title and/or class exists
-// (either may be empty to match any). Returns null on time-out.
+// (either may be empty to match any). Returns null on time-out. The first
+// window of a fresh prefix can take several seconds to appear.
 HWND WaitForWindow(const std::wstring& title, const std::wstring& window_class = {},
-                   DWORD timeout_ms = 10000);
+                   DWORD timeout_ms = 30000);
 // Polls until no such window exists. False on time-out.
 bool WaitForWindowGone(const std::wstring& title, const std::wstring& window_class = {},
-                       DWORD timeout_ms = 10000);
+                       DWORD timeout_ms = 30000);
 
 // SendMessageTimeout; false when the window did not answer in time.
 bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr, DWORD timeout_ms = 5000);
