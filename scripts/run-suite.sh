@@ -5,10 +5,10 @@
 #   scripts/run-suite.sh --stop   stop Wine and Xvfb started by an earlier run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-state="$root/build/x86_64/run-suite.env"
+state="${OVEL_BUILD_ROOT:-$root/build}/x86_64/run-suite.env"
 
 . "$root/scripts/wine-env.sh"
-wine_env_init "$root/build/x86_64"
+wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64"
 
 if [ "${1:-}" = "--stop" ]; then
   if [ -f "$state" ]; then . "$state"; fi
@@ -26,7 +26,7 @@ fi
 wine_start
 printf 'OVEL_XVFB_PID=%s\nDISPLAY=%s\n' "${OVEL_XVFB_PID:-}" "$DISPLAY" > "$state"
 
-bin="$root/build/x86_64/bin"
+bin="${OVEL_BUILD_ROOT:-$root/build}/x86_64/bin"
 echo "run-suite: Wine prefix $WINEPREFIX (Windows 7), display $DISPLAY"
 echo "run-suite: built programs and libraries in $bin:"
 (cd "$bin" && ls -1 *.exe *.dll 2>/dev/null | grep -v -E '_tests(_win8)?\.exe$|^harness_' | sed 's/^/  /')

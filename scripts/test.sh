@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds x86_64 and i686, and runs the tests under Wine
 # (x86_64 only: this kernel cannot execute 32-bit code). Extra arguments go to
-# ctest, e.g. scripts/test.sh -R harness.
+# ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT and OVEL_TARGETS
+# as for scripts/build.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -11,11 +12,11 @@ fi
 "$root/scripts/build.sh" x86_64 i686
 
 . "$root/scripts/wine-env.sh"
-wine_env_init "$root/build/x86_64"
+wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64"
 trap wine_stop EXIT
 echo "test: starting Xvfb and Wine prefixes"
 wine_start
 
 echo "test: running tests"
-ctest --test-dir "$root/build/x86_64" --output-on-failure --timeout 300 \
+ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
   -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
