@@ -35,9 +35,51 @@ _wine_free_display() {
   return 1
 }
 
+# Fonts the suite draws with, which Wine lacks, mapped to Debian's free ones
+# (scripts/setup.sh installs them): "Segoe UI" to DejaVu Sans Condensed
+# (about as wide; Latin, Greek, Cyrillic, Arabic, Hebrew), the Korean and
+# Chinese faces to WenQuanYi Micro Hei, which GDI also links in for the
+# characters DejaVu lacks (GDI+ under Wine links nothing, so what it draws
+# in "Segoe UI" relies on DejaVu's scripts). "MS Shell Dlg" is Wine's own
+# substitute for its Tahoma; Wine's fonts (Tahoma, Marlett for the caption
+# buttons) go into the prefix's font folder, as this Wine build does not
+# look for them where Debian puts them. Text is smoothed as on Windows 7
+# (ClearType), and Wine draws the window frames itself (there is no window
+# manager).
+_wine_prefix_settings() {
+  local prefix=$1 reg="$1/ovel-settings.reg"
+  cat >"$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Segoe UI"="DejaVu Sans Condensed"
+"Malgun Gothic"="WenQuanYi Micro Hei"
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"Microsoft JhengHei"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"FontSmoothing"="2"
+"FontSmoothingType"=dword:00000002
+"FontSmoothingGamma"=dword:00000578
+"FontSmoothingOrientation"=dword:00000001
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Decorated"="N"
+REG
+  cp -f /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
+  rm -f "$reg"
+  local face
+  for face in "Segoe UI" "DejaVu Sans Condensed"; do
+    WINEPREFIX="$prefix" "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f \
+      </dev/null >/dev/null 2>&1
+  done
+}
+
 _wine_prefix_up() {
   local prefix=$1 version=$2
-  local marker="$prefix/.ovel-ready"
+  local marker="$prefix/.ovel-ready" fresh=0
   mkdir -p "$prefix"
   # A persistent server: every process then starts in a fraction of a second.
   # Its output, and that of Wine's service processes, must not reach the
@@ -45,7 +87,9 @@ _wine_prefix_up() {
   WINEPREFIX="$prefix" setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
   sleep 0.2
   if [ ! -f "$marker" ]; then
+    fresh=1
     WINEPREFIX="$prefix" "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
+    _wine_prefix_settings "$prefix"
     WINEPREFIX="$prefix" "$WINE64" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f </dev/null >/dev/null 2>&1
     # A crash ends the process instead of starting the debugger.
     WINEPREFIX="$prefix" "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null 2>&1
@@ -57,6 +101,26 @@ _wine_prefix_up() {
   # Simulated notebook: stand-ins that belong in system32.
   if [ -d "$OVEL_BUILD_DIR/sys32" ]; then
     cp -f "$OVEL_BUILD_DIR"/sys32/* "$prefix/drive_c/windows/system32/" 2>/dev/null || true
+  fi
+  _wine_session_up "$prefix" "$fresh"
+}
+
+# Services and the console session as the launcher service expects them.
+# A prefix that was just created runs two service control managers (services
+# created through one are missing in the other, and starts fail with 1053
+# or 1055): restarting it once leaves one. Wine has no winlogon process, so
+# the stand-in from system32 runs in its place (a second one ends at once).
+_wine_session_up() {
+  local prefix=$1 fresh=$2
+  if [ "$fresh" = 1 ]; then
+    WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX="$prefix" "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX="$prefix" setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
+    sleep 0.2
+    WINEPREFIX="$prefix" "$WINE64" wineboot </dev/null >/dev/null 2>&1
+  fi
+  if [ -f "$prefix/drive_c/windows/system32/winlogon.exe" ]; then
+    WINEPREFIX="$prefix" setsid "$WINE64" 'C:\windows\system32\winlogon.exe' </dev/null >/dev/null 2>&1 &
   fi
 }
 

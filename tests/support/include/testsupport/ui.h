@@ -1,0 +1,45 @@
+// Driving another process's windows as a person would: finding them,
+// clicking and typing into their controls, reading texts, screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testsupport {
+
+// A visible top-level window of the process with this title (any title when
+// empty). Null on time-out.
+HWND WaitForProcessWindow(DWORD pid, const std::wstring& title = {}, DWORD timeout_ms = 30000);
+// The text of a window or control (WM_GETTEXT across processes).
+std::wstring WindowText(HWND hwnd);
+// Polls until the control shows exactly this text; false on time-out.
+bool WaitForText(HWND hwnd, const std::wstring& text, DWORD timeout_ms = 10000);
+// Polls until pred() holds, without pumping this thread's messages.
+template <typename Pred>
+bool WaitFor(Pred pred, DWORD timeout_ms) {
+    DWORD start = ::GetTickCount();
+    while (!pred()) {
+        if (::GetTickCount() - start >= timeout_ms) return pred();
+        ::Sleep(20);
+    }
+    return true;
+}
+
+// A click on a button (BM_CLICK, posted: a click that opens a modal dialog
+// must not hold the test up).
+bool ClickButton(HWND button);
+// Press and release of the left mouse button at a client point, for
+// controls that handle the mouse themselves.
+bool ClickAt(HWND hwnd, int x, int y);
+// Typing: one WM_CHAR per character, posted, as the keyboard would deliver
+// them after translation.
+bool TypeText(HWND control, const std::wstring& text);
+// A key press (WM_KEYDOWN, WM_KEYUP) posted to the control.
+bool PressKey(HWND control, UINT virtual_key);
+
+// Saves a screenshot of the window to <suite>\screenshots\<name>.png
+// (the folder is made when missing). Returns the path, empty on failure.
+std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name);
+
+}  // namespace testsupport

@@ -1,0 +1,82 @@
+#include "testsupport/ui.h"
+
+#include "testsupport/process.h"
+#include "testsupport/window.h"
+
+namespace testsupport {
+
+namespace {
+
+struct ProcessWindowSearch {
+    DWORD pid;
+    const std::wstring* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<ProcessWindowSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search->pid || !::IsWindowVisible(hwnd)) return TRUE;
+    if (!search->title->empty() && WindowText(hwnd) != *search->title) return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForProcessWindow(DWORD pid, const std::wstring& title, DWORD timeout_ms) {
+    HWND found = nullptr;
+    WaitFor(
+        [&] {
+            ProcessWindowSearch search{pid, &title, nullptr};
+            ::EnumWindows(&MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+            found = search.found;
+            return found != nullptr;
+        },
+        timeout_ms);
+    return found;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    LRESULT length = 0;
+    if (!Send(hwnd, WM_GETTEXTLENGTH, 0, 0, &length) || length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT copied = 0;
+    if (!Send(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), &copied)) return {};
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+bool WaitForText(HWND hwnd, const std::wstring& text, DWORD timeout_ms) {
+    return WaitFor([&] { return WindowText(hwnd) == text; }, timeout_ms);
+}
+
+bool ClickButton(HWND button) { return Post(button, BM_CLICK); }
+
+bool ClickAt(HWND hwnd, int x, int y) {
+    LPARAM at = MAKELPARAM(x, y);
+    return Post(hwnd, WM_MOUSEMOVE, 0, at) && Post(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+           Post(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+bool TypeText(HWND control, const std::wstring& text) {
+    for (wchar_t c : text)
+        if (!Post(control, WM_CHAR, c, 1)) return false;
+    return true;
+}
+
+bool PressKey(HWND control, UINT virtual_key) {
+    UINT scan = ::MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC);
+    return Post(control, WM_KEYDOWN, virtual_key, 1 | (scan << 16)) &&
+           Post(control, WM_KEYUP, virtual_key, 1 | (scan << 16) | (3u << 30));
+}
+
+std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name) {
+    std::wstring folder = SuiteDir() + L"screenshots";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring path = folder + L"\\" + name + L".png";
+    return SaveWindowPng(hwnd, path) ? path : std::wstring();
+}
+
+}  // namespace testsupport

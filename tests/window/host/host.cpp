@@ -1,0 +1,80 @@
+// Host of a window module, as the main program hosts the suite's: loads the
+// module named on the command line from its own folder, creates its window
+// and pumps it; ends when the window is gone or its own window is closed.
+// Exit codes: 0 normal end, 3 module missing, 4 not a window module,
+// 5 the module made no window.
+#include <simnb/state.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+#include <ovelmfc/ovelmfc.h>
+
+namespace {
+
+using CreateWindowFn = int (*)(int);
+using DestroyWindowFn = void (*)();
+using GetWindowHandleFn = HWND (*)();
+using ModuleTypeFn = int (*)();
+
+template <typename Fn>
+Fn Export(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+class HostWnd : public CWnd {
+public:
+    GetWindowHandleFn window_handle = nullptr;
+
+protected:
+    afx_msg void OnTimer(UINT_PTR) {
+        if (!window_handle()) DestroyWindow();  // the module's window closed itself
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(HostWnd, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class CWindowHostApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        CString name = CString(m_lpCmdLine).Trim();
+        if (name.IsEmpty()) name = L"OvelTestWindow.dll";
+        module_.reset(::LoadLibraryW((ovel::ModuleFolderOf(reinterpret_cast<const void*>(&Export<ModuleTypeFn>)) +
+                                      name.GetString()).c_str()));
+        if (!module_) return Fail(3);
+        HMODULE m = module_.get();
+        auto type = Export<ModuleTypeFn>(m, "GetOvelSettingsModuleType");
+        create_ = Export<CreateWindowFn>(m, "Ovel_CreateWindow");
+        destroy_ = Export<DestroyWindowFn>(m, "Ovel_DestroyWindow");
+        main_.window_handle = Export<GetWindowHandleFn>(m, "Ovel_GetWindowHandle");
+        if (!type || type() != 2 || !create_ || !destroy_ || !main_.window_handle) return Fail(4);
+        std::wstring title = L"OvelWindowHost:" + simnb::Instance();
+        main_.CreateEx(0, nullptr, title.c_str(), WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0);
+        m_pMainWnd = &main_;
+        if (!create_(1) || !main_.window_handle()) return Fail(5);
+        main_.SetTimer(1, 200);
+        return TRUE;
+    }
+    int ExitInstance() override {
+        if (destroy_) destroy_();
+        module_.reset();
+        return code_;
+    }
+
+private:
+    BOOL Fail(int code) {
+        code_ = code;
+        return FALSE;
+    }
+    ovel::UniqueModule module_;
+    CreateWindowFn create_ = nullptr;
+    DestroyWindowFn destroy_ = nullptr;
+    HostWnd main_;
+    int code_ = 0;
+};
+
+CWindowHostApp theApp;
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The test window module in its host program, driven as a person would,
+// against the fake command module.
+#include "module/resource.h"
+
+#include <testsupport/fakecmd.h>
+#include <testsupport/process.h>
+#include <testsupport/simstate.h>
+#include <testsupport/ui.h>
+#include <testsupport/window.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"Ovel Test Window";
+constexpr UINT WM_SHOW_SETTINGS = 0x52C;
+
+class WindowModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { FakeCmdDefine(L"CmdPCInfo::GetPCType", {FakeResult::Value(3)}); }
+    void TearDown() override {
+        if (host_.Running()) {
+            if (window_) Post(window_, WM_SYSCOMMAND, SC_CLOSE);
+            if (!host_.Wait(10000)) host_.Kill();
+        }
+        ::SetEnvironmentVariableW(L"OVEL_TEST_LANGID", nullptr);
+    }
+
+    // Starts the host; langid picks the module's language (null: the user's).
+    void Start(const wchar_t* langid = nullptr, const std::wstring& title = kTitle) {
+        ::SetEnvironmentVariableW(L"OVEL_TEST_LANGID", langid);
+        ProcessOptions options;
+        options.hidden = false;
+        options.working_dir = WindowTestDir();
+        ASSERT_TRUE(host_.Start(WindowTestDir() + L"ovelwindowhost.exe", {}, options));
+        window_ = WaitForProcessWindow(host_.Pid(), title);
+        ASSERT_NE(window_, nullptr) << "no window titled as expected";
+    }
+    HWND Item(int id) const { return ::GetDlgItem(window_, id); }
+    DWORD WindowThread() const { return ::GetWindowThreadProcessId(window_, nullptr); }
+
+    ScopedSimInstance sim_{L"window"};
+    Process host_;
+    HWND window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowModuleTest, ShowsItsTextsAndWhatTheCommandsReport) {
+    Start();
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Notebook type: 3");
+    EXPECT_EQ(WindowText(Item(IDC_APPLY)), L"Apply");
+    EXPECT_EQ(WindowText(Item(IDC_EVENT)), L"No notices yet.");
+    ASSERT_EQ(FakeCmdPushes().size(), 1u);
+    EXPECT_EQ(FakeCmdPushes()[0].command, L"CmdPCInfo::GetPCType");
+    EXPECT_EQ(FakeCmdPushes()[0].thread_id, WindowThread());
+    TypeText(Item(IDC_NAME), L"Ada");
+    ASSERT_TRUE(WaitForText(Item(IDC_ECHO), L"Hello, Ada!"));
+    EXPECT_FALSE(SaveScreenshot(window_, L"test_window").empty());
+}
+
+TEST_F(WindowModuleTest, MissingCommandsReadAsNotReported) {
+    FakeCmdRemove(L"CmdPCInfo::GetPCType");
+    Start();
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Notebook type: not reported");
+    ClickButton(Item(IDC_APPLY));
+    EXPECT_TRUE(WaitForText(Item(IDC_RESULT), L"This notebook cannot do that."));
+    EXPECT_TRUE(FakeCmdPushes().empty());
+}
+
+TEST_F(WindowModuleTest, TheOwnerDrawnButtonPushesItsCommand) {
+    FakeCmdDefine(L"CmdTest::Apply", {FakeResult::Text(L"done")});
+    Start();
+    TypeText(Item(IDC_NAME), L"Grace");
+    ASSERT_TRUE(WaitForText(Item(IDC_ECHO), L"Hello, Grace!"));
+    ClickButton(Item(IDC_APPLY));
+    ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"Applied: done"));
+    std::vector<FakePush> pushes = FakeCmdPushes();
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[1].command, L"CmdTest::Apply");
+    EXPECT_EQ(pushes[1].params, (std::vector<std::wstring>{L"s:Grace", L"v:7"}));
+    EXPECT_EQ(pushes[1].thread_id, WindowThread());
+}
+
+TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
+    Start();
+    ClickButton(Item(IDC_POPUP));
+    HWND popup = WaitForProcessWindow(host_.Pid(), L"Please confirm", 10000);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(::GetWindow(popup, GW_OWNER), window_);
+    EXPECT_FALSE(::IsWindowEnabled(window_));
+    EXPECT_FALSE(SaveScreenshot(popup, L"test_window_popup").empty());
+
+    PressKey(::GetDlgItem(popup, IDOK), VK_ESCAPE);  // swallowed before the dialog sees it
+    Send(popup, WM_NULL, 0, 0);
+    ::Sleep(200);
+    EXPECT_TRUE(::IsWindow(popup));
+
+    ClickButton(::GetDlgItem(popup, IDCANCEL));
+    ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"You undid the changes."));
+    EXPECT_FALSE(::IsWindow(popup));
+    EXPECT_TRUE(::IsWindowEnabled(window_));
+
+    ClickButton(Item(IDC_POPUP));
+    popup = WaitForProcessWindow(host_.Pid(), L"Please confirm", 10000);
+    ASSERT_NE(popup, nullptr);
+    PressKey(::GetDlgItem(popup, IDOK), VK_RETURN);  // the default button
+    EXPECT_TRUE(WaitForText(Item(IDC_RESULT), L"You kept the changes."));
+}
+
+TEST_F(WindowModuleTest, AWorkerThreadHandsItsResultToTheWindowThread) {
+    FakeCmdDefine(L"CmdTest::Slow", {FakeResult::Value(42)});
+    FakeCmdSetDelay(L"CmdTest::Slow", 1500);
+    Start();
+    ClickButton(Item(IDC_WORK));
+    ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"Working on it\x2026"));
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_WORK)));
+    ::Sleep(300);  // the busy sign turns meanwhile
+    EXPECT_FALSE(SaveScreenshot(window_, L"test_window_busy").empty());
+    ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"Task finished with 42."));
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_WORK)));
+    std::vector<FakePush> pushes = FakeCmdPushes();
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[1].command, L"CmdTest::Slow");
+    EXPECT_NE(pushes[1].thread_id, WindowThread());
+}
+
+TEST_F(WindowModuleTest, NoticesAndPageRequestsFromOtherProgramsReachTheWindow) {
+    Start();
+    ASSERT_TRUE(FakeCmdSendEvent(L"CmdMobileAP::SetNotify", {L"1"}));
+    EXPECT_EQ(WindowText(Item(IDC_EVENT)), L"Last notice: CmdMobileAP::SetNotify");
+    ASSERT_TRUE(FakeCmdSendRestartServer());
+    EXPECT_EQ(WindowText(Item(IDC_EVENT)), L"Last notice: RestartServer");
+    ASSERT_TRUE(FakeCmdSendXml(false, "<OvelSettingsCmd><Name>A&amp;B</Name></OvelSettingsCmd>"));
+    EXPECT_EQ(WindowText(Item(IDC_EVENT)), L"Last notice: A&amp;B");  // the window reads the raw name
+    ASSERT_TRUE(Send(window_, WM_SHOW_SETTINGS, 4, 0));
+    EXPECT_EQ(WindowText(Item(IDC_RESULT)), L"Page 4 was asked for.");
+}
+
+TEST_F(WindowModuleTest, LanguagesAliasesAndTheEnglishFallback) {
+    struct Case {
+        const wchar_t* langid;
+        std::wstring title;
+        std::wstring apply;
+        std::wstring name_label;  // missing in these files: English
+        bool mirrored;
+    } cases[] = {
+        {L"0407", L"Testfenster", L"\x00DC" L"bernehmen", L"Your name", false},
+        {L"0404", L"\x6E2C\x8A66\x8996\x7A97", L"\x5957\x7528", L"Your name", false},  // read as 0C04
+        {L"0401", L"\x0646\x0627\x0641\x0630\x0629 \x0627\x0644\x0627\x062E\x062A\x0628\x0627\x0631",
+         L"\x062A\x0637\x0628\x064A\x0642", L"\x0627\x0633\x0645\x0643", true},
+        {L"041F", kTitle, L"Apply", L"Your name", false},  // no file at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << std::string(c.langid, c.langid + 4));
+        Start(c.langid, c.title);
+        EXPECT_EQ(WindowText(Item(IDC_APPLY)), c.apply);
+        EXPECT_EQ(WindowText(Item(IDC_NAME_LABEL)), c.name_label);
+        EXPECT_EQ((::GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.mirrored);
+        if (c.mirrored) {
+            EXPECT_FALSE(SaveScreenshot(window_, L"test_window_rtl").empty());
+        }
+        TearDown();
+        window_ = nullptr;
+    }
+}
+
+TEST_F(WindowModuleTest, ClosingTheWindowEndsTheHost) {
+    Start();
+    ASSERT_TRUE(Post(window_, WM_SYSCOMMAND, SC_CLOSE));
+    ASSERT_TRUE(host_.Wait(15000));
+    EXPECT_EQ(host_.ExitCode(), 0u);
+}
+
+TEST(WindowHost, ExitCodesTellWhyNoWindowCame) {
+    ScopedSimInstance sim(L"windowhost");
+    struct Case {
+        std::wstring module;
+        DWORD code;
+    } cases[] = {{L"NoSuchModule.dll", 3}, {L"OvelFakeCmd.dll", 4}};  // a command module is no window module
+    for (const Case& c : cases) {
+        ProcessOptions options;
+        options.working_dir = WindowTestDir();
+        RunResult r = RunProgram(WindowTestDir() + L"ovelwindowhost.exe", {c.module}, 30000, options);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exit_code, c.code);
+    }
+}
+
+// Region bitmaps are drawn near-black (at most 16 per channel) where the
+// window is cut away, so the kit's bitmap-to-region rule shapes the popups.
+TEST(WindowArt, RegionBitmapsAreNearBlackOutsideTheShape) {
+    std::wstring path = SuiteDir() + L"..\\tests\\window\\art\\9230.bmp";
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info = {};
+    ::GetObjectW(bitmap, sizeof(info), &info);
+    EXPECT_EQ(info.bmWidth, 300);
+    EXPECT_EQ(info.bmHeight, 150);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    auto near_black = [&](int x, int y) {
+        COLORREF c = ::GetPixel(dc, x, y);
+        return GetRValue(c) <= 16 && GetGValue(c) <= 16 && GetBValue(c) <= 16;
+    };
+    struct Case {
+        int x, y;
+        bool cut_away;
+    } cases[] = {{0, 0, true}, {1, 1, true}, {299, 149, true}, {2, 148, true},  // rounded corners
+                 {12, 0, false}, {0, 75, false}, {150, 75, false}, {299, 75, false}};
+    for (const Case& c : cases) EXPECT_EQ(near_black(c.x, c.y), c.cut_away) << c.x << "," << c.y;
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(bitmap);
+}
