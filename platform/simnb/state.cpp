@@ -26,11 +26,19 @@ std::optional<std::vector<BYTE>> Query(std::wstring_view component, std::wstring
     std::wstring n(name);
     DWORD size = 0;
     if (::RegQueryValueExW(key.get(), n.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-    std::vector<BYTE> data(size);
-    if (size && ::RegQueryValueExW(key.get(), n.c_str(), nullptr, type, data.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    data.resize(size);
-    return data;
+    // Another process may grow the value between the two reads: read again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::vector<BYTE> data(size + 64);
+        DWORD got = static_cast<DWORD>(data.size());
+        LONG rc = ::RegQueryValueExW(key.get(), n.c_str(), nullptr, type, data.data(), &got);
+        if (rc == ERROR_SUCCESS) {
+            data.resize(got);
+            return data;
+        }
+        if (rc != ERROR_MORE_DATA) return std::nullopt;
+        size = got;
+    }
+    return std::nullopt;
 }
 
 bool Store(std::wstring_view component, std::wstring_view name, DWORD type, const void* data, size_t size) {

@@ -1,0 +1,80 @@
+// The engine's one command processor: runs pushed commands on the pushing
+// thread, tells monitors and observers, keeps every pushed command and
+// discards it once it has been idle for 45000 ms.
+#pragma once
+
+#include <ovelcmd/ovelcmd.h>
+
+#include <ovelbase/Subject.h>
+
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <vector>
+
+class Command;
+
+namespace ovelcmd {
+
+// Relays a notification to plain client callbacks, with the command's handle.
+class CmdMonitorObserver : public Subject {
+public:
+    void Update(Subject* subject) override;
+    void AddCallback(OVELCMD_CALLBACK callback) noexcept;     // no duplicates
+    void RemoveCallback(OVELCMD_CALLBACK callback) noexcept;  // first equal entry
+    [[nodiscard]] std::size_t CallbackCount() const noexcept;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<OVELCMD_CALLBACK> callbacks_;
+};
+
+// Enter callbacks, called when a run starts.
+CmdMonitorObserver& MonitorRelay() noexcept;
+// Exit and observer callbacks, called when a run ends, when a running
+// command reports and when a kept command is discarded.
+CmdMonitorObserver& ObserverRelay() noexcept;
+// Attached to nothing by the engine: the movie colour effector observer
+// command uses it as its default observer.
+CmdMonitorObserver& EffectorRelay() noexcept;
+
+class CommandProcessor : public Observer {
+public:
+    static constexpr unsigned kIdleMilliseconds = 45000;
+
+    CommandProcessor();
+    ~CommandProcessor() override;
+    CommandProcessor(const CommandProcessor&) = delete;
+    CommandProcessor& operator=(const CommandProcessor&) = delete;
+
+    // 0 handled, -1 held for elevation. `bypass` skips the elevation gate:
+    // true for every push by engine code and for an exported push with flag 1.
+    // A prototype, or an instance that the processor already keeps, is
+    // refused with 0 and left alone. The processor owns every command it
+    // accepts.
+    int Push(Command* command, bool bypass) noexcept;
+    // A kept command (or a long-lived engine command) reports: forwarded to
+    // the observers when the subject is a registered command class.
+    void Update(Subject* subject) override;
+    // Discards idle commands; shutdown cancels and destroys every kept one
+    // without telling anybody.
+    void Sweep(bool shutdown) noexcept;
+
+    Subject& Monitors() noexcept { return monitors_; }
+    Subject& Observers() noexcept { return observers_; }
+    [[nodiscard]] std::size_t KeptCount() const noexcept;
+
+private:
+    void Append(Command* command) noexcept;
+    void Destroy(Command* command) noexcept;
+    bool IsDue(Command* command) noexcept;
+
+    std::list<Command*> keep_;
+    Subject monitors_;
+    Subject observers_;
+    mutable std::mutex lock_;  // guards keep_ only
+};
+
+CommandProcessor& Processor() noexcept;
+
+}  // namespace ovelcmd

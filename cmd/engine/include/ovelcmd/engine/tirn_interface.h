@@ -1,0 +1,106 @@
+// The engine's access to the notebook maker's BIOS-interface library: one
+// object per feature model, every BIOS function the engine uses as one
+// operation, every library call serialised across objects and processes by
+// the named semaphore "Tirn_Sema".
+#pragma once
+
+#include <tirn/entry_points.h>
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace ovelcmd {
+
+inline constexpr wchar_t kTirnSemaphoreName[] = L"Tirn_Sema";
+inline constexpr int kTirnBufferSize = 16;
+inline constexpr int kTirnNotLoaded = 8;  // result of a call without a library
+
+// The library file for a Windows version: NT 6.2 "WTIRN.dll" (whose BIOS mode
+// is checked), NT 6.1 "TIRN3.dll", any other "TIRN2.dll".
+struct TirnLibraryChoice {
+    const wchar_t* file;
+    bool windows8;
+};
+[[nodiscard]] TirnLibraryChoice TirnLibraryFor(DWORD major, DWORD minor) noexcept;
+
+// Holds "Tirn_Sema" for one library call (waits without a time limit).
+class TirnSemaphoreHold {
+public:
+    explicit TirnSemaphoreHold(HANDLE semaphore) noexcept;
+    ~TirnSemaphoreHold();
+    TirnSemaphoreHold(const TirnSemaphoreHold&) = delete;
+    TirnSemaphoreHold& operator=(const TirnSemaphoreHold&) = delete;
+
+private:
+    HANDLE semaphore_;
+    bool held_;
+};
+
+class TirnInterface {
+public:
+    TirnInterface() noexcept;  // not loaded; opens or creates "Tirn_Sema"
+    ~TirnInterface();          // frees the library, closes the semaphore
+    TirnInterface(const TirnInterface&) = delete;
+    TirnInterface& operator=(const TirnInterface&) = delete;
+
+    // 1 when the library is loaded and usable. A failed attempt can be
+    // retried; a success is kept.
+    int Load() noexcept;
+    [[nodiscard]] bool IsLoaded() const noexcept { return loaded_ == 1; }
+    [[nodiscard]] int ModelNumber() const noexcept { return modelNumber_; }
+    [[nodiscard]] HANDLE Semaphore() const noexcept { return semaphore_; }
+
+    // One CallBIOSInterface under the semaphore (the buffer holds at least 16
+    // bytes); 8 without a call when not loaded.
+    int Call(int function, unsigned char* buffer) noexcept;
+    // The support probe of a function: 1 when the probe's answer comes back.
+    int IsFunctionSupported(int function) noexcept;
+
+    int ReadPowerMeter(unsigned short values[5]) noexcept;      // 0x77
+    int SetRadioState(int values[5]) noexcept;                  // 0x6A
+    int CallFunction75(unsigned char bytes[3]) noexcept;        // 0x75
+    bool IsWirelessPowerOn() noexcept;                          // 0x75, 0x84
+    int SwitchWirelessPower(bool on) noexcept;                  // 0x75 sequence
+    int QueryModelNumber() noexcept;                            // 0x04
+    int GetKeyboardBacklightInfo() noexcept;                    // 0x78, 0x81
+    int GetKeyboardBacklightLevel(int* level) noexcept;         // 0x78, 0x80
+    int GetFastBiosMode() noexcept;                             // 0x81
+    bool SetFastBiosMode(bool enable) noexcept;                 // 0x81
+    bool GetFfsrState() noexcept;                               // 0x7F, 0x80
+    int QueryFfsrState() noexcept;                              // 0x7F, 0x81
+    int CallFunction7F() noexcept;                              // 0x7F, 0x81
+    int CallFunction7FFfsr() noexcept;                          // 0x7F, 0x82
+    int GetFastOnState() noexcept;                              // 0x82
+    int SetFastOnState(unsigned char value) noexcept;           // 0x82
+    int SetSilentMode(bool enable, int option) noexcept;        // 0x32
+    int SetRadioOnFlag(bool on) noexcept;                       // 0x7A
+    int GetTouchpadState(int* state) noexcept;                  // 0x2F
+
+private:
+    // The probe made inside an operation: the call must also return 0.
+    // 0 supported; else the call's non-zero result, or -1 for a wrong answer.
+    int ProbeInline(int function) noexcept;
+
+    int loaded_ = 0;
+    HMODULE module_ = nullptr;
+    HANDLE semaphore_ = nullptr;
+    InitBIOSInterfaceFn initBiosInterface_ = nullptr;
+    CallBIOSInterfaceFn callBiosInterface_ = nullptr;
+    GetBiosModeFn getBiosMode_ = nullptr;
+    int modelNumber_ = 0;
+};
+
+// The engine's own access object, built when the module loads.
+TirnInterface& EngineTirnInterface() noexcept;
+
+// 0 off, 1 on, 2 undetermined (the start value); shared with the fast-boot model.
+std::atomic<int>& FastBiosState() noexcept;
+// Levels of the keyboard backlight; 0 while unknown.
+std::atomic<int>& KeyboardBacklightLevelCount() noexcept;
+
+// Runs the device console tool "DevCon.exe /rescan" from the suite's
+// "CmdServer" folder and waits for it to end.
+void RunDevConRescan() noexcept;
+
+}  // namespace ovelcmd

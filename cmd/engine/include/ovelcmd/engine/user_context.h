@@ -1,0 +1,82 @@
+// The logged-on user as the engine knows it, and the registry helpers that
+// redirect HKEY_CURRENT_USER to that user's hive (HKEY_USERS\<SID>): the
+// engine runs under another account than the user whose settings it changes.
+#pragma once
+
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+namespace ovelcmd {
+
+class UserContext {
+public:
+    // Stores the name, its SID text (empty when the account is unknown) and
+    // its privilege (0 guest, 1 user, 2 administrator; 0 when unknown).
+    void SetUser(const std::wstring& name) noexcept;
+
+    // With no name stored yet, these first store the account of this process.
+    [[nodiscard]] std::wstring GetUserName() noexcept;
+    [[nodiscard]] std::wstring GetUserSid() noexcept;
+    [[nodiscard]] int GetPrivilege() noexcept;
+
+    // The level a client declared (0 user, 1 administrator), any value kept.
+    void SetProgramPermissionLevel(int level) noexcept;
+    // The declared level, or the administrator state of this process
+    // (IsUserAnAdmin) until one is declared.
+    [[nodiscard]] int GetProgramPermissionLevel() noexcept;
+
+private:
+    void FillFromOwnAccountIfEmpty() noexcept;
+
+    std::mutex lock_;  // the user-context lock
+    std::wstring userName_;
+    std::wstring userSid_;
+    int privilegeLevel_ = 0;
+    int programPermissionLevel_ = 0;
+    bool programPermissionSet_ = false;
+};
+
+// The engine's one record; empty until first used.
+UserContext& TheUserContext() noexcept;
+
+// The account name of this process (GetUserNameW); empty on failure.
+[[nodiscard]] std::wstring OwnAccountName() noexcept;
+
+// Whether `name` may become the logged-on user: the user of the active
+// console session or the account of this process (case-insensitive, with or
+// without the domain). The engine writes into that account's hive with more
+// rights than the user has, so no other account is taken.
+[[nodiscard]] bool IsSessionOrOwnAccount(const std::wstring& name) noexcept;
+
+// SID text of the account "SYSTEM".
+[[nodiscard]] std::wstring GetSystemAccountSid() noexcept;
+
+// Copies the record's SID text into the helpers' cache; true when not empty.
+bool RefreshLoggedOnUserSid() noexcept;
+
+// Value kinds of the read and write helpers.
+enum UserValueKind : int {
+    kUserValueGuid = -1,    // REG_SZ holding a GUID in braces
+    kUserValueText = 1,     // REG_SZ (a REG_EXPAND_SZ is read unexpanded)
+    kUserValueByte = 3,     // REG_BINARY of one byte, as a decimal number
+    kUserValueNumber = 4,   // REG_DWORD, as a signed decimal number
+};
+
+// HKEY_CURRENT_USER means the logged-on user's hive once its SID is known;
+// any other root is used as given. Empty text on any failure.
+[[nodiscard]] std::wstring ReadUserRegistryValue(HKEY root, const std::wstring& subKey,
+                                                 const std::wstring& valueName, int kind) noexcept;
+// Creates the key when missing; true when the value was written. size is the
+// length of a kind 3 value in bytes.
+bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, int kind,
+                            const std::wstring& text, DWORD size) noexcept;
+// Deletes the key `path` (no subkeys) under the user key root.
+bool DeleteUserRegistryKey(const std::wstring& path) noexcept;
+// Opens subKey under the user key root with the access given.
+bool OpenUserRegistryKey(const std::wstring& subKey, REGSAM access, ovel::UniqueRegKey& key) noexcept;
+
+}  // namespace ovelcmd

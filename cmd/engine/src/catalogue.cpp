@@ -1,0 +1,184 @@
+#include <ovelcmd/engine/catalogue.h>
+
+#include <ovelcmd/engine/category_tree.h>
+#include <ovelcmd/engine/command_processor.h>
+#include <ovelcmd/engine/engine.h>
+
+#include <ovelbase/Command.h>
+
+#include "log_cleanup.h"
+
+#include <objbase.h>
+#include <windows.h>
+
+#include <iterator>
+#include <memory>
+
+// Command families add their headers here, in block order.
+#include "user_commands.h"
+#include "suite_window_commands.h"
+#include "shield_commands.h"
+
+namespace ovelcmd {
+
+namespace {
+
+// In creation order, which is also each parent's child order.
+const CategorySpec kCategories[] = {
+    {L"Department", L"\uBD80\uC11C", nullptr},           // "department"
+    {L"Debug", L"\uB514\uBC84\uAE45", nullptr},          // "debugging"
+    {L"UI", L"UI \uBAA8\uB4C8", nullptr},                // "UI module"
+    {L"Graphic", L"Graphic", L"Department"},
+    {L"Bios", L"Bios", L"Department"},
+    {L"Sound", L"Sound", L"Department"},
+    {L"WLan", L"Wireless Lan", L"Department"},
+    {L"Lan", L"Lan", L"Department"},
+    {L"OS(API)", L"OS(API), UAC", L"Department"},
+    {L"OS(Shell)", L"OS(Shell)", L"Department"},
+    {L"Tirn", L"Tirn", L"Department"},
+    {L"Odd", L"Odd", L"Department"},
+    {L"Power", L"Power", L"Department"},
+    {L"FastBoot", L"FastBoot", L"Department"},
+    {L"Input", L"Input", L"Department"},
+    {L"SettingsHub", L"SettingsHub", L"UI"},
+    {L"DisplayManager", L"DisplayManager", L"UI"},
+    {L"MovieColorEnhancer", L"MovieColorEnhancer", L"UI"},
+    {L"CmdDeployment", L"CmdDeployment", L"UI"},
+    {L"Settings", L"Settings", L"UI"},
+};
+
+// The blocks run in this order, which is the order in which prototypes are
+// constructed; within a category, blocks append one after another. Each
+// family puts its classes into its block, as MakePrototype<Class>, in the
+// order of the category's listing (the engine's catalogue tests hold it).
+// The comment of each block names the families that belong there and how
+// many classes each brings.
+const RegistrationBlock kRegistrationBlocks[] = {
+    // 1. MovieColorEnhancer::CmdSetColorMode.
+    {L"Graphic", {}},
+    // 2. CmdIsAuditMode, CmdSetCurrentUserName, CmdGetCurrentUserName,
+    //    CmdGetCurrentUserSID, CmdGetUserPermissionLevel,
+    //    CmdSetProgramPermissionLevel, CmdGetProgramPermissionLevel,
+    //    CmdPCInfo::GetIsSystemWow64 (8).
+    {L"OS(API)",
+     {MakePrototype<CmdIsAuditMode>, MakePrototype<CmdSetCurrentUserName>, MakePrototype<CmdGetCurrentUserName>,
+      MakePrototype<CmdGetCurrentUserSID>, MakePrototype<CmdGetUserPermissionLevel>,
+      MakePrototype<CmdSetProgramPermissionLevel>, MakePrototype<CmdGetProgramPermissionLevel>}},
+    // 3. MovieColorEnhancer (10).
+    {L"MovieColorEnhancer", {}},
+    // 4. CmdSettingsHub (5), CmdPageInitialization (15), CmdMuiTest (3),
+    //    CmdShiftora::HasShiftoraStatus (24).
+    {L"SettingsHub",
+     {MakePrototype<CmdSettingsHub::ShowDialog>, MakePrototype<CmdSettingsHub::CloseDialog>,
+      MakePrototype<CmdSettingsHub::CloseDialogIn3Seconds>, MakePrototype<CmdSettingsHub::DestroyKSettings>,
+      MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>}},
+    // 5. CmdSettingsHub::ShowDialog (second prototype), CmdMenuInitalize (8),
+    //    the CmdSupport*Menu probes (19) (28).
+    {L"Settings", {MakePrototype<CmdSettingsHub::ShowDialog>}},
+    // 6. CmdUAC (2), CmdExpressCache (5), CmdPowerPlan (17),
+    //    CmdPowerAndDisplay (9), CmdWallpaper (6), CmdScreenSaver (6),
+    //    CmdAurivox (15), CmdGameMode (3), CmdUSBMonitor (2), CmdSpeedBoot (10) (75).
+    {L"OS(API)", {}},
+    // 7. CmdDisplaySetting (7).
+    {L"Graphic", {}},
+    // 8. CmdBatteryLifeExtend (4), CmdFastStart (4), CmdChargeableUSB (3),
+    //    CmdSilentMode (4), CmdKeyBoardBacklit (7), CmdFFSR (3), CmdISCT (3),
+    //    CmdLCDBrightness (10), CmdDisplayColor (6), CmdBluetooth (5),
+    //    CmdModem3G (5), CmdAirplane (5), CmdPCInfo (3) (62).
+    {L"Tirn", {}},
+    // 9. CmdWiredNetwork (11).
+    {L"Lan", {}},
+    // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
+    {L"WLan", {}},
+    // 11. CmdTouchScreen (6), CmdTouchpad (5) (11).
+    {L"Input", {}},
+    // 12. CmdDisplayControl (9), CmdTurboMode (2), CmdVardexDisplay (1) (12).
+    {L"Graphic", {}},
+    // 13. Cmd3DOnOffControl::Cmd3DOnOff, CmdBatteryCapacity::CmdGetBatteryCapacity,
+    //     CmdOnImeChange::CmdOnImeChange, CmdLCDBrightness::CmdSetLCDBrightness,
+    //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,
+    //     CmdEnableShield, CmdIsShieldEnabled (9).
+    {L"OS(API)",
+     {MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
+      MakePrototype<CmdIsShieldEnabled>}},
+    // 14. CmdProgramExecution (12).
+    {L"OS(Shell)", {}},
+    // 15. CmdLCDBacklitOnOff (3), CmdSilentModeControl (3),
+    //     CmdTouchPadPointingStickControl (1), CmdWebCamMicControl (1) (8).
+    {L"Tirn", {}},
+    // 16. CmdSoundControl (9), CmdDockSound (6) (15).
+    {L"Sound", {}},
+    // 17. CmdWirelessControl (2).
+    {L"WLan", {}},
+    // 18. CmdOddControl (2).
+    {L"Odd", {}},
+    // 19. Cmd3DOnOffControl::Cmd3DOnOff and CmdBatteryCapacity::CmdGetBatteryCapacity
+    //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
+    //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
+    {L"Power", {}},
+    // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
+    {L"DisplayManager", {}},
+    // 21. CmdDeployment (7), CmdPCInfo::GetWindowsVersion, SetLanguageID,
+    //     GetLanguageID (10).
+    {L"CmdDeployment", {}},
+    // 22. CmdFastBoot (6), CmdFastOn (3), CmdFastStart (3, second prototypes) (12).
+    {L"FastBoot", {}},
+};
+
+void CreateCategories(const wchar_t* parent_id, CategoryRecord& parent) {
+    for (const CategorySpec& spec : kCategories) {
+        const bool here = parent_id == nullptr ? spec.parent == nullptr
+                                               : spec.parent != nullptr && std::wstring(spec.parent) == parent_id;
+        if (here) AddChildCategory(parent, std::make_unique<CategoryRecord>(spec.id, spec.title));
+    }
+}
+
+void Register(CategoryRecord& category, PrototypeFactory factory) noexcept {
+    try {
+        std::unique_ptr<Command> prototype(factory());
+        if (!prototype) return;
+        AddCommandToCategory(category, prototype.get());
+        prototype.release();
+    } catch (...) {
+        // A prototype that cannot be built is left out; the others still register.
+        ::OutputDebugStringW(L"Command catalogue: a prototype could not be built\n");
+    }
+}
+
+}  // namespace
+
+CatalogueTables Catalogue() noexcept {
+    return {kCategories, std::size(kCategories), kRegistrationBlocks, std::size(kRegistrationBlocks)};
+}
+
+void BuildCommandCatalogue() noexcept {
+    if (CatalogueBuilt()) return;
+    CleanOldEngineLogs();
+    Processor().Monitors().Attach(&MonitorRelay());
+    Processor().Observers().Attach(&ObserverRelay());
+    SetCatalogueBuilt(true);
+
+    // Both results are ignored: the host may have chosen its apartment or
+    // its security already.
+    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+
+    try {
+        // Every category exists before the first registration, and none is
+        // added afterwards.
+        CreateCategories(nullptr, RootCategory());
+        for (const wchar_t* parent_id : {L"Department", L"UI"}) {
+            if (CategoryRecord* parent = FindCategoryById(parent_id)) CreateCategories(parent_id, *parent);
+        }
+    } catch (...) {
+        ::OutputDebugStringW(L"Command catalogue: out of memory while creating categories\n");
+    }
+    for (const RegistrationBlock& block : kRegistrationBlocks) {
+        CategoryRecord* category = FindCategoryById(block.category);
+        if (!category) continue;
+        for (PrototypeFactory factory : block.prototypes) Register(*category, factory);
+    }
+}
+
+}  // namespace ovelcmd

@@ -1,0 +1,246 @@
+#include <ovelcmd/engine/command_processor.h>
+
+#include <ovelcmd/engine/category_tree.h>
+#include <ovelcmd/engine/engine.h>
+#include <ovelcmd/engine/shield.h>
+
+#include <ovelbase/Command.h>
+#include <ovelbase/CommandDesc.h>
+#include <ovelbase/Property.h>
+
+#include "engine_seams.h"
+#include "handle_table.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr const char* kTickCountKey = "_TICKCOUNT_";
+constexpr const char* kTrashKey = "_TRASH_COMMAND";
+
+DWORD SystemTick() { return ::GetTickCount(); }
+
+std::atomic<seams::TickSource> g_tick_source{&SystemTick};
+
+void RunGuarded(Command* command) noexcept {
+    try {
+        command->Run();
+    } catch (const PropertyException& e) {
+        ::OutputDebugStringW((L"Command run: " + e.getMessageW() + L"\n").c_str());
+    } catch (const CommandDescException& e) {
+        ::OutputDebugStringW((L"Command run: " + e.getMessageW() + L"\n").c_str());
+    } catch (...) {
+        ::OutputDebugStringW(L"Command run: exception\n");
+    }
+}
+
+}  // namespace
+
+namespace seams {
+void SetTickSource(TickSource source) noexcept { g_tick_source = source ? source : &SystemTick; }
+DWORD CurrentTick() noexcept { return g_tick_source.load()(); }
+}  // namespace seams
+
+// ---- CmdMonitorObserver ----------------------------------------------------
+
+void CmdMonitorObserver::Update(Subject* subject) {
+    auto* command = dynamic_cast<Command*>(subject);
+    if (!command) return;
+    const OVELCMD_HANDLE handle = Handles().HandleForReport(command);
+    std::vector<OVELCMD_CALLBACK> callbacks;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        callbacks = callbacks_;  // a callback may detach itself
+    }
+    for (OVELCMD_CALLBACK callback : callbacks) callback(handle);
+}
+
+void CmdMonitorObserver::AddCallback(OVELCMD_CALLBACK callback) noexcept {
+    if (!callback) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (OVELCMD_CALLBACK existing : callbacks_) {
+        if (existing == callback) return;
+    }
+    try {
+        callbacks_.push_back(callback);
+    } catch (...) {
+    }
+}
+
+void CmdMonitorObserver::RemoveCallback(OVELCMD_CALLBACK callback) noexcept {
+    if (!callback) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it) {
+        if (*it == callback) {
+            callbacks_.erase(it);
+            return;
+        }
+    }
+}
+
+std::size_t CmdMonitorObserver::CallbackCount() const noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    return callbacks_.size();
+}
+
+CmdMonitorObserver& MonitorRelay() noexcept {
+    static CmdMonitorObserver relay;
+    return relay;
+}
+
+CmdMonitorObserver& ObserverRelay() noexcept {
+    static CmdMonitorObserver relay;
+    return relay;
+}
+
+CmdMonitorObserver& EffectorRelay() noexcept {
+    static CmdMonitorObserver relay;
+    return relay;
+}
+
+// ---- CommandProcessor ------------------------------------------------------
+
+CommandProcessor::CommandProcessor() {
+    // Built first, so destroyed after the processor's own shutdown sweep.
+    Handles();
+    RootCategory();
+    MonitorRelay();
+    ObserverRelay();
+    EffectorRelay();
+}
+
+CommandProcessor::~CommandProcessor() { Sweep(true); }
+
+CommandProcessor& Processor() noexcept {
+    static CommandProcessor processor;
+    return processor;
+}
+
+int CommandProcessor::Push(Command* command, bool bypass) noexcept {
+    if (!command) return 0;
+    if (!Handles().TakeForProcessor(command)) {
+        ::OutputDebugStringW(L"CommandProcessor: push refused (prototype or command already kept)\n");
+        return 0;
+    }
+    int result = 0;
+    try {
+        if (UacFlag() && command->IsShield() && !bypass) {
+            result = -1;
+        } else if (command->CanExecute()) {
+            const bool was_running = command->IsRunning();
+            monitors_.Notify(command);
+            command->Attach(this);
+            RunGuarded(command);
+            if (!was_running) observers_.Notify(command);
+        }
+    } catch (...) {
+        // The command is ours now: keep it whatever happened.
+    }
+    // Sweep before the append: a push never discards what it has just run.
+    Sweep(false);
+    Append(command);
+    return result;
+}
+
+void CommandProcessor::Update(Subject* subject) {
+    if (!subject) return;
+    try {
+        if (FindCommandByName(RootCategory(), subject->GetSubjectNameW())) observers_.Notify(subject);
+    } catch (...) {
+    }
+}
+
+void CommandProcessor::Append(Command* command) noexcept {
+    try {
+        command->setValue(kTickCountKey, 0);
+        std::lock_guard<std::mutex> guard(lock_);
+        keep_.push_back(command);
+    } catch (...) {
+        // Could not be kept: destroy it rather than leave a handle nobody frees.
+        command->Cancel();
+        Destroy(command);
+    }
+}
+
+void CommandProcessor::Destroy(Command* command) noexcept {
+    Handles().Remove(command);
+    delete command;
+}
+
+// Stamps an idle command on the first sweep that finds it idle and tells
+// whether its 45000 ms have passed since.
+bool CommandProcessor::IsDue(Command* command) noexcept {
+    try {
+        std::uint32_t stamp = 0;
+        try {
+            stamp = static_cast<std::uint32_t>(command->GetValue(kTickCountKey));
+        } catch (const PropertyException& e) {
+            ::OutputDebugStringW((e.getMessageW() + L"\n").c_str());
+        }
+        if (stamp == 0) {
+            stamp = seams::CurrentTick();
+            command->setValue(kTickCountKey, static_cast<int>(stamp));
+            if (stamp == 0) return false;  // a tick of 0 reads as unstamped: try again next sweep
+        }
+        // Elapsed time in modular arithmetic, so that the tick count wrapping
+        // after 49.7 days neither discards early nor keeps for ever.
+        const std::uint32_t elapsed = seams::CurrentTick() - stamp;
+        return elapsed > kIdleMilliseconds;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CommandProcessor::Sweep(bool shutdown) noexcept {
+    std::list<Command*> work;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        work.splice(work.end(), keep_);
+    }
+    std::list<Command*> kept;
+    while (!work.empty()) {
+        Command* command = work.front();
+        if (!command) {
+            work.pop_front();
+            continue;
+        }
+        if (shutdown) {
+            work.pop_front();
+            try {
+                command->Cancel();
+            } catch (...) {
+            }
+            Destroy(command);
+            continue;
+        }
+        bool discard = false;
+        try {
+            discard = !command->IsRunning() && IsDue(command);
+        } catch (...) {
+        }
+        if (!discard) {
+            kept.splice(kept.end(), work, work.begin());
+            continue;
+        }
+        work.pop_front();
+        try {
+            command->SetValue(kTrashKey, 1);
+            observers_.Notify(command);
+        } catch (...) {
+        }
+        Destroy(command);
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    keep_.splice(keep_.end(), kept);
+}
+
+std::size_t CommandProcessor::KeptCount() const noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    return keep_.size();
+}
+
+}  // namespace ovelcmd

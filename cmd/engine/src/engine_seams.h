@@ -1,0 +1,17 @@
+// Seams inside the engine for its own tests; not part of any interface.
+#pragma once
+
+#include <windows.h>
+
+namespace ovelcmd::seams {
+
+using TickSource = DWORD (*)();
+// The processor's clock; null restores the system tick count.
+void SetTickSource(TickSource source) noexcept;
+DWORD CurrentTick() noexcept;
+
+using TraceSink = void (*)(const wchar_t* text);
+// Receives the start-up trace of OVELCMD_Init; null discards it again.
+void SetTraceSink(TraceSink sink) noexcept;
+
+}  // namespace ovelcmd::seams

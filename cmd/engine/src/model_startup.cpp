@@ -1,0 +1,146 @@
+#include <ovelcmd/engine/model_startup.h>
+
+#include <ovelcmd/ovelcmd.h>
+
+#include <ovelcmd/engine/engine.h>
+
+#include <ovel/unique_handle.h>
+
+#include "engine_seams.h"
+
+#include <atomic>
+#include <iterator>
+#include <string>
+
+// Feature model families add their headers here.
+#include <ovelcmd/engine/environment.h>
+
+namespace ovelcmd {
+
+namespace {
+
+std::atomic<bool> g_initialised{false};
+std::atomic<seams::TraceSink> g_trace_sink{nullptr};
+MenuSupport g_menu_support[static_cast<int>(MenuEntry::Count)];
+ovel::UniqueModule g_hotspot_library;
+int g_hotspot_initialised = 0;
+
+// Step 12: the hotspot commands initialise the library on first use.
+void LoadHotspotLibrary() {
+    g_hotspot_library.reset(::LoadLibraryW(L"HotspotCore.dll"));
+    g_hotspot_initialised = 0;
+    WriteCompletionLine(L"MobileHotspot");
+}
+
+int DockingSoundNotSupported() { return 0; }
+
+// The feature models, in start-up order. A model's family puts its start-up
+// function in its row when it is built.
+const StartupStep kModelStartup[] = {
+    {L"PC model information", &InitPcModelInfo},  // the chassis kind
+    {L"power plan and eco mode", nullptr},    // InitPowerPlan
+    {L"power scheme values", nullptr},        // InitPowerScheme
+    {L"chargeable USB", nullptr},             // GetChargeableUSBEnableStatus of HwFeat; 2 when it fails
+    {L"silent mode", nullptr},                // InitSilentMode
+    {L"keyboard backlight", nullptr},         // InitKeyboardBacklight
+    {L"FFSR and game mode", nullptr},         // InitFfsr
+    {L"iSCT", nullptr},                       // InitIsct
+    {L"LCD brightness", nullptr},             // InitLCDBrightness
+    {L"Bluetooth", nullptr},                  // InitBluetooth
+    {L"3G modem", nullptr},                   // InitModem3G
+    {L"mobile hotspot", &LoadHotspotLibrary},
+    {L"wireless network", nullptr},           // InitWirelessNetwork
+    {L"touchpad", nullptr},                   // InitTouchpadBios
+    {L"fast boot", nullptr},                  // InitFastBoot
+    {L"fast on", nullptr},                    // InitFastOn
+    {L"fast start", nullptr},                 // InitFastStart
+    {L"battery life extender", nullptr},      // InitBatteryLifeExtend
+    {L"display colour", nullptr},             // InitColorLibrary
+    {L"airplane-mode monitor", nullptr},      // InitAirplaneMonitor
+    {L"max performance", nullptr},            // InitMaxPerformance
+    {L"Vardex display", nullptr},             // InitVardexDisplay
+};
+
+// The menu-support cache, filled after the models in this order.
+const MenuProbe kMenuProbes[] = {
+    {MenuEntry::KeyboardBacklight, false, nullptr},    // IsKbdBacklitMenuSupported
+    {MenuEntry::SilentMode, false, nullptr},           // GetSilentModeSupport != 2
+    {MenuEntry::MaxPerformance, false, nullptr},       // IsMaxPerformanceMenuSupported
+    {MenuEntry::DockingSound, true, &DockingSoundNotSupported},
+    {MenuEntry::ExpressCache, true, nullptr},          // GetExpressCacheSupport != 2
+    {MenuEntry::Irst, false, nullptr},                 // GetFfsrStatus != 2
+    {MenuEntry::EcoMode, false, nullptr},              // IsEcoModeMenuSupported
+    {MenuEntry::BatteryLifeExtender, false, nullptr},  // IsBLEMenuSupported
+    {MenuEntry::ChargeableUsb, false, nullptr},        // IsChargeableUSBMenuSupported
+    {MenuEntry::WiFi, false, nullptr},                 // IsWifiMenuSupported
+    {MenuEntry::WiredNetwork, false, nullptr},         // IsWiredMenuSupported
+    {MenuEntry::Brightness, false, nullptr},           // IsBrightnessMenuSupported
+    {MenuEntry::Colour, false, nullptr},               // PC type != 3
+    {MenuEntry::SoundEffects, false, nullptr},         // CheckAurivoxSupport
+    {MenuEntry::Touchpad, false, nullptr},             // IsTouchpadMenuSupported
+    {MenuEntry::TouchScreen, false, nullptr},          // IsTouchScreenMenuSupported
+};
+
+const StartupStep kFinalSteps[] = {
+    {L"Shiftora mode requests", nullptr},  // InitShiftora
+};
+
+void RunStep(const StartupStep& step) noexcept {
+    if (!step.start) return;
+    try {
+        EngineTrace((std::wstring(step.model) + L": start").c_str());
+        step.start();
+        EngineTrace((std::wstring(step.model) + L": done").c_str());
+    } catch (...) {
+        // Start-ups never fail the initialisation.
+    }
+}
+
+void RunProbe(const MenuProbe& probe) noexcept {
+    if (!probe.probe) return;
+    MenuSupport& entry = MenuSupportEntry(probe.entry);
+    if (entry.filled && !probe.always) return;
+    try {
+        SetMenuSupport(probe.entry, probe.probe());
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+namespace seams {
+void SetTraceSink(TraceSink sink) noexcept { g_trace_sink = sink; }
+}  // namespace seams
+
+void EngineTrace(const wchar_t* text) noexcept {
+    if (seams::TraceSink sink = g_trace_sink.load()) sink(text);
+}
+
+MenuSupport& MenuSupportEntry(MenuEntry entry) noexcept {
+    const int i = static_cast<int>(entry);
+    return g_menu_support[i >= 0 && i < static_cast<int>(MenuEntry::Count) ? i : 0];
+}
+
+void SetMenuSupport(MenuEntry entry, int supported) noexcept {
+    MenuSupport& slot = MenuSupportEntry(entry);
+    slot.supported = supported != 0 ? 1 : 0;
+    slot.filled = true;
+}
+
+StartupTables Startup() noexcept {
+    return {kModelStartup, std::size(kModelStartup), kMenuProbes, std::size(kMenuProbes),
+            kFinalSteps, std::size(kFinalSteps)};
+}
+
+HMODULE HotspotLibrary() noexcept { return g_hotspot_library.get(); }
+int& HotspotLibraryInitialised() noexcept { return g_hotspot_initialised; }
+
+}  // namespace ovelcmd
+
+extern "C" void OVELCMD_Init(void) noexcept {
+    using namespace ovelcmd;
+    if (g_initialised.exchange(true)) return;
+    for (const StartupStep& step : kModelStartup) RunStep(step);
+    for (const MenuProbe& probe : kMenuProbes) RunProbe(probe);
+    for (const StartupStep& step : kFinalSteps) RunStep(step);
+}

@@ -1,0 +1,40 @@
+#include "shield_commands.h"
+
+#include <ovelcmd/ovelcmd.h>
+
+#include <ovelcmd/engine/shield.h>
+
+#include <ovelbase/Property.h>
+
+#include <string>
+
+CmdEnableShield::CmdEnableShield() {
+    SetDesc(L"Set whether Command is required UAC Prompt");
+    AddParam("CommandName", OVELCMD_TYPE_STRING, L"Command Name");
+    AddParam("IsShield", OVELCMD_TYPE_VALUE, L"1: UAC Prompt is required, 0: Not required");
+    AddResult("ResultSet", OVELCMD_TYPE_VALUE, L"1: UAC Prompt is required, 0:Not required, -1:Command is not found");
+}
+
+void CmdEnableShield::Run() {
+    std::wstring name;
+    GetParam(0, name);
+    int shield = 0;
+    try {
+        GetParam(1, shield);
+    } catch (const PropertyException&) {
+        shield = 0;  // never set
+    }
+    SetResult(0, ovelcmd::EnableShieldByName(name, shield));
+}
+
+CmdIsShieldEnabled::CmdIsShieldEnabled() {
+    SetDesc(L"Check whether command is reqired UAC Prompt");
+    AddParam("CommandName", OVELCMD_TYPE_STRING, L"Command Name");
+    AddResult("IsShield", OVELCMD_TYPE_VALUE, L"1: UAC Prompt is required, 0:Not required, -1:Command is not found");
+}
+
+void CmdIsShieldEnabled::Run() {
+    std::wstring name;
+    GetParam(0, name);
+    SetResult(0, ovelcmd::IsShieldEnabledByName(name));
+}

@@ -1,0 +1,400 @@
+#include <ovelcmd/engine/tirn_interface.h>
+
+#include <tirn/probe.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include "model_table.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr unsigned char kRefused = 0xFF;
+constexpr int kModelTextChars = 15;
+
+void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
+
+bool ResultOk(int result) noexcept { return (result & 0xFF) == 0; }
+
+template <typename Fn>
+Fn Entry(HMODULE module, const char* name) noexcept {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+// Windows' own version numbers (GetVersionExW without a manifest).
+bool WindowsVersion(DWORD& major, DWORD& minor) noexcept {
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!::GetVersionExW(&info)) return false;
+#pragma GCC diagnostic pop
+    major = info.dwMajorVersion;
+    minor = info.dwMinorVersion;
+    return true;
+}
+
+}  // namespace
+
+TirnLibraryChoice TirnLibraryFor(DWORD major, DWORD minor) noexcept {
+    if (major >= 6 && minor == 2) return {L"WTIRN.dll", true};
+    if (major >= 6 && minor == 1) return {L"TIRN3.dll", false};
+    return {L"TIRN2.dll", false};
+}
+
+// ---- TirnSemaphoreHold -----------------------------------------------------------
+
+TirnSemaphoreHold::TirnSemaphoreHold(HANDLE semaphore) noexcept
+    : semaphore_(semaphore), held_(semaphore && ::WaitForSingleObject(semaphore, INFINITE) == WAIT_OBJECT_0) {}
+
+TirnSemaphoreHold::~TirnSemaphoreHold() {
+    if (held_) ::ReleaseSemaphore(semaphore_, 1, nullptr);
+}
+
+// ---- TirnInterface ---------------------------------------------------------------
+
+TirnInterface::TirnInterface() noexcept
+    : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, kTirnSemaphoreName)) {}
+
+TirnInterface::~TirnInterface() {
+    if (module_) ::FreeLibrary(module_);
+    if (semaphore_) ::CloseHandle(semaphore_);
+}
+
+int TirnInterface::Load() noexcept {
+    if (loaded_ == 1) return 1;
+    loaded_ = 1;
+    DWORD major = 0, minor = 0;
+    WindowsVersion(major, minor);
+    const TirnLibraryChoice choice = TirnLibraryFor(major, minor);
+    // A module kept from an earlier failed attempt is not loaded twice.
+    if (!module_) module_ = ::LoadLibraryW(choice.file);
+    if (!module_) {
+        wchar_t line[64];
+        std::swprintf(line, 64, L"Can not load TIRN Dll err:%lu", ::GetLastError());
+        Debug(line);
+        loaded_ = 0;
+        return loaded_;
+    }
+    initBiosInterface_ = Entry<InitBIOSInterfaceFn>(module_, "InitBIOSInterface");
+    callBiosInterface_ = Entry<CallBIOSInterfaceFn>(module_, "CallBIOSInterface");
+    if (!initBiosInterface_ || !callBiosInterface_) {
+        loaded_ = 0;
+        return loaded_;
+    }
+    switch (initBiosInterface_() & 0xFF) {
+        case 0: break;
+        case 1: Debug(L"EZBOX_NOTSUPPORT"); loaded_ = 0; break;
+        case 2: Debug(L"MEMIO LOAD ERROR"); loaded_ = 0; break;
+        case 4: Debug(L"DRIVER_NOT_INSTALLED"); loaded_ = 0; break;
+        default: Debug(L"TIRN NOT SUPPORT"); loaded_ = 0; break;
+    }
+    if (loaded_ == 1 && choice.windows8) {
+        getBiosMode_ = Entry<GetBiosModeFn>(module_, "GetBiosMode");
+        int mode = 1;
+        if (getBiosMode_) getBiosMode_(&mode);
+        if (!getBiosMode_ || mode == 0) {
+            Debug(L"WTIRN GetBiosMode false.");
+            loaded_ = 0;
+        }
+    }
+    return loaded_;
+}
+
+int TirnInterface::Call(int function, unsigned char* buffer) noexcept {
+    if (!IsLoaded() || !buffer) return kTirnNotLoaded;
+    TirnSemaphoreHold hold(semaphore_);
+    return callBiosInterface_(function, buffer);
+}
+
+int TirnInterface::IsFunctionSupported(int function) noexcept {
+    if (!IsLoaded()) return 0;
+    unsigned char buffer[kTirnBufferSize] = {};
+    tirn::WriteProbeRequest(buffer);
+    Call(function, buffer);
+    return tirn::IsProbeAnswer(buffer) ? 1 : 0;
+}
+
+int TirnInterface::ProbeInline(int function) noexcept {
+    unsigned char buffer[kTirnBufferSize] = {};
+    tirn::WriteProbeRequest(buffer);
+    const int result = Call(function, buffer);
+    if (result != 0) return result;
+    return tirn::IsProbeAnswer(buffer) ? 0 : -1;
+}
+
+int TirnInterface::ReadPowerMeter(unsigned short values[5]) noexcept {
+    if (!IsLoaded() || !values || !IsFunctionSupported(0x77)) return 0;
+    unsigned char b[kTirnBufferSize] = {0x80};
+    if (!ResultOk(Call(0x77, b))) return 0;
+    for (int i = 0; i < 5; ++i) values[i] = static_cast<unsigned short>(b[2 * i] + 256 * b[2 * i + 1]);
+    return 1;
+}
+
+int TirnInterface::SetRadioState(int values[5]) noexcept {
+    if (!IsLoaded() || !values) return 0;
+    unsigned char b[kTirnBufferSize] = {};
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(values[i] & 0xFF);
+    b[4] = static_cast<unsigned char>(values[3] & 0xFF);  // the fourth value again
+    if (!ResultOk(Call(0x6A, b))) return 0;
+    for (int i = 0; i < 5; ++i) values[i] = b[i];
+    return 1;
+}
+
+int TirnInterface::CallFunction75(unsigned char bytes[3]) noexcept {
+    if (!module_ || !IsLoaded() || !bytes) return 0;
+    unsigned char b[kTirnBufferSize] = {bytes[0], bytes[1], bytes[2]};
+    if (Call(0x75, b) != 0 || b[0] == kRefused) return 0;
+    std::memcpy(bytes, b, 3);
+    return 1;
+}
+
+bool TirnInterface::IsWirelessPowerOn() noexcept {
+    unsigned char bytes[3] = {0x84, 0, 0};
+    CallFunction75(bytes);
+    return bytes[0] != 0;
+}
+
+int TirnInterface::SwitchWirelessPower(bool on) noexcept {
+    if (!IsLoaded()) return 0;
+    auto step = [this](unsigned char sub) {
+        unsigned char bytes[3] = {sub, 0, 0};
+        CallFunction75(bytes);
+    };
+    unsigned char state[3] = {0x80, 0, 0};
+    if (!CallFunction75(state) || state[0] == 2) return 1;
+    if (on && state[0] == 0) {
+        IsWirelessPowerOn();
+        ::Sleep(50);
+        step(0x81);
+        ::Sleep(300);
+        step(0x85);
+        ::Sleep(500);
+        RunDevConRescan();
+        ::Sleep(500);
+        step(0x83);
+    } else if (!on && state[0] != 0) {
+        step(0x82);
+        ::Sleep(50);
+        IsWirelessPowerOn();
+        ::Sleep(500);
+        RunDevConRescan();
+    }
+    return 1;
+}
+
+int TirnInterface::QueryModelNumber() noexcept {
+    modelNumber_ = 0;
+    if (!IsLoaded()) return kTirnNotLoaded;
+    unsigned char b[kTirnBufferSize] = {};
+    const int result = Call(0x04, b);
+    b[kModelTextChars] = 0;  // at most 15 characters, whatever came back
+    const std::string text(reinterpret_cast<const char*>(b));
+    try {
+        Debug(ovel::Widen(text, CP_ACP).c_str());
+        modelNumber_ = LookUpModelNumber(text, true);
+    } catch (...) {
+    }
+    return result;
+}
+
+int TirnInterface::GetKeyboardBacklightInfo() noexcept {
+    if (!IsLoaded() || ProbeInline(0x78) != 0) return 0;
+    unsigned char b[kTirnBufferSize] = {0x81};
+    if (Call(0x78, b) != 0) return 0;
+    KeyboardBacklightLevelCount() = b[1] != 0 ? b[1] : 8;
+    return 1;
+}
+
+int TirnInterface::GetKeyboardBacklightLevel(int* level) noexcept {
+    if (!IsLoaded() || !level) return 0;
+    unsigned char b[kTirnBufferSize] = {0x80};
+    if (Call(0x78, b) != 0 || b[0] == kRefused) return 0;
+    *level = b[0];
+    return 1;
+}
+
+int TirnInterface::GetFastBiosMode() noexcept {
+    if (!IsLoaded()) return 0;
+    FastBiosState() = 2;
+    const int probe = ProbeInline(0x81);
+    if (probe > 0) {
+        Debug(L"[QVD] FastBIOS NOT2 SUPPORT");
+        return 0;
+    }
+    if (probe < 0) {
+        Debug(L"[QVD] FastBIOS probe answer is not the expected one");
+        return 0;
+    }
+    unsigned char b[kTirnBufferSize] = {0x80};
+    if (Call(0x81, b) != 0) {
+        Debug(L"[QVD] Get Fast BIOS NOT1 SUPPORT");
+        return 0;
+    }
+    if (b[0] == 1) FastBiosState() = 1;
+    if (b[0] == 0) FastBiosState() = 0;
+    return 1;
+}
+
+bool TirnInterface::SetFastBiosMode(bool enable) noexcept {
+    if (!IsLoaded()) return false;
+    const int probe = ProbeInline(0x81);
+    if (probe > 0) {
+        Debug(L"[QVD] Set FastStart BIOS NOT2 SUPPORT");
+        return false;
+    }
+    if (probe < 0) {
+        Debug(L"[QVD] Set FastStart BIOS probe answer is not the expected one");
+        return false;
+    }
+    unsigned char b[kTirnBufferSize] = {0x81, static_cast<unsigned char>(enable ? 0x81 : 0x80)};
+    if (Call(0x81, b) != 0) {
+        Debug(L"[QVD] Set FastStart BIOS NOT1 SUPPORT");
+        return false;
+    }
+    if (b[0] == 1) {
+        Debug(L"[QVD] Set FAST BIOS ENABLE");
+        return true;
+    }
+    if (b[0] == 0) {
+        Debug(L"[QVD] Set FAST BIOS DISABLE");
+        return true;
+    }
+    Debug(L"[QVD] Set FAST BIOS FAIL");
+    return false;
+}
+
+bool TirnInterface::GetFfsrState() noexcept {
+    if (!IsLoaded() || !IsFunctionSupported(0x7F)) return false;
+    unsigned char b[kTirnBufferSize] = {0x80};
+    Call(0x7F, b);
+    return b[0] == 1;
+}
+
+int TirnInterface::QueryFfsrState() noexcept {
+    if (!IsLoaded()) return 2;
+    unsigned char b[kTirnBufferSize] = {0x81};
+    Call(0x7F, b);
+    return b[0] == 0 ? 0 : b[0] == 1 ? 1 : 2;
+}
+
+int TirnInterface::CallFunction7F() noexcept {
+    if (!IsLoaded() || !IsFunctionSupported(0x7F)) return 0;
+    unsigned char b[kTirnBufferSize] = {0x81};
+    Call(0x7F, b);
+    return b[0] == 1 ? 1 : 0;
+}
+
+int TirnInterface::CallFunction7FFfsr() noexcept {
+    if (!IsLoaded() || !IsFunctionSupported(0x7F)) return 0;
+    unsigned char b[kTirnBufferSize] = {0x82};
+    Call(0x7F, b);
+    return b[0] == 0 || b[0] == 1 ? 1 : 0;
+}
+
+int TirnInterface::GetFastOnState() noexcept {
+    if (!IsLoaded() || !IsFunctionSupported(0x82)) return 0;
+    unsigned char b[kTirnBufferSize] = {0x80};
+    Call(0x82, b);
+    return b[0] == 1 && CallFunction7F() == 1 ? 1 : 0;
+}
+
+int TirnInterface::SetFastOnState(unsigned char value) noexcept {
+    if (!IsLoaded() || !IsFunctionSupported(0x82)) return 0;
+    unsigned char b[kTirnBufferSize] = {0x81, value};
+    return Call(0x82, b) == 0 ? 1 : 0;
+}
+
+int TirnInterface::SetSilentMode(bool enable, int option) noexcept {
+    if (!IsLoaded()) return 0;
+    IsFunctionSupported(0x32);
+    unsigned char b[kTirnBufferSize] = {static_cast<unsigned char>(enable ? 1 : 0)};
+    if (enable) b[2] = option == 0 ? 0x81 : option == 1 ? 0x80 : 0;
+    if (ResultOk(Call(0x32, b))) return 1;
+    // Once more without the option, on the bytes the first call left.
+    b[2] = 0;
+    return ResultOk(Call(0x32, b)) ? 1 : 0;
+}
+
+int TirnInterface::SetRadioOnFlag(bool on) noexcept {
+    if (!IsLoaded() || !IsFunctionSupported(0x7A)) return 0;
+    unsigned char b[kTirnBufferSize] = {0x82, 0xE6, static_cast<unsigned char>(on ? 1 : 0)};
+    return ResultOk(Call(0x7A, b)) ? 1 : 0;
+}
+
+int TirnInterface::GetTouchpadState(int* state) noexcept {
+    if (!IsLoaded() || !state) return 0;
+    unsigned char b[kTirnBufferSize] = {};
+    if (!ResultOk(Call(0x2F, b)) || b[0] == kRefused) return 0;
+    *state = b[0];
+    return 1;
+}
+
+// ---- Engine-wide ------------------------------------------------------------------
+
+TirnInterface& EngineTirnInterface() noexcept {
+    static TirnInterface engine;
+    return engine;
+}
+
+namespace {
+// The engine's own object (and so "Tirn_Sema") exists from module load on.
+[[maybe_unused]] const bool g_engine_tirn_at_load = (EngineTirnInterface(), true);
+}  // namespace
+
+std::atomic<int>& FastBiosState() noexcept {
+    static std::atomic<int> state{2};
+    return state;
+}
+
+std::atomic<int>& KeyboardBacklightLevelCount() noexcept {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+void RunDevConRescan() noexcept {
+    try {
+        // "60000" holds the suite's program path, quoted: "<folder>\<program>".
+        std::wstring folder;
+        ovel::UniqueRegKey key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\CurrentPath", 0, KEY_READ | KEY_WOW64_64KEY,
+                            key.put()) == ERROR_SUCCESS) {
+            wchar_t value[510] = {};  // at most 1020 bytes
+            DWORD type = 0;
+            DWORD bytes = sizeof(value);
+            if (::RegQueryValueExW(key.get(), L"60000", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) ==
+                    ERROR_SUCCESS &&
+                (type == REG_SZ || type == REG_EXPAND_SZ)) {
+                std::wstring path(value, wcsnlen(value, bytes / sizeof(wchar_t)));
+                if (!path.empty()) path.erase(0, 1);
+                const std::size_t slash = path.rfind(L'\\');
+                path.erase(slash == std::wstring::npos ? 0 : slash);
+                folder = path + L"\\CmdServer";
+            }
+        }
+        const std::wstring file = folder.empty() ? L"DevCon.exe" : folder + L"\\DevCon.exe";
+        SHELLEXECUTEINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+        info.lpVerb = L"open";
+        info.lpFile = file.c_str();
+        info.lpParameters = L"/rescan";
+        info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+        info.nShow = SW_HIDE;
+        if (::ShellExecuteExW(&info) && info.hProcess) {
+            ovel::UniqueHandle process(info.hProcess);
+            ::WaitForSingleObject(process.get(), INFINITE);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace ovelcmd

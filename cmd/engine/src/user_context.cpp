@@ -1,0 +1,349 @@
+#include <ovelcmd/engine/user_context.h>
+
+#include <ovelcmd/engine/account_text.h>
+
+#include <windows.h>
+#include <lm.h>
+#include <shlobj.h>
+#include <wtsapi32.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr DWORD kUserNameChars = 261;
+constexpr DWORD kTextChars = 1023;   // longest text value read
+constexpr DWORD kGuidTextChars = 64;
+
+std::mutex& CacheLock() noexcept {
+    static std::mutex lock;
+    return lock;
+}
+
+// The helpers' own copy of the record's SID text.
+std::wstring& CachedSid() noexcept {
+    static std::wstring sid;
+    return sid;
+}
+
+std::wstring CopyCachedSid() {
+    std::lock_guard<std::mutex> guard(CacheLock());
+    return CachedSid();
+}
+
+int PrivilegeOf(const std::wstring& name) noexcept {
+    BYTE* buffer = nullptr;
+    int privilege = 0;
+    if (::NetUserGetInfo(nullptr, name.c_str(), 1, &buffer) == NERR_Success && buffer) {
+        privilege = static_cast<int>(reinterpret_cast<USER_INFO_1*>(buffer)->usri1_priv);
+    }
+    if (buffer) ::NetApiBufferFree(buffer);
+    return privilege;
+}
+
+// Where a helper works: the root and the path below it.
+struct Target {
+    HKEY root;
+    std::wstring path;
+    bool redirected;
+};
+
+std::wstring JoinSidPath(const std::wstring& sid, const std::wstring& subKey) {
+    return subKey.empty() ? sid : sid + L"\\" + subKey;
+}
+
+Target Redirect(HKEY root, const std::wstring& subKey) {
+    RefreshLoggedOnUserSid();
+    const std::wstring sid = CopyCachedSid();
+    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, JoinSidPath(sid, subKey), true};
+    return {root, subKey, false};
+}
+
+// Under the user key root: HKEY_USERS\<SID> when the SID is known, else this
+// process's HKEY_CURRENT_USER.
+Target UnderUserKeyRoot(const std::wstring& subKey) {
+    RefreshLoggedOnUserSid();
+    const std::wstring sid = CopyCachedSid();
+    if (!sid.empty()) return {HKEY_USERS, JoinSidPath(sid, subKey), true};
+    return {HKEY_CURRENT_USER, subKey, false};
+}
+
+// The text's leading decimal integer (white space, sign, digits); 0 without one.
+long LeadingInteger(const std::wstring& text) noexcept { return std::wcstol(text.c_str(), nullptr, 10); }
+
+std::wstring Decimal(long value) { return std::to_wstring(static_cast<int>(value)); }
+
+// A string value as stored: at most `chars` characters, cut at the first
+// null (registry strings need not be terminated). False when the value is
+// missing, longer, or not a string.
+bool ReadString(HKEY key, const std::wstring& name, DWORD chars, std::wstring& text) {
+    // Room for the text and its null; a longer value does not fit and fails.
+    std::vector<wchar_t> buffer(chars + 1, L'\0');
+    DWORD type = 0;
+    DWORD bytes = (chars + 1) * sizeof(wchar_t);
+    if (::RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+    const std::size_t stored = bytes / sizeof(wchar_t);
+    text.assign(buffer.data(), wcsnlen(buffer.data(), stored < chars ? stored : chars));
+    return true;
+}
+
+using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+
+RegDeleteKeyExFn RegDeleteKeyEx() noexcept {
+    static const RegDeleteKeyExFn entry = [] {
+        HMODULE advapi = ::GetModuleHandleW(L"Advapi32.dll");
+        if (!advapi) advapi = ::LoadLibraryW(L"Advapi32.dll");
+        return advapi ? reinterpret_cast<RegDeleteKeyExFn>(
+                            reinterpret_cast<void*>(::GetProcAddress(advapi, "RegDeleteKeyExW")))
+                      : nullptr;
+    }();
+    return entry;
+}
+
+bool SameAccount(const std::wstring& a, const std::wstring& b) noexcept {
+    return !a.empty() && ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring SessionText(DWORD session, WTS_INFO_CLASS what) {
+    wchar_t* buffer = nullptr;
+    DWORD bytes = 0;
+    std::wstring text;
+    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, what, &buffer, &bytes) && buffer) {
+        text.assign(buffer, wcsnlen(buffer, bytes / sizeof(wchar_t)));
+    }
+    if (buffer) ::WTSFreeMemory(buffer);
+    return text;
+}
+
+bool NamesAccount(const std::wstring& name, const std::wstring& user, const std::wstring& domain) {
+    if (SameAccount(name, user)) return true;
+    return !domain.empty() && SameAccount(name, domain + L"\\" + user);
+}
+
+}  // namespace
+
+// ---- UserContext -------------------------------------------------------------
+
+void UserContext::SetUser(const std::wstring& name) noexcept {
+    try {
+        // The lookups run outside the lock: they may be slow.
+        std::wstring sid = GetUserSidString(name);
+        const int privilege = PrivilegeOf(name);
+        std::lock_guard<std::mutex> guard(lock_);
+        userName_ = name;
+        userSid_ = std::move(sid);
+        privilegeLevel_ = privilege;
+    } catch (...) {
+    }
+}
+
+void UserContext::FillFromOwnAccountIfEmpty() noexcept {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!userName_.empty()) return;
+    }
+    const std::wstring own = OwnAccountName();
+    if (!own.empty()) SetUser(own);
+}
+
+std::wstring UserContext::GetUserName() noexcept {
+    FillFromOwnAccountIfEmpty();
+    try {
+        std::lock_guard<std::mutex> guard(lock_);
+        return userName_;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::wstring UserContext::GetUserSid() noexcept {
+    FillFromOwnAccountIfEmpty();
+    try {
+        std::lock_guard<std::mutex> guard(lock_);
+        return userSid_;
+    } catch (...) {
+        return {};
+    }
+}
+
+int UserContext::GetPrivilege() noexcept {
+    FillFromOwnAccountIfEmpty();
+    std::lock_guard<std::mutex> guard(lock_);
+    return privilegeLevel_;
+}
+
+void UserContext::SetProgramPermissionLevel(int level) noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    programPermissionLevel_ = level;
+    programPermissionSet_ = true;
+}
+
+int UserContext::GetProgramPermissionLevel() noexcept {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (programPermissionSet_) return programPermissionLevel_;
+    }
+    return ::IsUserAnAdmin() ? 1 : 0;
+}
+
+UserContext& TheUserContext() noexcept {
+    static UserContext context;
+    return context;
+}
+
+namespace {
+// Built, empty, when the module loads.
+[[maybe_unused]] const bool g_user_context_at_load = (TheUserContext(), true);
+}  // namespace
+
+// ---- Accounts ----------------------------------------------------------------
+
+std::wstring OwnAccountName() noexcept {
+    wchar_t name[kUserNameChars] = {};
+    DWORD size = kUserNameChars;
+    if (!::GetUserNameW(name, &size)) return {};
+    name[kUserNameChars - 1] = L'\0';
+    try {
+        return name;
+    } catch (...) {
+        return {};
+    }
+}
+
+bool IsSessionOrOwnAccount(const std::wstring& name) noexcept {
+    try {
+        if (SameAccount(name, OwnAccountName())) return true;
+        const DWORD session = ::WTSGetActiveConsoleSessionId();
+        if (session == 0xFFFFFFFF) return false;
+        return NamesAccount(name, SessionText(session, WTSUserName), SessionText(session, WTSDomainName));
+    } catch (...) {
+        return false;
+    }
+}
+
+std::wstring GetSystemAccountSid() noexcept { return GetUserSidString(L"SYSTEM"); }
+
+bool RefreshLoggedOnUserSid() noexcept {
+    try {
+        std::wstring sid = TheUserContext().GetUserSid();
+        std::lock_guard<std::mutex> guard(CacheLock());
+        CachedSid() = std::move(sid);
+        return !CachedSid().empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- Registry helpers ----------------------------------------------------------
+
+std::wstring ReadUserRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
+                                   int kind) noexcept {
+    try {
+        const Target target = Redirect(root, subKey);
+        ovel::UniqueRegKey key;
+        const REGSAM access = target.redirected ? KEY_READ | KEY_WRITE : KEY_READ;
+        if (::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) != ERROR_SUCCESS) return {};
+        switch (kind) {
+            case kUserValueGuid: {
+                std::wstring text;
+                if (!ReadString(key.get(), valueName, kGuidTextChars, text) || text.empty() || text[0] != L'{')
+                    text.clear();
+                return GuidToString(StringToGuid(text));
+            }
+            case kUserValueText: {
+                std::wstring text;
+                return ReadString(key.get(), valueName, kTextChars, text) ? text : std::wstring();
+            }
+            case kUserValueByte:
+            case kUserValueNumber: {
+                // Up to four bytes of any type; a one-byte value is that byte.
+                DWORD number = 0;
+                DWORD bytes = sizeof(number);
+                if (::RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&number), &bytes) != ERROR_SUCCESS)
+                    number = 0;
+                return Decimal(static_cast<long>(static_cast<int>(number)));
+            }
+            default:
+                return {};
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, int kind,
+                            const std::wstring& text, DWORD size) noexcept {
+    try {
+        const Target target = Redirect(root, subKey);
+        ovel::UniqueRegKey key;
+        if (::RegCreateKeyExW(target.root, target.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+            return false;
+        LONG status = ERROR_INVALID_PARAMETER;
+        switch (kind) {
+            case kUserValueGuid:
+            case kUserValueText: {
+                const std::wstring stored = kind == kUserValueGuid ? GuidToString(StringToGuid(text)) : text;
+                status = ::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(stored.c_str()),
+                                          static_cast<DWORD>((stored.size() + 1) * sizeof(wchar_t)));
+                break;
+            }
+            case kUserValueByte: {
+                // The low byte first; a longer value is padded with zeros.
+                BYTE bytes[4] = {static_cast<BYTE>(LeadingInteger(text) & 0xFF), 0, 0, 0};
+                const DWORD length = size == 0 ? 1 : (size > sizeof(bytes) ? sizeof(bytes) : size);
+                status = ::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_BINARY, bytes, length);
+                break;
+            }
+            case kUserValueNumber: {
+                const DWORD number = static_cast<DWORD>(LeadingInteger(text));
+                status = ::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_DWORD,
+                                          reinterpret_cast<const BYTE*>(&number), sizeof(number));
+                break;
+            }
+            default:
+                return false;
+        }
+        return status == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
+    try {
+        const std::size_t slash = path.rfind(L'\\');
+        const std::wstring parent = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+        const std::wstring leaf = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        const Target target = UnderUserKeyRoot(parent);
+        ovel::UniqueRegKey key;
+        if (::RegOpenKeyExW(target.root, target.path.c_str(), 0, KEY_READ | KEY_WRITE, key.put()) != ERROR_SUCCESS)
+            return false;
+        if (RegDeleteKeyExFn deleteEx = RegDeleteKeyEx())
+            return deleteEx(key.get(), leaf.c_str(), 0, 0) == ERROR_SUCCESS;
+        return ::RegDeleteKeyW(key.get(), leaf.c_str()) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool OpenUserRegistryKey(const std::wstring& subKey, REGSAM access, ovel::UniqueRegKey& key) noexcept {
+    try {
+        const Target target = UnderUserKeyRoot(subKey);
+        return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace ovelcmd

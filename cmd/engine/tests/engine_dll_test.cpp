@@ -1,0 +1,216 @@
+// Drives the real engine DLL only through LoadLibrary and GetProcAddress.
+#include <ovelcmd/ovelcmd.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <gmock/gmock.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+const char* const kExports[] = {
+    "GetOvelSettingsModuleType", "OVELCMD_Init", "OVELCMD_Release", "OVELCMD_GetRootCategory",
+    "OVELCMD_GetChildCategoryCount", "OVELCMD_GetCategory", "OVELCMD_GetCategoryID", "OVELCMD_GetCategoryTitle",
+    "OVELCMD_GetCategoryCommandCount", "OVELCMD_GetCategoryCommand", "OVELCMD_GetCommand", "OVELCMD_PushCommand",
+    "OVELCMD_DeleteCommand", "OVELCMD_IsCommandRunning", "OVELCMD_SetCommandRunningFlag", "OVELCMD_GetCommandName",
+    "OVELCMD_GetCommandDesc", "OVELCMD_GetParamCount", "OVELCMD_GetResultCount", "OVELCMD_GetEventCount",
+    "OVELCMD_GetParamName", "OVELCMD_GetResultName", "OVELCMD_GetEventName", "OVELCMD_GetParamDesc",
+    "OVELCMD_GetResultDesc", "OVELCMD_GetEventDesc", "OVELCMD_GetParamType", "OVELCMD_GetResultType",
+    "OVELCMD_GetEventType", "OVELCMD_GetParamValue", "OVELCMD_GetResultValue", "OVELCMD_GetEventValue",
+    "OVELCMD_GetParamValueArray", "OVELCMD_GetResultValueArray", "OVELCMD_GetEventValueArray",
+    "OVELCMD_GetParamString", "OVELCMD_GetResultString", "OVELCMD_GetEventString", "OVELCMD_GetParamStringArray",
+    "OVELCMD_GetResultStringArray", "OVELCMD_GetEventStringArray", "OVELCMD_SetParamValue",
+    "OVELCMD_SetParamValueArray", "OVELCMD_SetParamString", "OVELCMD_SetParamStringArray",
+    "OVELCMD_AttachCmdMonitor", "OVELCMD_DetachCmdMonitor", "OVELCMD_AttachCmdObserver",
+    "OVELCMD_DetachCmdObserver", "OVELCMD_EnableXmlNotify", "OVELCMD_IsXmlNotifyEnabled", "OVELCMD_IsTrashCommand",
+    "OVELCMD_IsShield", "OVELCMD_EnableShield", "OVELCMD_IsShieldEnabled", "OVELCMD_SetShield",
+    "OVELCMD_IsShieldIconVisiable",
+};
+
+class EngineDll {
+public:
+    EngineDll() : module_(::LoadLibraryW((ovel::ModuleFolderOf(&kExports) + L"OvelSettingsCmd.dll").c_str())) {}
+    explicit operator bool() const { return module_.valid(); }
+    HMODULE get() const { return module_.get(); }
+
+    template <typename F>
+    F* Bind(const char* name) const {
+        return reinterpret_cast<F*>(reinterpret_cast<void*>(::GetProcAddress(module_.get(), name)));
+    }
+
+private:
+    ovel::UniqueModule module_;
+};
+
+// Binds an export to a local of its own name, typed from the interface header.
+#define BIND(dll, fn) auto fn = (dll).Bind<decltype(::fn)>(#fn)
+
+struct Category {
+    std::wstring id;
+    std::wstring title;
+    std::wstring parent;
+    int commands;
+};
+
+class EngineDllTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dll_) << "OvelSettingsCmd.dll did not load: " << ::GetLastError(); }
+
+    // Depth-first listing of every category below `parent`.
+    void List(OVELCMD_CATEGORY parent, const std::wstring& parent_id, std::vector<Category>& out) {
+        BIND(dll_, OVELCMD_GetChildCategoryCount);
+        BIND(dll_, OVELCMD_GetCategory);
+        BIND(dll_, OVELCMD_GetCategoryID);
+        BIND(dll_, OVELCMD_GetCategoryTitle);
+        BIND(dll_, OVELCMD_GetCategoryCommandCount);
+        const int count = OVELCMD_GetChildCategoryCount(parent);
+        for (int i = 0; i < count; ++i) {
+            OVELCMD_CATEGORY child = OVELCMD_GetCategory(parent, i);
+            wchar_t id[64], title[64];
+            OVELCMD_GetCategoryID(child, id, 64);
+            OVELCMD_GetCategoryTitle(child, title, 64);
+            out.push_back({id, title, parent_id, OVELCMD_GetCategoryCommandCount(child)});
+            List(child, id, out);
+        }
+    }
+
+    EngineDll dll_;
+};
+
+TEST_F(EngineDllTest, ExportsTheWholeInterfaceByName) {
+    for (const char* name : kExports) EXPECT_NE(::GetProcAddress(dll_.get(), name), nullptr) << name;
+    BIND(dll_, GetOvelSettingsModuleType);
+    EXPECT_EQ(GetOvelSettingsModuleType(), 0);
+}
+
+TEST_F(EngineDllTest, CatalogueListsItsTwentyCategories) {
+    BIND(dll_, OVELCMD_GetRootCategory);
+    BIND(dll_, OVELCMD_GetCategoryID);
+    BIND(dll_, OVELCMD_GetCategoryTitle);
+    const OVELCMD_CATEGORY root = OVELCMD_GetRootCategory();
+    ASSERT_NE(root, 0u);
+    wchar_t text[16];
+    OVELCMD_GetCategoryID(root, text, 16);
+    EXPECT_STREQ(text, L"_root_");
+    OVELCMD_GetCategoryTitle(root, text, 16);
+    EXPECT_STREQ(text, L"ROOT");
+
+    std::vector<Category> categories;
+    List(root, L"_root_", categories);
+
+    std::vector<std::wstring> rows;
+    for (const Category& c : categories) rows.push_back(c.parent + L"/" + c.id + L" = " + c.title);
+    EXPECT_THAT(rows, ElementsAre(L"_root_/Department = \uBD80\uC11C", L"Department/Graphic = Graphic",
+                                  L"Department/Bios = Bios", L"Department/Sound = Sound",
+                                  L"Department/WLan = Wireless Lan", L"Department/Lan = Lan",
+                                  L"Department/OS(API) = OS(API), UAC", L"Department/OS(Shell) = OS(Shell)",
+                                  L"Department/Tirn = Tirn", L"Department/Odd = Odd", L"Department/Power = Power",
+                                  L"Department/FastBoot = FastBoot", L"Department/Input = Input",
+                                  L"_root_/Debug = \uB514\uBC84\uAE45", L"_root_/UI = UI \uBAA8\uB4C8",
+                                  L"UI/SettingsHub = SettingsHub", L"UI/DisplayManager = DisplayManager",
+                                  L"UI/MovieColorEnhancer = MovieColorEnhancer", L"UI/CmdDeployment = CmdDeployment",
+                                  L"UI/Settings = Settings"));
+    for (const wchar_t* empty : {L"Department", L"Debug", L"UI", L"Bios"}) {
+        for (const Category& c : categories) {
+            if (c.id == empty) {
+                EXPECT_EQ(c.commands, 0) << c.id;
+            }
+        }
+    }
+}
+
+TEST_F(EngineDllTest, RefusesWhatIsNotAHandle) {
+    BIND(dll_, OVELCMD_GetRootCategory);
+    BIND(dll_, OVELCMD_GetCommand);
+    BIND(dll_, OVELCMD_GetCommandName);
+    BIND(dll_, OVELCMD_GetParamType);
+    BIND(dll_, OVELCMD_PushCommand);
+    BIND(dll_, OVELCMD_DeleteCommand);
+    BIND(dll_, OVELCMD_GetChildCategoryCount);
+    const OVELCMD_CATEGORY root = OVELCMD_GetRootCategory();
+
+    EXPECT_EQ(OVELCMD_GetCommand(L"No::Such"), 0u);
+    EXPECT_EQ(OVELCMD_GetCommand(nullptr), 0u);
+    for (OVELCMD_HANDLE h : {0u, root, root ^ 0x40000000u, 0xFFFFFFFFu}) {
+        wchar_t name[8] = L"#######";
+        OVELCMD_GetCommandName(h, name, 8);
+        EXPECT_EQ(name[0], L'\0');
+        EXPECT_EQ(OVELCMD_GetParamType(h, 0), -1);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        OVELCMD_DeleteCommand(h);
+    }
+    EXPECT_EQ(OVELCMD_GetChildCategoryCount(root ^ 0x40000000u), 0);
+}
+
+TEST_F(EngineDllTest, InitOnceThenReleaseEmptiesTheTree) {
+    BIND(dll_, OVELCMD_Init);
+    BIND(dll_, OVELCMD_Release);
+    BIND(dll_, OVELCMD_GetRootCategory);
+    BIND(dll_, OVELCMD_GetChildCategoryCount);
+    OVELCMD_Init();
+    OVELCMD_Init();
+    EXPECT_EQ(OVELCMD_GetChildCategoryCount(OVELCMD_GetRootCategory()), 3);
+    OVELCMD_Release();
+    EXPECT_EQ(OVELCMD_GetChildCategoryCount(OVELCMD_GetRootCategory()), 0);
+    OVELCMD_Release();
+    EXPECT_EQ(OVELCMD_GetChildCategoryCount(OVELCMD_GetRootCategory()), 0);
+}
+
+// The engine's context is built at load and its commands answer from this
+// machine: the user of the process, the UAC flag, the shield marks.
+TEST_F(EngineDllTest, ContextCommandsAreFoundByNameAndWork) {
+    ovel::UniqueHandle semaphore(::OpenSemaphoreW(SYNCHRONIZE, FALSE, L"Tirn_Sema"));
+    EXPECT_TRUE(semaphore) << "made when the engine loads";
+
+    BIND(dll_, OVELCMD_Init);
+    BIND(dll_, OVELCMD_GetCommand);
+    BIND(dll_, OVELCMD_PushCommand);
+    BIND(dll_, OVELCMD_GetResultString);
+    BIND(dll_, OVELCMD_GetResultValue);
+    BIND(dll_, OVELCMD_EnableShield);
+    BIND(dll_, OVELCMD_IsShieldEnabled);
+    OVELCMD_Init();
+
+    OVELCMD_HANDLE name = OVELCMD_GetCommand(L"CmdGetCurrentUserName");
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(OVELCMD_PushCommand(name, 1), 0);
+    wchar_t text[300] = {}, own[300] = {};
+    DWORD size = 300;
+    ASSERT_TRUE(::GetUserNameW(own, &size));
+    OVELCMD_GetResultString(name, 0, text, 300);
+    EXPECT_STREQ(text, own);
+
+    for (const wchar_t* command : {L"CmdIsUACEnabled", L"CmdIsAuditMode", L"CmdGetProgramPermissionLevel"}) {
+        OVELCMD_HANDLE h = OVELCMD_GetCommand(command);
+        ASSERT_NE(h, 0u) << ovel::Narrow(command);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        const int value = OVELCMD_GetResultValue(h, 0);
+        EXPECT_TRUE(value == 0 || value == 1) << ovel::Narrow(command) << " " << value;
+    }
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"CmdSettingsHub::CloseDialog"), 0);
+    OVELCMD_EnableShield(L"CmdSettingsHub::CloseDialog", 1);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"CmdSettingsHub::CloseDialog"), 1);
+    OVELCMD_HANDLE shielded = OVELCMD_GetCommand(L"CmdSettingsHub::CloseDialog");
+    EXPECT_EQ(OVELCMD_PushCommand(shielded, 0), -1) << "held: the UAC flag is on";
+}
+
+TEST(EngineDllReloadTest, EveryLoadBuildsTheCatalogueAgain) {
+    for (int load = 0; load < 2; ++load) {
+        EngineDll dll;
+        ASSERT_TRUE(dll);
+        BIND(dll, OVELCMD_GetRootCategory);
+        BIND(dll, OVELCMD_GetChildCategoryCount);
+        BIND(dll, OVELCMD_Release);
+        EXPECT_EQ(OVELCMD_GetChildCategoryCount(OVELCMD_GetRootCategory()), 3) << load;
+        if (load == 0) OVELCMD_Release();  // then unloaded: the detach notice finds nothing to do
+    }
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The engine's BIOS-interface access against the simulated BIOS (the
+// library stand-ins beside the suite), with the exact request bytes each
+// operation sends.
+#include <ovelcmd/engine/tirn_interface.h>
+
+#include <testsupport/process.h>
+#include <testsupport/simstate.h>
+
+#include <tirn/probe.h>
+
+#include "context_test_util.h"
+
+#include <gmock/gmock.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ovelcmd;
+using testsupport::ScopedSimInstance;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Lines = std::vector<std::wstring>;
+
+namespace {
+
+constexpr wchar_t kBios[] = L"Bios";
+
+std::wstring Probe(int function) {
+    wchar_t line[32];
+    std::swprintf(line, 32, L"%02X: %02X %02X", function, tirn::kProbeRequest & 0xFF, tirn::kProbeRequest >> 8);
+    return line;
+}
+
+Lines Calls() { return simnb::GetLines(kBios, L"Calls"); }
+Lines Entries() { return simnb::GetLines(kBios, L"Entries"); }
+
+std::wstring ExpectedLibrary() { return PrefixVersion() == L"win8" ? L"WTIRN.dll" : L"TIRN3.dll"; }
+
+TEST(TirnLibraryChoice, FileByWindowsVersion) {
+    struct Case {
+        DWORD major, minor;
+        const wchar_t* file;
+        bool windows8;
+    };
+    for (const Case& c : {Case{6, 2, L"WTIRN.dll", true}, Case{6, 1, L"TIRN3.dll", false},
+                          Case{6, 3, L"TIRN2.dll", false}, Case{6, 0, L"TIRN2.dll", false},
+                          Case{5, 1, L"TIRN2.dll", false}, Case{10, 0, L"TIRN2.dll", false}}) {
+        const TirnLibraryChoice choice = TirnLibraryFor(c.major, c.minor);
+        EXPECT_STREQ(choice.file, c.file) << c.major << "." << c.minor;
+        EXPECT_EQ(choice.windows8, c.windows8) << c.major << "." << c.minor;
+    }
+}
+
+class TirnInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { FastBiosState() = 2; }
+
+    // A loaded object; the record of the load itself is cleared.
+    TirnInterface& Loaded() {
+        EXPECT_EQ(tirn_.Load(), 1);
+        simnb::DeleteValue(kBios, L"Calls");
+        return tirn_;
+    }
+
+    ScopedSimInstance sim_{L"tirn-engine"};
+    TirnInterface tirn_;
+};
+
+TEST_F(TirnInterfaceTest, LoadsTheLibraryOfThisWindowsOnce) {
+    EXPECT_FALSE(tirn_.IsLoaded());
+    EXPECT_EQ(tirn_.Load(), 1);
+    EXPECT_EQ(tirn_.Load(), 1);
+    Lines expected = {ExpectedLibrary() + L" InitBIOSInterface"};
+    if (PrefixVersion() == L"win8") expected.push_back(L"WTIRN.dll GetBiosMode");
+    EXPECT_EQ(Entries(), expected) << "a second Load does not initialise again";
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(TirnInterfaceTest, UnusableLibraryLeavesItUnloadedAndCanBeRetried) {
+    for (DWORD init : {1u, 2u, 4u, 7u, 0x101u}) {
+        simnb::SetDword(kBios, L"InitResult", init);
+        EXPECT_EQ(tirn_.Load(), 0) << init;
+        EXPECT_FALSE(tirn_.IsLoaded());
+    }
+    simnb::SetDword(kBios, L"InitResult", 0x100);  // only the low byte counts
+    EXPECT_EQ(tirn_.Load(), 1);
+    const Lines entries = Entries();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ExpectedLibrary() + L" InitBIOSInterface"), 6);
+}
+
+TEST_F(TirnInterfaceTest, WithoutALibraryEveryOperationGivesItsNotLoadedValue) {
+    simnb::SetDword(kBios, L"Absent", 1);
+    EXPECT_EQ(tirn_.Load(), 0);
+    unsigned char buffer[kTirnBufferSize] = {0x80, 0x12};
+    EXPECT_EQ(tirn_.Call(0x2F, buffer), 8);
+    EXPECT_EQ(buffer[0], 0x80);
+    EXPECT_EQ(buffer[1], 0x12);
+    EXPECT_EQ(tirn_.IsFunctionSupported(0x2F), 0);
+    EXPECT_EQ(tirn_.QueryModelNumber(), 8);
+    EXPECT_EQ(tirn_.ModelNumber(), 0);
+    EXPECT_EQ(tirn_.QueryFfsrState(), 2);
+    EXPECT_EQ(tirn_.GetFastBiosMode(), 0);
+    EXPECT_EQ(FastBiosState(), 2);
+    EXPECT_FALSE(tirn_.SetFastBiosMode(true));
+    EXPECT_EQ(tirn_.SwitchWirelessPower(true), 0);
+    int state = -1;
+    EXPECT_EQ(tirn_.GetTouchpadState(&state), 0);
+    EXPECT_EQ(state, -1);
+    int values[5] = {1, 1, 1, 1, 1};
+    EXPECT_EQ(tirn_.SetRadioState(values), 0);
+    EXPECT_TRUE(Calls().empty());
+
+    simnb::SetDword(kBios, L"Absent", 0);
+    EXPECT_EQ(tirn_.Load(), 1) << "a later Load loads";
+}
+
+// One operation, the bytes it sends and what it gives.
+struct OperationCase {
+    const char* name;
+    std::vector<std::pair<const wchar_t*, DWORD>> state;
+    std::function<int(TirnInterface&)> run;
+    int result;
+    Lines calls;
+};
+
+TEST_F(TirnInterfaceTest, EachOperationSendsItsRequestBytes) {
+    const OperationCase cases[] = {
+        {"SetRadioState", {{L"Wwan", 0}},
+         [](TirnInterface& t) {
+             int v[5] = {1, 1, 1, 2, 3};
+             int r = t.SetRadioState(v);
+             EXPECT_THAT(v, ElementsAre(1, 1, 1, 1, 1)) << "reply b0-b4: the stored states";
+             return r;
+         },
+         1, {L"6A: 01 01 01 02 02"}},
+        {"CallFunction75", {{L"WirelessPower", 1}},
+         [](TirnInterface& t) {
+             unsigned char b[3] = {0x80, 7, 9};
+             int r = t.CallFunction75(b);
+             EXPECT_THAT(b, ElementsAre(1, 0, 0));
+             return r;
+         },
+         1, {L"75: 80 07 09"}},
+        {"IsWirelessPowerOn", {{L"WirelessPower", 0}}, [](TirnInterface& t) { return t.IsWirelessPowerOn() ? 1 : 0; },
+         0, {L"75: 84"}},
+        {"GetKeyboardBacklightLevel", {{L"KeyboardBacklightState", 3}},
+         [](TirnInterface& t) {
+             int level = -1;
+             int r = t.GetKeyboardBacklightLevel(&level);
+             EXPECT_EQ(level, 3);
+             return r;
+         },
+         1, {L"78: 80"}},
+        {"GetFfsrState", {{L"FfsrAvailable", 1}}, [](TirnInterface& t) { return t.GetFfsrState() ? 1 : 0; }, 1,
+         {Probe(0x7F), L"7F: 80"}},
+        {"QueryFfsrState on", {{L"Ffsr", 1}}, [](TirnInterface& t) { return t.QueryFfsrState(); }, 1, {L"7F: 81"}},
+        {"QueryFfsrState other", {{L"Ffsr", 5}}, [](TirnInterface& t) { return t.QueryFfsrState(); }, 2, {L"7F: 81"}},
+        {"CallFunction7F", {{L"Ffsr", 0}}, [](TirnInterface& t) { return t.CallFunction7F(); }, 0,
+         {Probe(0x7F), L"7F: 81"}},
+        {"CallFunction7FFfsr", {{L"Ffsr", 1}}, [](TirnInterface& t) { return t.CallFunction7FFfsr(); }, 1,
+         {Probe(0x7F), L"7F: 82"}},
+        {"GetFastOnState", {{L"FastOn", 1}, {L"Ffsr", 1}}, [](TirnInterface& t) { return t.GetFastOnState(); }, 1,
+         {Probe(0x82), L"82: 80", Probe(0x7F), L"7F: 81"}},
+        {"GetFastOnState off", {{L"FastOn", 0}}, [](TirnInterface& t) { return t.GetFastOnState(); }, 0,
+         {Probe(0x82), L"82: 80"}},
+        {"SetFastOnState", {}, [](TirnInterface& t) { return t.SetFastOnState(1); }, 1, {Probe(0x82), L"82: 81 01"}},
+        {"SetSilentMode on, option 0", {}, [](TirnInterface& t) { return t.SetSilentMode(true, 0); }, 1,
+         {Probe(0x32), L"32: 01 00 81"}},
+        {"SetSilentMode on, option 1", {}, [](TirnInterface& t) { return t.SetSilentMode(true, 1); }, 1,
+         {Probe(0x32), L"32: 01 00 80"}},
+        {"SetSilentMode on, other option", {}, [](TirnInterface& t) { return t.SetSilentMode(true, 4); }, 1,
+         {Probe(0x32), L"32: 01"}},
+        {"SetSilentMode off", {}, [](TirnInterface& t) { return t.SetSilentMode(false, 0); }, 1,
+         {Probe(0x32), L"32:"}},
+        {"SetSilentMode failing twice", {{L"Fn32.Status", 5}},
+         [](TirnInterface& t) { return t.SetSilentMode(true, 0); }, 0, {Probe(0x32), L"32: 01 00 81", L"32: 01"}},
+        {"SetRadioOnFlag", {}, [](TirnInterface& t) { return t.SetRadioOnFlag(true); }, 1,
+         {Probe(0x7A), L"7A: 82 E6 01"}},
+        {"GetTouchpadState", {{L"Touchpad", 0}},
+         [](TirnInterface& t) {
+             int state = -1;
+             int r = t.GetTouchpadState(&state);
+             EXPECT_EQ(state, 0);
+             return r;
+         },
+         1, {L"2F:"}},
+        {"GetTouchpadState refused", {{L"Fn2F.Refuse", 1}},
+         [](TirnInterface& t) {
+             int state = -1;
+             return t.GetTouchpadState(&state);
+         },
+         0, {L"2F:"}},
+        {"GetTouchpadState failed", {{L"Fn2F.Status", 12}},
+         [](TirnInterface& t) {
+             int state = -1;
+             return t.GetTouchpadState(&state);
+         },
+         0, {L"2F:"}},
+        {"ReadPowerMeter", {{L"PowerMeter1", 0x1234}, {L"PowerMeter5", 33}},
+         [](TirnInterface& t) {
+             unsigned short v[5] = {};
+             int r = t.ReadPowerMeter(v);
+             EXPECT_THAT(v, ElementsAre(0x1234, 0, 0, 0, 33));
+             return r;
+         },
+         1, {Probe(0x77), L"77: 80"}},
+        {"ReadPowerMeter not supported", {{L"Fn77.Supported", 0}},
+         [](TirnInterface& t) {
+             unsigned short v[5] = {};
+             return t.ReadPowerMeter(v);
+         },
+         0, {Probe(0x77)}},
+    };
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        simnb::Clear(kBios);
+        for (const auto& [name, value] : c.state) simnb::SetDword(kBios, name, value);
+        TirnInterface& tirn = Loaded();
+        EXPECT_EQ(c.run(tirn), c.result);
+        EXPECT_EQ(Calls(), c.calls);
+    }
+}
+
+TEST_F(TirnInterfaceTest, KeyboardBacklightLevelCountComesFromTheInfoReply) {
+    struct Case {
+        DWORD max_level;
+        int count;
+    };
+    for (const Case& c : {Case{4, 4}, Case{0, 8}}) {
+        simnb::Clear(kBios);
+        simnb::SetDword(kBios, L"KeyboardBacklightMaxLevel", c.max_level);
+        KeyboardBacklightLevelCount() = 0;
+        EXPECT_EQ(Loaded().GetKeyboardBacklightInfo(), 1);
+        EXPECT_EQ(KeyboardBacklightLevelCount(), c.count);
+        EXPECT_EQ(Calls(), (Lines{Probe(0x78), L"78: 81"}));
+    }
+    // Probe inline: a failing probe call stops the operation.
+    simnb::SetDword(kBios, L"Fn78.Supported", 0);
+    KeyboardBacklightLevelCount() = 0;
+    simnb::DeleteValue(kBios, L"Calls");
+    EXPECT_EQ(tirn_.GetKeyboardBacklightInfo(), 0);
+    EXPECT_EQ(KeyboardBacklightLevelCount(), 0);
+    EXPECT_EQ(Calls(), Lines{Probe(0x78)});
+}
+
+TEST_F(TirnInterfaceTest, FastBiosModeIsReadIntoTheEngineState) {
+    struct Case {
+        DWORD stored;
+        bool refuse;
+        int state;
+    };
+    for (const Case& c : {Case{1, false, 1}, Case{0, false, 0}, Case{0, true, 2}}) {
+        simnb::Clear(kBios);
+        simnb::SetDword(kBios, L"FastBios", c.stored);
+        simnb::SetDword(kBios, L"Fn81.Refuse", c.refuse ? 1 : 0);
+        FastBiosState() = 7;
+        EXPECT_EQ(Loaded().GetFastBiosMode(), 1);
+        EXPECT_EQ(FastBiosState(), c.state);
+        EXPECT_EQ(Calls(), (Lines{Probe(0x81), L"81: 80"}));
+    }
+    simnb::SetDword(kBios, L"Fn81.Status", 3);
+    EXPECT_EQ(tirn_.GetFastBiosMode(), 0);
+    EXPECT_EQ(FastBiosState(), 2);
+    simnb::SetDword(kBios, L"Fn81.Supported", 0);
+    EXPECT_EQ(tirn_.GetFastBiosMode(), 0);
+}
+
+TEST_F(TirnInterfaceTest, SettingFastBiosReportsTheStateTheBiosAnswers) {
+    EXPECT_TRUE(Loaded().SetFastBiosMode(true));
+    EXPECT_EQ(Calls(), (Lines{Probe(0x81), L"81: 81 81"}));
+    EXPECT_EQ(simnb::GetDword(kBios, L"FastBios", 9), 1u);
+    simnb::DeleteValue(kBios, L"Calls");
+    EXPECT_TRUE(tirn_.SetFastBiosMode(false));  // reply 0: "DISABLE", a success
+    EXPECT_EQ(Calls(), (Lines{Probe(0x81), L"81: 81 80"}));
+    simnb::SetDword(kBios, L"Fn81.Refuse", 1);
+    EXPECT_FALSE(tirn_.SetFastBiosMode(true));
+    EXPECT_EQ(FastBiosState(), 2) << "setting leaves the engine state alone";
+}
+
+TEST_F(TirnInterfaceTest, ModelNumberComesFromTheBiosModelText) {
+    struct Case {
+        const wchar_t* model;
+        int number;
+    };
+    // The BIOS form of the table: no WMI-only rows, case ignored.
+    for (const Case& c : {Case{L"kn900x3c", 17}, Case{L"KN700Z5C", 12}, Case{L"KX-700T", 0},
+                          Case{L"KA100", 0}, Case{L"SIMNB 900X", 0}, Case{L"0123456789ABKN200A", 0}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.model)));
+        simnb::SetString(kBios, L"ModelName", c.model);
+        EXPECT_EQ(Loaded().QueryModelNumber(), 0);
+        EXPECT_EQ(tirn_.ModelNumber(), c.number);
+        EXPECT_EQ(Calls(), Lines{L"04:"});
+    }
+    simnb::SetDword(kBios, L"Fn04.Status", 11);
+    EXPECT_EQ(tirn_.QueryModelNumber(), 11);
+    EXPECT_EQ(tirn_.ModelNumber(), 0);
+}
+
+TEST_F(TirnInterfaceTest, WirelessPowerIsSwitchedBySequence) {
+    struct Case {
+        bool on;
+        DWORD state;
+        Lines calls;
+        bool rescan;
+    };
+    const Case cases[] = {
+        {true, 0, {L"75: 80", L"75: 84", L"75: 81", L"75: 85", L"75: 83"}, true},
+        {false, 1, {L"75: 80", L"75: 82", L"75: 84"}, true},
+        {true, 1, {L"75: 80"}, false},
+        {false, 0, {L"75: 80"}, false},
+        {true, 2, {L"75: 80"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on " << c.on << ", state " << c.state);
+        simnb::Clear();
+        simnb::SetDword(kBios, L"WirelessPower", c.state);
+        EXPECT_EQ(Loaded().SwitchWirelessPower(c.on), 1);
+        EXPECT_EQ(Calls(), c.calls);
+        // The device console tool beside the suite (no suite path in the registry).
+        EXPECT_EQ(simnb::GetLines(L"Recorder", L"Calls"), c.rescan ? Lines{L"devcon.exe /rescan"} : Lines{});
+    }
+}
+
+// The semaphore is named: an engine object in another process waits while
+// this process holds it.
+TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
+    ovel::UniqueHandle semaphore(::CreateSemaphoreW(nullptr, 1, 1, kTirnSemaphoreName));
+    ASSERT_TRUE(semaphore);
+    ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
+
+    testsupport::ProcessOptions capture;
+    capture.capture_output = true;
+    testsupport::Process client;
+    ASSERT_TRUE(client.Start(L"tirn_client.exe", {L"call", L"2F"}, capture));
+    EXPECT_FALSE(client.Wait(1500)) << "the call went through while the semaphore was held";
+    EXPECT_TRUE(Calls().empty());
+
+    ASSERT_TRUE(::ReleaseSemaphore(semaphore.get(), 1, nullptr));
+    ASSERT_TRUE(client.Wait(20000));
+    EXPECT_EQ(client.ExitCode(), 0u);
+    std::string output = client.Output();
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    EXPECT_EQ(output, "0: 01 00 00 00 00 00 00 00 00 00 00\n");
+    EXPECT_EQ(Calls(), Lines{L"2F:"});
+
+    // Held by this process's engine object for one call only: free again
+    // (other tests of the prefix may take it for a moment meanwhile).
+    int state = -1;
+    EXPECT_EQ(Loaded().GetTouchpadState(&state), 1);
+    EXPECT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
+    ::ReleaseSemaphore(semaphore.get(), 1, nullptr);
+}
+
+TEST_F(TirnInterfaceTest, LoadFailuresAreToldToTheDebugger) {
+    struct Case {
+        DWORD init;
+        const wchar_t* line;
+    };
+    for (const Case& c : {Case{2, L"MEMIO LOAD ERROR"}, Case{1, L"EZBOX_NOTSUPPORT"}, Case{4, L"DRIVER_NOT_INSTALLED"},
+                          Case{9, L"TIRN NOT SUPPORT"}}) {
+        simnb::SetDword(kBios, L"InitResult", c.init);
+        testsupport::DebugCapture capture = testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"load"});
+        ASSERT_TRUE(capture.finished);
+        EXPECT_EQ(capture.exit_code, 0u);
+        EXPECT_THAT(capture.strings, ::testing::Contains(std::wstring(c.line)));
+    }
+    simnb::SetDword(kBios, L"InitResult", 0);
+    simnb::SetDword(kBios, L"Absent", 1);
+    testsupport::DebugCapture absent = testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"load"});
+    EXPECT_EQ(absent.exit_code, 0u);
+    EXPECT_THAT(absent.strings, ::testing::Contains(::testing::StartsWith(L"Can not load TIRN Dll err:")));
+
+    simnb::SetDword(kBios, L"Absent", 0);
+    simnb::SetDword(kBios, L"BiosMode", 0);
+    testsupport::DebugCapture mode = testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"load"});
+    if (PrefixVersion() == L"win8") {
+        EXPECT_EQ(mode.exit_code, 0u);
+        EXPECT_THAT(mode.strings, ::testing::Contains(std::wstring(L"WTIRN GetBiosMode false.")));
+    } else {
+        EXPECT_EQ(mode.exit_code, 1u) << "only the Windows 8 library has a BIOS mode";
+    }
+}
+
+TEST_F(TirnInterfaceTest, FastBiosSetTellsTheDebuggerWhatTheBiosAnswered) {
+    testsupport::DebugCapture off = testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"fastbios", L"0"});
+    EXPECT_EQ(off.exit_code, 1u);
+    EXPECT_THAT(off.strings, ::testing::Contains(std::wstring(L"[QVD] Set FAST BIOS DISABLE")));
+    testsupport::DebugCapture on = testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"fastbios", L"1"});
+    EXPECT_THAT(on.strings, ::testing::Contains(std::wstring(L"[QVD] Set FAST BIOS ENABLE")));
+    simnb::SetDword(kBios, L"Fn81.Status", 3);
+    testsupport::DebugCapture failed = testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"fastbios", L"1"});
+    EXPECT_EQ(failed.exit_code, 0u);
+    EXPECT_THAT(failed.strings, ::testing::Contains(std::wstring(L"[QVD] Set FastStart BIOS NOT1 SUPPORT")));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The user, permission, UAC and shield commands, got by name from the
+// catalogue and pushed as a client does.
+#include "engine_fixture.h"
+
+#include <ovelcmd/engine/account_text.h>
+#include <ovelcmd/engine/user_context.h>
+
+#include <gmock/gmock.h>
+
+#include <windows.h>
+#include <lm.h>
+#include <shlobj.h>
+#include <wtsapi32.h>
+
+#include <cwctype>
+#include <string>
+
+namespace {
+
+class UserCommandsTest : public EngineTest {
+protected:
+    void TearDown() override {
+        ovelcmd::TheUserContext().SetUser(L"");
+        EngineTest::TearDown();
+    }
+
+    static OVELCMD_HANDLE Get(const wchar_t* name) {
+        OVELCMD_HANDLE h = OVELCMD_GetCommand(name);
+        EXPECT_NE(h, 0u) << testing::PrintToString(std::wstring(name));
+        return h;
+    }
+    static int PushValue(const wchar_t* name, int param) {
+        OVELCMD_HANDLE h = Get(name);
+        OVELCMD_SetParamValue(h, 0, param);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        return OVELCMD_GetResultValue(h, 0);
+    }
+    static int Value(const wchar_t* name) {
+        OVELCMD_HANDLE h = Get(name);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        return OVELCMD_GetResultValue(h, 0);
+    }
+    static std::wstring Text(const wchar_t* name) {
+        OVELCMD_HANDLE h = Get(name);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        wchar_t text[300] = {};
+        OVELCMD_GetResultString(h, 0, text, 300);
+        return text;
+    }
+    static int SetUserName(const std::wstring& name) {
+        OVELCMD_HANDLE h = Get(L"CmdSetCurrentUserName");
+        OVELCMD_SetParamString(h, 0, name.c_str());
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        return OVELCMD_GetResultValue(h, 0);
+    }
+};
+
+std::wstring ConsoleSessionText(WTS_INFO_CLASS what) {
+    wchar_t* buffer = nullptr;
+    DWORD bytes = 0;
+    std::wstring text;
+    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, ::WTSGetActiveConsoleSessionId(), what, &buffer,
+                                      &bytes) &&
+        buffer)
+        text = buffer;
+    if (buffer) ::WTSFreeMemory(buffer);
+    return text;
+}
+
+TEST_F(UserCommandsTest, UserNameAndSidBeforeAnyUserAreThisProcessAccount) {
+    const std::wstring own = ovelcmd::OwnAccountName();
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), own);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserSID"), ovelcmd::GetUserSidString(own));
+    BYTE* info = nullptr;
+    int privilege = 0;
+    if (::NetUserGetInfo(nullptr, own.c_str(), 1, &info) == NERR_Success)
+        privilege = static_cast<int>(reinterpret_cast<USER_INFO_1*>(info)->usri1_priv);
+    if (info) ::NetApiBufferFree(info);
+    EXPECT_EQ(Value(L"CmdGetUserPermissionLevel"), privilege);
+}
+
+TEST_F(UserCommandsTest, OnlyTheSessionsOwnUserIsStored) {
+    const std::wstring own = ovelcmd::OwnAccountName();
+    std::wstring upper = own;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    const std::wstring session_user = ConsoleSessionText(WTSUserName);
+    const std::wstring domain = ConsoleSessionText(WTSDomainName);
+
+    EXPECT_EQ(SetUserName(upper), 1);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), upper) << "stored as given";
+    if (!domain.empty()) {
+        EXPECT_EQ(SetUserName(domain + L"\\" + session_user), 1);
+    }
+
+    // Another account would have the engine write into its hive: refused,
+    // and the record stays.
+    for (const wchar_t* other : {L"SYSTEM", L"Administrator", L"NoSuchAccount_4711", L"ab\\cd"}) {
+        EXPECT_EQ(SetUserName(other), 0) << testing::PrintToString(std::wstring(other));
+        EXPECT_NE(Text(L"CmdGetCurrentUserName"), other);
+    }
+    EXPECT_EQ(ovelcmd::TheUserContext().GetUserSid(), ovelcmd::GetUserSidString(own));
+
+    // Empty: the next query takes the engine's own account again.
+    EXPECT_EQ(SetUserName(L""), 1);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), own);
+}
+
+TEST_F(UserCommandsTest, PrivilegeOfAnAccountTheComputerDoesNotHoldIsGuest) {
+    ovelcmd::TheUserContext().SetUser(L"NoSuchAccount_4711");
+    EXPECT_EQ(Value(L"CmdGetUserPermissionLevel"), 0);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserSID"), L"");
+}
+
+TEST_F(UserCommandsTest, ProgramPermissionLevelIsAnyDeclaredValue) {
+    EXPECT_EQ(Value(L"CmdGetProgramPermissionLevel"), ::IsUserAnAdmin() ? 1 : 0);
+    PushValue(L"CmdSetProgramPermissionLevel", 5);
+    EXPECT_EQ(Value(L"CmdGetProgramPermissionLevel"), 5);
+    EXPECT_EQ(ovelcmd::ProgramPermissionLevel(), 5) << "the shield icon reads the same level";
+    PushValue(L"CmdSetProgramPermissionLevel", 0);
+    EXPECT_EQ(Value(L"CmdGetProgramPermissionLevel"), 0);
+}
+
+TEST_F(UserCommandsTest, UacFlagIsSwitchedOnlyByZeroAndOne) {
+    EXPECT_EQ(Value(L"CmdIsUACEnabled"), 1);
+    PushValue(L"CmdEnableUAC", 0);
+    EXPECT_EQ(Value(L"CmdIsUACEnabled"), 0);
+    PushValue(L"CmdEnableUAC", 2);
+    EXPECT_EQ(Value(L"CmdIsUACEnabled"), 0);
+    PushValue(L"CmdEnableUAC", 1);
+    EXPECT_EQ(Value(L"CmdIsUACEnabled"), 1);
+
+    // The flag is the gate's: a shielded command is held while it is on.
+    OVELCMD_EnableShield(L"TestCmd::Probe", 1);
+    EXPECT_EQ(OVELCMD_PushCommand(Get(L"TestCmd::Probe"), 0), -1);
+    PushValue(L"CmdEnableUAC", 0);
+    EXPECT_EQ(OVELCMD_PushCommand(Get(L"TestCmd::Probe"), 0), 0);
+}
+
+TEST_F(UserCommandsTest, ShieldCommandsSetAndReadTheMarkByName) {
+    auto enable = [](const wchar_t* name, int shield, bool set_shield = true) {
+        OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdEnableShield");
+        OVELCMD_SetParamString(h, 0, name);
+        if (set_shield) OVELCMD_SetParamValue(h, 1, shield);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        return OVELCMD_GetResultValue(h, 0);
+    };
+    auto is_enabled = [](const wchar_t* name) {
+        OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdIsShieldEnabled");
+        OVELCMD_SetParamString(h, 0, name);
+        EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+        return OVELCMD_GetResultValue(h, 0);
+    };
+    EXPECT_EQ(is_enabled(L"CmdGetCurrentUserName"), 0);
+    EXPECT_EQ(enable(L"CmdGetCurrentUserName", 1), 1);
+    EXPECT_EQ(is_enabled(L"CmdGetCurrentUserName"), 1);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"CmdGetCurrentUserName"), 1);
+    EXPECT_EQ(enable(L"CmdGetCurrentUserName", 2), 1) << "2 leaves the mark";
+    EXPECT_EQ(enable(L"CmdGetCurrentUserName", 0, false), 0) << "an unset value counts as 0";
+    EXPECT_EQ(enable(L"No::Such", 1), -1);
+    EXPECT_EQ(is_enabled(L"No::Such"), -1);
+}
+
+TEST_F(UserCommandsTest, ShieldExportsRunTheirCommandWithoutTheProcessor) {
+    OVELCMD_AttachCmdMonitor(&EnterA, &ExitA);
+    OVELCMD_AttachCmdObserver(&Watch);
+    const std::size_t kept = ovelcmd::Processor().KeptCount();
+    OVELCMD_EnableShield(L"TestCmd::Probe", 1);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"TestCmd::Probe"), 1);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"No::Such"), 0);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(ovelcmd::Processor().KeptCount(), kept);
+}
+
+}  // namespace
