@@ -77,6 +77,33 @@ REG
   done
 }
 
+# Radios, sensors and services of the simulated notebook that live in the
+# prefix's registry: the Sensor API and Mobile Broadband COM servers, the
+# Bluetooth stack's radio support library, and the sensor and
+# device-configuration services (a do-nothing service program). Done once
+# per prefix, after the stand-ins are first staged; every step is idempotent.
+_wine_prefix_devices() {
+  local prefix=$1 marker="$1/.ovel-devices-1"
+  local sys32='C:\windows\system32'
+  [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
+  [ -f "$marker" ] && return 0
+  _wine_in() { WINEPREFIX="$prefix" "$WINE64" "$@" </dev/null >/dev/null 2>&1; }
+  local clsid dll
+  for clsid in '{77A1C827-FCD2-4689-8915-9D613CC5FA3E}=sensorsapi.dll' \
+               '{BDFEE05B-4418-11DD-90ED-001C257CCFF1}=wwanapi.dll'; do
+    dll=${clsid#*=}; clsid=${clsid%%=*}
+    _wine_in reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /t REG_SZ /d "$sys32\\$dll" /f
+    _wine_in reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel /t REG_SZ /d Both /f
+  done
+  _wine_in reg add 'HKLM\SYSTEM\CurrentControlSet\Services\BTHPORT\Parameters\Radio Support' \
+    /v SupportDLL /t REG_SZ /d '%SystemRoot%\system32\radiosupport.dll' /f
+  local svc
+  for svc in SensrSvc KorvaneDeviceConfiguration; do
+    _wine_in sc query "$svc" || _wine_in sc create "$svc" binpath= "$sys32\\simsvc.exe $svc" start= demand
+  done
+  touch "$marker"
+}
+
 _wine_prefix_up() {
   local prefix=$1 version=$2
   local marker="$prefix/.ovel-ready" fresh=0
@@ -102,6 +129,7 @@ _wine_prefix_up() {
   if [ -d "$OVEL_BUILD_DIR/sys32" ]; then
     cp -f "$OVEL_BUILD_DIR"/sys32/* "$prefix/drive_c/windows/system32/" 2>/dev/null || true
   fi
+  _wine_prefix_devices "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
 

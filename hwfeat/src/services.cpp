@@ -1,0 +1,130 @@
+#include "services.h"
+
+#include "app.h"
+
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+
+#include <vector>
+
+namespace hwfeat {
+namespace {
+
+struct ServiceHandleTraits {
+    using pointer = SC_HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static bool is_valid(pointer h) noexcept { return h != nullptr; }
+    static void close(pointer h) noexcept { ::CloseServiceHandle(h); }
+};
+using UniqueServiceHandle = ovel::UniqueResource<ServiceHandleTraits>;
+
+// The service database lock, released on every path once taken.
+class DatabaseLock {
+public:
+    explicit DatabaseLock(SC_HANDLE manager) : lock_(::LockServiceDatabase(manager)) {}
+    ~DatabaseLock() { Unlock(); }
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+    explicit operator bool() const { return lock_ != nullptr; }
+    void Unlock() {
+        if (lock_) ::UnlockServiceDatabase(lock_);
+        lock_ = nullptr;
+    }
+
+private:
+    SC_LOCK lock_;
+};
+
+bool SetStartType(SC_HANDLE service, DWORD start_type) {
+    return ::ChangeServiceConfigW(service, SERVICE_NO_CHANGE, start_type, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
+}
+
+}  // namespace
+
+int StartServiceEnabled(const wchar_t* name) {
+    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) {
+        DebugLine(L"Start Service - NOT FIXED : OpenSCManager");
+        return 0;
+    }
+    DatabaseLock lock(manager.get());
+    if (!lock) {
+        DebugLine(L"Start Service - NOT FIXED : LockServiceDatabase");
+        return 0;
+    }
+    UniqueServiceHandle service(::OpenServiceW(manager.get(), name, SERVICE_ALL_ACCESS));
+    if (!service) {
+        DebugLine(L"Start Service - NOT FIXED : OpenService");
+        return 0;
+    }
+    if (!SetStartType(service.get(), SERVICE_AUTO_START)) {
+        DebugLine(L"Start Service - NOT FIXED : ChangeServiceConfig");
+        return 0;
+    }
+    lock.Unlock();
+    // A service that already runs is as enabled as one started now.
+    if (!::StartServiceW(service.get(), 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
+        DebugLine(L"Start Service - NOT FIXED : StartService");
+        return 0;
+    }
+    return 1;
+}
+
+int StopServiceDisabled(const wchar_t* name) {
+    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) {
+        DebugLine(L"Start Service - NOT FIXED : OpenSCManager");
+        return 0;
+    }
+    DatabaseLock lock(manager.get());
+    if (!lock) {
+        DebugLine(L"Start Service - NOT FIXED : LockServiceDatabase");
+        return 0;
+    }
+    UniqueServiceHandle service(::OpenServiceW(manager.get(), name, SERVICE_ALL_ACCESS));
+    if (!service) {
+        DebugLine(L"Start Service - NOT FIXED : OpenService");
+        return 0;
+    }
+    SERVICE_STATUS status{};
+    if (!::ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+        DebugLine(L"Stop Service Fail");
+        return 0;
+    }
+    if (!SetStartType(service.get(), SERVICE_DISABLED)) {
+        DebugLine(L"Start Service - NOT FIXED : ChangeServiceConfig");
+        return 0;
+    }
+    return 1;
+}
+
+int GetServiceRunning(const wchar_t* name) {
+    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) {
+        DebugLine(L"DiagnosticsWin7::DetectServiceStatus -    NULL");
+        return 0;
+    }
+    UniqueServiceHandle service(::OpenServiceW(manager.get(), name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
+    if (!service) {
+        DebugLine(L"GetServiceStatus -  schService NUL");
+        return 0;
+    }
+    constexpr DWORD kQueryBytes = 4096;
+    std::vector<BYTE> config_buffer(kQueryBytes);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config_buffer.data());
+    DWORD needed = 0;
+    if (!::QueryServiceConfigW(service.get(), config, kQueryBytes, &needed)) {
+        DebugLine(L"GetServiceStatus -   QueryServiceConfig Fail");
+        return 0;
+    }
+    SERVICE_STATUS status{};
+    if (!::QueryServiceStatus(service.get(), &status)) {
+        DebugLine(L"GetServiceStatus -   QueryServiceStatus Fail");
+        return 0;
+    }
+    return config->dwStartType == SERVICE_AUTO_START && status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;
+}
+
+}  // namespace hwfeat

@@ -1,0 +1,479 @@
+// Stand-in of Windows' Sensor API server (sensorsapi.dll): an in-process COM
+// server of the sensor manager class, registered in the test prefix, with
+// the simulated notebook's ambient-light sensors. Sinks set on the manager
+// and on sensors get the events of changes made to the state from anywhere
+// (a watcher thread compares the state with what it last reported).
+//
+// Simulated notebook component "Sensors" (DWORDs):
+//   AmbientLight     number of ambient-light sensors (1)
+//   Als<n>.State     SensorState (0, ready)
+//   Als<n>.Lux       illuminance in lux (300)
+//   Fail.<method>    non-zero: that method fails with this HRESULT; methods:
+//                    CreateInstance, GetSensorsByType, SetEventSink (of the
+//                    manager), GetData
+// n counts from 0; sensor n has the ID {9a4e33c1-7d52-4c8b-a1f6-0000000000<n>}.
+#include <windows.h>
+#include <oleauto.h>
+#include <propidl.h>
+
+#include <initguid.h>
+#include <sensors.h>
+#include <sensorsapi.h>
+
+#include <simnb/state.h>
+#include <simwatch/watcher.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kComponent[] = L"Sensors";
+
+LONG g_objects = 0;
+LONG g_locks = 0;
+// Held while an event sink is called; setting a sink waits for calls in
+// progress (recursive: a sink may call back into the sensor).
+std::recursive_mutex g_dispatch_lock;
+
+HRESULT Injected(const wchar_t* method) {
+    return static_cast<HRESULT>(simnb::GetDword(kComponent, std::wstring(L"Fail.") + method, 0));
+}
+
+std::wstring SensorValue(ULONG index, const wchar_t* item) {
+    return L"Als" + std::to_wstring(index) + L"." + item;
+}
+
+struct SensorReading {
+    SensorState state = SENSOR_STATE_READY;
+    DWORD lux = 300;
+};
+
+ULONG SensorCount() { return simnb::GetDword(kComponent, L"AmbientLight", 1); }
+
+SensorReading Read(ULONG index) {
+    SensorReading r;
+    r.state = static_cast<SensorState>(simnb::GetDword(kComponent, SensorValue(index, L"State"), SENSOR_STATE_READY));
+    r.lux = simnb::GetDword(kComponent, SensorValue(index, L"Lux"), 300);
+    return r;
+}
+
+SENSOR_ID SensorId(ULONG index) {
+    SENSOR_ID id = {0x9a4e33c1, 0x7d52, 0x4c8b, {0xa1, 0xf6, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+    id.Data4[7] = static_cast<BYTE>(index & 0xFF);
+    id.Data4[6] = static_cast<BYTE>((index >> 8) & 0xFF);
+    return id;
+}
+
+std::optional<ULONG> IndexOf(const SENSOR_ID& id) {
+    ULONG count = SensorCount();
+    for (ULONG i = 0; i < count; ++i)
+        if (IsEqualGUID(SensorId(i), id)) return i;
+    return std::nullopt;
+}
+
+const HRESULT kGone = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
+template <typename Base>
+class Object : public Base {
+public:
+    Object() { ::InterlockedIncrement(&g_objects); }
+    virtual ~Object() { ::InterlockedDecrement(&g_objects); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(Base))) return E_NOINTERFACE;
+        *out = static_cast<Base*>(this);
+        this->AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        LONG n = ::InterlockedDecrement(&refs_);
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+
+private:
+    LONG refs_ = 1;
+};
+
+class DataReport final : public Object<ISensorDataReport> {
+public:
+    explicit DataReport(DWORD lux) : lux_(lux) { ::GetSystemTime(&time_); }
+    HRESULT STDMETHODCALLTYPE GetTimestamp(SYSTEMTIME* t) override {
+        if (!t) return E_POINTER;
+        *t = time_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSensorValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
+        if (!value) return E_POINTER;
+        ::PropVariantInit(value);
+        if (!IsEqualPropertyKey(key, SENSOR_DATA_TYPE_LIGHT_LEVEL_LUX)) return kNotFound;
+        value->vt = VT_R4;
+        value->fltVal = static_cast<float>(lux_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSensorValues(IPortableDeviceKeyCollection*, IPortableDeviceValues**) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    DWORD lux_;
+    SYSTEMTIME time_{};
+};
+
+class Sensor;
+class Manager;
+std::mutex g_live_lock;
+std::set<Sensor*> g_sensors;    // every live sensor object
+std::set<Manager*> g_managers;  // every live manager object
+void StartWatcher();
+
+class Sensor final : public Object<ISensor> {
+public:
+    explicit Sensor(ULONG index) : index_(index) {
+        std::lock_guard<std::mutex> lock(g_live_lock);
+        g_sensors.insert(this);
+    }
+    ~Sensor() override {
+        {
+            std::lock_guard<std::mutex> lock(g_live_lock);
+            g_sensors.erase(this);
+        }
+        if (sink_) sink_->Release();
+    }
+    [[nodiscard]] ULONG Index() const { return index_; }
+
+    // Calls the sink, if any, with the dispatch lock held.
+    template <typename F>
+    void Tell(F&& call) {
+        std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+        if (sink_) call(sink_);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetID(SENSOR_ID* id) override {
+        if (!id) return E_POINTER;
+        *id = SensorId(index_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCategory(SENSOR_CATEGORY_ID* c) override {
+        if (!c) return E_POINTER;
+        *c = SENSOR_CATEGORY_LIGHT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetType(SENSOR_TYPE_ID* t) override {
+        if (!t) return E_POINTER;
+        *t = SENSOR_TYPE_AMBIENT_LIGHT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFriendlyName(BSTR* name) override {
+        if (!name) return E_POINTER;
+        *name = ::SysAllocString((L"Simulated Ambient Light Sensor " + std::to_wstring(index_)).c_str());
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE GetProperty(REFPROPERTYKEY, PROPVARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetProperties(IPortableDeviceKeyCollection*, IPortableDeviceValues**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetSupportedDataFields(IPortableDeviceKeyCollection**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProperties(IPortableDeviceValues*, IPortableDeviceValues**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SupportsDataField(REFPROPERTYKEY key, VARIANT_BOOL* supported) override {
+        if (!supported) return E_POINTER;
+        *supported = IsEqualPropertyKey(key, SENSOR_DATA_TYPE_LIGHT_LEVEL_LUX) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetState(SensorState* state) override {
+        if (!state) return E_POINTER;
+        if (index_ >= SensorCount()) return kGone;
+        *state = Read(index_).state;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetData(ISensorDataReport** report) override {
+        if (!report) return E_POINTER;
+        *report = nullptr;
+        if (HRESULT hr = Injected(L"GetData")) return hr;
+        if (index_ >= SensorCount()) return kGone;
+        SensorReading r = Read(index_);
+        if (r.state != SENSOR_STATE_READY) return HRESULT_FROM_WIN32(ERROR_NO_DATA);
+        *report = new DataReport(r.lux);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SupportsEvent(REFGUID event, VARIANT_BOOL* supported) override {
+        if (!supported) return E_POINTER;
+        *supported = IsEqualGUID(event, SENSOR_EVENT_DATA_UPDATED) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetEventInterest(GUID**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetEventInterest(GUID*, ULONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetEventSink(ISensorEvents* sink) override {
+        {
+            std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+            if (sink) sink->AddRef();
+            if (sink_) sink_->Release();
+            sink_ = sink;
+        }
+        if (sink) StartWatcher();
+        return S_OK;
+    }
+
+private:
+    ULONG index_;
+    ISensorEvents* sink_ = nullptr;
+};
+
+class Collection final : public Object<ISensorCollection> {
+public:
+    ~Collection() override { Clear(); }
+    HRESULT STDMETHODCALLTYPE GetAt(ULONG index, ISensor** sensor) override {
+        if (!sensor) return E_POINTER;
+        if (index >= items_.size()) return E_INVALIDARG;
+        *sensor = items_[index];
+        (*sensor)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCount(ULONG* count) override {
+        if (!count) return E_POINTER;
+        *count = static_cast<ULONG>(items_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Add(ISensor* sensor) override {
+        if (!sensor) return E_POINTER;
+        sensor->AddRef();
+        items_.push_back(sensor);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Remove(ISensor* sensor) override {
+        for (auto it = items_.begin(); it != items_.end(); ++it) {
+            if (*it == sensor) {
+                (*it)->Release();
+                items_.erase(it);
+                return S_OK;
+            }
+        }
+        return kNotFound;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveByID(REFSENSOR_ID id) override {
+        for (auto it = items_.begin(); it != items_.end(); ++it) {
+            SENSOR_ID got{};
+            if (SUCCEEDED((*it)->GetID(&got)) && IsEqualGUID(got, id)) {
+                (*it)->Release();
+                items_.erase(it);
+                return S_OK;
+            }
+        }
+        return kNotFound;
+    }
+    HRESULT STDMETHODCALLTYPE Clear() override {
+        for (ISensor* s : items_) s->Release();
+        items_.clear();
+        return S_OK;
+    }
+
+private:
+    std::vector<ISensor*> items_;
+};
+
+class Manager final : public Object<ISensorManager> {
+public:
+    Manager() {
+        std::lock_guard<std::mutex> lock(g_live_lock);
+        g_managers.insert(this);
+    }
+    ~Manager() override {
+        {
+            std::lock_guard<std::mutex> lock(g_live_lock);
+            g_managers.erase(this);
+        }
+        if (sink_) sink_->Release();
+    }
+
+    template <typename F>
+    void Tell(F&& call) {
+        std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+        if (sink_) call(sink_);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetSensorsByCategory(REFSENSOR_CATEGORY_ID category, ISensorCollection** found) override {
+        if (!IsEqualGUID(category, SENSOR_CATEGORY_LIGHT) && !IsEqualGUID(category, SENSOR_CATEGORY_ALL)) {
+            if (found) *found = nullptr;
+            return kNotFound;
+        }
+        return ListSensors(found);
+    }
+    HRESULT STDMETHODCALLTYPE GetSensorsByType(REFSENSOR_TYPE_ID type, ISensorCollection** found) override {
+        if (found) *found = nullptr;
+        if (HRESULT hr = Injected(L"GetSensorsByType")) return hr;
+        if (!IsEqualGUID(type, SENSOR_TYPE_AMBIENT_LIGHT)) return kNotFound;
+        return ListSensors(found);
+    }
+    HRESULT STDMETHODCALLTYPE GetSensorByID(REFSENSOR_ID id, ISensor** sensor) override {
+        if (!sensor) return E_POINTER;
+        *sensor = nullptr;
+        auto index = IndexOf(id);
+        if (!index) return kNotFound;
+        *sensor = new Sensor(*index);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetEventSink(ISensorManagerEvents* sink) override {
+        if (HRESULT hr = Injected(L"SetEventSink")) return hr;
+        {
+            std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+            if (sink) sink->AddRef();
+            if (sink_) sink_->Release();
+            sink_ = sink;
+        }
+        if (sink) StartWatcher();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RequestPermissions(HWND, ISensorCollection*, WINBOOL) override { return S_OK; }
+
+private:
+    static HRESULT ListSensors(ISensorCollection** found) {
+        if (!found) return E_POINTER;
+        ULONG count = SensorCount();
+        if (count == 0) return kNotFound;
+        auto* c = new Collection();
+        for (ULONG i = 0; i < count; ++i) {
+            auto* s = new Sensor(i);
+            c->Add(s);
+            s->Release();
+        }
+        *found = c;
+        return S_OK;
+    }
+
+    ISensorManagerEvents* sink_ = nullptr;
+};
+
+// ---- Events ----
+
+// References to the live objects that satisfy pred, taken under the live lock.
+template <typename T, typename Pred>
+std::vector<T*> Referenced(const std::set<T*>& live, Pred pred) {
+    std::lock_guard<std::mutex> lock(g_live_lock);
+    std::vector<T*> out;
+    for (T* o : live)
+        if (pred(o)) {
+            o->AddRef();
+            out.push_back(o);
+        }
+    return out;
+}
+
+class EventSource {
+public:
+    EventSource() : last_(Snapshot()), watcher_(kComponent, [this] { Check(); }) {}
+
+private:
+    static std::vector<SensorReading> Snapshot() {
+        std::vector<SensorReading> out;
+        ULONG count = SensorCount();
+        for (ULONG i = 0; i < count; ++i) out.push_back(Read(i));
+        return out;
+    }
+
+    void Check() {
+        std::vector<SensorReading> now = Snapshot();
+        for (ULONG i = static_cast<ULONG>(now.size()); i < last_.size(); ++i) {
+            SENSOR_ID id = SensorId(i);
+            for (Sensor* s : Referenced(g_sensors, [i](Sensor* s) { return s->Index() == i; })) {
+                s->Tell([&](ISensorEvents* sink) { sink->OnLeave(id); });
+                s->Release();
+            }
+        }
+        for (ULONG i = static_cast<ULONG>(last_.size()); i < now.size(); ++i) {
+            for (Manager* m : Referenced(g_managers, [](Manager*) { return true; })) {
+                auto* sensor = new Sensor(i);
+                m->Tell([&](ISensorManagerEvents* sink) { sink->OnSensorEnter(sensor, now[i].state); });
+                sensor->Release();
+                m->Release();
+            }
+        }
+        for (ULONG i = 0; i < now.size() && i < last_.size(); ++i) {
+            bool state_changed = now[i].state != last_[i].state;
+            bool data_changed = now[i].state == SENSOR_STATE_READY && now[i].lux != last_[i].lux;
+            if (!state_changed && !data_changed) continue;
+            for (Sensor* s : Referenced(g_sensors, [i](Sensor* s) { return s->Index() == i; })) {
+                if (state_changed) s->Tell([&](ISensorEvents* sink) { sink->OnStateChanged(s, now[i].state); });
+                if (data_changed && !state_changed) {
+                    auto* report = new DataReport(now[i].lux);
+                    s->Tell([&](ISensorEvents* sink) { sink->OnDataUpdated(s, report); });
+                    report->Release();
+                }
+                s->Release();
+            }
+        }
+        last_ = std::move(now);
+    }
+
+    std::vector<SensorReading> last_;  // touched by the watcher thread only
+    simwatch::ComponentWatcher watcher_;
+};
+
+bool g_watching = false;
+
+void StartWatcher() {
+    // Lives until the process ends; the library stays loaded from then on.
+    static EventSource* source = new EventSource();
+    (void)source;
+    g_watching = true;
+}
+
+class Factory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
+        *out = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        if (HRESULT hr = Injected(L"CreateInstance")) return hr;
+        auto* m = new Manager();
+        HRESULT hr = m->QueryInterface(iid, out);
+        m->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        if (lock) ::InterlockedIncrement(&g_locks);
+        else ::InterlockedDecrement(&g_locks);
+        return S_OK;
+    }
+};
+
+Factory g_factory;
+
+}  // namespace
+
+extern "C" {
+
+HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualCLSID(clsid, CLSID_SensorManager)) return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(iid, out);
+}
+
+// Once the event watcher runs, its thread keeps the library loaded.
+HRESULT WINAPI DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 && !g_watching ? S_OK : S_FALSE; }
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) ::DisableThreadLibraryCalls(instance);
+    return TRUE;
+}
+
+}  // extern "C"

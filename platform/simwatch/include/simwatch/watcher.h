@@ -1,0 +1,35 @@
+// Calls a function on a thread of its own whenever a component of the
+// simulated notebook may have changed: on each registry change notice of the
+// component's key, and at least every poll_ms.
+//
+// Stand-ins create one watcher on first use and keep it until the process
+// ends (they are never unloaded while it runs).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace simwatch {
+
+class ComponentWatcher {
+public:
+    ComponentWatcher(std::wstring component, std::function<void()> on_change, DWORD poll_ms = 200);
+    // Stops the thread and waits for it; not to be run under the loader lock.
+    ~ComponentWatcher();
+    ComponentWatcher(const ComponentWatcher&) = delete;
+    ComponentWatcher& operator=(const ComponentWatcher&) = delete;
+
+private:
+    static DWORD WINAPI ThreadMain(void* self);
+    void Run();
+
+    std::wstring component_;
+    std::function<void()> on_change_;
+    DWORD poll_ms_;
+    HANDLE stop_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
+
+}  // namespace simwatch

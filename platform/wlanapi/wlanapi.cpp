@@ -1,0 +1,325 @@
+// Stand-in of Windows' WLAN client library (wlanapi.dll) for the simulated
+// notebook: client handles, the interface list, interface properties by
+// opcode (one table for queries and sets), capabilities, memory and
+// notifications, backed by the interface store (wlan_store.h). Signatures are
+// Windows' own; the export list is wlanapi.def.
+#include "wlan_store.h"
+
+#include <simnb/state.h>
+#include <simwatch/watcher.h>
+
+#include <windows.h>
+#include <wlanapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using wlansim::InjectedFailure;
+using wlansim::InterfaceState;
+using wlansim::RecordCall;
+
+namespace {
+
+constexpr DWORD kHighestClientVersion = 2;
+constexpr DWORD kMsmRadioStateChange = 7;  // wlan_notification_msm_radio_state_change
+
+// ---- Client handles and their notification registrations ----
+
+struct Registration {
+    DWORD sources = WLAN_NOTIFICATION_SOURCE_NONE;
+    WLAN_NOTIFICATION_CALLBACK callback = nullptr;
+    void* context = nullptr;
+};
+
+std::mutex g_handles_lock;
+std::map<HANDLE, Registration> g_handles;
+ULONG_PTR g_next_handle = 0x5100;
+// Held while a callback runs: closing a handle or changing its registration
+// waits for callbacks in progress (recursive: a callback may do either).
+std::recursive_mutex g_dispatch_lock;
+
+bool IsOpen(HANDLE h) {
+    std::lock_guard<std::mutex> lock(g_handles_lock);
+    return g_handles.count(h) != 0;
+}
+
+// ---- Memory handed to callers ----
+
+template <typename T>
+T* Allocate(size_t bytes = sizeof(T)) {
+    return static_cast<T*>(::WlanAllocateMemory(static_cast<DWORD>(bytes)));
+}
+
+DOT11_RADIO_STATE Dot11(bool on) { return on ? dot11_radio_state_on : dot11_radio_state_off; }
+
+// ---- Interface properties, by opcode ----
+
+using QueryFn = DWORD (*)(const InterfaceState& s, DWORD* size, void** data);
+using SetFn = DWORD (*)(DWORD index, const InterfaceState& s, DWORD size, const void* data);
+
+DWORD QueryRadioState(const InterfaceState& s, DWORD* size, void** data) {
+    auto* r = Allocate<WLAN_RADIO_STATE>();
+    if (!r) return ERROR_NOT_ENOUGH_MEMORY;
+    r->dwNumberOfPhys = static_cast<DWORD>(s.phys.size());
+    for (DWORD p = 0; p < s.phys.size(); ++p)
+        r->PhyRadioState[p] = {p, Dot11(s.phys[p].software_on), Dot11(s.phys[p].hardware_on)};
+    *size = sizeof(WLAN_RADIO_STATE);
+    *data = r;
+    return ERROR_SUCCESS;
+}
+
+DWORD QueryInterfaceState(const InterfaceState& s, DWORD* size, void** data) {
+    auto* v = Allocate<WLAN_INTERFACE_STATE>();
+    if (!v) return ERROR_NOT_ENOUGH_MEMORY;
+    *v = static_cast<WLAN_INTERFACE_STATE>(s.state);
+    *size = sizeof(*v);
+    *data = v;
+    return ERROR_SUCCESS;
+}
+
+DWORD SetRadioState(DWORD index, const InterfaceState& s, DWORD size, const void* data) {
+    if (size < sizeof(WLAN_PHY_RADIO_STATE)) return ERROR_INVALID_PARAMETER;
+    const auto* r = static_cast<const WLAN_PHY_RADIO_STATE*>(data);
+    const wchar_t* wanted = r->dot11SoftwareRadioState == dot11_radio_state_on    ? L"on"
+                            : r->dot11SoftwareRadioState == dot11_radio_state_off ? L"off"
+                                                                                  : L"unknown";
+    RecordCall(L"WlanSetInterface " + wlansim::GuidText(s.guid) + L" radio_state " + std::to_wstring(r->dwPhyIndex) +
+               L" " + wanted);
+    if (DWORD fail = InjectedFailure(L"WlanSetInterface")) return fail;
+    if (r->dwPhyIndex >= s.phys.size()) return ERROR_INVALID_PARAMETER;
+    // The hardware switch is not the API's to set; "unknown" leaves the software state.
+    if (r->dot11SoftwareRadioState == dot11_radio_state_on || r->dot11SoftwareRadioState == dot11_radio_state_off)
+        simnb::SetDword(wlansim::kComponent, wlansim::PhyValue(index, r->dwPhyIndex, L"Software"),
+                        r->dot11SoftwareRadioState == dot11_radio_state_on ? 1 : 0);
+    return ERROR_SUCCESS;
+}
+
+struct Opcode {
+    WLAN_INTF_OPCODE code;
+    QueryFn query;
+    SetFn set;
+};
+
+const Opcode kOpcodes[] = {
+    {wlan_intf_opcode_radio_state, QueryRadioState, SetRadioState},
+    {wlan_intf_opcode_interface_state, QueryInterfaceState, nullptr},
+};
+
+const Opcode* FindOpcode(WLAN_INTF_OPCODE code) {
+    for (const auto& o : kOpcodes)
+        if (o.code == code) return &o;
+    return nullptr;
+}
+
+// ---- Notifications ----
+
+struct Snapshot {
+    GUID guid;
+    std::vector<wlansim::PhyState> phys;
+};
+
+std::vector<Snapshot> TakeSnapshot() {
+    std::vector<Snapshot> out;
+    for (auto& s : wlansim::Interfaces()) out.push_back({s.guid, s.phys});
+    return out;
+}
+
+void Deliver(DWORD source, DWORD code, const GUID& guid, void* data, DWORD size) {
+    std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+    std::vector<Registration> targets;
+    {
+        std::lock_guard<std::mutex> lock(g_handles_lock);
+        for (auto& [h, r] : g_handles)
+            if (r.callback && (r.sources & source)) targets.push_back(r);
+    }
+    for (auto& r : targets) {
+        WLAN_NOTIFICATION_DATA n{source, code, guid, size, data};
+        r.callback(&n, r.context);
+    }
+}
+
+const Snapshot* FindIn(const std::vector<Snapshot>& list, const GUID& guid) {
+    for (const auto& s : list)
+        if (IsEqualGUID(s.guid, guid)) return &s;
+    return nullptr;
+}
+
+// Compares the machine with what was last reported and tells registered
+// clients of arrivals, removals and radio changes.
+class Notifier {
+public:
+    Notifier() : last_(TakeSnapshot()), watcher_(wlansim::kComponent, [this] { Check(); }) {}
+
+private:
+    void Check() {
+        std::vector<Snapshot> now = TakeSnapshot();
+        for (const auto& old : last_)
+            if (!FindIn(now, old.guid))
+                Deliver(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_interface_removal, old.guid, nullptr, 0);
+        for (const auto& cur : now) {
+            const Snapshot* old = FindIn(last_, cur.guid);
+            if (!old) {
+                Deliver(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_interface_arrival, cur.guid, nullptr, 0);
+                continue;
+            }
+            for (DWORD p = 0; p < cur.phys.size(); ++p) {
+                bool changed = p >= old->phys.size() || old->phys[p].software_on != cur.phys[p].software_on ||
+                               old->phys[p].hardware_on != cur.phys[p].hardware_on;
+                if (!changed) continue;
+                WLAN_PHY_RADIO_STATE r{p, Dot11(cur.phys[p].software_on), Dot11(cur.phys[p].hardware_on)};
+                Deliver(WLAN_NOTIFICATION_SOURCE_MSM, kMsmRadioStateChange, cur.guid, &r, sizeof(r));
+            }
+        }
+        last_ = std::move(now);
+    }
+
+    std::vector<Snapshot> last_;  // touched by the watcher thread only
+    simwatch::ComponentWatcher watcher_;
+};
+
+void StartNotifier() {
+    // Lives until the process ends: its thread runs code of this library.
+    static Notifier* notifier = new Notifier();
+    (void)notifier;
+}
+
+// Common checks of the per-interface calls; the interface's index and state.
+DWORD Resolve(HANDLE h, const GUID* guid, DWORD* index, InterfaceState* state) {
+    if (!h || !guid) return ERROR_INVALID_PARAMETER;
+    if (!IsOpen(h)) return ERROR_INVALID_HANDLE;
+    auto all = wlansim::Interfaces();
+    for (DWORD i = 0; i < all.size(); ++i) {
+        if (IsEqualGUID(all[i].guid, *guid)) {
+            *index = i;
+            *state = std::move(all[i]);
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_NOT_FOUND;
+}
+
+}  // namespace
+
+extern "C" {
+
+PVOID WINAPI WlanAllocateMemory(DWORD dwMemorySize) {
+    return ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, dwMemorySize ? dwMemorySize : 1);
+}
+
+VOID WINAPI WlanFreeMemory(PVOID pMemory) {
+    if (pMemory) ::HeapFree(::GetProcessHeap(), 0, pMemory);
+}
+
+DWORD WINAPI WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiatedVersion,
+                            PHANDLE phClientHandle) {
+    if (DWORD fail = InjectedFailure(L"WlanOpenHandle")) return fail;
+    if (pReserved || !pdwNegotiatedVersion || !phClientHandle || dwClientVersion == 0)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(g_handles_lock);
+    HANDLE h = reinterpret_cast<HANDLE>(g_next_handle += 4);
+    g_handles[h] = Registration{};
+    *pdwNegotiatedVersion = std::min(dwClientVersion, kHighestClientVersion);
+    *phClientHandle = h;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
+    if (pReserved || !hClientHandle) return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+    std::lock_guard<std::mutex> lock(g_handles_lock);
+    return g_handles.erase(hClientHandle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+DWORD WINAPI WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved, PWLAN_INTERFACE_INFO_LIST* ppInterfaceList) {
+    if (pReserved || !hClientHandle || !ppInterfaceList) return ERROR_INVALID_PARAMETER;
+    if (!IsOpen(hClientHandle)) return ERROR_INVALID_HANDLE;
+    if (DWORD fail = InjectedFailure(L"WlanEnumInterfaces")) return fail;
+    auto all = wlansim::Interfaces();
+    size_t bytes = offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) + sizeof(WLAN_INTERFACE_INFO) * std::max<size_t>(all.size(), 1);
+    auto* list = Allocate<WLAN_INTERFACE_INFO_LIST>(bytes);
+    if (!list) return ERROR_NOT_ENOUGH_MEMORY;
+    list->dwNumberOfItems = static_cast<DWORD>(all.size());
+    list->dwIndex = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        WLAN_INTERFACE_INFO& info = list->InterfaceInfo[i];
+        info.InterfaceGuid = all[i].guid;
+        wcsncpy(info.strInterfaceDescription, all[i].description.c_str(), std::size(info.strInterfaceDescription) - 1);
+        info.isState = static_cast<WLAN_INTERFACE_STATE>(all[i].state);
+    }
+    *ppInterfaceList = list;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanGetInterfaceCapability(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
+                                        PWLAN_INTERFACE_CAPABILITY* ppCapability) {
+    if (pReserved || !ppCapability) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    if (DWORD fail = InjectedFailure(L"WlanGetInterfaceCapability")) return fail;
+    auto* cap = Allocate<WLAN_INTERFACE_CAPABILITY>();
+    if (!cap) return ERROR_NOT_ENOUGH_MEMORY;
+    cap->interfaceType = wlan_interface_type_native_802_11;
+    cap->bDot11DSupported = FALSE;
+    cap->dwMaxDesiredSsidListSize = 4;
+    cap->dwMaxDesiredBssidListSize = 4;
+    cap->dwNumberOfSupportedPhys = static_cast<DWORD>(s.phys.size());
+    for (DWORD p = 0; p < s.phys.size(); ++p) cap->dot11PhyTypes[p] = dot11_phy_type_ht;
+    *ppCapability = cap;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
+                                PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
+                                PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType) {
+    if (pReserved || !pdwDataSize || !ppData) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    if (DWORD fail = InjectedFailure(L"WlanQueryInterface")) return fail;
+    const Opcode* op = FindOpcode(OpCode);
+    if (!op || !op->query) return ERROR_NOT_SUPPORTED;
+    if (pWlanOpcodeValueType) *pWlanOpcodeValueType = wlan_opcode_value_type_set_by_user;
+    return op->query(s, pdwDataSize, ppData);
+}
+
+DWORD WINAPI WlanSetInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
+                              DWORD dwDataSize, const PVOID pData, PVOID pReserved) {
+    if (pReserved || !pData) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    const Opcode* op = FindOpcode(OpCode);
+    if (!op || !op->set) return ERROR_NOT_SUPPORTED;
+    return op->set(index, s, dwDataSize, pData);
+}
+
+DWORD WINAPI WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, WINBOOL, WLAN_NOTIFICATION_CALLBACK funcCallback,
+                                      PVOID pCallbackContext, PVOID pReserved, PDWORD pdwPrevNotifSource) {
+    if (pReserved || !hClientHandle) return ERROR_INVALID_PARAMETER;
+    if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE && !funcCallback) return ERROR_INVALID_PARAMETER;
+    if (DWORD fail = InjectedFailure(L"WlanRegisterNotification")) return fail;
+    std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+    {
+        std::lock_guard<std::mutex> lock(g_handles_lock);
+        auto it = g_handles.find(hClientHandle);
+        if (it == g_handles.end()) return ERROR_INVALID_HANDLE;
+        if (pdwPrevNotifSource) *pdwPrevNotifSource = it->second.sources;
+        it->second = dwNotifSource == WLAN_NOTIFICATION_SOURCE_NONE
+                         ? Registration{}
+                         : Registration{dwNotifSource, funcCallback, pCallbackContext};
+    }
+    if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE) StartNotifier();
+    return ERROR_SUCCESS;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) ::DisableThreadLibraryCalls(instance);
+    return TRUE;
+}
+
+}  // extern "C"
