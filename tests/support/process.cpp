@@ -61,6 +61,8 @@ bool Process::Start(const std::wstring& program, const std::vector<std::wstring>
     std::wstring cmd = BuildCommandLine(path, args);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
+    std::wstring desktop = options.desktop;
+    if (!desktop.empty()) si.lpDesktop = desktop.data();
     if (options.hidden) {
         si.dwFlags |= STARTF_USESHOWWINDOW;
         si.wShowWindow = SW_HIDE;

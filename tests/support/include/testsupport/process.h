@@ -22,6 +22,7 @@ struct ProcessOptions {
     bool capture_output = false;  // standard output and error into Output()
     bool hidden = true;
     std::wstring working_dir;     // empty: the suite's folder
+    std::wstring desktop;         // empty: the parent's desktop
 };
 
 class Process {

@@ -1,0 +1,113 @@
+// The command module binder: the first type-0 module of the host program's
+// folder, bound by name, with every entry looked up once.
+#include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
+
+#include "entries.h"
+
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+using ModuleTypeFn = int (*)();
+using InitFn = void (*)();
+
+struct CommandModuleTable {
+    bool bound = false;
+    HMODULE module = nullptr;
+    ModuleTypeFn GetOvelSettingsModuleType = nullptr;
+#define OVELCMDWRAPPER_FN_SLOT(result, name, params, args) result(*name) params = nullptr;
+#define OVELCMDWRAPPER_PROC_SLOT(name, params, args) void(*name) params = nullptr;
+    OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_SLOT, OVELCMDWRAPPER_PROC_SLOT)
+    InitFn OVELCMD_Init = nullptr;
+};
+
+CommandModuleTable g_table;
+
+template <typename T>
+void Resolve(HMODULE module, T& slot, const char* name) {
+    slot = reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+void Bind(HMODULE module) {
+    if (g_table.bound) {
+        // Already bound: the earlier module stays; drop the extra reference.
+        ::FreeLibrary(module);
+        return;
+    }
+    g_table.bound = true;
+    g_table.module = module;
+    Resolve(module, g_table.GetOvelSettingsModuleType, "GetOvelSettingsModuleType");
+#define OVELCMDWRAPPER_FN_RESOLVE(result, name, params, args) Resolve(module, g_table.name, #name);
+#define OVELCMDWRAPPER_PROC_RESOLVE(name, params, args) Resolve(module, g_table.name, #name);
+    OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_RESOLVE, OVELCMDWRAPPER_PROC_RESOLVE)
+    Resolve(module, g_table.OVELCMD_Init, "OVELCMD_Init");
+}
+
+std::wstring HostFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p(path, n < MAX_PATH ? n : 0);
+    const std::size_t slash = p.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash + 1);
+}
+
+// A module whose name ends in an upper-case D before its extension is a
+// debug build and is never bound.
+bool IsDebugBuildName(const std::wstring& file) { return file.size() > 4 && file[file.size() - 5] == L'D'; }
+
+bool FindAndBind() {
+    const std::wstring folder = HostFolder();
+    WIN32_FIND_DATAW found = {};
+    ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"Ovel*.dll").c_str(), &found));
+    if (!search) return false;
+    do {
+        const std::wstring file = found.cFileName;
+        HMODULE module = ::LoadLibraryW((folder + file).c_str());
+        if (!module) continue;
+        auto type = reinterpret_cast<ModuleTypeFn>(
+            reinterpret_cast<void*>(::GetProcAddress(module, "GetOvelSettingsModuleType")));
+        if (type && type() == 0 && !IsDebugBuildName(file)) {
+            Bind(module);
+            return true;
+        }
+        ::FreeLibrary(module);
+    } while (::FindNextFileW(search.get(), &found));
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int OVELCMD_Init(void) noexcept {
+    if (!FindAndBind()) return 0;
+    if (g_table.OVELCMD_Init) g_table.OVELCMD_Init();
+    return 1;
+}
+
+void OVELCMD_Exit(void) noexcept {
+    HMODULE module = g_table.module;
+    g_table = CommandModuleTable{};
+    if (module) ::FreeLibrary(module);
+}
+
+void OVELCMD_ModuleInit(void) noexcept {
+    if (g_table.OVELCMD_Init) g_table.OVELCMD_Init();
+}
+
+#define OVELCMDWRAPPER_FN_FORWARD(result, name, params, args) \
+    result name params noexcept { return g_table.name ? g_table.name args : result{}; }
+#define OVELCMDWRAPPER_PROC_FORWARD(name, params, args) \
+    void name params noexcept {                         \
+        if (g_table.name) g_table.name args;            \
+    }
+OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_FORWARD, OVELCMDWRAPPER_PROC_FORWARD)
+
+}  // extern "C"
+
+// Process attach and detach only; the bound module stays bound at detach.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -1,0 +1,152 @@
+// State of the command client, one per process.
+#pragma once
+
+#include <ovelcmdclient/OvelSettingsCmdClient.h>
+
+#include <cmdtransport/security.h>
+
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cmdclient {
+
+// A command handle the server gave this process, with the name it was asked
+// for. Times are seconds since 1970; the retire time equals the add time
+// until the engine discards the command.
+struct HandleRecord {
+    OVELCMD_HANDLE handle = 0;
+    std::wstring name;
+    bool retired = false;
+    std::int64_t added = 0;
+    std::int64_t retired_at = 0;
+};
+
+class HandleRecords {
+public:
+    static constexpr std::size_t kRetiredKeepLimit = 10000;
+
+    void Add(OVELCMD_HANDLE handle, const std::wstring& name);
+    // Passes for a known handle the engine has not discarded; otherwise
+    // writes the "not find Command Handle" line.
+    bool Check(OVELCMD_HANDLE handle);
+    void Retire(OVELCMD_HANDLE handle);
+    std::optional<HandleRecord> Find(OVELCMD_HANDLE handle) const;
+    void Clear();
+
+    // The latest push that passed the check; handle 0 when none.
+    void SetLastPushed(OVELCMD_HANDLE handle);
+    HandleRecord TakeLastPushed();
+
+private:
+    mutable std::mutex lock_;
+    std::deque<HandleRecord> records_;
+    HandleRecord last_pushed_;
+};
+
+// Commands that started and have not ended, for the diagnostic lines.
+class RunningList {
+public:
+    void Add(const HandleRecord& record);
+    void Remove(OVELCMD_HANDLE handle);
+    // Writes one line per entry and empties the list; then the last-push line.
+    void WriteDiagnostics(HandleRecords& records);
+    void Clear();
+
+private:
+    std::mutex lock_;
+    std::vector<HandleRecord> entries_;
+};
+
+// The server's window, accepted only when its process runs as the account
+// the machine names for the server.
+class ServerLink {
+public:
+    // The verified server window, or null.
+    HWND Find();
+    // The process id of the server last verified (0 when none).
+    DWORD VerifiedPid() const;
+    // The server's account, as verified.
+    cmdtransport::Sid ServerSid() const;
+
+private:
+    mutable std::mutex lock_;
+    DWORD pid_ = 0;
+    ovel::UniqueHandle process_;  // kept open: the id cannot be reused while held
+    cmdtransport::Sid server_sid_;
+};
+
+template <typename Callback>
+class CallbackList {
+public:
+    void Add(Callback callback) {
+        if (!callback) return;
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Callback c : list_)
+            if (c == callback) return;
+        list_.push_back(callback);
+    }
+    void Remove(Callback callback) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = list_.begin(); it != list_.end(); ++it) {
+            if (*it == callback) {
+                list_.erase(it);
+                return;
+            }
+        }
+    }
+    // Callbacks may attach or detach while they run: the call uses a copy.
+    std::vector<Callback> Snapshot() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return list_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Callback> list_;
+};
+
+struct ClientState {
+    HINSTANCE instance = nullptr;
+    HWND window = nullptr;
+    bool initialised = false;
+
+    // Held for the whole of each request. Recursive: a request that finds no
+    // server tells the XML monitors "RestartServer" while it holds the lock,
+    // and a monitor may answer that with a request of its own.
+    std::recursive_mutex request_lock;
+    int reply_counter = 0;
+
+    HandleRecords records;
+    RunningList running;
+    ServerLink server;
+
+    CallbackList<OVELCMD_CALLBACK> enter;
+    CallbackList<OVELCMD_CALLBACK> exit;  // monitor exits and observers
+    CallbackList<OVELCMD_XMLCALLBACK> xml_enter;
+    CallbackList<OVELCMD_XMLCALLBACK> xml_exit;
+};
+
+ClientState& State();
+
+// Sends one request text and gives the reply text. False when there was no
+// server, no reply mapping, no answer, or no readable reply.
+bool SendServerRequest(const std::string& request, std::string& reply);
+
+// Asks the launcher for a new server, waits for it, and tells the XML
+// monitors "RestartServer".
+void RequestServerRestart();
+
+bool CreateClientWindow();
+void DestroyClientWindow();
+
+std::int64_t SecondsNow();
+
+}  // namespace cmdclient

@@ -1,0 +1,184 @@
+// Handle records, the running list and the verified server window.
+#include "client.h"
+
+#include <cmdtransport/command_log.h>
+#include <cmdtransport/transport.h>
+
+#include <ovel/text.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace cmdclient {
+
+namespace {
+
+SYSTEMTIME LocalTimeOf(std::int64_t seconds) {
+    // Seconds since 1970 to a FILETIME (100 ns since 1601).
+    const unsigned long long ticks = static_cast<unsigned long long>(seconds) * 10000000ull + 116444736000000000ull;
+    FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}, local{};
+    SYSTEMTIME out{};
+    ::FileTimeToLocalFileTime(&utc, &local);
+    ::FileTimeToSystemTime(&local, &out);
+    return out;
+}
+
+void WriteNotFoundLine(OVELCMD_HANDLE handle, const HandleRecord* record) {
+    const SYSTEMTIME added = LocalTimeOf(record ? record->added : 0);
+    const SYSTEMTIME retired = LocalTimeOf(record ? record->retired_at : 0);
+    const std::string name = record ? ovel::Narrow(record->name, CP_ACP) : std::string();
+    const long long gap = record ? record->retired_at - record->added : 0;
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "not find Command Handle : %u CommandName : %s AddTime [%d-%d-%d %d:%d:%d] "
+                  "DeleteTime [%d-%d-%d %d:%d:%d] Gap : %lld sec",
+                  handle, name.c_str(), added.wYear, added.wMonth, added.wDay, added.wHour, added.wMinute,
+                  added.wSecond, retired.wYear, retired.wMonth, retired.wDay, retired.wHour, retired.wMinute,
+                  retired.wSecond, gap);
+    cmdtransport::WriteCommandLogAnsi(line);
+}
+
+}  // namespace
+
+std::int64_t SecondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void HandleRecords::Add(OVELCMD_HANDLE handle, const std::wstring& name) {
+    const std::int64_t now = SecondsNow();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (records_.size() > kRetiredKeepLimit) {
+        for (auto it = records_.begin(); it != records_.end(); ++it) {
+            if (it->retired) {
+                records_.erase(it);
+                break;
+            }
+        }
+    }
+    records_.push_back(HandleRecord{handle, name, false, now, now});
+}
+
+bool HandleRecords::Check(OVELCMD_HANDLE handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const HandleRecord& record : records_) {
+        if (record.handle != handle) continue;
+        if (!record.retired) return true;
+        WriteNotFoundLine(handle, &record);
+        return false;
+    }
+    WriteNotFoundLine(handle, nullptr);
+    return false;
+}
+
+void HandleRecords::Retire(OVELCMD_HANDLE handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (HandleRecord& record : records_) {
+        if (record.handle == handle && !record.retired) {
+            record.retired = true;
+            record.retired_at = SecondsNow();
+            return;
+        }
+    }
+}
+
+std::optional<HandleRecord> HandleRecords::Find(OVELCMD_HANDLE handle) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const HandleRecord& record : records_)
+        if (record.handle == handle) return record;
+    return std::nullopt;
+}
+
+void HandleRecords::Clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    records_.clear();
+}
+
+void HandleRecords::SetLastPushed(OVELCMD_HANDLE handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const HandleRecord& record : records_) {
+        if (record.handle == handle) {
+            last_pushed_ = record;
+            return;
+        }
+    }
+}
+
+HandleRecord HandleRecords::TakeLastPushed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    HandleRecord last = last_pushed_;
+    last_pushed_ = HandleRecord{};
+    return last;
+}
+
+void RunningList::Add(const HandleRecord& record) {
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.push_back(record);
+}
+
+void RunningList::Remove(OVELCMD_HANDLE handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->handle == handle) {
+            entries_.erase(it);
+            return;
+        }
+    }
+}
+
+void RunningList::WriteDiagnostics(HandleRecords& records) {
+    std::lock_guard<std::mutex> guard(lock_);
+    char line[1200];
+    for (const HandleRecord& entry : entries_) {
+        std::snprintf(line, sizeof line, "OnEnter OnExit Log Handle : %u / CommandName : %s", entry.handle,
+                      ovel::Narrow(entry.name, CP_ACP).c_str());
+        cmdtransport::WriteCommandLogAnsi(line);
+    }
+    entries_.clear();
+    const HandleRecord last = records.TakeLastPushed();
+    if (last.handle >= 1) {
+        std::snprintf(line, sizeof line, "Last PushCommand Log Handle : %u / CommandName : %s", last.handle,
+                      ovel::Narrow(last.name, CP_ACP).c_str());
+        cmdtransport::WriteCommandLogAnsi(line);
+    }
+}
+
+void RunningList::Clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.clear();
+}
+
+HWND ServerLink::Find() {
+    const std::wstring title = cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName());
+    HWND window = ::FindWindowW(cmdtransport::kServerClass, title.c_str());
+    if (!window) return nullptr;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid == 0) return nullptr;
+
+    std::lock_guard<std::mutex> guard(lock_);
+    if (pid == pid_ && process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) return window;
+
+    pid_ = 0;
+    process_.reset();
+    const cmdtransport::Sid expected = cmdtransport::ExpectedServerSid();
+    cmdtransport::ProcessIdentity identity;
+    if (expected.empty() || !cmdtransport::QueryProcessIdentity(pid, identity) || identity.user != expected) {
+        cmdtransport::WriteCommandLog(L"Server window refused: its process does not run as the server account " +
+                                      cmdtransport::ServerAccountName());
+        return nullptr;
+    }
+    process_.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    pid_ = pid;
+    server_sid_ = expected;
+    return window;
+}
+
+DWORD ServerLink::VerifiedPid() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return pid_;
+}
+
+cmdtransport::Sid ServerLink::ServerSid() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return server_sid_;
+}
+
+}  // namespace cmdclient

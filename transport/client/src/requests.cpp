@@ -1,0 +1,100 @@
+// The request path: one request message per remote call, sent to the server
+// window, the reply read back from a mapping created for that request.
+#include "client.h"
+
+#include <cmdtransport/command_log.h>
+#include <cmdtransport/transport.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <ovel/text.h>
+
+#include <cstdio>
+
+namespace cmdclient {
+
+namespace {
+
+// A command may take long (it can start and wait for tools); a server that
+// never answers must not hold the caller for ever.
+constexpr UINT kSendTimeoutMs = 60000;
+
+// A failure the caller sees only as a failure value: logged and told to the debugger.
+void Report(const std::wstring& text) {
+    cmdtransport::WriteCommandLog(text);
+    ::OutputDebugStringW((text + L"\n").c_str());
+}
+
+// A fresh reply mapping: numbers 0..40 in turn; a number whose name someone
+// else holds is passed over.
+ovel::UniqueHandle CreateReplyMapping(ClientState& state, const cmdtransport::Sid& server_sid, int& number) {
+    for (int attempt = 0; attempt < cmdtransport::kMappingCount; ++attempt) {
+        number = state.reply_counter;
+        state.reply_counter = (state.reply_counter + 1) % cmdtransport::kMappingCount;
+        DWORD error = 0;
+        ovel::UniqueHandle mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(number),
+                                                                      server_sid, cmdtransport::kMappingSize, error);
+        if (mapping) return mapping;
+        Report(cmdtransport::ReplyMappingName(number) + L" refused: it exists already or cannot be created (error " +
+               std::to_wstring(error) + L")");
+    }
+    return {};
+}
+
+}  // namespace
+
+bool SendServerRequest(const std::string& request, std::string& reply) {
+    ClientState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.request_lock);
+    if (!state.window) {
+        Report(L"Command request without the client window (OVELCMD_Init was not called on a window thread)");
+        return false;
+    }
+
+    HWND server = state.server.Find();
+    if (!server) {
+        state.running.WriteDiagnostics(state.records);
+        RequestServerRestart();
+        return false;
+    }
+
+    int number = 0;
+    ovel::UniqueHandle mapping = CreateReplyMapping(state, state.server.ServerSid(), number);
+    if (!mapping) {
+        // "shared memory could not be created"; no message box: it would hold
+        // the caller's thread until someone answers it.
+        Report(L"\uACF5\uC720 \uBA54\uBAA8\uB9AC \uC0DD\uC131 \uC2E4\uD328");
+        std::fputs((ovel::Narrow(L"\uACF5\uC720\uBA54\uBAA8\uB9AC \uC0DD\uC131 \uC2E4\uD328", CP_ACP) + "\n").c_str(),
+                   stdout);
+        std::fflush(stdout);
+        return false;
+    }
+    ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+    if (!view) {
+        // "the shared memory cannot be opened"
+        Report(L"\uACF5\uC720\uBA54\uBAA8\uB9AC\uB97C \uC5F4\uC218 \uC5C6\uC2B5\uB2C8\uB2E4");
+        return false;
+    }
+    static_cast<char*>(view.get())[0] = '\0';
+
+    cmdtransport::WriteMessageLog(request);
+    COPYDATASTRUCT data{};
+    data.dwData = static_cast<ULONG_PTR>(number);
+    data.cbData = static_cast<DWORD>(request.size() + 1);
+    data.lpData = const_cast<char*>(request.c_str());
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(state.window),
+                               reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kSendTimeoutMs, &result)) {
+        Report(L"Command request not answered by the server (gone or timed out)");
+        return false;
+    }
+    reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+    cmdtransport::WriteMessageLog(reply);
+    if (!xmlcmd::HasClosingTag(reply)) {
+        Report(L"Command reply missing or too large for the reply mapping: no results");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cmdclient

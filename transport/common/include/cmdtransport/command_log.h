@@ -1,0 +1,32 @@
+// "Command.log": the transport's diagnostic log in the process's current
+// folder, written only while HKLM\SOFTWARE\Korvane\OvelSettings\WriteLog is 1
+// (read again for every line). Request and reply texts are masked.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+class XmlCmdMessage;
+
+namespace cmdtransport {
+
+// One line; the text is converted to the ANSI code page.
+void WriteCommandLog(std::wstring_view text) noexcept;
+// One line of text already in the ANSI code page.
+void WriteCommandLogAnsi(std::string_view text) noexcept;
+// One request or reply message, masked (MaskMessage).
+void WriteMessageLog(std::string_view xml) noexcept;
+
+// The copy of a request or reply that may be shown: the texts of the string
+// setters' text arguments and the text getters' results become "***". A text
+// that does not read as a message is not shown at all.
+std::string MaskMessage(std::string_view xml);
+// The same for a record in hand.
+std::string MaskedText(const XmlCmdMessage& message);
+
+// The line as written: time stamp and text cut to 1,053 bytes, then CR LF.
+std::string FormatLogLine(const SYSTEMTIME& time, std::string_view text);
+
+}  // namespace cmdtransport

@@ -1,0 +1,54 @@
+// Names, messages and sizes shared by the command client and the command
+// server.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+namespace cmdtransport {
+
+constexpr const wchar_t* kServerClass = L"OvelSettingsCmdServer";
+constexpr const wchar_t* kClientClass = L"OvelSettingsCmdClient";
+constexpr const wchar_t* kClientTitle = L"OvelSettingsCmdClient";
+
+// Server to client (posted): wParam 0 carries a command handle in lParam,
+// wParam 1 the number of the notification mapping holding the event message.
+constexpr UINT WM_CMD_ENTER = 0x400;
+constexpr UINT WM_CMD_EXIT = 0x401;
+constexpr UINT WM_CMD_EVENT = 0x402;
+constexpr UINT WM_CMD_TRASH = 0x403;
+
+// Reply mappings "ReturnXML_<n>" (created by the client for one request) and
+// notification mappings "NotifyXML_<n>" (created by the server), n = 0..40.
+// Both ends use the same size; a message that does not fit fails visibly.
+constexpr int kMappingCount = 41;
+constexpr std::size_t kMappingSize = 65536;
+// Wide buffer for texts taken from the engine: as many characters as a
+// mapping has bytes, so the mapping, not the buffer, bounds a text.
+constexpr int kTextBufferChars = static_cast<int>(kMappingSize);
+
+std::wstring ReplyMappingName(int number);
+std::wstring NotifyMappingName(int number);
+
+// The server's mutex name, which is also its window title.
+std::wstring ServerWindowTitle(const std::wstring& user_name);
+
+// The name of the account this process runs as (GetUserName).
+std::wstring CurrentUserName();
+
+// Machine-wide settings under HKLM\SOFTWARE\Korvane\OvelSettings.
+constexpr const wchar_t* kSettingsKey = L"SOFTWARE\\Korvane\\OvelSettings";
+constexpr const wchar_t* kServerStartValue = L"ServerStart";
+constexpr const wchar_t* kWriteLogValue = L"WriteLog";
+// The account the client requires of the server's process; default the
+// account the launcher starts the server with.
+constexpr const wchar_t* kServerAccountValue = L"ServerAccount";
+constexpr const wchar_t* kDefaultServerAccount = L"LocalSystem";
+
+bool ReadMachineDword(const wchar_t* name, DWORD& value) noexcept;
+bool WriteMachineDword(const wchar_t* name, DWORD value) noexcept;
+std::wstring ServerAccountName();
+
+}  // namespace cmdtransport

@@ -1,0 +1,161 @@
+#include <cmdtransport/command_log.h>
+
+#include <cmdtransport/transport.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace cmdtransport {
+
+namespace {
+
+constexpr std::size_t kMaxLineBytes = 1053;  // time stamp and text, without CR LF
+constexpr const char* kMasked = "***";
+
+// The switch as of now. The key is watched, so a change reaches the very
+// next line, and a value that did not change is not read again for every
+// line (a registry round trip each time).
+class LogSwitch {
+public:
+    bool Enabled() noexcept {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!event_) event_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!key_ && ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE | KEY_NOTIFY, key_.put()) !=
+                         ERROR_SUCCESS)
+            return false;  // no key: off, and looked for again next time
+        if (armed_ && ::WaitForSingleObject(event_.get(), 0) == WAIT_TIMEOUT) return enabled_;
+        // First use or changed: watch again, then read.
+        armed_ =
+            event_ && ::RegNotifyChangeKeyValue(key_.get(), FALSE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                                event_.get(), TRUE) == ERROR_SUCCESS;
+        DWORD type = 0, value = 0, size = sizeof value;
+        const LSTATUS read =
+            ::RegQueryValueExW(key_.get(), kWriteLogValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        enabled_ = read == ERROR_SUCCESS && type == REG_DWORD && value == 1;
+        if (read == ERROR_KEY_DELETED) {
+            key_.reset();
+            armed_ = false;
+        }
+        return enabled_;
+    }
+
+private:
+    std::mutex lock_;
+    ovel::UniqueRegKey key_;
+    ovel::UniqueHandle event_;
+    bool armed_ = false;
+    bool enabled_ = false;
+};
+
+bool LogEnabled() noexcept {
+    static LogSwitch* log_switch = new LogSwitch;  // used until the process ends
+    return log_switch->Enabled();
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& name, const char* wanted) {
+    std::size_t i = 0;
+    for (; wanted[i] != '\0'; ++i) {
+        if (i >= name.size() || Lower(name[i]) != Lower(wanted[i])) return false;
+    }
+    return i == name.size();
+}
+
+// Which text of a message may carry a secret: the text argument of the string
+// setters, the first result of the text getters.
+struct MaskRule {
+    const char* name;
+    int param;   // index in Param, -1 none
+    int result;  // index in Result, -1 none
+};
+constexpr MaskRule kMaskRules[] = {
+    {"OVELCMD_SetParamString", 2, -1},  {"OVELCMD_SetParamStringArray", 3, -1},
+    {"OVELCMD_GetParamString", -1, 0},  {"OVELCMD_GetParamStringArray", -1, 0},
+    {"OVELCMD_GetResultString", -1, 0}, {"OVELCMD_GetResultStringArray", -1, 0},
+    {"OVELCMD_GetEventString", -1, 0},  {"OVELCMD_GetEventStringArray", -1, 0},
+};
+
+void AppendToFile(const std::string& line) noexcept {
+    wchar_t folder[1024] = {};
+    const DWORD n = ::GetCurrentDirectoryW(1024, folder);
+    if (n == 0 || n >= 1024) return;
+    std::wstring path(folder, n);
+    path += L"\\Command.log";
+    // No sharing: a line either goes in whole or, while another writer holds
+    // the file, is lost.
+    ovel::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    ::SetFilePointer(file.get(), 0, nullptr, FILE_END);
+    DWORD written = 0;
+    ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace
+
+std::string FormatLogLine(const SYSTEMTIME& t, std::string_view text) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%02d:%02d] ", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond);
+    std::string line = stamp;
+    line.append(text);
+    if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+    line += "\r\n";
+    return line;
+}
+
+namespace {
+void WriteLine(std::string_view text) {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    AppendToFile(FormatLogLine(now, text));
+}
+}  // namespace
+
+void WriteCommandLogAnsi(std::string_view text) noexcept {
+    try {
+        if (LogEnabled()) WriteLine(text);
+    } catch (...) {
+    }
+}
+
+void WriteCommandLog(std::wstring_view text) noexcept {
+    try {
+        if (LogEnabled()) WriteLine(ovel::Narrow(text, CP_ACP));
+    } catch (...) {
+    }
+}
+
+std::string MaskedText(const XmlCmdMessage& message) {
+    for (const MaskRule& rule : kMaskRules) {
+        if (!SameName(message.Name, rule.name)) continue;
+        XmlCmdMessage copy = message;
+        if (rule.param >= 0 && static_cast<std::size_t>(rule.param) < copy.Params.size())
+            copy.Params[static_cast<std::size_t>(rule.param)] = kMasked;
+        if (rule.result >= 0 && static_cast<std::size_t>(rule.result) < copy.Results.size())
+            copy.Results[static_cast<std::size_t>(rule.result)] = kMasked;
+        return copy.Write();
+    }
+    return message.Write();
+}
+
+std::string MaskMessage(std::string_view xml) {
+    XmlCmdMessage message;
+    if (!message.Read(xml)) return "[unreadable message of " + std::to_string(xml.size()) + " bytes]";
+    return MaskedText(message);
+}
+
+void WriteMessageLog(std::string_view xml) noexcept {
+    try {
+        if (LogEnabled()) WriteLine(MaskMessage(xml));
+    } catch (...) {
+    }
+}
+
+}  // namespace cmdtransport

@@ -1,0 +1,229 @@
+#include <cmdtransport/security.h>
+
+#include <cmdtransport/transport.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <wtsapi32.h>
+
+#include <cwctype>
+#include <memory>
+
+namespace cmdtransport {
+
+namespace {
+
+bool EqualNoCase(const std::wstring& a, const wchar_t* b) {
+    std::size_t i = 0;
+    for (; b[i] != L'\0'; ++i) {
+        if (i >= a.size() || std::towlower(a[i]) != std::towlower(b[i])) return false;
+    }
+    return i == a.size();
+}
+
+Sid WellKnown(WELL_KNOWN_SID_TYPE type) {
+    BYTE buffer[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof buffer;
+    if (!::CreateWellKnownSid(type, nullptr, buffer, &size)) return {};
+    return Sid(buffer);
+}
+
+std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, kind, nullptr, 0, &size);
+    if (size == 0) return {};
+    std::vector<BYTE> data(size);
+    if (!::GetTokenInformation(token, kind, data.data(), size, &size)) return {};
+    return data;
+}
+
+Sid TokenUserSid(HANDLE token) {
+    std::vector<BYTE> data = TokenInformation(token, TokenUser);
+    if (data.empty()) return {};
+    return Sid(reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid);
+}
+
+Sid LookUp(const std::wstring& name) {
+    BYTE buffer[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof buffer;
+    wchar_t domain[256];
+    DWORD domain_size = 256;
+    SID_NAME_USE use;
+    if (!::LookupAccountNameW(nullptr, name.c_str(), buffer, &size, domain, &domain_size, &use)) return {};
+    return Sid(buffer);
+}
+
+// A process whose token this process may not query (a service's process
+// seen from a user's process): its account from the session service.
+Sid ProcessUserFromSessionService(DWORD pid) {
+    WTS_PROCESS_INFOW* list = nullptr;
+    DWORD count = 0;
+    if (!::WTSEnumerateProcessesW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count)) return {};
+    Sid user;
+    for (DWORD i = 0; i < count; ++i) {
+        if (list[i].ProcessId == pid && list[i].pUserSid) {
+            user = Sid(list[i].pUserSid);
+            break;
+        }
+    }
+    ::WTSFreeMemory(list);
+    return user;
+}
+
+}  // namespace
+
+Sid::Sid(PSID sid) {
+    if (!sid || !::IsValidSid(sid)) return;
+    const DWORD length = ::GetLengthSid(sid);
+    bytes_.assign(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + length);
+}
+
+bool Sid::operator==(const Sid& other) const noexcept {
+    if (empty() || other.empty()) return empty() && other.empty();
+    return ::EqualSid(get(), other.get()) != FALSE;
+}
+
+std::wstring Sid::ToString() const {
+    LPWSTR text = nullptr;
+    if (empty() || !::ConvertSidToStringSidW(get(), &text)) return {};
+    std::wstring out = text;
+    ::LocalFree(text);
+    return out;
+}
+
+Sid LocalSystemSid() { return WellKnown(WinLocalSystemSid); }
+
+Sid CurrentUserSid() {
+    // A process's account does not change: asked once.
+    static const Sid user = [] {
+        ovel::UniqueHandle token;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return Sid();
+        return TokenUserSid(token.get());
+    }();
+    return user;
+}
+
+Sid AccountSid(const std::wstring& name) {
+    if (EqualNoCase(name, L"LocalSystem") || EqualNoCase(name, L"SYSTEM") || EqualNoCase(name, L"NT AUTHORITY\\SYSTEM"))
+        return LocalSystemSid();
+    if (name.size() > 4 && (name.compare(0, 4, L"S-1-") == 0 || name.compare(0, 4, L"s-1-") == 0)) {
+        PSID sid = nullptr;
+        if (!::ConvertStringSidToSidW(name.c_str(), &sid)) return {};
+        Sid out(sid);
+        ::LocalFree(sid);
+        return out;
+    }
+    return LookUp(name);
+}
+
+Sid ExpectedServerSid() { return AccountSid(ServerAccountName()); }
+
+Sid SessionUserSid(DWORD session) {
+    ovel::UniqueHandle token;
+    if (::WTSQueryUserToken(session, token.put())) {
+        Sid user = TokenUserSid(token.get());
+        if (!user.empty()) return user;
+    }
+    LPWSTR user = nullptr, domain = nullptr;
+    DWORD bytes = 0;
+    std::wstring name;
+    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, &user, &bytes)) {
+        name = user;
+        ::WTSFreeMemory(user);
+    }
+    if (name.empty()) return {};
+    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSDomainName, &domain, &bytes)) {
+        if (domain[0] != L'\0') name = std::wstring(domain) + L"\\" + name;
+        ::WTSFreeMemory(domain);
+    }
+    return LookUp(name);
+}
+
+bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity) {
+    identity = ProcessIdentity{};
+    if (!::ProcessIdToSessionId(pid, &identity.session)) return false;
+    ovel::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    ovel::UniqueHandle token;
+    if (!process || !::OpenProcessToken(process.get(), TOKEN_QUERY, token.put())) {
+        identity.user = ProcessUserFromSessionService(pid);
+        return !identity.user.empty();
+    }
+    identity.user = TokenUserSid(token.get());
+    if (identity.user.empty()) return false;
+
+    std::vector<BYTE> label = TokenInformation(token.get(), TokenIntegrityLevel);
+    if (!label.empty()) {
+        PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
+        identity.integrity = *::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1u);
+    }
+
+    const Sid system = LocalSystemSid();
+    identity.admin = identity.user == system;
+    if (!identity.admin) {
+        const Sid administrators = WellKnown(WinBuiltinAdministratorsSid);
+        std::vector<BYTE> groups = TokenInformation(token.get(), TokenGroups);
+        if (!groups.empty() && !administrators.empty()) {
+            const auto* list = reinterpret_cast<TOKEN_GROUPS*>(groups.data());
+            for (DWORD i = 0; i < list->GroupCount; ++i) {
+                const DWORD attributes = list->Groups[i].Attributes;
+                if ((attributes & SE_GROUP_ENABLED) && !(attributes & SE_GROUP_USE_FOR_DENY_ONLY) &&
+                    ::EqualSid(list->Groups[i].Sid, administrators.get())) {
+                    identity.admin = true;
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+Sid ObjectOwner(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &descriptor) != ERROR_SUCCESS)
+        return {};
+    Sid out(owner);
+    ::LocalFree(descriptor);
+    return out;
+}
+
+SharedObjectSecurity::SharedObjectSecurity(const Sid& peer) : self_(CurrentUserSid()), peer_(peer) {
+    if (self_.empty()) return;
+    const bool two = !peer_.empty() && peer_ != self_;
+    DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(self_.get());
+    if (two) size += sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(peer_.get());
+    acl_.resize(size);
+    ACL* acl = reinterpret_cast<ACL*>(acl_.data());
+    if (!::InitializeAcl(acl, size, ACL_REVISION) ||
+        !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, self_.get()))
+        return;
+    if (two && !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, peer_.get())) return;
+    if (!::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !::SetSecurityDescriptorOwner(&descriptor_, self_.get(), FALSE) ||
+        !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE))
+        return;
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+    valid_ = true;
+}
+
+ovel::UniqueHandle CreateFreshMapping(const std::wstring& name, const Sid& peer, std::size_t size, DWORD& error) {
+    SharedObjectSecurity security(peer);
+    if (!security.valid()) {
+        error = ERROR_INVALID_SECURITY_DESCR;
+        return {};
+    }
+    const unsigned long long bytes = size;
+    ovel::UniqueHandle mapping(::CreateFileMappingW(INVALID_HANDLE_VALUE, security.get(), PAGE_READWRITE,
+                                                    static_cast<DWORD>(bytes >> 32), static_cast<DWORD>(bytes),
+                                                    name.c_str()));
+    error = ::GetLastError();
+    if (mapping && error == ERROR_ALREADY_EXISTS) return {};
+    if (!mapping && error == ERROR_ACCESS_DENIED) error = ERROR_ALREADY_EXISTS;  // someone else's
+    if (mapping) error = ERROR_SUCCESS;
+    return mapping;
+}
+
+}  // namespace cmdtransport

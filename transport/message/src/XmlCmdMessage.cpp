@@ -1,0 +1,245 @@
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace xmlcmd {
+
+namespace {
+
+constexpr std::string_view kClosingTag = "/OvelSettingsCmd";
+constexpr std::size_t kUnreadableLength = 16;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(const char* a, std::string_view b) {
+    if (!a) return false;
+    std::size_t i = 0;
+    for (; a[i] != '\0'; ++i) {
+        if (i >= b.size() || Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return i == b.size();
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view needle) {
+    if (needle.size() > text.size()) return std::string_view::npos;
+    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && Lower(text[i + k]) == Lower(needle[k])) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// TinyXML drops a text node made only of blanks, so "<Param> </Param>" would
+// read as an empty text. Such contents are handed to it as CDATA, which it
+// keeps as they are.
+std::string ProtectBlankTexts(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            out += text[i++];
+            continue;
+        }
+        std::size_t j = i + 1;
+        char quote = 0;
+        while (j < text.size() && (quote || text[j] != '>')) {
+            if (quote && text[j] == quote)
+                quote = 0;
+            else if (!quote && (text[j] == '"' || text[j] == '\''))
+                quote = text[j];
+            ++j;
+        }
+        if (j >= text.size()) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, j - i + 1));
+        const bool start_tag =
+            i + 1 < j && text[i + 1] != '/' && text[i + 1] != '!' && text[i + 1] != '?' && text[j - 1] != '/';
+        i = j + 1;
+        if (!start_tag) continue;
+        std::size_t k = i;
+        while (k < text.size() && IsBlank(text[k])) ++k;
+        if (k > i && text.substr(k, 2) == "</") {
+            out += "<![CDATA[";
+            out.append(text.substr(i, k - i));
+            out += "]]>";
+            i = k;
+        }
+    }
+    return out;
+}
+
+// The text of the element's first child node, when that is a text.
+const char* ElementText(const TiXmlElement* element) {
+    const TiXmlNode* child = element->FirstChild();
+    if (!child || !child->ToText()) return nullptr;
+    return child->Value();
+}
+
+enum class ReadMode { Full, Request };
+
+const TiXmlElement* ParseRoot(TiXmlDocument& doc, std::string_view text) {
+    // Texts cross unchanged: blanks are never condensed.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    const std::string prepared = ProtectBlankTexts(text);
+    doc.Parse(prepared.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (doc.Error()) return nullptr;
+    return doc.FirstChildElement();
+}
+
+void ReadChildren(const TiXmlElement* root, XmlCmdMessage& message, ReadMode mode) {
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* name = e->Value();
+        const char* value = ElementText(e);
+        if (EqualsNoCase(name, "Name")) {
+            if (value) message.Name = value;
+        } else if (EqualsNoCase(name, "PID")) {
+            if (value) message.PID = value;
+        } else if (EqualsNoCase(name, "Param")) {
+            message.Params.emplace_back(value ? value : "");
+        } else if (mode == ReadMode::Full && EqualsNoCase(name, "Result")) {
+            message.Results.emplace_back(value ? value : "");
+        } else if (mode == ReadMode::Full && EqualsNoCase(name, "Event")) {
+            message.Events.emplace_back(value ? value : "");
+        }
+    }
+}
+
+void AppendElement(std::string& out, const char* tag, std::string_view text) {
+    out += '<';
+    out += tag;
+    out += '>';
+    out += EscapeText(text);
+    out += "</";
+    out += tag;
+    out += '>';
+}
+
+}  // namespace
+
+std::string FormatNumber(int value) { return std::to_string(static_cast<std::uint32_t>(value)); }
+
+int ParseNumber(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    std::uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int>(static_cast<std::int32_t>(value));
+}
+
+std::string EscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+std::string CutReceivedText(const void* view, std::size_t size) {
+    if (!view || size == 0) return {};
+    const char* bytes = static_cast<const char*>(view);
+    const void* nul = std::memchr(bytes, '\0', size);
+    std::string_view text(bytes, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size);
+    const std::size_t at = FindNoCase(text, kClosingTag);
+    if (at == std::string_view::npos) return std::string(text.substr(0, kUnreadableLength));
+    return std::string(text.substr(0, std::min(text.size(), at + kClosingTag.size() + 1)));
+}
+
+bool HasClosingTag(std::string_view text) { return FindNoCase(text, kClosingTag) != std::string_view::npos; }
+
+bool PlaceText(void* view, std::size_t size, std::string_view text) {
+    if (!view || size == 0) return false;
+    char* bytes = static_cast<char*>(view);
+    if (text.size() + 1 > size) {
+        bytes[0] = '\0';
+        return false;
+    }
+    std::memcpy(bytes, text.data(), text.size());
+    bytes[text.size()] = '\0';
+    return true;
+}
+
+}  // namespace xmlcmd
+
+void XmlCmdMessage::Clear() {
+    Params.clear();
+    Results.clear();
+    Events.clear();
+}
+
+void XmlCmdMessage::AddParam(int value) { Params.push_back(xmlcmd::FormatNumber(value)); }
+void XmlCmdMessage::AddParam(std::string text) { Params.push_back(std::move(text)); }
+void XmlCmdMessage::AddResult(int value) { Results.push_back(xmlcmd::FormatNumber(value)); }
+void XmlCmdMessage::AddResult(std::string text) { Results.push_back(std::move(text)); }
+void XmlCmdMessage::AddEvent(int value) { Events.push_back(xmlcmd::FormatNumber(value)); }
+void XmlCmdMessage::AddEvent(std::string text) { Events.push_back(std::move(text)); }
+
+int XmlCmdMessage::ParamValue(std::size_t index) const {
+    return index < Params.size() ? xmlcmd::ParseNumber(Params[index]) : 0;
+}
+
+std::string XmlCmdMessage::ParamText(std::size_t index) const {
+    return index < Params.size() ? Params[index] : std::string();
+}
+
+int XmlCmdMessage::FirstResultValue() const { return Results.empty() ? 0 : xmlcmd::ParseNumber(Results.front()); }
+
+std::string XmlCmdMessage::FirstResultText() const { return Results.empty() ? std::string() : Results.front(); }
+
+std::string XmlCmdMessage::Write() const {
+    std::string out;
+    out.reserve(64 + Name.size() + PID.size());
+    out += "<OvelSettingsCmd>";
+    xmlcmd::AppendElement(out, "Name", Name);
+    if (!PID.empty()) xmlcmd::AppendElement(out, "PID", PID);
+    for (const std::string& text : Params) xmlcmd::AppendElement(out, "Param", text);
+    for (const std::string& text : Results) xmlcmd::AppendElement(out, "Result", text);
+    for (const std::string& text : Events) xmlcmd::AppendElement(out, "Event", text);
+    out += "</OvelSettingsCmd>";
+    return out;
+}
+
+bool XmlCmdMessage::Read(std::string_view text) {
+    Clear();
+    TiXmlDocument doc;
+    const TiXmlElement* root = xmlcmd::ParseRoot(doc, text);
+    if (!root || !xmlcmd::EqualsNoCase(root->Value(), xmlcmd::kRootElement)) return false;
+    xmlcmd::ReadChildren(root, *this, xmlcmd::ReadMode::Full);
+    return true;
+}
+
+void XmlCmdMessage::ReadRequest(std::string_view text) {
+    Clear();
+    TiXmlDocument doc;
+    if (const TiXmlElement* root = xmlcmd::ParseRoot(doc, text))
+        xmlcmd::ReadChildren(root, *this, xmlcmd::ReadMode::Request);
+}

@@ -1,0 +1,144 @@
+// Event forwarding: the engine's monitor callbacks become messages posted to
+// the client window, preceded by an XML notification when the command asks
+// for one.
+#include "server.h"
+
+#include <cmdtransport/command_log.h>
+#include <cmdtransport/transport.h>
+
+#include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <mutex>
+#include <vector>
+
+namespace cmdserver {
+
+namespace {
+
+enum Kind { kStart = 0, kEnd = 1, kReport = 2 };
+
+std::mutex g_notify_lock;  // the counter and the mapping handles
+int g_notify_counter = 0;
+ovel::UniqueHandle g_notify_mappings[cmdtransport::kMappingCount];
+
+// The first client window that passes the sender checks: events never go to
+// a window of another user's process.
+HWND FindClientWindow() {
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, cmdtransport::kClientClass, nullptr); window;
+         window = ::FindWindowExW(nullptr, window, cmdtransport::kClientClass, nullptr)) {
+        Peer peer;
+        if (CheckClientWindow(window, peer)) return window;
+    }
+    return nullptr;
+}
+
+std::string CommandText(unsigned handle, int index, bool event) {
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(cmdtransport::kTextBufferChars));
+    if (event)
+        OVELCMD_GetEventString(handle, index, buffer.data(), cmdtransport::kTextBufferChars);
+    else
+        OVELCMD_GetResultString(handle, index, buffer.data(), cmdtransport::kTextBufferChars);
+    return ovel::Narrow(buffer.data(), CP_ACP);
+}
+
+// Name, then the VALUE and STRING results and events; arrays and observers
+// are left out.
+std::string EventMessage(unsigned handle) {
+    XmlCmdMessage message;
+    std::vector<wchar_t> name(1024);
+    OVELCMD_GetCommandName(handle, name.data(), 1024);
+    message.Name = ovel::Narrow(name.data(), CP_ACP);
+    for (int i = 0, n = OVELCMD_GetResultCount(handle); i < n; ++i) {
+        const int type = OVELCMD_GetResultType(handle, i);
+        if (type == 0)
+            message.AddResult(OVELCMD_GetResultValue(handle, i));
+        else if (type == 1)
+            message.AddResult(CommandText(handle, i, false));
+    }
+    for (int i = 0, n = OVELCMD_GetEventCount(handle); i < n; ++i) {
+        const int type = OVELCMD_GetEventType(handle, i);
+        if (type == 0)
+            message.AddEvent(OVELCMD_GetEventValue(handle, i));
+        else if (type == 1)
+            message.AddEvent(CommandText(handle, i, true));
+    }
+    return message.Write();
+}
+
+// The mapping of the next number, created on first use and kept open; a
+// name that someone else made first is never used.
+HANDLE TakeNotifyMapping(int& number) {
+    std::lock_guard<std::mutex> guard(g_notify_lock);
+    for (int attempt = 0; attempt < cmdtransport::kMappingCount; ++attempt) {
+        number = g_notify_counter;
+        g_notify_counter = (g_notify_counter + 1) % cmdtransport::kMappingCount;
+        ovel::UniqueHandle& mapping = g_notify_mappings[number];
+        if (!mapping) {
+            DWORD error = 0;
+            mapping = cmdtransport::CreateFreshMapping(cmdtransport::NotifyMappingName(number), Served().user,
+                                                       cmdtransport::kMappingSize, error);
+            if (!mapping) {
+                cmdtransport::WriteCommandLog(cmdtransport::NotifyMappingName(number) +
+                                              L" refused: it exists already or cannot be created (error " +
+                                              std::to_wstring(error) + L")");
+                continue;
+            }
+        }
+        return mapping.get();
+    }
+    return nullptr;
+}
+
+void Publish(HWND client, const std::string& text, Kind kind) {
+    int number = 0;
+    HANDLE mapping = TakeNotifyMapping(number);
+    if (!mapping) return;
+    ovel::UniqueMapView view(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+    if (!view) return;
+    if (!xmlcmd::PlaceText(view.get(), cmdtransport::kMappingSize, text)) {
+        cmdtransport::WriteCommandLogAnsi("XML notification not sent: " + std::to_string(text.size() + 1) +
+                                          " bytes do not fit the notification mapping of " +
+                                          std::to_string(cmdtransport::kMappingSize));
+        return;
+    }
+    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER + kind, 1, number);
+}
+
+void Forward(unsigned handle, Kind kind) {
+    HWND client = FindClientWindow();
+    if (!client) return;
+    if (OVELCMD_IsXmlNotifyEnabled(handle) == 1) Publish(client, EventMessage(handle), kind);
+    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER + kind, 0, static_cast<LPARAM>(handle));
+}
+
+}  // namespace
+
+void OnCommandEnter(unsigned handle) noexcept {
+    if (handle == 0) return;
+    try {
+        Forward(handle, kStart);
+    } catch (...) {
+    }
+}
+
+void OnCommandExit(unsigned handle) noexcept {
+    if (handle == 0) return;
+    try {
+        if (OVELCMD_IsCommandRunning(handle) == 1) {
+            Forward(handle, kReport);
+        } else if (OVELCMD_IsTrashCommand(handle) == 1) {
+            if (HWND client = FindClientWindow())
+                ::PostMessageW(client, cmdtransport::WM_CMD_TRASH, 0, static_cast<LPARAM>(handle));
+        } else {
+            Forward(handle, kEnd);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace cmdserver

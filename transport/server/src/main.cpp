@@ -1,0 +1,137 @@
+// OvelSettingsCmdServer: hosts the command engine for the console session's
+// user and serves the command clients' requests on its window thread.
+#include "server.h"
+
+#include <cmdtransport/command_log.h>
+#include <cmdtransport/transport.h>
+
+#include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <wtsapi32.h>
+
+#include <string>
+
+namespace {
+
+constexpr DWORD kTaskbarPollMs = 1000;
+constexpr const char* kRule = "======================================================================";
+
+std::wstring SessionUserName(DWORD session) {
+    LPWSTR name = nullptr;
+    DWORD bytes = 0;
+    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, &name, &bytes)) return {};
+    std::wstring out = name ? name : L"";
+    ::WTSFreeMemory(name);
+    return out;
+}
+
+void Print(const char* text) { cmdserver::ConsoleWrite(text); }
+
+// The desktop is ready once the taskbar is visible.
+void WaitForTaskbar() {
+    for (;;) {
+        HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+        if (tray && ::IsWindowVisible(tray)) return;
+        ::Sleep(kTaskbarPollMs);
+    }
+}
+
+void AllowCopyData(HWND hwnd) {
+    // Per window and for WM_COPYDATA only: clients run below the server's
+    // level when it runs as the local system.
+    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    auto filter =
+        reinterpret_cast<FilterEx>(reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
+    if (filter) filter(hwnd, WM_COPYDATA, 1 /* MSGFLT_ALLOW */, nullptr);
+}
+
+LRESULT CALLBACK ServerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE:
+            AllowCopyData(hwnd);
+            break;
+        case WM_COPYDATA:
+            try {
+                cmdserver::ServeRequest(reinterpret_cast<HWND>(wp), reinterpret_cast<const COPYDATASTRUCT*>(lp));
+            } catch (...) {
+            }
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void RunWindow(HINSTANCE instance, const std::wstring& title) {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = &ServerWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = cmdtransport::kServerClass;
+    if (!::RegisterClassExW(&wc)) return;
+    HWND hwnd = ::CreateWindowExW(0, cmdtransport::kServerClass, title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                  nullptr, instance, nullptr);
+    if (!hwnd) return;
+    ::ShowWindow(hwnd, SW_HIDE);
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+void Serve(HINSTANCE instance) {
+    const DWORD session = ::WTSGetActiveConsoleSessionId();
+    if (session == 0 || session == 0xFFFFFFFF) return;
+    const std::wstring user = SessionUserName(session);
+    if (user.empty() || user == L"SYSTEM") return;
+
+    const std::wstring mutex_name = cmdtransport::ServerWindowTitle(user);
+    ovel::UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
+    if (!mutex || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        Print("Another process already started.\n");
+        return;
+    }
+
+    WaitForTaskbar();
+
+    cmdtransport::WriteCommandLogAnsi(kRule);
+    cmdtransport::WriteCommandLogAnsi("|                        Server Start!!!!                            |");
+    cmdtransport::WriteCommandLogAnsi(kRule);
+
+    cmdserver::SetServedSession(cmdserver::ServedSession{session, cmdtransport::SessionUserSid(session)});
+    if (OVELCMD_Init() == 0) {
+        Print("OvelSettingsCmd Init Error...\n");
+        return;
+    }
+    OVELCMD_AttachCmdMonitor(&cmdserver::OnCommandEnter, &cmdserver::OnCommandExit);
+    Print("OvelSettings Command Server has started...\n");
+    cmdtransport::WriteMachineDword(cmdtransport::kServerStartValue, 1);
+
+    RunWindow(instance, mutex_name);
+
+    OVELCMD_DetachCmdMonitor(&cmdserver::OnCommandEnter, &cmdserver::OnCommandExit);
+    OVELCMD_Exit();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    try {
+        Serve(instance);
+    } catch (...) {
+    }
+    cmdserver::ConsoleStop();
+    return 0;
+}

@@ -1,0 +1,53 @@
+// The command server's parts: start-up and window (main.cpp), serving
+// requests (serve.cpp), the remote call table (remote_calls.cpp), event
+// forwarding (events.cpp) and its standard output (console.cpp).
+#pragma once
+
+#include <cmdtransport/security.h>
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+class XmlCmdMessage;
+
+namespace cmdserver {
+
+// Who the server serves: the console session's user (or the local system).
+struct ServedSession {
+    DWORD session = 0;
+    cmdtransport::Sid user;
+};
+void SetServedSession(ServedSession session);
+const ServedSession& Served();
+
+// A client window whose process may talk to the server.
+struct Peer {
+    DWORD pid = 0;
+    cmdtransport::Sid user;
+    bool admin = false;
+};
+// The checks on a client window: its class, and a process of the served
+// session running as its user or as the local system, at medium integrity or
+// higher. Results are kept per process while the process lives.
+bool CheckClientWindow(HWND window, Peer& peer);
+
+// Serves one WM_COPYDATA request from `sender`.
+void ServeRequest(HWND sender, const COPYDATASTRUCT* data);
+
+// Makes the call named by the request's Name and appends its results. False
+// when the table holds no such name (the record is echoed unchanged).
+// `admin` false turns the push flag to 0, so a shielded command is held.
+bool CallEngine(XmlCmdMessage& request, bool admin);
+
+// The monitor attached to the engine.
+void OnCommandEnter(unsigned handle) noexcept;
+void OnCommandExit(unsigned handle) noexcept;
+
+// Standard output, written by a thread of its own: a reader that does not
+// read never stops the server's thread (lines are dropped instead).
+void ConsoleWrite(std::string_view text);
+void ConsoleStop();
+
+}  // namespace cmdserver

@@ -1,0 +1,264 @@
+// The client's request path and window against a server window of this
+// process: which reply mapping each request uses, what the client accepts
+// and what it writes in its log.
+#include "server_session.h"
+
+#include <cmdtransport/security.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <ovel/unique_handle.h>
+
+#include <functional>
+
+using namespace transport_test;
+
+namespace {
+
+// A window with the server's class and title on this thread: requests reach
+// its procedure inside the client's send.
+class FakeServer {
+public:
+    // Given the request and its mapping number; returns the text to place.
+    using Reply = std::function<std::string(const XmlCmdMessage& request, int number)>;
+
+    explicit FakeServer(Reply reply) : reply_(std::move(reply)) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &FakeServer::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = cmdtransport::kServerClass;
+        ::RegisterClassW(&wc);
+        hwnd_ = ::CreateWindowExW(0, cmdtransport::kServerClass, ServerTitle().c_str(), WS_OVERLAPPED, 0, 0, 0, 0,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~FakeServer() { Close(); }
+    void Close() {
+        if (hwnd_) ::DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
+        ::UnregisterClassW(cmdtransport::kServerClass, ::GetModuleHandleW(nullptr));
+    }
+    HWND hwnd() const { return hwnd_; }
+
+    std::vector<int> numbers;        // mapping numbers, in order
+    std::vector<std::string> names;  // request names, in order
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        auto* self = reinterpret_cast<FakeServer*>(::GetWindowLongPtrW(h, GWLP_USERDATA));
+        if (m != WM_COPYDATA || !self) return ::DefWindowProcW(h, m, w, l);
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(l);
+        XmlCmdMessage request;
+        request.ReadRequest(static_cast<const char*>(data->lpData));
+        const int number = static_cast<int>(data->dwData);
+        self->numbers.push_back(number);
+        self->names.push_back(request.Name);
+        ovel::UniqueHandle mapping(
+            ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, cmdtransport::ReplyMappingName(number).c_str()));
+        ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+        if (view) {
+            const std::string text = self->reply_(request, number);
+            std::memcpy(view.get(), text.c_str(), text.size() + 1);
+        }
+        return 0;
+    }
+
+    Reply reply_;
+    HWND hwnd_ = nullptr;
+};
+
+// Replies as the server would, with `result` as the one result.
+std::string ReplyWith(const XmlCmdMessage& request, const std::string& result) {
+    XmlCmdMessage reply = request;
+    reply.AddResult(result);
+    return reply.Write();
+}
+
+class ClientRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = MakeFolder(L"ovel-client-requests");
+        ::DeleteFileW((folder_ + L"\\Command.log").c_str());
+        wchar_t previous[MAX_PATH];
+        ::GetCurrentDirectoryW(MAX_PATH, previous);
+        previous_dir_ = previous;
+        ::SetCurrentDirectoryW(folder_.c_str());
+        Callbacks().Clear();
+        ASSERT_TRUE(JoinTransportDesktop(desktop_));
+        OVELCMD_Init();
+        OVELCMD_AttachCmdMonitor(&OnEnter, &OnExit);
+        OVELCMD_AttachXMLCmdMonitor(&OnXmlEnter, &OnXmlExit);
+    }
+    void TearDown() override {
+        OVELCMD_DetachCmdMonitor(&OnEnter, &OnExit);
+        OVELCMD_DetachXMLCmdMonitor(&OnXmlEnter, &OnXmlExit);
+        OVELCMD_Release();
+        ::SetCurrentDirectoryW(previous_dir_.c_str());
+    }
+    std::string Log() const { return ReadFileText(folder_ + L"\\Command.log"); }
+    static void Deliver() { testsupport::PumpMessages(100); }
+
+    MachineSettings settings_;
+    testsupport::ShellDesktop desktop_{L"transport"};
+    std::wstring folder_;
+    std::wstring previous_dir_;
+};
+
+TEST_F(ClientRequests, RepliesComeThroughFortyOneMappingsInTurn) {
+    FakeServer server([](const XmlCmdMessage& r, int n) { return ReplyWith(r, std::to_string(n)); });
+    const int first = static_cast<int>(OVELCMD_GetRootCategory());
+    for (int i = 1; i < 42; ++i) EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + i) % 41);
+    ASSERT_EQ(server.numbers.size(), 42u);
+    EXPECT_EQ(server.numbers[41], server.numbers[0]);
+}
+
+TEST_F(ClientRequests, AReplyMappingThatExistsAlreadyIsPassedOver) {
+    FakeServer server([](const XmlCmdMessage& r, int n) { return ReplyWith(r, std::to_string(n)); });
+    const int first = static_cast<int>(OVELCMD_GetRootCategory());
+    const int taken = (first + 1) % 41;
+    ovel::UniqueHandle squatter(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024,
+                                                     cmdtransport::ReplyMappingName(taken).c_str()));
+    ASSERT_TRUE(squatter);
+    EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + 2) % 41);
+    EXPECT_TRUE(Contains(Log(), "ReturnXML_" + std::to_string(taken) + " refused: it exists already"));
+}
+
+TEST_F(ClientRequests, RepliesThatAreNotCompleteMessagesGiveNoResults) {
+    std::string reply;
+    FakeServer server([&](const XmlCmdMessage&, int) { return reply; });
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"cut before its closing tag", "<OvelSettingsCmd><Name>OVELCMD_GetResultString</Name><Result>secret"},
+        {"nothing placed", ""},
+        {"another root", "<Other><Result>5</Result></Other><x>/OvelSettingsCmd>"},
+    };
+    for (const Case& c : cases) {
+        reply = c.text;
+        wchar_t buffer[32] = L"untouched";
+        EXPECT_EQ(OVELCMD_GetCategoryCommandCount(1), 0) << c.what;
+        OVELCMD_GetCommandDesc(1, buffer, 32);
+        EXPECT_EQ(std::wstring(buffer), L"") << c.what;
+    }
+    EXPECT_TRUE(Contains(Log(), "Command reply missing or too large for the reply mapping: no results"));
+    // A reply followed by an older text's tail is the reply alone.
+    reply = "<OvelSettingsCmd><Name>OVELCMD_GetParamCount</Name><Result>3</Result></OvelSettingsCmd>t></Result>";
+    EXPECT_EQ(OVELCMD_GetParamCount(1), 3);
+}
+
+TEST_F(ClientRequests, AServerWindowOfAnotherAccountIsNeverSentTo) {
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kServerAccountValue, 0);
+    FakeServer server([](const XmlCmdMessage& r, int) { return ReplyWith(r, "5"); });
+    // The default account is the local system, which runs no process here.
+    EXPECT_EQ(OVELCMD_GetRootCategory(), 0u);
+    EXPECT_TRUE(server.names.empty());
+    EXPECT_TRUE(Contains(Log(), "Server window refused: its process does not run as the server account LocalSystem"));
+    // No launcher: no restart wait, no notice.
+    EXPECT_TRUE(Callbacks().Events().empty());
+
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kServerAccountValue,
+                              cmdtransport::CurrentUserName(), 0);
+    EXPECT_EQ(OVELCMD_GetRootCategory(), 5u);
+}
+
+TEST_F(ClientRequests, HandleChecksGuardPushesAndResultsOnly) {
+    FakeServer server(
+        [](const XmlCmdMessage& r, int) { return ReplyWith(r, r.Name == "OVELCMD_GetCommand" ? "55" : "8"); });
+    ASSERT_EQ(OVELCMD_GetCommand(L"TestCmd::Echo"), 55u);
+    EXPECT_EQ(OVELCMD_PushCommand(55, 1), 8);
+    EXPECT_EQ(OVELCMD_GetResultValue(55, 0), 8);
+
+    ::PostMessageW(::FindWindowW(cmdtransport::kClientClass, nullptr), cmdtransport::WM_CMD_TRASH, 0, 55);
+    Deliver();
+    server.names.clear();
+    wchar_t buffer[16] = L"untouched";
+    EXPECT_EQ(OVELCMD_PushCommand(55, 1), 0);
+    EXPECT_EQ(OVELCMD_GetResultValue(55, 0), 0);
+    EXPECT_EQ(OVELCMD_GetResultString(55, 0, buffer, 16), 0);
+    OVELCMD_GetResultStringArray(55, 0, 0, buffer, 16);
+    EXPECT_EQ(OVELCMD_GetResultValueArray(55, 0, 0), 0);
+    EXPECT_EQ(std::wstring(buffer), L"untouched");
+    EXPECT_EQ(OVELCMD_GetParamValue(55, 0), 8);
+    EXPECT_EQ(server.names, std::vector<std::string>{"OVELCMD_GetParamValue"});
+    EXPECT_TRUE(Contains(Log(), "not find Command Handle : 55 CommandName : TestCmd::Echo AddTime ["));
+}
+
+TEST_F(ClientRequests, BeyondTenThousandRecordsTheFirstRetiredOneMakesRoom) {
+    unsigned next = 1;
+    FakeServer server([&](const XmlCmdMessage& r, int) { return ReplyWith(r, std::to_string(next++)); });
+    // Ten thousand requests: not each one in the log.
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0, 0);
+    for (int i = 0; i < 10001; ++i) OVELCMD_GetCommand(L"TestCmd::Echo");
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 1, 0);
+    ::PostMessageW(::FindWindowW(cmdtransport::kClientClass, nullptr), cmdtransport::WM_CMD_TRASH, 0, 3);
+    Deliver();
+    EXPECT_EQ(OVELCMD_GetResultValue(3, 0), 0);
+    EXPECT_TRUE(Contains(Log(), "not find Command Handle : 3 CommandName : TestCmd::Echo"));
+    ASSERT_EQ(OVELCMD_GetCommand(L"TestCmd::Echo"), 10002u);  // removes record 3
+    EXPECT_EQ(OVELCMD_GetResultValue(3, 0), 0);
+    EXPECT_TRUE(Contains(Log(), "not find Command Handle : 3 CommandName :  AddTime ["));
+    EXPECT_NE(OVELCMD_GetResultValue(4, 0), 0);  // the others stay
+}
+
+TEST_F(ClientRequests, EventMessagesCallTheMonitorsAndFeedTheDiagnostics) {
+    auto server = std::make_unique<FakeServer>(
+        [](const XmlCmdMessage& r, int) { return ReplyWith(r, r.Name == "OVELCMD_GetCommand" ? "55" : "0"); });
+    OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_PushCommand(55, 1);
+    OVELCMD_AttachCmdObserver(&OnExit);  // the monitor's exit callback again: called once
+    HWND client = ::FindWindowW(cmdtransport::kClientClass, nullptr);
+    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER, 0, 55);
+    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER, 0, 56);
+    ::PostMessageW(client, cmdtransport::WM_CMD_EVENT, 0, 56);  // a report ends the running entry too
+    Deliver();
+    EXPECT_EQ(Callbacks().Events(), (std::vector<std::string>{"enter 55", "enter 56", "exit 56"}));
+    OVELCMD_DetachCmdObserver(&OnExit);
+
+    server->Close();
+    EXPECT_EQ(OVELCMD_GetRootCategory(), 0u);
+    const std::string log = Log();
+    EXPECT_TRUE(Contains(log, "OnEnter OnExit Log Handle : 55 / CommandName : TestCmd::Echo"));
+    EXPECT_FALSE(Contains(log, "Log Handle : 56"));
+    EXPECT_TRUE(Contains(log, "Last PushCommand Log Handle : 55 / CommandName : TestCmd::Echo"));
+    EXPECT_FALSE(Contains(log, "Server ReStart From Client"));  // no launcher here
+}
+
+TEST_F(ClientRequests, XmlNoticesAreTakenOnlyFromTheServersAccountAndWindow) {
+    FakeServer server([](const XmlCmdMessage& r, int) { return ReplyWith(r, "1"); });
+    ASSERT_EQ(OVELCMD_GetRootCategory(), 1u);  // verifies the server
+    const std::string notice = "<OvelSettingsCmd><Name>Forged</Name><Result>1</Result></OvelSettingsCmd>";
+    HWND client = ::FindWindowW(cmdtransport::kClientClass, nullptr);
+
+    // Made without an owner of the server's account: refused.
+    ovel::UniqueHandle foreign(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536,
+                                                    cmdtransport::NotifyMappingName(7).c_str()));
+    ovel::UniqueMapView foreign_view(::MapViewOfFile(foreign.get(), FILE_MAP_WRITE, 0, 0, 0));
+    std::memcpy(foreign_view.get(), notice.c_str(), notice.size() + 1);
+    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER, 1, 7);
+    Deliver();
+    EXPECT_TRUE(Callbacks().Events().empty());
+    EXPECT_TRUE(Contains(Log(), "NotifyXML_7 refused: not made by the server's account"));
+
+    DWORD error = 0;
+    ovel::UniqueHandle owned = cmdtransport::CreateFreshMapping(cmdtransport::NotifyMappingName(8),
+                                                                cmdtransport::CurrentUserSid(), 65536, error);
+    ovel::UniqueMapView owned_view(::MapViewOfFile(owned.get(), FILE_MAP_WRITE, 0, 0, 0));
+    std::memcpy(owned_view.get(), notice.c_str(), notice.size() + 1);
+    ::PostMessageW(client, cmdtransport::WM_CMD_EXIT, 1, 8);
+    Deliver();
+    EXPECT_EQ(Callbacks().Events(), std::vector<std::string>{"xml-exit Forged"});
+
+    // Notices in message form: only from the server's window.
+    const std::string on_enter = "<OvelSettingsCmd><Name>onenter</Name><Param>91</Param></OvelSettingsCmd>";
+    COPYDATASTRUCT data{0, static_cast<DWORD>(on_enter.size() + 1), const_cast<char*>(on_enter.c_str())};
+    ::SendMessageW(client, WM_COPYDATA, reinterpret_cast<WPARAM>(::GetDesktopWindow()),
+                   reinterpret_cast<LPARAM>(&data));
+    Deliver();
+    EXPECT_EQ(Callbacks().Events().size(), 1u);
+    ::SendMessageW(client, WM_COPYDATA, reinterpret_cast<WPARAM>(server.hwnd()), reinterpret_cast<LPARAM>(&data));
+    Deliver();
+    EXPECT_EQ(Callbacks().Events().back(), "enter 91");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The command log file: its switch and its lines.
+#include <cmdtransport/command_log.h>
+#include <cmdtransport/transport.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include "server_session.h"
+
+#include <ovel/unique_handle.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string Message(const char* name, std::vector<std::string> params, std::vector<std::string> results = {}) {
+    XmlCmdMessage m;
+    m.Name = name;
+    m.Params = std::move(params);
+    m.Results = std::move(results);
+    return m.Write();
+}
+
+// The switch is machine-wide: these tests run under the command server lock.
+class CommandLogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"ovel-cmdlog-" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+        ::DeleteFileW(LogPath().c_str());
+        wchar_t previous[MAX_PATH];
+        ::GetCurrentDirectoryW(MAX_PATH, previous);
+        previous_dir_ = previous;
+        ::SetCurrentDirectoryW(folder_.c_str());
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0);
+    }
+    void TearDown() override {
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0);
+        ::SetCurrentDirectoryW(previous_dir_.c_str());
+        ::DeleteFileW(LogPath().c_str());
+        ::RemoveDirectoryW(folder_.c_str());
+    }
+    std::wstring LogPath() const { return folder_ + L"\\Command.log"; }
+    std::string LogText() const { return transport_test::ReadFileText(LogPath()); }
+    static void Switch(DWORD value) {
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey,
+                                             cmdtransport::kWriteLogValue, value, 0));
+    }
+
+    std::wstring folder_;
+    std::wstring previous_dir_;
+};
+
+TEST_F(CommandLogFile, WrittenOnlyWhileTheSwitchIsOne) {
+    cmdtransport::WriteCommandLog(L"absent switch");
+    Switch(0);
+    cmdtransport::WriteCommandLog(L"switch 0");
+    EXPECT_EQ(::GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+
+    Switch(1);
+    cmdtransport::WriteCommandLog(L"first");
+    cmdtransport::WriteMessageLog(Message("OVELCMD_SetParamString", {"3", "1", "hotspot key"}));
+    Switch(2);
+    cmdtransport::WriteCommandLog(L"switch 2");
+    Switch(1);
+    cmdtransport::WriteCommandLogAnsi("second");
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("] first\r\n["), std::string::npos) << log;
+    EXPECT_NE(log.find("<Param>***</Param>"), std::string::npos);
+    EXPECT_EQ(log.find("hotspot key"), std::string::npos);
+    EXPECT_EQ(log.find("switch"), std::string::npos);
+    EXPECT_NE(log.find("] second\r\n"), std::string::npos);
+    EXPECT_EQ(log.size() - log.rfind('['), std::string("[2013-04-09 07:05:03] second\r\n").size());
+}
+
+TEST_F(CommandLogFile, ALineIsLostWhileAnotherWriterHoldsTheFile) {
+    Switch(1);
+    cmdtransport::WriteCommandLog(L"kept");
+    {
+        ovel::UniqueHandle holder(
+            ::CreateFileW(LogPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        cmdtransport::WriteCommandLog(L"lost");
+    }
+    cmdtransport::WriteCommandLog(L"after");
+    const std::string log = LogText();
+    EXPECT_NE(log.find("kept"), std::string::npos);
+    EXPECT_EQ(log.find("lost"), std::string::npos);
+    EXPECT_NE(log.find("after"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// The command client and the command server as two real processes on a
+// shell desktop, over real messages and mappings, with the test engine.
+#include "server_session.h"
+
+#include <cmdtransport/security.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <thread>
+
+using namespace transport_test;
+
+namespace {
+
+template <typename F>
+std::wstring TextOf(F read, int size = 256) {
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(size) + 1, L'?');
+    read(buffer.data(), size);
+    buffer.back() = L'\0';
+    return buffer.data();
+}
+
+std::string Number(unsigned value) { return std::to_string(value); }
+
+// One request sent as a client would, from any window, with a reply mapping
+// that is the sender's (or, when `owned` is false, made without an owner).
+std::string RawRequest(HWND sender, const std::string& text, bool owned = true, int number = 40) {
+    const std::wstring name = cmdtransport::ReplyMappingName(number);
+    DWORD error = 0;
+    ovel::UniqueHandle mapping =
+        owned
+            ? cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize, error)
+            : ovel::UniqueHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                      static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    if (!mapping) return "no mapping";
+    ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    static_cast<char*>(view.get())[0] = '\0';
+    COPYDATASTRUCT data{static_cast<ULONG_PTR>(number), static_cast<DWORD>(text.size() + 1),
+                        const_cast<char*>(text.c_str())};
+    DWORD_PTR result = 0;
+    HWND server = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str());
+    if (!::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data),
+                               SMTO_NORMAL, 10000, &result))
+        return "no answer";
+    return xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+}
+
+HWND ClientWindow() { return ::FindWindowW(cmdtransport::kClientClass, cmdtransport::kClientTitle); }
+
+// The launcher's side of a restart: its event and mapping, and what arrived.
+class FakeLauncher {
+public:
+    explicit FakeLauncher(std::function<void()> on_request) : on_request_(std::move(on_request)) {
+        event_.reset(::CreateEventW(nullptr, FALSE, FALSE, L"Global\\Ovel Launcer#E001"));
+        mapping_.reset(
+            ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1152, L"Global\\Ovel Launcer#S001"));
+        stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FakeLauncher() {
+        ::SetEvent(stop_.get());
+        thread_.join();
+    }
+    bool Ready() const { return event_ && mapping_; }
+    int Requests() const { return requests_; }
+    bool LastRecordHoldsOnlyTheSession() const { return only_session_; }
+
+private:
+    void Run() {
+        HANDLE waits[] = {event_.get(), stop_.get()};
+        while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+            ovel::UniqueMapView view(::MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 1152));
+            const auto* record = static_cast<const unsigned char*>(view.get());
+            DWORD session = 0;
+            std::memcpy(&session, record + 1148, 4);
+            bool zero = true;
+            for (int i = 0; i < 1148; ++i) zero = zero && record[i] == 0;
+            only_session_ = zero && session == ::WTSGetActiveConsoleSessionId();
+            ++requests_;
+            on_request_();
+        }
+    }
+
+    std::function<void()> on_request_;
+    ovel::UniqueHandle event_, mapping_, stop_;
+    std::thread thread_;
+    std::atomic<int> requests_{0};
+    std::atomic<bool> only_session_{false};
+};
+
+std::vector<std::string> Expected(std::initializer_list<std::string> events) { return events; }
+
+TEST_F(ServerSession, ParametersAndResultsOfEveryKindCrossBothWays) {
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(h, 0u);
+    const std::wstring text = L"two  blanks <b> & \"q\" ";
+    OVELCMD_SetParamValue(h, 0, -2);
+    OVELCMD_SetParamString(h, 1, text.c_str());
+    OVELCMD_SetParamValueArray(h, 2, 0, 10);
+    OVELCMD_SetParamValueArray(h, 2, 1, -20);
+    OVELCMD_SetParamStringArray(h, 3, 0, L"first");
+    OVELCMD_SetParamStringArray(h, 3, 1, L" second ");
+    EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+
+    EXPECT_EQ(OVELCMD_GetResultValue(h, 0), -1);
+    wchar_t buffer[64];
+    EXPECT_EQ(OVELCMD_GetResultString(h, 1, buffer, 64), 1);
+    EXPECT_EQ(std::wstring(buffer), text);
+    EXPECT_EQ(OVELCMD_GetResultValue(h, 2), 2);  // an array's value is its count
+    EXPECT_EQ(OVELCMD_GetResultValueArray(h, 2, 1), -20);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetResultStringArray(h, 3, 1, b, n); }), L" second ");
+
+    EXPECT_EQ(OVELCMD_GetParamValue(h, 0), -2);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetParamString(h, 1, b, n); }), text);
+    EXPECT_EQ(OVELCMD_GetParamValueArray(h, 2, 0), 10);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetParamStringArray(h, 3, 0, b, n); }), L"first");
+
+    EXPECT_EQ(OVELCMD_GetParamCount(h), 4);
+    EXPECT_EQ(OVELCMD_GetParamType(h, 3), OVELCMD_TYPE_STRING_ARRAY);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetParamName(h, 0, b, n); }), L"Value");
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetParamDesc(h, 0, b, n); }), L"a number");
+    EXPECT_EQ(OVELCMD_GetResultCount(h), 4);
+    EXPECT_EQ(OVELCMD_GetResultType(h, 1), OVELCMD_TYPE_STRING);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetResultName(h, 1, b, n); }), L"OutText");
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetResultDesc(h, 0, b, n); }), L"Value + 1");
+    EXPECT_EQ(OVELCMD_GetEventCount(h), 0);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetCommandName(h, b, n); }), L"TestCmd::Echo");
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetCommandDesc(h, b, n); }), L"Echoes its parameters");
+    // The caller's size bounds the copy: 7 characters and a NUL.
+    EXPECT_EQ(TextOf([&](wchar_t* b, int) { OVELCMD_GetCommandName(h, b, 8); }), L"TestCmd");
+    EXPECT_EQ(OVELCMD_IsCommandRunning(h), 0);
+}
+
+TEST_F(ServerSession, CategoriesOfTheEngineAreWalkedThroughTheServer) {
+    const OVELCMD_CATEGORY root = OVELCMD_GetRootCategory();
+    ASSERT_NE(root, 0u);
+    ASSERT_EQ(OVELCMD_GetChildCategoryCount(root), 3);
+    std::vector<std::wstring> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(TextOf([&](wchar_t* b, int n) { OVELCMD_GetCategoryID(OVELCMD_GetCategory(root, i), b, n); }));
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"Department", L"Debug", L"UI"}));
+    EXPECT_EQ(TextOf([&](wchar_t* b, int) { OVELCMD_GetCategoryID(OVELCMD_GetCategory(root, 0), b, 8); }), L"Departm");
+
+    const OVELCMD_CATEGORY department = OVELCMD_GetCategory(root, 0);
+    EXPECT_EQ(OVELCMD_GetChildCategoryCount(department), 12);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetCategoryTitle(OVELCMD_GetCategory(department, 3), b, n); }),
+              L"Wireless Lan");
+    const OVELCMD_CATEGORY debug = OVELCMD_GetCategory(root, 1);
+    ASSERT_EQ(OVELCMD_GetCategoryCommandCount(debug), 6);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetCommandName(OVELCMD_GetCategoryCommand(debug, 4), b, n); }),
+              L"TestCmd::Shielded");
+    EXPECT_EQ(OVELCMD_GetCategory(root, 7), 0u);
+}
+
+TEST_F(ServerSession, ShieldMarksAreReadAndSetInTheEngine) {
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"TestCmd::Shielded"), 1);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"TestCmd::Echo"), 0);
+    const OVELCMD_HANDLE shielded = OVELCMD_GetCommand(L"TestCmd::Shielded");
+    EXPECT_EQ(OVELCMD_IsShield(shielded), 1);
+    // Flag 0 with the UAC flag on: held without running.
+    EXPECT_EQ(OVELCMD_PushCommand(shielded, 0), -1);
+    EXPECT_EQ(OVELCMD_GetResultValue(shielded, 0), 0);
+    const OVELCMD_HANDLE bypass = OVELCMD_GetCommand(L"TestCmd::Shielded");
+    EXPECT_EQ(OVELCMD_PushCommand(bypass, 1), 0);
+    EXPECT_EQ(OVELCMD_GetResultValue(bypass, 0), 1);
+
+    OVELCMD_EnableShield(L"TestCmd::Echo", 1);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"TestCmd::Echo"), 1);
+    OVELCMD_EnableShield(L"TestCmd::Echo", 0);
+    EXPECT_EQ(OVELCMD_IsShieldEnabled(L"TestCmd::Echo"), 0);
+    const OVELCMD_HANDLE echo = OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_SetShield(echo, 1);
+    EXPECT_EQ(OVELCMD_PushCommand(echo, 0), -1);
+}
+
+TEST_F(ServerSession, MonitorsAndXmlMonitorsHearEveryNoticeInOrder) {
+    const OVELCMD_HANDLE notify = OVELCMD_GetCommand(L"TestCmd::Notify");
+    OVELCMD_SetParamValue(notify, 0, 3);
+    OVELCMD_SetParamString(notify, 1, L"note  <text> & more");
+    ASSERT_EQ(OVELCMD_PushCommand(notify, 1), 0);
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(notify)));
+    EXPECT_EQ(Callbacks().Events(), Expected({"xml-enter TestCmd::Notify", "enter " + Number(notify),
+                                              "xml-exit TestCmd::Notify", "exit " + Number(notify)}));
+    ASSERT_EQ(Callbacks().xml.size(), 2u);
+    XmlCmdMessage start, end;
+    ASSERT_TRUE(start.Read(Callbacks().xml[0]));
+    ASSERT_TRUE(end.Read(Callbacks().xml[1]));
+    EXPECT_EQ(start.Results, (std::vector<std::string>{"0", ""}));  // before the run
+    // The array result is left out: the text is the second Result.
+    EXPECT_EQ(end.Results, (std::vector<std::string>{"3", "note  <text> & more"}));
+    EXPECT_EQ(end.Events, (std::vector<std::string>{"7", "event  note"}));
+    EXPECT_TRUE(end.Params.empty());
+
+    // Without XML notification: one message per notice.
+    Callbacks().Clear();
+    const OVELCMD_HANDLE echo = OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_PushCommand(echo, 1);
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(echo)));
+    EXPECT_EQ(Callbacks().Events(), Expected({"enter " + Number(echo), "exit " + Number(echo)}));
+
+    // A command still running reports, then ends when its flag is cleared.
+    Callbacks().Clear();
+    const OVELCMD_HANDLE report = OVELCMD_GetCommand(L"TestCmd::Report");
+    OVELCMD_PushCommand(report, 1);
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(report)));
+    EXPECT_EQ(OVELCMD_IsCommandRunning(report), 1);
+    OVELCMD_SetCommandRunningFlag(report, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Callbacks().Events().size() >= 6; }));
+    EXPECT_EQ(Callbacks().Events(),
+              Expected({"xml-enter TestCmd::Report", "enter " + Number(report), "xml-exit TestCmd::Report",
+                        "exit " + Number(report), "xml-exit TestCmd::Report", "exit " + Number(report)}));
+    EXPECT_EQ(OVELCMD_IsCommandRunning(report), 0);
+}
+
+TEST_F(ServerSession, ADiscardedCommandIsRetiredInTheClient) {
+    const OVELCMD_HANDLE first = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_EQ(OVELCMD_PushCommand(first, 1), 0);
+    EXPECT_EQ(OVELCMD_GetResultValue(first, 0), 1);
+    OVELCMD_PushCommand(OVELCMD_GetCommand(L"TestCmd::Echo"), 1);  // finds the first idle
+    const OVELCMD_HANDLE clock = OVELCMD_GetCommand(L"TestCmd::AdvanceClock");
+    OVELCMD_SetParamValue(clock, 0, 46000);
+    OVELCMD_PushCommand(clock, 1);  // its sweep discards the first
+
+    const std::string refused = "not find Command Handle : " + Number(first) + " CommandName : TestCmd::Echo AddTime [";
+    ASSERT_TRUE(PumpUntil([&] {
+        OVELCMD_GetResultValue(first, 0);
+        return Contains(ClientLog(), refused);
+    }));
+    // Results of a retired command are not asked for; other calls still go.
+    const std::string server_log_before = ServerLog();
+    EXPECT_EQ(OVELCMD_GetResultValue(first, 0), 0);
+    EXPECT_EQ(OVELCMD_GetParamValue(first, 0), 0);
+    const std::string sent = ServerLog().substr(server_log_before.size());
+    EXPECT_FALSE(Contains(sent, "OVELCMD_GetResultValue"));
+    EXPECT_TRUE(Contains(sent, "<Name>OVELCMD_GetParamValue</Name><Param>" + Number(first) + "</Param>"));
+    // A discard is no end: the exit callbacks heard the first command once.
+    int exits = 0;
+    for (const std::string& e : Callbacks().Events()) exits += e == "exit " + Number(first);
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(ServerSession, ForgedAndStaleHandlesAreRefusedByTheEngine) {
+    // Never given out: the client refuses it and sends nothing.
+    EXPECT_EQ(OVELCMD_PushCommand(777777, 1), 0);
+    EXPECT_TRUE(Contains(ClientLog(), "not find Command Handle : 777777 CommandName :  AddTime ["));
+    EXPECT_FALSE(Contains(ServerLog(), "<Param>777777</Param>"));
+    // Calls without the client's check reach the engine, which refuses.
+    EXPECT_EQ(OVELCMD_GetParamValue(777777, 0), 0);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetCommandName(777777, b, n); }), L"");
+    EXPECT_TRUE(Contains(ServerLog(),
+                         "<Name>OVELCMD_GetParamValue</Name><Param>777777</Param><Param>0</Param>"
+                         "<Result>0</Result>"));
+
+    // A deleted command's handle is stale in the engine though the client has its record.
+    const OVELCMD_HANDLE stale = OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_SetParamValue(stale, 0, 9);
+    EXPECT_EQ(OVELCMD_GetParamValue(stale, 0), 9);
+    OVELCMD_DeleteCommand(stale);
+    EXPECT_EQ(OVELCMD_GetParamValue(stale, 0), 0);
+    EXPECT_EQ(OVELCMD_PushCommand(stale, 1), 0);
+    EXPECT_EQ(OVELCMD_GetResultValue(stale, 0), 0);
+
+    // Forged handles in requests that bypass the client altogether.
+    const OVELCMD_HANDLE live = OVELCMD_GetCommand(L"TestCmd::Echo");
+    for (const std::string& name : {std::string("OVELCMD_PushCommand"), std::string("OVELCMD_GetResultValue")}) {
+        const std::string reply =
+            RawRequest(ClientWindow(), "<OvelSettingsCmd><Name>" + name + "</Name><Param>" + Number(live + 1000) +
+                                           "</Param><Param>1</Param>"
+                                           "</OvelSettingsCmd>");
+        EXPECT_TRUE(Contains(reply, "<Result>0</Result></OvelSettingsCmd>")) << name << ": " << reply;
+    }
+}
+
+TEST_F(ServerSession, OnlyClientWindowsOfTheSessionUserWithTheirOwnMappingAreServed) {
+    const std::string request = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>";
+    HWND other_class = desktop_.Taskbar();
+    ASSERT_NE(other_class, nullptr);
+    struct Case {
+        const char* what;
+        HWND sender;
+        bool owned_mapping;
+        bool served;
+    } cases[] = {
+        {"no sender window", nullptr, true, false},
+        {"a window of another class", other_class, true, false},
+        {"a reply mapping not made by the sender", ClientWindow(), false, false},
+        {"the client window", ClientWindow(), true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawRequest(c.sender, request, c.owned_mapping);
+        EXPECT_EQ(Contains(reply, "<Result>"), c.served) << c.what << ": " << reply;
+    }
+    EXPECT_TRUE(Contains(ServerLog(), "Request refused: the sender is not a client window of the session's user"));
+    EXPECT_TRUE(Contains(ServerLog(), "Request refused: its reply mapping is missing or not the sender's"));
+}
+
+TEST_F(ServerSession, RequestsAreServedByNameWhateverTheCase) {
+    struct Case {
+        std::string request;
+        std::string reply_starts;  // empty: the request comes back unchanged
+    } cases[] = {
+        {"<OvelSettingsCmd><Name>ovelcmd_getrootcategory</Name></OvelSettingsCmd>",
+         "<OvelSettingsCmd><Name>ovelcmd_getrootcategory</Name><Result>"},
+        {"<Other><Name>OVELCMD_GetRootCategory</Name></Other>",
+         "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name><Result>"},
+        {"<OvelSettingsCmd><Name>OVELCMD_NoSuchCall</Name><Param>1</Param></OvelSettingsCmd>", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawRequest(ClientWindow(), c.request);
+        if (c.reply_starts.empty())
+            EXPECT_EQ(reply, c.request);
+        else
+            EXPECT_EQ(reply.substr(0, c.reply_starts.size()), c.reply_starts) << reply;
+    }
+}
+
+TEST_F(ServerSession, TextsBeyondTheOldLimitArriveAndOversizedOnesFailVisibly) {
+    const OVELCMD_HANDLE big = OVELCMD_GetCommand(L"TestCmd::Big");
+    OVELCMD_SetParamValue(big, 0, 3000);
+    OVELCMD_SetParamValue(big, 1, 1);
+    OVELCMD_PushCommand(big, 1);
+    std::vector<wchar_t> buffer(80000, L'q');
+    EXPECT_EQ(OVELCMD_GetResultString(big, 0, buffer.data(), 80000), 1);
+    EXPECT_EQ(std::wcslen(buffer.data()), 3000u);
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(big)));
+    ASSERT_EQ(Callbacks().xml.size(), 1u);
+    EXPECT_TRUE(Contains(Callbacks().xml[0], "<Result>" + std::string(3000, 'x') + "</Result>"));
+
+    Callbacks().Clear();
+    const OVELCMD_HANDLE huge = OVELCMD_GetCommand(L"TestCmd::Big");
+    OVELCMD_SetParamValue(huge, 0, 70000);
+    OVELCMD_SetParamValue(huge, 1, 1);
+    OVELCMD_PushCommand(huge, 1);
+    std::fill(buffer.begin(), buffer.end(), L'q');
+    EXPECT_EQ(OVELCMD_GetResultString(huge, 0, buffer.data(), 80000), 0);
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_TRUE(Contains(ClientLog(), "Command reply missing or too large for the reply mapping: no results"));
+    EXPECT_TRUE(Contains(ServerLog(), "Reply of OVELCMD_GetResultString not sent: "));
+    // The notification does not fit either: the handle notices still come.
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(huge)));
+    EXPECT_EQ(Callbacks().Events(), Expected({"enter " + Number(huge), "exit " + Number(huge)}));
+    EXPECT_TRUE(Contains(ServerLog(), "XML notification not sent: "));
+}
+
+TEST_F(ServerSession, PassPhrasesAreMaskedInLogsAndOutput) {
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_SetParamString(h, 1, L"hotspot pass phrase");
+    OVELCMD_PushCommand(h, 1);
+    EXPECT_EQ(TextOf([&](wchar_t* b, int n) { OVELCMD_GetResultString(h, 1, b, n); }), L"hotspot pass phrase");
+    StopServer();
+
+    const std::string masked =
+        "<Name>OVELCMD_SetParamString</Name><Param>" + Number(h) + "</Param><Param>1</Param><Param>***</Param>";
+    for (const std::string& text : {ClientLog(), ServerLog(), ServerOutput()}) {
+        EXPECT_TRUE(Contains(text, masked)) << text;
+        EXPECT_TRUE(Contains(text, "<Name>OVELCMD_GetResultString</Name>"));
+        EXPECT_FALSE(Contains(text, "pass phrase"));
+    }
+    EXPECT_TRUE(Contains(ServerOutput(), "CmdName : OVELCMD_SetParamString\n"));
+    EXPECT_TRUE(Contains(ServerLog(), "Send Commplete"));
+}
+
+// A monitor that answers the restart notice with a request, as window
+// modules do, from inside the request that found no server.
+OVELCMD_HANDLE g_after_restart = 0;
+void GetCommandOnRestart(const char* xml) {
+    if (XmlName(xml) == "RestartServer") g_after_restart = OVELCMD_GetCommand(L"TestCmd::Echo");
+}
+
+TEST_F(ServerSession, AKilledServerIsRestartedThroughTheLauncherOnARequest) {
+    FakeLauncher launcher([this] {
+        testsupport::ProcessOptions options;
+        options.working_dir = server_folder_;
+        std::lock_guard<std::mutex> guard(server_lock_);
+        server_ = std::make_unique<testsupport::Process>();
+        server_->Start(ServerProgram(), {}, desktop_.Options(options));
+    });
+    ASSERT_TRUE(launcher.Ready());
+    const OVELCMD_HANDLE before = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_EQ(OVELCMD_PushCommand(before, 1), 0);
+    KillServer();
+    OVELCMD_AttachXMLCmdMonitor(&GetCommandOnRestart, nullptr);
+
+    // The request finds no server: it asks for one, waits, and is not repeated.
+    EXPECT_EQ(OVELCMD_GetCommand(L"TestCmd::Echo"), 0u);
+    EXPECT_EQ(launcher.Requests(), 1);
+    EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    EXPECT_EQ(Callbacks().Events().back(), "xml-enter RestartServer");
+    EXPECT_EQ(Callbacks().xml.back(), "<OvelSettingsCmd><Name>RestartServer</Name></OvelSettingsCmd>");
+    const std::string log = ClientLog();
+    EXPECT_TRUE(Contains(log, "Last PushCommand Log Handle : " + Number(before) + " / CommandName : TestCmd::Echo"));
+    EXPECT_TRUE(Contains(log, "|                 Server ReStart From Client!!!!                     |"));
+    EXPECT_NE(g_after_restart, 0u);  // served by the new server, no deadlock
+    OVELCMD_DetachXMLCmdMonitor(&GetCommandOnRestart, nullptr);
+
+    // The new server serves; the old handle's record is gone with the old engine.
+    const OVELCMD_HANDLE after = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(after, 0u);
+    EXPECT_EQ(OVELCMD_PushCommand(after, 1), 0);
+    EXPECT_EQ(OVELCMD_GetResultValue(after, 0), 1);
+    EXPECT_EQ(OVELCMD_GetResultValue(before, 0), 0);
+}
+
+TEST_F(ServerSession, TheWatchdogRestartsAKilledServerAndTellsTheXmlMonitors) {
+    FakeLauncher launcher([this] {
+        testsupport::ProcessOptions options;
+        options.working_dir = server_folder_;
+        std::lock_guard<std::mutex> guard(server_lock_);
+        server_ = std::make_unique<testsupport::Process>();
+        server_->Start(ServerProgram(), {}, desktop_.Options(options));
+    });
+    ASSERT_TRUE(launcher.Ready());
+    KillServer();
+    Callbacks().Clear();
+    ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 60000));
+    EXPECT_EQ(launcher.Requests(), 1);
+    EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+}
+
+// A program that uses only the public API, in a folder with the API and the
+// command client, runs a command in the server and hears its events.
+TEST_F(ServerSession, AProgramUsingOnlyThePublicApiRunsACommandInTheServer) {
+    testsupport::ProcessOptions options;
+    options.capture_output = true;
+    testsupport::Process host;
+    ASSERT_TRUE(
+        host.Start(testsupport::SuiteDir() + L"cmdclient-test\\transport_api_host.exe", {}, desktop_.Options(options)));
+    ASSERT_TRUE(host.Wait(60000));
+    EXPECT_EQ(host.ExitCode(), 0u);
+    std::string output = host.Output();
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    EXPECT_EQ(output,
+              "init 1\n"
+              "push 0\n"
+              "value 41\n"
+              "text from  the API\n"
+              "params 2 Count\n"
+              "xml-enter TestCmd::Notify\n"
+              "enter\n"
+              "xml-exit TestCmd::Notify <Result>41</Result><Result>from  the API</Result>\n"
+              "exit\n");
+}
+
+}  // namespace
