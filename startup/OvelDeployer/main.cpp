@@ -1,0 +1,68 @@
+// OvelDeployer: "/INSTALL" after the suite was installed, "/UNINSTALL" before
+// it is removed. Pushes the engine's deployment command for the running
+// Windows version, closing the suite's windows and processes first on
+// removal. Any other command line deploys nothing.
+#include <ovelapi/ovelapi.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+namespace {
+
+constexpr DWORD kCloseWaitMs = 2000;
+constexpr DWORD kDeployWaitMs = 5000;
+constexpr int kWindows7 = 8;
+constexpr int kWindows8 = 9;
+
+void Push(const wchar_t* command) {
+    if (OVELAPI_HANDLE handle = OVELAPI_GetCommand(command)) OVELAPI_PushCommand(handle);
+}
+
+std::wstring UserName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (!::GetUserNameW(name, &size)) return {};
+    return name;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line_text, int) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    OVELAPI_Init(nullptr);
+
+    const std::wstring command_line = command_line_text ? command_line_text : L"";
+    const bool install = command_line == L"/INSTALL";
+    const bool uninstall = command_line == L"/UNINSTALL";
+
+    int version = 0;
+    if (OVELAPI_HANDLE query = OVELAPI_GetCommand(L"CmdPCInfo::GetWindowsVersion")) {
+        OVELAPI_PushCommand(query);
+        version = OVELAPI_GetResultValue(query, 0);
+    }
+
+    OVELAPI_HANDLE deployment = 0;
+    if (version == kWindows7 || version == kWindows8) {
+        if (install) {
+            deployment = OVELAPI_GetCommand(version == kWindows7 ? L"CmdDeployment::CmdInstallationTask"
+                                                                 : L"CmdDeployment::CmdInstallationTaskForWin8");
+        } else if (uninstall) {
+            Push(L"CmdSettingsHub::CloseDialog");
+            deployment = OVELAPI_GetCommand(version == kWindows7 ? L"CmdDeployment::CmdUninstallTask"
+                                                                 : L"CmdDeployment::CmdUninstallTaskForWin8");
+            ::Sleep(kCloseWaitMs);
+            Push(L"CmdSettingsHub::DestroyKSettings");
+            Push(L"CmdSettingsHub::DestroyOvelSettingsCmdServer");
+        }
+    }
+
+    ::Sleep(kDeployWaitMs);
+    if (deployment) {
+        OVELAPI_SetParamString(deployment, 0, UserName().c_str());
+        OVELAPI_PushCommand(deployment);
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "launch_record.h"
+
+#include <startup_names.h>
+
+#include <wtsapi32.h>
+
+#include <cwchar>
+
+namespace launcher {
+
+namespace {
+
+void CopyField(wchar_t* field, size_t capacity, const std::wstring& text) {
+    size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    text.copy(field, n);
+    field[n] = L'\0';
+}
+
+}  // namespace
+
+std::vector<LaunchRecord> LoadProgramList(const std::wstring& folder) {
+    LaunchRecord server = {};
+    CopyField(server.ProgramPath, std::size(server.ProgramPath), folder + L"\\" + ovelstartup::kServerProgram);
+    CopyField(server.WorkingFolder, std::size(server.WorkingFolder), folder + L"\\");
+    return {server};
+}
+
+std::wstring OwnFolder() {
+    wchar_t path[512] = {};
+    DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring p(path, n);
+    size_t slash = p.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
+}
+
+std::wstring BuildCommandLine(const std::wstring& program_path, const std::wstring& arguments) {
+    std::wstring cmd = L"\"" + program_path + L"\"";
+    if (!arguments.empty()) cmd += L" " + arguments;
+    return cmd;
+}
+
+LauncherSwitch ParseLauncherSwitch(int argc, const wchar_t* const* argv) {
+    if (argc < 2 || !argv[1]) return LauncherSwitch::None;
+    const wchar_t* arg = argv[1];
+    if ((arg[0] != L'-' && arg[0] != L'/') || arg[1] == L'\0' || arg[2] != L'\0') return LauncherSwitch::None;
+    if (arg[1] == L'i' || arg[1] == L'I') return LauncherSwitch::Install;
+    if (arg[1] == L'u' || arg[1] == L'U') return LauncherSwitch::Uninstall;
+    return LauncherSwitch::None;
+}
+
+ControlAction DecideControl(DWORD control, DWORD event_type) {
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+        return ControlAction::Stop;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE:
+        return ControlAction::Nothing;
+    case SERVICE_CONTROL_SESSIONCHANGE:
+        return event_type == WTS_SESSION_LOGON ? ControlAction::LaunchForLogon : ControlAction::Nothing;
+    default:
+        return ControlAction::ReportState;
+    }
+}
+
+}  // namespace launcher

@@ -1,0 +1,210 @@
+#include "service.h"
+
+#include "launch.h"
+#include "launch_record.h"
+
+#include <startup_names.h>
+
+#include <ovel/unique_handle.h>
+
+#include <sddl.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+namespace {
+
+constexpr DWORD kControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE;
+constexpr DWORD kStopWaitHintMs = 10000;
+
+// System and administrators get everything; users logged on at a session
+// may set the event and write a request, nothing more.
+constexpr wchar_t kEventSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100002;;;IU)";
+constexpr wchar_t kMappingSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00000006;;;IU)";
+
+class ServiceContext {
+public:
+    ovel::UniqueHandle stop_event;
+    ovel::UniqueHandle request_event;
+    ovel::UniqueHandle request_mapping;
+    std::vector<LaunchRecord> programs;
+    SERVICE_STATUS_HANDLE status_handle = nullptr;
+
+    void ReportServiceState(DWORD state, DWORD wait_hint = 0) {
+        std::lock_guard<std::mutex> lock(status_lock_);
+        current_state_ = state;
+        SERVICE_STATUS status = {};
+        status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+        status.dwCurrentState = state;
+        status.dwControlsAccepted = state == SERVICE_STOPPED ? 0 : kControlsAccepted;
+        status.dwWaitHint = wait_hint;
+        if (state == SERVICE_STOP_PENDING) status.dwCheckPoint = ++check_point_;
+        if (status_handle) ::SetServiceStatus(status_handle, &status);
+    }
+    void ReportCurrentState() {
+        DWORD state;
+        {
+            std::lock_guard<std::mutex> lock(status_lock_);
+            state = current_state_;
+        }
+        ReportServiceState(state, state == SERVICE_STOP_PENDING ? kStopWaitHintMs : 0);
+    }
+
+    // Starts every program of the list into the session on a thread of its
+    // own. Nothing starts once the service is stopping.
+    void StartLaunchThread(DWORD session_id);
+    // Ends new starts and waits for the running ones.
+    void JoinLaunchThreads();
+
+private:
+    struct LaunchJob {
+        ServiceContext* context;
+        DWORD session_id;
+    };
+    static DWORD WINAPI LaunchProgramsThread(void* param);
+
+    std::mutex status_lock_;
+    DWORD current_state_ = SERVICE_START_PENDING;
+    DWORD check_point_ = 0;
+    std::mutex threads_lock_;
+    std::vector<ovel::UniqueHandle> threads_;
+    bool stopping_ = false;
+};
+
+DWORD WINAPI ServiceContext::LaunchProgramsThread(void* param) {
+    auto* job = static_cast<LaunchJob*>(param);
+    for (const LaunchRecord& entry : job->context->programs) {
+        if (entry.DelayMs != 0) ::Sleep(entry.DelayMs);
+        LaunchInSession(entry.ProgramPath, entry.Arguments, entry.WorkingFolder, job->session_id);
+    }
+    delete job;
+    return 0;
+}
+
+void ServiceContext::StartLaunchThread(DWORD session_id) {
+    std::lock_guard<std::mutex> lock(threads_lock_);
+    if (stopping_) return;
+    threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
+                                  [](const ovel::UniqueHandle& t) {
+                                      return ::WaitForSingleObject(t.get(), 0) == WAIT_OBJECT_0;
+                                  }),
+                   threads_.end());
+    auto* job = new LaunchJob{this, session_id};
+    HANDLE thread = ::CreateThread(nullptr, 0, &LaunchProgramsThread, job, 0, nullptr);
+    if (!thread) {
+        delete job;
+        return;
+    }
+    threads_.emplace_back(thread);
+}
+
+void ServiceContext::JoinLaunchThreads() {
+    std::vector<ovel::UniqueHandle> running;
+    {
+        std::lock_guard<std::mutex> lock(threads_lock_);
+        stopping_ = true;
+        running.swap(threads_);
+    }
+    for (const ovel::UniqueHandle& t : running) ::WaitForSingleObject(t.get(), INFINITE);
+}
+
+DWORD WINAPI LauncherCtrlHandler(DWORD control, DWORD event_type, void* event_data, void* context_param) {
+    auto* context = static_cast<ServiceContext*>(context_param);
+    switch (DecideControl(control, event_type)) {
+    case ControlAction::Stop:
+        context->ReportServiceState(SERVICE_STOP_PENDING, kStopWaitHintMs);
+        ::SetEvent(context->stop_event.get());
+        break;
+    case ControlAction::LaunchForLogon: {
+        const auto* note = static_cast<const WTSSESSION_NOTIFICATION*>(event_data);
+        if (note && !GetSessionUserName(note->dwSessionId).empty()) context->StartLaunchThread(note->dwSessionId);
+        break;
+    }
+    case ControlAction::ReportState:
+        context->ReportCurrentState();
+        break;
+    case ControlAction::Nothing:
+        break;
+    }
+    return NO_ERROR;
+}
+
+ovel::UniqueHandle CreateGuarded(const wchar_t* sddl, bool mapping, const wchar_t* name) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return {};
+    SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor, FALSE};
+    // Created in the global namespace by name, which is where clients of
+    // every session look, whichever session the service runs in.
+    std::wstring global = std::wstring(L"Global\\") + name;
+    HANDLE h = mapping ? ::CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(LaunchRecord),
+                                              global.c_str())
+                       : ::CreateEventW(&sa, FALSE, FALSE, global.c_str());
+    ::LocalFree(descriptor);
+    return ovel::UniqueHandle(h);
+}
+
+// Copies the request out of the mapping. A request carries only the session.
+bool ReadRequest(HANDLE mapping, DWORD& session_id) {
+    ovel::UniqueMapView view(::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(LaunchRecord)));
+    if (!view) return false;
+    LaunchRecord request;
+    std::memcpy(&request, view.get(), sizeof request);
+    session_id = request.SessionId;
+    return true;
+}
+
+void WriteServerStartValue() {
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          key.put(), nullptr) != ERROR_SUCCESS)
+        return;
+    DWORD value = ovelstartup::kServerStartLauncher;
+    ::RegSetValueExW(key.get(), ovelstartup::kServerStartValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                     sizeof value);
+}
+
+}  // namespace
+
+void WINAPI LauncherServiceMain(DWORD, LPWSTR*) {
+    // Static: the dispatcher may still call the control handler while the
+    // service thread winds down.
+    static ServiceContext context;
+    context.status_handle = ::RegisterServiceCtrlHandlerExW(kServiceName, &LauncherCtrlHandler, &context);
+    if (!context.status_handle) return;
+
+    WriteServerStartValue();
+    context.stop_event.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    context.request_event = CreateGuarded(kEventSddl, false, kRequestEventName);
+    context.request_mapping = CreateGuarded(kMappingSddl, true, kRequestMappingName);
+    if (context.stop_event && context.request_event && context.request_mapping) {
+        context.programs = LoadProgramList(OwnFolder());
+        DWORD console = ::WTSGetActiveConsoleSessionId();
+        if (console != 0) context.StartLaunchThread(console);
+        context.ReportServiceState(SERVICE_RUNNING);
+
+        HANDLE events[] = {context.stop_event.get(), context.request_event.get()};
+        for (;;) {
+            DWORD which = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            if (which != WAIT_OBJECT_0 + 1) break;
+            DWORD session_id = 0;
+            // Only a session with a logged-on user gets a start; whatever
+            // else the request says, the program list decides what starts.
+            if (ReadRequest(context.request_mapping.get(), session_id) && !GetSessionUserName(session_id).empty())
+                context.StartLaunchThread(session_id);
+        }
+    }
+    context.JoinLaunchThreads();
+    context.request_mapping.reset();
+    context.request_event.reset();
+    context.programs.clear();
+    context.ReportServiceState(SERVICE_STOPPED);
+}
+
+}  // namespace launcher

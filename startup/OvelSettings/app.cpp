@@ -1,0 +1,128 @@
+#include "app.h"
+
+#include "forward.h"
+#include "main_dlg.h"
+#include "messages.h"
+
+#include <startup_names.h>
+
+#include <ovelapi/ovelapi.h>
+#include <ovel/unique_handle.h>
+
+#include <commctrl.h>
+#include <lmcons.h>
+#include <shlobj.h>
+
+#include <cwchar>
+
+namespace ovelsettings {
+
+namespace {
+
+constexpr DWORD kServerPollMs = 2000;
+
+std::wstring UserName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (!::GetUserNameW(name, &size)) return {};
+    return name;
+}
+
+void PushWithText(const wchar_t* command, const std::wstring& text) {
+    OVELAPI_HANDLE handle = OVELAPI_GetCommand(command);
+    if (!handle) return;
+    OVELAPI_SetParamString(handle, 0, text.c_str());
+    OVELAPI_PushCommand(handle);
+}
+
+// The top-level window a message goes to, when that window is a dialog.
+HWND DialogOf(HWND hwnd) {
+    HWND top = hwnd ? ::GetAncestor(hwnd, GA_ROOT) : nullptr;
+    if (!top) return nullptr;
+    wchar_t cls[16] = {};
+    ::GetClassNameW(top, cls, 16);
+    return std::wcscmp(cls, L"#32770") == 0 ? top : nullptr;
+}
+
+}  // namespace
+
+OvelSettings& TheApp() {
+    static OvelSettings app;
+    return app;
+}
+
+void WaitForCommandServer() {
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    for (;;) {
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (::RegQueryValueExW(key.get(), ovelstartup::kServerStartValue, nullptr, &type,
+                               reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+            type != REG_DWORD)
+            return;
+        if (value == ovelstartup::kServerStartServer && ::FindWindowW(ovelstartup::kServerWindowClass, nullptr)) return;
+        ::Sleep(kServerPollMs);
+    }
+}
+
+bool OvelSettings::InitInstance(HINSTANCE instance, const std::wstring& command_line) {
+    instance_ = instance;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    if (HWND first = ::FindWindowW(nullptr, kMainDialogTitle)) {
+        ForwardToFirstInstance(first, command_line);
+        return false;
+    }
+    if (command_line != L"/s") return false;
+
+    WaitForCommandServer();
+
+    main_window_ = OvelSettingsDlg::Create(instance);
+    if (!main_window_) return false;
+    ::ShowWindow(main_window_, SW_HIDE);
+
+    std::wstring user = UserName();
+    std::wstring mutex_name = L"OvelSettingsClientMutex_" + user;
+    client_mutex_ = ::CreateMutexW(nullptr, FALSE, mutex_name.c_str());
+    if (!client_mutex_ || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::DestroyWindow(main_window_);
+        main_window_ = nullptr;
+        return false;
+    }
+    primary_ = true;
+    administrator_ = ::IsUserAnAdmin() ? 1 : 0;
+    // Restarted after an update or crash as it was started.
+    ::RegisterApplicationRestart(L"/s", 0);
+
+    OVELAPI_Init(main_window_);
+    PushWithText(L"CmdSetCurrentUserName", user);
+    wchar_t language[8] = {};
+    std::swprintf(language, 8, L"%04X", static_cast<unsigned>(::GetUserDefaultUILanguage()));
+    PushWithText(L"CmdPCInfo::SetLanguageID", language);
+    OVELAPI_CreateDisplayManagerDlg();
+    OVELAPI_CreateMovieColorEnhancerDlg();
+    return true;
+}
+
+int OvelSettings::Run() {
+    MSG msg;
+    int got;
+    while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+        if (got == -1) break;
+        HWND dialog = DialogOf(msg.hwnd);
+        if (dialog && ::IsDialogMessageW(dialog, &msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return got == 0 ? static_cast<int>(msg.wParam) : 0;
+}
+
+void OvelSettings::ExitInstance() {
+    OVELAPI_EndProcess();
+    OVELAPI_Exit();
+    if (main_window_ && ::IsWindow(main_window_)) ::DestroyWindow(main_window_);
+    main_window_ = nullptr;
+}
+
+}  // namespace ovelsettings

@@ -1,0 +1,156 @@
+// The main program under Wine (Windows 7 prefix): start-up with "/s", the
+// wait for the command server, and what a second start forwards.
+#include "main_program_fixture.h"
+
+#include <forward.h>
+
+#include <cwchar>
+
+using namespace mainprogram;
+using testsupport::FakeCmdPushes;
+
+namespace {
+
+std::vector<std::wstring> PushLines() {
+    std::vector<std::wstring> lines;
+    for (const testsupport::FakePush& p : FakeCmdPushes()) {
+        std::wstring line = p.command;
+        for (const std::wstring& param : p.params) line += L" " + param;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::wstring LanguageText() {
+    wchar_t text[8] = {};
+    std::swprintf(text, 8, L"%04X", static_cast<unsigned>(::GetUserDefaultUILanguage()));
+    return text;
+}
+
+TEST_F(MainProgramTest, StartsUpHiddenPushesUserAndLanguageAndEndsOnQuit) {
+    HWND dialog = StartPrimary();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(dialog));
+    ovel::UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, (L"OvelSettingsClientMutex_" + UserName()).c_str()));
+    EXPECT_TRUE(mutex);
+
+    EXPECT_EQ(PushLines(), (std::vector<std::wstring>{L"CmdSetCurrentUserName s:" + UserName(),
+                                                      L"CmdPCInfo::SetLanguageID s:" + LanguageText()}));
+    // The display and movie colour windows are owned by the hidden dialog.
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"OvelDisplayManager.dll|create|" + HandleText(dialog),
+                                                  L"OvelMovieFake.dll|create|" + HandleText(dialog)}));
+
+    ClearCalls();
+    ASSERT_TRUE(::PostMessageW(dialog, WM_QUIT, 0, 0));
+    ASSERT_TRUE(main_.WaitPumping(20000));
+    // The windows go before the modules are freed.
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"OvelDisplayManager.dll|destroy", L"OvelMovieFake.dll|destroy",
+                                                  L"OvelSettingsHub.dll|destroy"}));
+}
+
+TEST_F(MainProgramTest, WaitsForServerStartOneAndTheServerWindow) {
+    ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"ServerStart", 2));
+    ASSERT_TRUE(main_.Start(L"OvelSettings.exe", L"/s"));
+    ::Sleep(3000);  // more than one poll
+    EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
+
+    ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"ServerStart", 1));
+    ::Sleep(3000);
+    EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr) << "started without the server's window";
+    EXPECT_TRUE(FakeCmdPushes().empty());
+
+    TestWindow server(L"", L"OvelSettingsCmdServer");
+    HWND dialog = testsupport::WaitForWindow(kMainDialog);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitForCall(L"OvelMovieFake.dll|create|" + HandleText(dialog)));
+    EXPECT_EQ(FakeCmdPushes().size(), 2u);
+
+    // Button 1000 ends the program too.
+    ASSERT_TRUE(testsupport::Send(dialog, WM_COMMAND, MAKEWPARAM(1000, BN_CLICKED), 0));
+    EXPECT_TRUE(main_.WaitPumping(20000));
+}
+
+TEST_F(MainProgramTest, MissingCommandsAreSkipped) {
+    testsupport::FakeCmdRemove(L"CmdSetCurrentUserName");
+    testsupport::FakeCmdRemove(L"CmdPCInfo::SetLanguageID");
+    ASSERT_NE(StartPrimary(), nullptr);
+    EXPECT_TRUE(FakeCmdPushes().empty());
+}
+
+TEST_F(MainProgramTest, WithoutAFirstInstanceOnlyExactSlashSStarts) {
+    for (const wchar_t* tail : {L"/S", L"/s ", L"s", L"", L"FB_Advanced", L"SilentModeChange"}) {
+        SCOPED_TRACE(testing::Message() << "\"" << ovel::Narrow(tail) << "\"");
+        RawProcess p;
+        ASSERT_TRUE(p.Start(L"OvelSettings.exe", tail));
+        EXPECT_TRUE(p.WaitPumping(20000));
+        EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
+    }
+    EXPECT_TRUE(FakeCmdPushes().empty());
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(MainProgramTest, ASecondPrimaryEndsWhenTheClientMutexIsTaken) {
+    ovel::UniqueHandle taken(::CreateMutexW(nullptr, FALSE, (L"OvelSettingsClientMutex_" + UserName()).c_str()));
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(main_.Start(L"OvelSettings.exe", L"/s"));
+    EXPECT_TRUE(main_.WaitPumping(20000));
+    EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
+    EXPECT_TRUE(FakeCmdPushes().empty());
+}
+
+TEST_F(MainProgramTest, SecondStartsForwardToTheFirst) {
+    ASSERT_NE(StartPrimary(), nullptr);
+    TestWindow settings8(L"Settings");  // stands in for the Windows 8 window
+    using Got = TestWindow::Received;
+    struct Case {
+        const wchar_t* tail;
+        std::vector<std::wstring> calls;  // of the first instance's modules
+        std::vector<Got> to_settings8;
+    };
+    // The administrator flag of the second instance: the prefix's user is one.
+    const Case cases[] = {
+        // The first send opens the Windows 7 window, which then gets the page request.
+        {L"FB_Advanced",
+         {L"OvelSettingsHub.dll|create|1", L"_Korvane Settings Hub|message|0x52C|1"},
+         {}},
+        {L"LibraryMode", {L"OvelSettingsHub.dll|create|1"}, {{kShowSettings, 1}}},
+        {L"GreenMode", {L"OvelSettingsHub.dll|create|1"}, {{kShowSettings, 2}}},
+        {L"SilentModeChange", {}, {{kSilentModeChange, 1}}},
+        {L"anything else", {L"OvelSettingsHub.dll|create|1"}, {}},
+        {L"", {L"OvelSettingsHub.dll|create|1"}, {}},
+        {L"/s", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << ovel::Narrow(c.tail) << "\"");
+        ClearCalls();
+        settings8.received.clear();
+        ASSERT_TRUE(RunSecond(c.tail));
+        testsupport::PumpMessages(100);
+        EXPECT_EQ(Calls(), c.calls);
+        EXPECT_EQ(settings8.received, c.to_settings8);
+    }
+    EXPECT_EQ(FakeCmdPushes().size(), 2u) << "a second instance pushed commands";
+}
+
+TEST_F(MainProgramTest, OnWindows7TheSettingsWindowGetsTheRequestedLevel) {
+    HWND dialog = StartPrimary();
+    ASSERT_NE(dialog, nullptr);
+    ClearCalls();
+    for (WPARAM level : {0, 1}) ASSERT_TRUE(testsupport::Send(dialog, kShowSettings, level, 0, nullptr, 15000));
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"OvelSettingsHub.dll|create|0", L"OvelSettingsHub.dll|create|1"}));
+}
+
+TEST(MainProgramForwarding, EachSwitchHasItsTarget) {
+    using ovelsettings::ForwardingFor;
+    EXPECT_FALSE(ForwardingFor(L"/s").to_main_dialog);
+    EXPECT_EQ(ForwardingFor(L"/s").window_title, nullptr);
+    EXPECT_TRUE(ForwardingFor(L"/S").to_main_dialog);
+    EXPECT_EQ(ForwardingFor(L"/S").window_title, nullptr);
+    EXPECT_FALSE(ForwardingFor(L"SilentModeChange").to_main_dialog);
+    EXPECT_STREQ(ForwardingFor(L"FB_Advanced").window_title, L"_Korvane Settings Hub");
+    EXPECT_STREQ(ForwardingFor(L"GreenMode").window_title, L"Settings");
+    EXPECT_EQ(ForwardingFor(L"GreenMode").wparam, 2u);
+    EXPECT_EQ(ForwardingFor(L"greenmode").window_title, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Names the start-up programs share with the rest of the suite.
+#pragma once
+
+namespace ovelstartup {
+
+// Machine-wide settings of the suite (HKEY_LOCAL_MACHINE).
+inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
+// 2: the launcher service has started; 1: the command server is up.
+inline constexpr wchar_t kServerStartValue[] = L"ServerStart";
+inline constexpr unsigned long kServerStartLauncher = 2;
+inline constexpr unsigned long kServerStartServer = 1;
+
+// The command server: its program beside the launcher, its window class.
+inline constexpr wchar_t kServerProgram[] = L"OvelSettingsCmdServer.exe";
+inline constexpr wchar_t kServerWindowClass[] = L"OvelSettingsCmdServer";
+
+}  // namespace ovelstartup
