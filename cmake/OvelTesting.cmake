@@ -50,13 +50,18 @@ function(ovel_add_gtest name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  if(T_LOCKS)
-    list(APPEND props RESOURCE_LOCK "${T_LOCKS}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_SUFFIX "${suffix}"
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${OVEL_SUITE_DIR}
     PROPERTIES ${props})
+  if(T_LOCKS)
+    # The discovered tests get their locks once they exist: a list value
+    # cannot pass through the discovery's properties.
+    set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+    file(WRITE ${locks_file}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <ovelbase/OvelBase.h>
 
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
 #include <cwctype>
@@ -188,13 +189,7 @@ bool Consider(HMODULE module, const std::wstring& file, int os_code) {
     }
 }
 
-std::wstring HostFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n < MAX_PATH ? n : 0);
-    const std::size_t slash = p.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash + 1);
-}
+std::wstring HostFolder() { return ovel::ProgramFolder(); }
 
 void Unload() noexcept {
     if (g_modules.command) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 namespace hwfeat {
@@ -41,31 +42,46 @@ bool SetStartType(SC_HANDLE service, DWORD start_type) {
                                   nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
 }
 
+// The manager, its database lock and the service, opened in that order;
+// a failing step is written to the debugger output.
+struct LockedService {
+    UniqueServiceHandle manager;
+    std::optional<DatabaseLock> lock;
+    UniqueServiceHandle service;
+};
+
+bool OpenLocked(const wchar_t* name, LockedService& out) {
+    out.manager.reset(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!out.manager) {
+        DebugLine(L"Start Service - NOT FIXED : OpenSCManager");
+        return false;
+    }
+    out.lock.emplace(out.manager.get());
+    if (!*out.lock) {
+        DebugLine(L"Start Service - NOT FIXED : LockServiceDatabase");
+        return false;
+    }
+    out.service.reset(::OpenServiceW(out.manager.get(), name, SERVICE_ALL_ACCESS));
+    if (!out.service) {
+        DebugLine(L"Start Service - NOT FIXED : OpenService");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int StartServiceEnabled(const wchar_t* name) {
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-    if (!manager) {
-        DebugLine(L"Start Service - NOT FIXED : OpenSCManager");
-        return 0;
-    }
-    DatabaseLock lock(manager.get());
-    if (!lock) {
-        DebugLine(L"Start Service - NOT FIXED : LockServiceDatabase");
-        return 0;
-    }
-    UniqueServiceHandle service(::OpenServiceW(manager.get(), name, SERVICE_ALL_ACCESS));
-    if (!service) {
-        DebugLine(L"Start Service - NOT FIXED : OpenService");
-        return 0;
-    }
-    if (!SetStartType(service.get(), SERVICE_AUTO_START)) {
+    LockedService opened;
+    if (!OpenLocked(name, opened)) return 0;
+    SC_HANDLE service = opened.service.get();
+    if (!SetStartType(service, SERVICE_AUTO_START)) {
         DebugLine(L"Start Service - NOT FIXED : ChangeServiceConfig");
         return 0;
     }
-    lock.Unlock();
+    opened.lock->Unlock();
     // A service that already runs is as enabled as one started now.
-    if (!::StartServiceW(service.get(), 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
+    if (!::StartServiceW(service, 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
         DebugLine(L"Start Service - NOT FIXED : StartService");
         return 0;
     }
@@ -73,27 +89,15 @@ int StartServiceEnabled(const wchar_t* name) {
 }
 
 int StopServiceDisabled(const wchar_t* name) {
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-    if (!manager) {
-        DebugLine(L"Start Service - NOT FIXED : OpenSCManager");
-        return 0;
-    }
-    DatabaseLock lock(manager.get());
-    if (!lock) {
-        DebugLine(L"Start Service - NOT FIXED : LockServiceDatabase");
-        return 0;
-    }
-    UniqueServiceHandle service(::OpenServiceW(manager.get(), name, SERVICE_ALL_ACCESS));
-    if (!service) {
-        DebugLine(L"Start Service - NOT FIXED : OpenService");
-        return 0;
-    }
+    LockedService opened;
+    if (!OpenLocked(name, opened)) return 0;
+    SC_HANDLE service = opened.service.get();
     SERVICE_STATUS status{};
-    if (!::ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+    if (!::ControlService(service, SERVICE_CONTROL_STOP, &status)) {
         DebugLine(L"Stop Service Fail");
         return 0;
     }
-    if (!SetStartType(service.get(), SERVICE_DISABLED)) {
+    if (!SetStartType(service, SERVICE_DISABLED)) {
         DebugLine(L"Start Service - NOT FIXED : ChangeServiceConfig");
         return 0;
     }

@@ -20,6 +20,7 @@
 #include <sensors.h>
 #include <sensorsapi.h>
 
+#include <ovel/class_factory.h>
 #include <simnb/state.h>
 #include <simwatch/watcher.h>
 
@@ -427,45 +428,14 @@ void StartWatcher() {
     g_watching = true;
 }
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        if (HRESULT hr = Injected(L"CreateInstance")) return hr;
-        auto* m = new Manager();
-        HRESULT hr = m->QueryInterface(iid, out);
-        m->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock) ::InterlockedIncrement(&g_locks);
-        else ::InterlockedDecrement(&g_locks);
-        return S_OK;
-    }
-};
-
-Factory g_factory;
+ovel::ClassFactory<Manager> g_factory(g_locks, [] { return Injected(L"CreateInstance"); });
 
 }  // namespace
 
 extern "C" {
 
 HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualCLSID(clsid, CLSID_SensorManager)) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, out);
+    return g_factory.GetClassObject(clsid, CLSID_SensorManager, iid, out);
 }
 
 // Once the event watcher runs, its thread keeps the library loaded.

@@ -4,6 +4,7 @@
 
 #include "entries.h"
 
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -47,13 +48,7 @@ void Bind(HMODULE module) {
     Resolve(module, g_table.OVELCMD_Init, "OVELCMD_Init");
 }
 
-std::wstring HostFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n < MAX_PATH ? n : 0);
-    const std::size_t slash = p.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash + 1);
-}
+std::wstring HostFolder() { return ovel::ProgramFolder(); }
 
 // A module whose name ends in an upper-case D before its extension is a
 // debug build and is never bound.

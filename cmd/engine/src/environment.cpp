@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -71,13 +72,7 @@ bool FileExists(const std::wstring& path) noexcept {
 }
 
 // Folder of the host program, with a trailing backslash.
-std::wstring HostProgramFolder() {
-    wchar_t path[MAX_PATH * 2] = {};
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    std::wstring p(path, n < MAX_PATH * 2 ? n : 0);
-    const std::size_t slash = p.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash + 1);
-}
+std::wstring HostProgramFolder() { return ovel::ProgramFolder(); }
 
 // Balances its own CoInitializeEx only: a thread already in another
 // apartment keeps its state.
