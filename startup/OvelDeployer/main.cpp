@@ -37,6 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line_text, int) {
     const std::wstring command_line = command_line_text ? command_line_text : L"";
     const bool install = command_line == L"/INSTALL";
     const bool uninstall = command_line == L"/UNINSTALL";
+    if (!install && !uninstall) return 0;  // nothing to deploy
 
     int version = 0;
     if (OVELAPI_HANDLE query = OVELAPI_GetCommand(L"CmdPCInfo::GetWindowsVersion")) {

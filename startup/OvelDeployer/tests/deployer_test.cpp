@@ -96,10 +96,10 @@ TEST_F(DeployerTest, UninstallClosesTheSuiteBeforeTheUninstallTask) {
 TEST_F(DeployerTest, OtherCommandLinesAndVersionsDeployNothing) {
     Check({
         // Switches are compared exactly.
-        {L"/install", 8, {L"CmdPCInfo::GetWindowsVersion"}},
-        {L"/INSTALL /UNINSTALL", 8, {L"CmdPCInfo::GetWindowsVersion"}},
-        // No switch: the version query is pushed once, and nothing else.
-        {L"", 8, {L"CmdPCInfo::GetWindowsVersion"}},
+        {L"/install", 8, {}},
+        {L"/INSTALL /UNINSTALL", 8, {}},
+        // No switch: nothing is pushed.
+        {L"", 8, {}},
         {L"/INSTALL", 7, {L"CmdPCInfo::GetWindowsVersion"}},
         {L"/UNINSTALL", 7, {L"CmdPCInfo::GetWindowsVersion"}},
         // Without the version query there is no version to deploy for.
