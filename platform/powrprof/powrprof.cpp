@@ -75,6 +75,28 @@ std::wstring BaseNameWithoutExtension(const std::wstring& path) {
     return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
+// A wide text from a caller's byte buffer of the PowerWrite* text functions,
+// up to its terminating zero or the buffer's end.
+std::wstring TextFromBuffer(const UCHAR* buffer, DWORD size) {
+    std::wstring text;
+    const auto* p = reinterpret_cast<const wchar_t*>(buffer);
+    for (DWORD i = 0; i < size / sizeof(wchar_t) && p[i]; ++i) text.push_back(p[i]);
+    return text;
+}
+
+DWORD WriteSchemeText(const wchar_t* function, const GUID* scheme, const GUID* subgroup, const GUID* setting,
+                      const UCHAR* buffer, DWORD size, bool name) {
+    StoreAccess store;
+    const std::wstring text = buffer ? TextFromBuffer(buffer, size) : std::wstring();
+    RecordCall(std::wstring(function) + L" " + (scheme ? GuidText(*scheme) : std::wstring(L"(none)")) + L" " + text);
+    if (DWORD fail = InjectedFailure(function)) return fail;
+    if (!scheme || subgroup || setting || !buffer) return ERROR_INVALID_PARAMETER;
+    if (!store.Exists(*scheme)) return ERROR_FILE_NOT_FOUND;
+    if (name) store.SetName(*scheme, text);
+    else store.SetDescription(*scheme, text);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -155,6 +177,38 @@ DWORD WINAPI PowerReadDescription(HKEY, const GUID* SchemeGuid, const GUID* SubG
     StoreAccess store;
     if (!store.Exists(*SchemeGuid)) return ERROR_FILE_NOT_FOUND;
     return CopyText(store.Description(*SchemeGuid), Buffer, BufferSize);
+}
+
+DWORD WINAPI PowerWriteFriendlyName(HKEY, const GUID* SchemeGuid, const GUID* SubGroupOfPowerSettingsGuid,
+                                    const GUID* PowerSettingGuid, UCHAR* Buffer, DWORD BufferSize) {
+    return WriteSchemeText(L"PowerWriteFriendlyName", SchemeGuid, SubGroupOfPowerSettingsGuid, PowerSettingGuid,
+                           Buffer, BufferSize, true);
+}
+
+DWORD WINAPI PowerWriteDescription(HKEY, const GUID* SchemeGuid, const GUID* SubGroupOfPowerSettingsGuid,
+                                   const GUID* PowerSettingGuid, UCHAR* Buffer, DWORD BufferSize) {
+    return WriteSchemeText(L"PowerWriteDescription", SchemeGuid, SubGroupOfPowerSettingsGuid, PowerSettingGuid,
+                           Buffer, BufferSize, false);
+}
+
+// The copy gets a new GUID unless the caller gives one, as PowerImportPowerScheme.
+DWORD WINAPI PowerDuplicateScheme(HKEY, const GUID* SourceSchemeGuid, GUID** DestinationSchemeGuid) {
+    StoreAccess store;
+    if (!SourceSchemeGuid || !DestinationSchemeGuid) return ERROR_INVALID_PARAMETER;
+    GUID target{};
+    const bool allocate = *DestinationSchemeGuid == nullptr;
+    if (allocate) {
+        if (FAILED(::CoCreateGuid(&target))) return ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+        target = **DestinationSchemeGuid;
+    }
+    RecordCall(L"PowerDuplicateScheme " + GuidText(*SourceSchemeGuid) + L" " + GuidText(target));
+    if (DWORD fail = InjectedFailure(L"PowerDuplicateScheme")) return fail;
+    if (!store.Exists(*SourceSchemeGuid)) return ERROR_FILE_NOT_FOUND;
+    if (store.Exists(target)) return ERROR_ALREADY_EXISTS;
+    if (allocate && !(*DestinationSchemeGuid = LocalGuid(target))) return ERROR_NOT_ENOUGH_MEMORY;
+    store.DuplicateScheme(*SourceSchemeGuid, target);
+    return ERROR_SUCCESS;
 }
 
 // The file must exist; its content is not interpreted: the new scheme has

@@ -199,6 +199,28 @@ std::wstring StoreAccess::Description(const GUID& scheme) const {
     return simnb::GetString(kComponent, SchemeKey(scheme, L"Description"), L"");
 }
 
+void StoreAccess::SetName(const GUID& scheme, const std::wstring& name) {
+    simnb::SetString(kComponent, SchemeKey(scheme, L"Name"), name);
+}
+
+void StoreAccess::SetDescription(const GUID& scheme, const std::wstring& description) {
+    simnb::SetString(kComponent, SchemeKey(scheme, L"Description"), description);
+}
+
+void StoreAccess::DuplicateScheme(const GUID& source, const GUID& copy) {
+    std::vector<GUID> schemes = Schemes();
+    schemes.push_back(copy);
+    const std::wstring from = GuidText(source) + L"/";
+    const std::wstring to = GuidText(copy) + L"/";
+    for (const auto& name : simnb::ValueNames(kComponent)) {
+        if (name.rfind(from, 0) != 0) continue;
+        const std::wstring target = to + name.substr(from.size());
+        if (auto d = simnb::GetDword(kComponent, name)) simnb::SetDword(kComponent, target, *d);
+        else if (auto s = simnb::GetString(kComponent, name)) simnb::SetString(kComponent, target, *s);
+    }
+    WriteSchemeList(schemes);
+}
+
 void StoreAccess::AddScheme(const GUID& scheme, const std::wstring& name) {
     std::vector<GUID> schemes = Schemes();
     schemes.push_back(scheme);

@@ -19,9 +19,15 @@
 //                           "PowerWriteDCValueIndex {scheme} {subgroup} {setting} 300",
 //                           "PowerImportPowerScheme <path> {scheme}",
 //                           "PowerDeleteScheme {scheme}",
+//                           "PowerDuplicateScheme {source} {new scheme}",
+//                           "PowerWriteFriendlyName {scheme} <name>",
+//                           "PowerWriteDescription {scheme} <text>",
 //                           "PowerRestoreDefaultPowerSchemes",
 //                           "PowerReplaceDefaultPowerSchemes",
 //                           "SetSuspendState 1 0 0"
+// Tests link the store (target powersim_store) to set up and inspect a
+// machine directly; a StoreAccess puts the default machine in place first.
+//
 // Until a process first touches it, the machine holds the three Windows
 // schemes (Balanced active, High performance, Power saver) with Windows 7's
 // notebook values. PowerReplaceDefaultPowerSchemes keeps a copy of the scheme
@@ -62,9 +68,14 @@ public:
 
     std::wstring Name(const GUID& scheme) const;
     std::wstring Description(const GUID& scheme) const;
+    void SetName(const GUID& scheme, const std::wstring& name);
+    void SetDescription(const GUID& scheme, const std::wstring& description);
 
     // A new scheme with the values of Balanced, named name.
     void AddScheme(const GUID& scheme, const std::wstring& name);
+    // A new scheme holding a copy of source's name, description and values,
+    // enumerated last.
+    void DuplicateScheme(const GUID& source, const GUID& copy);
     void DeleteScheme(const GUID& scheme);
 
     void SaveAsDefaults();

@@ -18,6 +18,12 @@
 #include "user_commands.h"
 #include "suite_window_commands.h"
 #include "shield_commands.h"
+#include <ovelcmd/system/silent_keyboard_commands.h>
+#include <ovelcmd/system/power_plan_commands.h>
+#include <ovelcmd/system/power_display_commands.h>
+#include <ovelcmd/system/power_scheme_control.h>
+#include <ovelcmd/system/battery_manager_commands.h>
+#include <ovelcmd/system/bios_feature_commands.h>
 
 namespace ovelcmd {
 
@@ -78,14 +84,44 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 6. CmdUAC (2), CmdExpressCache (5), CmdPowerPlan (17),
     //    CmdPowerAndDisplay (9), CmdWallpaper (6), CmdScreenSaver (6),
     //    CmdAurivox (15), CmdGameMode (3), CmdUSBMonitor (2), CmdSpeedBoot (10) (75).
-    {L"OS(API)", {}},
+    {L"OS(API)",
+     {// CmdPowerPlan
+      MakePrototype<CmdPowerPlan::OnHighPerfomance>, MakePrototype<CmdPowerPlan::OnPowerSave>,
+      MakePrototype<CmdPowerPlan::OnKorvaneOptimalMode>, MakePrototype<CmdPowerPlan::OnBalanced>,
+      MakePrototype<CmdPowerPlan::OnEcoMode>, MakePrototype<CmdPowerPlan::OnEcoModeRestore>,
+      MakePrototype<CmdPowerPlan::OnDefaultSetting>, MakePrototype<CmdPowerPlan::GetPowerPlanStatus>,
+      MakePrototype<CmdPowerPlan::GetECOModeStatus>, MakePrototype<CmdPowerPlan::GetKorvaneOptimalMode>,
+      MakePrototype<CmdPowerPlan::SetEcoModeData>, MakePrototype<CmdPowerPlan::GetHighPerformStatus>,
+      MakePrototype<CmdPowerPlan::GetPowSaverStatus>, MakePrototype<CmdPowerPlan::GeBalancedStatus>,
+      MakePrototype<CmdPowerPlan::OnEcoModeForWin8>, MakePrototype<CmdPowerPlan::OnEcoModeRestoreForWin8>,
+      MakePrototype<CmdPowerPlan::GetCurrentPowerCO2ConsumeValue>,
+      // CmdPowerAndDisplay
+      MakePrototype<CmdPowerAndDisplay::GetECOModeData>, MakePrototype<CmdPowerAndDisplay::GetMaxPower>,
+      MakePrototype<CmdPowerAndDisplay::GetInformation>, MakePrototype<CmdPowerAndDisplay::OnACDimGet>,
+      MakePrototype<CmdPowerAndDisplay::OnACPutSleep>, MakePrototype<CmdPowerAndDisplay::OnACTurnOff>,
+      MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
+      MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>}},
     // 7. CmdDisplaySetting (7).
     {L"Graphic", {}},
     // 8. CmdBatteryLifeExtend (4), CmdFastStart (4), CmdChargeableUSB (3),
     //    CmdSilentMode (4), CmdKeyBoardBacklit (7), CmdFFSR (3), CmdISCT (3),
     //    CmdLCDBrightness (10), CmdDisplayColor (6), CmdBluetooth (5),
     //    CmdModem3G (5), CmdAirplane (5), CmdPCInfo (3) (62).
-    {L"Tirn", {}},
+    {L"Tirn",
+     {MakePrototype<CmdBatteryLifeExtend::OnEnable>, MakePrototype<CmdBatteryLifeExtend::OnDisable>,
+      MakePrototype<CmdBatteryLifeExtend::GetStatus>, MakePrototype<CmdBatteryLifeExtend::SetCountFile>,
+      MakePrototype<CmdFastStart::OnEnable>, MakePrototype<CmdFastStart::OnDisable>,
+      MakePrototype<CmdFastStart::GetStatus>, MakePrototype<CmdFastStart::SetFastStartTirnCall>,
+      MakePrototype<CmdChargeableUSB::OnEnable>, MakePrototype<CmdChargeableUSB::OnDisable>,
+      MakePrototype<CmdChargeableUSB::GetStatus>,
+      MakePrototype<CmdSilentMode::OnEnable>, MakePrototype<CmdSilentMode::OnDisable>,
+      MakePrototype<CmdSilentMode::GetInformation>, MakePrototype<CmdSilentMode::onRadioButton>,
+      MakePrototype<CmdKeyBoardBacklit::OnSetBrightnessLevel>, MakePrototype<CmdKeyBoardBacklit::onSetIdleLevel>,
+      MakePrototype<CmdKeyBoardBacklit::GetInformation>, MakePrototype<CmdKeyBoardBacklit::GetBrightnessCurrentLevel>,
+      MakePrototype<CmdKeyBoardBacklit::OnIdle>, MakePrototype<CmdKeyBoardBacklit::OnIdleDisable>,
+      MakePrototype<CmdKeyBoardBacklit::OnIdleEnable>,
+      MakePrototype<CmdFFSR::OnEnable>, MakePrototype<CmdFFSR::OnDisable>, MakePrototype<CmdFFSR::GetStatus>,
+      MakePrototype<CmdISCT::OnEnable>, MakePrototype<CmdISCT::OnDisable>, MakePrototype<CmdISCT::GetStatus>}},
     // 9. CmdWiredNetwork (11).
     {L"Lan", {}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
@@ -115,14 +151,24 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 19. Cmd3DOnOffControl::Cmd3DOnOff and CmdBatteryCapacity::CmdGetBatteryCapacity
     //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
     //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
-    {L"Power", {}},
+    {L"Power",
+     {MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
+      MakePrototype<CmdBatteryMgr::CheckOBMInstalled>, MakePrototype<CmdBatteryMgr::OnInstall>,
+      MakePrototype<CmdBatteryMgr::OnUnInstall>, MakePrototype<CmdBatteryMgr::OnEnableWOL>,
+      MakePrototype<CmdBatteryMgr::OnDisableWOL>,
+      // CmdEcoMode
+      MakePrototype<CmdEcoMode::CallEcomodeKeepGoing_5secs>, MakePrototype<CmdEcoMode::CallEcomodeKeepGoing_1min>,
+      MakePrototype<CmdEcoMode::GetEcoModeRunningTimer5Sec>, MakePrototype<CmdEcoMode::GetEcoModeRunningTimer1min>,
+      MakePrototype<CmdEcoMode::GetECOModeData>}},
     // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
     {L"DisplayManager", {}},
     // 21. CmdDeployment (7), CmdPCInfo::GetWindowsVersion, SetLanguageID,
     //     GetLanguageID (10).
     {L"CmdDeployment", {}},
     // 22. CmdFastBoot (6), CmdFastOn (3), CmdFastStart (3, second prototypes) (12).
-    {L"FastBoot", {}},
+    {L"FastBoot",
+     {MakePrototype<CmdFastStart::GetStatus>, MakePrototype<CmdFastStart::OnEnable>,
+      MakePrototype<CmdFastStart::OnDisable>}},
 };
 
 void CreateCategories(const wchar_t* parent_id, CategoryRecord& parent) {

@@ -14,6 +14,16 @@
 
 // Feature model families add their headers here.
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/system/keyboard_backlight.h>
+#include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/system/battery_manager.h>
+#include <ovelcmd/system/eco_mode.h>
+#include <ovelcmd/system/power_plan.h>
+#include <ovelcmd/system/power_scheme_values.h>
+#include <ovelcmd/system/bios_feature_commands.h>
+#include <ovelcmd/system/fast_start.h>
+#include <ovelcmd/system/ffsr.h>
+#include <ovelcmd/system/isct.h>
 
 namespace ovelcmd {
 
@@ -21,7 +31,6 @@ namespace {
 
 std::atomic<bool> g_initialised{false};
 std::atomic<seams::TraceSink> g_trace_sink{nullptr};
-MenuSupport g_menu_support[static_cast<int>(MenuEntry::Count)];
 ovel::UniqueModule g_hotspot_library;
 int g_hotspot_initialised = 0;
 
@@ -38,13 +47,13 @@ int DockingSoundNotSupported() { return 0; }
 // function in its row when it is built.
 const StartupStep kModelStartup[] = {
     {L"PC model information", &InitPcModelInfo},  // the chassis kind
-    {L"power plan and eco mode", nullptr},    // InitPowerPlan
-    {L"power scheme values", nullptr},        // InitPowerScheme
-    {L"chargeable USB", nullptr},             // GetChargeableUSBEnableStatus of HwFeat; 2 when it fails
-    {L"silent mode", nullptr},                // InitSilentMode
-    {L"keyboard backlight", nullptr},         // InitKeyboardBacklight
-    {L"FFSR and game mode", nullptr},         // InitFfsr
-    {L"iSCT", nullptr},                       // InitIsct
+    {L"power plan and eco mode", &InitPowerPlan},
+    {L"power scheme values", &InitPowerScheme},
+    {L"chargeable USB", &InitChargeableUsb},
+    {L"silent mode", &InitSilentMode},
+    {L"keyboard backlight", &InitKeyboardBacklight},
+    {L"FFSR and game mode", &InitFfsr},
+    {L"iSCT", &InitIsct},
     {L"LCD brightness", nullptr},             // InitLCDBrightness
     {L"Bluetooth", nullptr},                  // InitBluetooth
     {L"3G modem", nullptr},                   // InitModem3G
@@ -53,8 +62,8 @@ const StartupStep kModelStartup[] = {
     {L"touchpad", nullptr},                   // InitTouchpadBios
     {L"fast boot", nullptr},                  // InitFastBoot
     {L"fast on", nullptr},                    // InitFastOn
-    {L"fast start", nullptr},                 // InitFastStart
-    {L"battery life extender", nullptr},      // InitBatteryLifeExtend
+    {L"fast start", &InitFastStart},
+    {L"battery life extender", &InitBatteryLifeExtend},
     {L"display colour", nullptr},             // InitColorLibrary
     {L"airplane-mode monitor", nullptr},      // InitAirplaneMonitor
     {L"max performance", nullptr},            // InitMaxPerformance
@@ -63,13 +72,13 @@ const StartupStep kModelStartup[] = {
 
 // The menu-support cache, filled after the models in this order.
 const MenuProbe kMenuProbes[] = {
-    {MenuEntry::KeyboardBacklight, false, nullptr},    // IsKbdBacklitMenuSupported
-    {MenuEntry::SilentMode, false, nullptr},           // GetSilentModeSupport != 2
+    {MenuEntry::KeyboardBacklight, false, &IsKbdBacklitMenuSupported},
+    {MenuEntry::SilentMode, false, &IsSilentMenuSupported},  // GetSilentModeSupport != 2
     {MenuEntry::MaxPerformance, false, nullptr},       // IsMaxPerformanceMenuSupported
     {MenuEntry::DockingSound, true, &DockingSoundNotSupported},
     {MenuEntry::ExpressCache, true, nullptr},          // GetExpressCacheSupport != 2
     {MenuEntry::Irst, false, nullptr},                 // GetFfsrStatus != 2
-    {MenuEntry::EcoMode, false, nullptr},              // IsEcoModeMenuSupported
+    {MenuEntry::EcoMode, false, &IsEcoModeMenuSupported},
     {MenuEntry::BatteryLifeExtender, false, nullptr},  // IsBLEMenuSupported
     {MenuEntry::ChargeableUsb, false, nullptr},        // IsChargeableUSBMenuSupported
     {MenuEntry::WiFi, false, nullptr},                 // IsWifiMenuSupported
@@ -114,17 +123,6 @@ void SetTraceSink(TraceSink sink) noexcept { g_trace_sink = sink; }
 
 void EngineTrace(const wchar_t* text) noexcept {
     if (seams::TraceSink sink = g_trace_sink.load()) sink(text);
-}
-
-MenuSupport& MenuSupportEntry(MenuEntry entry) noexcept {
-    const int i = static_cast<int>(entry);
-    return g_menu_support[i >= 0 && i < static_cast<int>(MenuEntry::Count) ? i : 0];
-}
-
-void SetMenuSupport(MenuEntry entry, int supported) noexcept {
-    MenuSupport& slot = MenuSupportEntry(entry);
-    slot.supported = supported != 0 ? 1 : 0;
-    slot.filled = true;
 }
 
 StartupTables Startup() noexcept {

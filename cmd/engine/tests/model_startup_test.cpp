@@ -4,12 +4,12 @@
 
 #include "engine_seams.h"
 
+#include <testsupport/simstate.h>
+
 #include <gmock/gmock.h>
 
 #include <string>
 #include <vector>
-
-using ::testing::ElementsAre;
 
 namespace {
 
@@ -18,6 +18,7 @@ void Collect(const wchar_t* text) { g_trace.push_back(text); }
 
 // OVELCMD_Init runs once per load, so this one test holds all its checks.
 TEST(ModelStartupTest, InitRunsOnceAndFillsWhatItOwns) {
+    testsupport::ScopedSimInstance machine(L"model-startup");
     ovelcmd::SetMenuSupport(ovelcmd::MenuEntry::DockingSound, 1);
     ovelcmd::HotspotLibraryInitialised() = 1;
     ovelcmd::seams::SetTraceSink(&Collect);
@@ -27,8 +28,20 @@ TEST(ModelStartupTest, InitRunsOnceAndFillsWhatItOwns) {
     OVELCMD_Init();
 
     ovelcmd::seams::SetTraceSink(nullptr);
-    EXPECT_THAT(first, ElementsAre(L"PC model information: start", L"PC model information: done",
-                                   L"mobile hotspot: start", L"mobile hotspot: done"));
+    // Every model that has a start-up, in table order, then the final steps.
+    std::vector<std::wstring> expected;
+    const ovelcmd::StartupTables tables = ovelcmd::Startup();
+    auto add = [&expected](const ovelcmd::StartupStep* steps, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!steps[i].start) continue;
+            expected.push_back(std::wstring(steps[i].model) + L": start");
+            expected.push_back(std::wstring(steps[i].model) + L": done");
+        }
+    };
+    add(tables.models, tables.model_count);
+    add(tables.final_steps, tables.final_count);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(first.front(), L"PC model information: start");
     EXPECT_EQ(g_trace, first);  // the second call did nothing
     // No hotspot library beside the tests.
     EXPECT_EQ(ovelcmd::HotspotLibrary(), nullptr);

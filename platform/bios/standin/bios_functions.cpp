@@ -81,6 +81,12 @@ void ReadSet(const States& s, unsigned char* b) {
     b[0] = ReadByte(s[0]);
 }
 
+// iSCT replies its state in byte 1 (byte 0 carries it too).
+void IsctReadSet(const States& s, unsigned char* b) {
+    ReadSet(s, b);
+    b[1] = b[0];
+}
+
 void ModelName(const States&, unsigned char* b) {
     std::string text = ovel::Narrow(simnb::GetString(kComponent, L"ModelName", kDefaultModelName), CP_ACP);
     if (text.size() > kModelNameBytes - 1) text.resize(kModelNameBytes - 1);
@@ -192,7 +198,7 @@ const Function kFunctions[] = {
     {0x7F, Ffsr, {L"FfsrAvailable", L"Ffsr"}},
     {0x81, ReadSet, {L"FastBios"}},
     {0x82, ReadSet, {L"FastOn"}},
-    {0x84, ReadSet, {L"Isct"}},
+    {0x84, IsctReadSet, {L"Isct"}},
     {0x86, FeatureConfig, {L"FeatureConfig"}},
 };
 

@@ -52,7 +52,7 @@
 //   7F  FfsrAvailable (0x80: reply b0), Ffsr (0x81: reply b0; 0x82: Ffsr = 0)
 //   81  FastBios            read/set
 //   82  FastOn              read/set
-//   84  Isct                read/set
+//   84  Isct                read/set; the reply state also in b1
 //   86  FeatureConfig       0x80: b1 stored
 // "switch": b0 0x81 sets 1, 0x80 sets 0, anything else answers 0xFF; reply b0
 // is the state. "read/set": b0 0x80 reads (reply b0), 0x81 sets b1 (0x81 and

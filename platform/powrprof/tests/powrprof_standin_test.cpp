@@ -259,3 +259,61 @@ TEST_F(PowerStandin, CapabilitiesAndSuspendComeFromTheSimulatedNotebook) {
     EXPECT_TRUE(SetSuspendState(FALSE, FALSE, FALSE));
     EXPECT_EQ(simnb::GetLines(kPower, L"Calls"), (std::vector<std::wstring>{L"SetSuspendState 1 0 0", L"SetSuspendState 0 0 0"}));
 }
+
+namespace {
+
+DWORD WriteName(const GUID& scheme, const std::wstring& name) {
+    return PowerWriteFriendlyName(nullptr, &scheme, nullptr, nullptr,
+                                  reinterpret_cast<UCHAR*>(const_cast<wchar_t*>(name.c_str())),
+                                  static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring Description(const GUID& scheme) {
+    wchar_t text[260] = {};
+    DWORD size = sizeof text;
+    if (PowerReadDescription(nullptr, &scheme, nullptr, nullptr, reinterpret_cast<UCHAR*>(text), &size) != 0)
+        return L"(failed)";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(PowerStandin, FriendlyNameAndDescriptionAreWrittenAsGiven) {
+    // Quotes and shell characters are plain text to the power API.
+    const std::wstring name = L"Mode \"x\" & del *";
+    ASSERT_EQ(WriteName(kPowerSaver, name), 0u);
+    EXPECT_EQ(FriendlyName(kPowerSaver), name);
+    std::wstring description = L"\uc808\uc804 \ubaa8\ub4dc";
+    ASSERT_EQ(PowerWriteDescription(nullptr, &kPowerSaver, nullptr, nullptr,
+                                    reinterpret_cast<UCHAR*>(description.data()),
+                                    static_cast<DWORD>((description.size() + 1) * sizeof(wchar_t))),
+              0u);
+    EXPECT_EQ(Description(kPowerSaver), description);
+    EXPECT_EQ(FriendlyName(kBalanced), L"Balanced");
+
+    EXPECT_EQ(WriteName(kImported, L"x"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(PowerWriteFriendlyName(nullptr, &kBalanced, &kVideo, nullptr, reinterpret_cast<UCHAR*>(description.data()), 4),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    simnb::SetDword(kPower, L"Fail.PowerWriteFriendlyName", ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WriteName(kBalanced, L"y"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(FriendlyName(kBalanced), L"Balanced");
+    EXPECT_EQ(simnb::GetLines(kPower, L"Calls").front(), L"PowerWriteFriendlyName " + Text(kPowerSaver) + L" " + name);
+}
+
+TEST_F(PowerStandin, DuplicateCopiesNameAndValues) {
+    ASSERT_EQ(PowerWriteACValueIndex(nullptr, &kPowerSaver, &kVideo, &kDisplayOff, 77), 0u);
+    GUID* copy = nullptr;
+    ASSERT_EQ(PowerDuplicateScheme(nullptr, &kPowerSaver, &copy), 0u);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(SchemeTexts().back(), Text(*copy));
+    EXPECT_EQ(FriendlyName(*copy), L"Power saver");
+    EXPECT_EQ(Ac(*copy, kVideo, kDisplayOff), 77u);   // written value
+    EXPECT_EQ(Dc(*copy, kVideo, kDisplayOff), 120u);  // Power saver's built-in value
+    ASSERT_EQ(PowerWriteACValueIndex(nullptr, copy, &kVideo, &kDisplayOff, 5), 0u);
+    EXPECT_EQ(Ac(kPowerSaver, kVideo, kDisplayOff), 77u);
+    GUID* again = copy;
+    EXPECT_EQ(PowerDuplicateScheme(nullptr, &kPowerSaver, &again), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    GUID* none = nullptr;
+    EXPECT_EQ(PowerDuplicateScheme(nullptr, &kImported, &none), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(LocalFree(copy), nullptr);
+}

@@ -1,0 +1,73 @@
+#include <ovelcmd/system/power_mode_table.h>
+
+#include <ovelcmd/system/battery_manager.h>
+
+#include <ovelcmd/engine/account_text.h>
+
+#include <ovel/unique_handle.h>
+
+#include <new>
+#include <string>
+
+namespace ovelcmd {
+
+namespace {
+
+PowerModeSchemeTable g_table;
+bool g_filled = false;
+
+GUID ReadSchemeGuid(HKEY key, const wchar_t* name) {
+    wchar_t text[100] = {};
+    DWORD type = 0;
+    DWORD size = sizeof(text) - sizeof(wchar_t);  // keeps a terminating zero
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return GUID{};
+    try {
+        return StringToGuid(L"{" + std::wstring(text) + L"}");
+    } catch (...) {
+        return GUID{};
+    }
+}
+
+// Filled while the module loads, released when it unloads.
+struct PowerModeTableLifetime {
+    PowerModeTableLifetime() { InitPowerModeGlobals(); }
+    ~PowerModeTableLifetime() { ReleasePowerModeGlobals(); }
+} g_lifetime;
+
+}  // namespace
+
+PowerModeSchemeTable& ThePowerModeSchemeTable() noexcept { return g_table; }
+
+void ReadBatteryManagerSchemeGuids(GUID& korvaneMode, GUID& korvaneEcoMode) noexcept {
+    korvaneMode = GUID{};
+    korvaneEcoMode = GUID{};
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return;
+    korvaneMode = ReadSchemeGuid(key.get(), L"KorvaneMode");
+    korvaneEcoMode = ReadSchemeGuid(key.get(), L"KorvaneEcoMode");
+}
+
+void InitPowerModeGlobals() noexcept {
+    if (g_filled) return;
+    g_table.bios = new (std::nothrow) PowerModeBiosHolder;
+    if (g_table.bios) g_table.bios->accessor.reset(new (std::nothrow) TirnInterface);
+    g_table.highPerformanceScheme = StringToGuid(L"{8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c}");
+    g_table.powerSaverScheme = StringToGuid(L"{a1841308-3541-4fab-bc81-f71556f20b4a}");
+    ReadBatteryManagerSchemeGuids(g_table.korvaneModeScheme, g_table.korvaneEcoModeScheme);
+    g_filled = true;
+}
+
+void ReleasePowerModeGlobals() noexcept {
+    g_filled = false;
+    if (g_table.bios) {
+        g_table.bios->accessor.reset();
+        delete g_table.bios;
+        // Nothing may reach the freed holder through the record.
+        g_table.bios = nullptr;
+    }
+}
+
+}  // namespace ovelcmd

@@ -1,0 +1,267 @@
+#include <ovelcmd/system/power_scheme_control.h>
+
+#include <ovelcmd/system/battery_manager.h>
+
+#include <ovelcmd/ovelcmd.h>
+
+#include <ovelcmd/engine/user_context.h>
+
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <powrprof.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr GUID kHighPerformance = {0x8c5e7fda, 0xe8bf, 0x4a96, {0x9a, 0x85, 0xa6, 0xe2, 0x3a, 0x8c, 0x63, 0x5c}};
+constexpr GUID kPowerSaver = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
+constexpr GUID kVideoSubgroup = {0x7516b95f, 0xf776, 0x4464, {0x8c, 0x53, 0x06, 0x16, 0x7f, 0x40, 0xcc, 0x99}};
+constexpr GUID kDisplayBrightness = {0xaded5e82, 0xb909, 0x4619, {0x99, 0x49, 0xf5, 0xd7, 0x1d, 0xac, 0x0b, 0xcb}};
+
+// The scheme's GUID as StringFromGUID2 writes it, without its braces.
+std::wstring UnbracedText(const GUID& g) {
+    wchar_t text[64] = {};
+    ::StringFromGUID2(g, text, 64);
+    return FormatGuidText(text, 0);
+}
+
+// "KorvaneMode" as any string value of up to 1020 bytes; empty when missing.
+std::wstring ReadKorvaneModeText() {
+    wchar_t text[511] = {};
+    DWORD size = 1020;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, L"KorvaneMode",
+                       RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, text, &size) != ERROR_SUCCESS)
+        return std::wstring();
+    return text;
+}
+
+bool SchemeAt(ULONG index, GUID& scheme) {
+    DWORD size = sizeof(scheme);
+    return ::PowerEnumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index, reinterpret_cast<UCHAR*>(&scheme),
+                            &size) == ERROR_SUCCESS;
+}
+
+bool ActiveScheme(GUID& scheme) {
+    GUID* active = nullptr;
+    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return false;
+    scheme = *active;
+    ::LocalFree(active);
+    return true;
+}
+
+// Calls `visit` for every scheme, index 0 upward until the enumeration ends.
+template <typename Visit>
+void ForEveryScheme(Visit visit) {
+    GUID scheme{};
+    for (ULONG i = 0; SchemeAt(i, scheme); ++i) visit(scheme);
+}
+
+}  // namespace
+
+int GetPowerSchemeMaxIndex() noexcept {
+    BYTE buffer[255];
+    DWORD size = sizeof(buffer);
+    return ::RegGetValueW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, L"KorvaneMode", RRF_RT_ANY, nullptr, buffer,
+                          &size) == ERROR_SUCCESS
+               ? 3
+               : 2;
+}
+
+int GetPowerSchemeIndex() noexcept {
+    try {
+        GUID active{};
+        ActiveScheme(active);
+        const std::wstring korvaneMode = ReadKorvaneModeText();
+        // The maker's scheme is tested first.
+        if (::lstrcmpiW(UnbracedText(active).c_str(), korvaneMode.c_str()) == 0) return 1;
+        if (IsEqualGUID(active, kHighPerformance)) return 2;
+        if (IsEqualGUID(active, kPowerSaver)) return 0;
+        return 3;
+    } catch (...) {
+        return 3;
+    }
+}
+
+void SetPowerSchemeByIndex(int index) noexcept {
+    try {
+        switch (index) {
+            case 0:
+                ForEveryScheme([](const GUID& scheme) {
+                    if (IsEqualGUID(scheme, kPowerSaver)) ::PowerSetActiveScheme(nullptr, &scheme);
+                });
+                break;
+            case 1: {
+                const std::wstring korvaneMode = ReadKorvaneModeText();
+                if (korvaneMode.empty()) break;
+                ForEveryScheme([&](const GUID& scheme) {
+                    if (::lstrcmpiW(UnbracedText(scheme).c_str(), korvaneMode.c_str()) != 0) return;
+                    ::PowerSetActiveScheme(nullptr, &scheme);
+                    if (::PowerReplaceDefaultPowerSchemes() != ERROR_SUCCESS)
+                        ::OutputDebugStringW(L"default setting fail");
+                });
+                break;
+            }
+            case 2:
+                ForEveryScheme([](const GUID& scheme) {
+                    if (!IsEqualGUID(scheme, kHighPerformance)) return;
+                    ::PowerSetActiveScheme(nullptr, &scheme);
+                    ::PowerReplaceDefaultPowerSchemes();
+                });
+                break;
+            default: break;
+        }
+    } catch (...) {
+    }
+}
+
+void BackupSchemeBrightnessFor3D() noexcept {
+    try {
+        // A second backup before the restore would save the raised values
+        // over the user's: the backups of the first one stay.
+        const bool raised = ReadBrightnessBackup(kBrightnessRaisedValue) == 1;
+        // Backups of schemes removed since the last time must not survive.
+        if (!raised) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kBrightnessBackupKey);
+        GUID noted{};
+        const bool haveNoted = ActiveScheme(noted);
+        ForEveryScheme([raised](const GUID& scheme) {
+            const std::wstring id = UnbracedText(scheme);
+            if (!raised) {
+                DWORD ac = 0;
+                DWORD dc = 0;
+                ::PowerReadACValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, &ac);
+                WriteBrightnessBackup(id + L"_AC", ac == 0 ? 100 : ac);
+                ::PowerReadDCValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, &dc);
+                WriteBrightnessBackup(id + L"_DC", dc == 0 ? 100 : dc);
+            }
+            ::PowerWriteACValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, 100);
+            ::PowerWriteDCValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, 100);
+        });
+        WriteBrightnessBackup(kBrightnessRaisedValue, 1);
+        if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
+    } catch (...) {
+    }
+}
+
+void RestoreSchemeBrightnessAfter3D() noexcept {
+    try {
+        GUID noted{};
+        const bool haveNoted = ActiveScheme(noted);
+        ForEveryScheme([](const GUID& scheme) {
+            const std::wstring id = UnbracedText(scheme);
+            // Backups are never 0: a missing one reads as 0 and changes nothing.
+            if (const DWORD ac = ReadBrightnessBackup(id + L"_AC"))
+                ::PowerWriteACValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, ac);
+            if (const DWORD dc = ReadBrightnessBackup(id + L"_DC"))
+                ::PowerWriteDCValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, dc);
+        });
+        WriteBrightnessBackup(kBrightnessRaisedValue, 0);
+        if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
+    } catch (...) {
+    }
+}
+
+void WriteBrightnessBackup(const std::wstring& valueName, DWORD value) noexcept {
+    try {
+        WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber,
+                               std::to_wstring(value), sizeof(DWORD));
+    } catch (...) {
+    }
+}
+
+DWORD ReadBrightnessBackup(const std::wstring& valueName) noexcept {
+    try {
+        const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber);
+        return text.empty() ? 0 : static_cast<DWORD>(std::wcstoll(text.c_str(), nullptr, 10));
+    } catch (...) {
+        return 0;
+    }
+}
+
+DWORD ReadOvelSettingsDword(const std::wstring& valueName) noexcept {
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOvelSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof(value);
+    if (::RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        size != sizeof(value))
+        return 0;
+    return value;
+}
+
+int WriteOvelSettingsDword(const std::wstring& valueName, DWORD value) noexcept {
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kOvelSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.put(),
+                          nullptr) != ERROR_SUCCESS)
+        return 0;
+    ::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    return 0;
+}
+
+int RestoreStandardBootAnimation() noexcept {
+    wchar_t folder[256] = {};
+    if (::ExpandEnvironmentStringsW(L"%windir%\\System32\\", folder, 255) == 0) return 0;
+    PVOID redirection = nullptr;
+    const bool redirected = ::Wow64DisableWow64FsRedirection(&redirection) != FALSE;
+    auto restore = [&] {
+        if (redirected) ::Wow64RevertWow64FsRedirection(redirection);
+    };
+    // By full path: the tool must be the system's own, not one found elsewhere.
+    const std::wstring program = std::wstring(folder) + L"bcdedit.exe";
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    info.lpVerb = L"runas";
+    info.lpFile = program.c_str();
+    info.lpParameters = L"/set bootux standard";
+    info.lpDirectory = folder;
+    info.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&info)) {
+        ::OutputDebugStringW(L"Cannot run bcdedit to set the standard Windows boot animation");
+        restore();
+        return 0;
+    }
+    if (info.hProcess) {
+        ::WaitForSingleObject(info.hProcess, 3000);
+        ::CloseHandle(info.hProcess);
+    }
+    restore();
+    return 1;
+}
+
+}  // namespace ovelcmd
+
+CmdPowerSchemeControl::CmdGetPowerSchemeInfo::CmdGetPowerSchemeInfo() {
+    SetDesc(L"Check the current PowerScheme, and returns Max index and Current indexurn. This two values are not "
+            L"window-defined value, just defined in OvelSettings UI(only 3)");
+    AddResult("MAXINDEX", OVELCMD_TYPE_VALUE, L"PowerScheme Max index (int)");
+    AddResult("CURRENTINDEX", OVELCMD_TYPE_VALUE, L"Current PowerScheme index (< maxindex)");
+}
+
+void CmdPowerSchemeControl::CmdGetPowerSchemeInfo::Run() {
+    SetResult(0, ovelcmd::GetPowerSchemeMaxIndex());
+    SetResult(1, ovelcmd::GetPowerSchemeIndex());
+}
+
+CmdPowerSchemeControl::CmdSetPowerScheme::CmdSetPowerScheme() {
+    SetDesc(L"Set PowerScheme with Index");
+    AddParam("INDEX", OVELCMD_TYPE_VALUE, L"index");
+}
+
+void CmdPowerSchemeControl::CmdSetPowerScheme::Run() {
+    int index = 0;
+    try {
+        GetParam(0, index);
+    } catch (...) {
+        index = 0;
+    }
+    ovelcmd::SetPowerSchemeByIndex(index);
+}

@@ -1,0 +1,324 @@
+#include <ovelcmd/system/program_launch.h>
+
+#include <ovelcmd/system/power_status.h>
+
+#include <tlhelp32.h>
+#include <userenv.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+namespace ovelcmd {
+
+namespace {
+
+// A handle closed when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    HANDLE* put() { reset(); return &h_; }
+    explicit operator bool() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+    void reset() {
+        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+class ServiceHandle {
+public:
+    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
+    ~ServiceHandle() { if (h_) ::CloseServiceHandle(h_); }
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+    SC_HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    SC_HANDLE h_;
+};
+
+ServiceWaitClock g_clock;
+
+DWORD Now() { return g_clock.now ? g_clock.now() : ::GetTickCount(); }
+void Pause(DWORD ms) {
+    if (g_clock.sleep) g_clock.sleep(ms);
+    else ::Sleep(ms);
+}
+
+bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show, DWORD flags, DWORD waitMs) {
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessW(application, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi))
+        return false;
+    ::WaitForSingleObject(pi.hProcess, waitMs);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return true;
+}
+
+// Windows' documented pending-state wait: polls at a tenth of the wait hint
+// (1 s to 10 s); a rising check point restarts the hint's time. False when
+// the query fails or the check point stops rising for longer than the hint.
+bool WaitWhile(SC_HANDLE service, SERVICE_STATUS_PROCESS& status, DWORD pendingState) {
+    DWORD startTick = Now();
+    DWORD oldCheckPoint = status.dwCheckPoint;
+    while (status.dwCurrentState == pendingState) {
+        DWORD wait = status.dwWaitHint / 10;
+        wait = std::clamp<DWORD>(wait, 1000, 10000);
+        Pause(wait);
+        DWORD needed = 0;
+        if (!::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                    sizeof status, &needed))
+            return false;
+        if (status.dwCheckPoint > oldCheckPoint) {
+            startTick = Now();
+            oldCheckPoint = status.dwCheckPoint;
+        } else if (Now() - startTick > status.dwWaitHint) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QueryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
+    DWORD needed = 0;
+    return ::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                  &needed) != FALSE;
+}
+
+// Enables one privilege in a token. Windows reports a privilege the token
+// does not hold as success with ERROR_NOT_ALL_ASSIGNED.
+bool EnablePrivilege(HANDLE token, const wchar_t* name) {
+    TOKEN_PRIVILEGES tp = {};
+    if (!::LookupPrivilegeValueW(nullptr, name, &tp.Privileges[0].Luid)) return false;
+    tp.PrivilegeCount = 1;
+    tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!::AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr)) return false;
+    return ::GetLastError() != ERROR_NOT_ALL_ASSIGNED;
+}
+
+DWORD ConsoleExplorerProcessId(DWORD session) {
+    Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"explorer.exe") != 0) continue;
+        DWORD processSession = 0;
+        if (::ProcessIdToSessionId(entry.th32ProcessID, &processSession) && processSession == session)
+            return entry.th32ProcessID;
+    }
+    return 0;
+}
+
+HMODULE ThisModule() {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    return module;
+}
+
+}  // namespace
+
+void SetServiceWaitClock(const ServiceWaitClock& clock) { g_clock = clock; }
+
+int IsShiftoraInstalled() {
+    wchar_t folder[257] = {};
+    DWORD n = ::ExpandEnvironmentStringsW(L"%ProgramFiles%", folder, 256);
+    if (n == 0 || n > 256) return 0;
+    return FileExists(std::wstring(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe");
+}
+
+void RunCommandLineAndWait(const std::wstring& commandLine, int show) {
+    StartAndWait(nullptr, commandLine, show, CREATE_NO_WINDOW, INFINITE);
+}
+
+void RunProgramAndWait(const std::wstring& program, const std::wstring& arguments, int show) {
+    std::wstring commandLine = QuoteArgument(program);
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    StartAndWait(program.c_str(), commandLine, show, CREATE_NO_WINDOW, INFINITE);
+}
+
+std::wstring SystemToolPath(const std::wstring& fileName) {
+    wchar_t folder[MAX_PATH] = {};
+    UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return fileName;
+    return std::wstring(folder) + L"\\" + fileName;
+}
+
+std::wstring SuiteProgramPath(const std::wstring& fileName) {
+    wchar_t path[MAX_PATH] = {};
+    DWORD n = ::GetModuleFileNameW(ThisModule(), path, MAX_PATH);
+    std::wstring folder(path, n < MAX_PATH ? n : 0);
+    std::size_t slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+    return folder + fileName;
+}
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') quoted.append(backslashes * 2 + 1, L'\\');
+        else quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+int FileExists(const std::wstring& path) {
+    WIN32_FIND_DATAW data = {};
+    HANDLE find = ::FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    ::FindClose(find);
+    return 1;
+}
+
+int CanOpenFileForReading(const std::wstring& path) {
+    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file ? 1 : 0;
+}
+
+int IsBatteryCritical() {
+    SYSTEM_POWER_STATUS status = {};
+    if (!QuerySystemPowerStatus(status)) return 0;
+    return status.ACLineStatus == 0 && status.BatteryLifePercent <= 7 ? 1 : 0;
+}
+
+void HibernateNow() {
+    Handle token;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()))
+        EnablePrivilege(token.get(), L"SeShutdownPrivilege");
+    ::SetSystemPowerState(FALSE, TRUE);
+}
+
+void StartServiceAndWait(const std::wstring& serviceName) {
+    ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) {
+        ::OutputDebugStringW(L"Failed to open service manager");
+        return;
+    }
+    ServiceHandle service(::OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
+    if (!service) {
+        ::OutputDebugStringW(L"Failed to open service");
+        return;
+    }
+    SERVICE_STATUS_PROCESS status = {};
+    if (!QueryStatus(service.get(), status)) return;
+    if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING) return;
+    if (!WaitWhile(service.get(), status, SERVICE_STOP_PENDING)) return;
+    if (!::StartServiceW(service.get(), 0, nullptr)) {
+        ::OutputDebugStringW(L"Failed to start service");
+        return;
+    }
+    if (!QueryStatus(service.get(), status)) return;
+    WaitWhile(service.get(), status, SERVICE_START_PENDING);
+}
+
+void StopServiceAndWait(const std::wstring& serviceName) {
+    ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) {
+        ::OutputDebugStringW(L"Failed to open service manager");
+        return;
+    }
+    ServiceHandle service(::OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
+    if (!service) {
+        ::OutputDebugStringW(L"Failed to open service");
+        return;
+    }
+    SERVICE_STATUS_PROCESS status = {};
+    if (!QueryStatus(service.get(), status)) return;
+    if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_START_PENDING) return;
+    if (!WaitWhile(service.get(), status, SERVICE_START_PENDING)) return;
+    SERVICE_STATUS stopped = {};
+    if (!::ControlService(service.get(), SERVICE_CONTROL_STOP, &stopped))
+        ::OutputDebugStringW(L"Failed to close service");
+}
+
+int RunInUserSession(const std::wstring& programPath, const std::wstring& arguments, int hidden) {
+    // The path is quoted: unquoted, a path with blanks would let Windows try
+    // each blank-cut prefix of it as a program.
+    std::wstring commandLine = QuoteArgument(programPath);
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    if (commandLine.size() >= MAX_PATH) return 0;  // would be cut short
+    const DWORD session = ::WTSGetActiveConsoleSessionId();
+    const DWORD explorer = ConsoleExplorerProcessId(session);
+    if (explorer == 0) return 0;
+
+    Handle process(::OpenProcess(MAXIMUM_ALLOWED, FALSE, explorer));
+    if (!process) return 0;
+    Handle token;
+    const DWORD access = TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_PRIVILEGES |
+                         TOKEN_ADJUST_GROUPS | TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID | READ_CONTROL;
+    if (!::OpenProcessToken(process.get(), access, token.put())) return 0;
+    LUID tcb = {};
+    if (!::LookupPrivilegeValueW(nullptr, L"SeTcbPrivilege", &tcb)) return 0;
+
+    Handle userToken;
+    if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary,
+                            userToken.put()))
+        return 0;
+    DWORD sessionId = session;
+    ::SetTokenInformation(userToken.get(), TokenSessionId, &sessionId, sizeof sessionId);
+    if (!EnablePrivilege(userToken.get(), L"SeTcbPrivilege")) return 0;
+
+    void* environment = nullptr;
+    DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE;
+    if (::CreateEnvironmentBlock(&environment, userToken.get(), TRUE)) flags |= CREATE_UNICODE_ENVIRONMENT;
+    else environment = nullptr;
+
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+
+    std::wstring folder;
+    std::size_t slash = programPath.rfind(L'\\');
+    if (slash != std::wstring::npos) folder = programPath.substr(0, slash);
+
+    wchar_t desktop[] = L"winsta0\\default";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.lpDesktop = desktop;
+    if (hidden) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+    }
+    PROCESS_INFORMATION pi = {};
+    const BOOL created = ::CreateProcessAsUserW(userToken.get(), nullptr, buffer.data(), nullptr, nullptr, FALSE,
+                                                flags, environment, folder.empty() ? nullptr : folder.c_str(), &si,
+                                                &pi);
+    if (created) {
+        ::CloseHandle(pi.hThread);
+        if (::WaitForSingleObject(pi.hProcess, 8000) == WAIT_OBJECT_0) {
+            DWORD exitCode = 0;
+            ::GetExitCodeProcess(pi.hProcess, &exitCode);
+        }
+        ::CloseHandle(pi.hProcess);
+    }
+    if (environment) ::DestroyEnvironmentBlock(environment);
+    return created ? 1 : 0;
+}
+
+}  // namespace ovelcmd

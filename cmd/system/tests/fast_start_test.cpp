@@ -1,0 +1,377 @@
+// Fast start on notebook and desktop flavours, with the backup, lock and
+// restore of the power-button settings.
+#include "bios_feature_fixture.h"
+
+#include <ovelcmd/system/fast_start.h>
+
+#include <scheme_store.h>
+#include <simnb/state.h>
+#include <testsupport/registry.h>
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace bios1test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+const wchar_t kReadOnly[] = L"O:BAG:SYD:P(A;CI;KR;;;BU)(A;CI;KR;;;BA)(A;CI;KA;;;SY)(A;CI;KA;;;CO)";
+const wchar_t kWritable[] = L"O:BAG:SYD:P(A;CI;KRKW;;;BU)(A;CI;KA;;;BA)(A;CI;KA;;;SY)(A;CI;KA;;;CO)";
+
+std::vector<std::wstring> LockCalls(const wchar_t* descriptor) {
+    std::vector<std::wstring> lines;
+    for (const wchar_t* setting :
+         {L"9d7815a6-7ee4-497e-8888-515a05f02364", L"5ca83367-6e45-459f-a27b-476b1d01c936",
+          L"7648efa3-dd9c-4e3e-b566-50f929386280", L"96996bc0-ad50-47ec-923b-6f41874dd9eb",
+          L"94ac6d29-73ce-41a6-809f-6363ba21b47e"})
+        lines.push_back(std::wstring(L"powercfg.exe -SETSECURITYDESCRIPTOR ") + setting + L" " + descriptor);
+    return lines;
+}
+
+std::vector<unsigned char> FileBytes(const wchar_t* path) {
+    std::vector<unsigned char> bytes;
+    FILE* file = ::_wfopen(path, L"rb");
+    if (!file) return bytes;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(file);
+    return bytes;
+}
+
+bool FileExists(const wchar_t* path) { return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+class FastStartTest : public BiosFeatureTest {
+protected:
+    void SetUp() override {
+        BiosFeatureTest::SetUp();
+        ovelcmd::InitFastStart();
+        ovelcmd::FastStartStatus() = 0;
+    }
+
+    // Every scheme's mains values of the three settings the desktop flavour
+    // changes, made distinct per scheme. The values hold bytes 0x0A and 0x1A,
+    // which a text stream would rewrite or stop at.
+    void GiveSchemesDistinctValues() {
+        DWORD n = 0;
+        for (const std::wstring& scheme : Schemes()) {
+            SetSchemeValue(scheme, kSleepSubgroup, kHibernateAfter, true, 0x1A0A00 + n);
+            SetSchemeValue(scheme, kButtonSubgroup, kPowerButton, true, 2 + n % 2);
+            SetSchemeValue(scheme, kButtonSubgroup, kSleepButton, true, 0x0A);
+            SetSchemeValue(scheme, kSleepSubgroup, kHybridSleep, true, 1);
+            ++n;
+        }
+    }
+
+    struct Values {
+        std::optional<DWORD> hibernate, power, sleep;
+        bool operator==(const Values& o) const {
+            return hibernate == o.hibernate && power == o.power && sleep == o.sleep;
+        }
+    };
+    static Values AcValues(const std::wstring& scheme) {
+        return {SchemeValue(scheme, kSleepSubgroup, kHibernateAfter, true),
+                SchemeValue(scheme, kButtonSubgroup, kPowerButton, true),
+                SchemeValue(scheme, kButtonSubgroup, kSleepButton, true)};
+    }
+};
+
+TEST_F(FastStartTest, NotebookOnSetsSleepOnBothPowerSourcesAndTellsWindows) {
+    SetChassisType(10);
+    SettingChangeWindow window;
+    const std::wstring active = ActiveScheme();
+    // A desktop-only setting that the notebook flavour leaves alone.
+    SetSchemeValue(kBalanced, kSleepSubgroup, kHibernateAfter, true, 1800);
+
+    Push(L"CmdFastStart::OnEnable");
+
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 1);
+    EXPECT_EQ(Bios(L"FastStart"), 1u);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 1u);
+    EXPECT_EQ(StartPowerButtonAction(), L"16");
+    EXPECT_EQ(window.Count(), 1);
+    for (const std::wstring& scheme : Schemes()) {
+        SCOPED_TRACE(scheme);
+        for (const wchar_t* setting : {kPowerButton, kSleepButton, kLidClose}) {
+            EXPECT_EQ(SchemeValue(scheme, kButtonSubgroup, setting, true), 1u);
+            EXPECT_EQ(SchemeValue(scheme, kButtonSubgroup, setting, false), 1u);
+        }
+    }
+    EXPECT_EQ(SchemeValue(kBalanced, kSleepSubgroup, kHibernateAfter, true), 1800u);
+    EXPECT_EQ(ActiveScheme(), active);
+    EXPECT_EQ(SchemeCalls().back(), L"PowerSetActiveScheme " + active);
+    EXPECT_FALSE(FileExists(ovelcmd::kPreviousSchemeFile));
+    EXPECT_THAT(ToolCalls(), IsEmpty());
+}
+
+TEST_F(FastStartTest, NotebookOffRestoresShutDownAndKeepsTheButtonsAtSleep) {
+    SetChassisType(2);  // an all-in-one takes the same flavour
+    ovelcmd::FastStartStatus() = 1;
+    SetBios(L"FastStart", 1);
+    SettingChangeWindow window;
+    Push(L"CmdFastStart::OnEnable");
+    Push(L"CmdFastStart::OnDisable");
+
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 0);
+    EXPECT_EQ(Bios(L"FastStart"), 0u);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 0u);
+    EXPECT_EQ(StartPowerButtonAction(), L"2");
+    EXPECT_EQ(window.Count(), 2);
+    EXPECT_EQ(SchemeValue(kBalanced, kButtonSubgroup, kLidClose, false), 1u);
+    EXPECT_THAT(ToolCalls(), IsEmpty());
+}
+
+TEST_F(FastStartTest, DesktopOnSavesChangesAndLocksMainsValues) {
+    SetChassisType(3);
+    GiveSchemesDistinctValues();
+    SetSchemeValue(kBalanced, kSleepSubgroup, kHibernateAfter, false, 900);
+    const std::vector<std::wstring> schemes = Schemes();
+    ASSERT_EQ(schemes.size(), 3u);
+    std::vector<Values> before;
+    for (const std::wstring& scheme : schemes) before.push_back(AcValues(scheme));
+
+    Push(L"CmdFastStart::OnEnable");
+
+    // The backup: one 276-byte record per scheme, stored byte for byte.
+    const std::vector<unsigned char> bytes = FileBytes(ovelcmd::kPreviousSchemeFile);
+    ASSERT_EQ(bytes.size(), 3u * 276u);
+    for (std::size_t i = 0; i < schemes.size(); ++i) {
+        ovelcmd::PowerButtonBackupRecord record;
+        std::memcpy(&record, bytes.data() + i * 276, 276);
+        wchar_t expected[64];
+        GUID g = powersim::ParseGuid(schemes[i]).value();
+        ::StringFromGUID2(g, expected, 64);
+        EXPECT_STREQ(record.schemeGuidText, expected);
+        EXPECT_EQ(record.hibernateAfterAc, *before[i].hibernate);
+        EXPECT_EQ(record.powerButtonAc, *before[i].power);
+        EXPECT_EQ(record.sleepButtonAc, *before[i].sleep);
+        EXPECT_EQ(record.hybridSleepAc, 1u);
+    }
+    for (const std::wstring& scheme : schemes) EXPECT_TRUE((AcValues(scheme) == Values{0u, 1u, 1u})) << scheme;
+    EXPECT_EQ(SchemeValue(kBalanced, kSleepSubgroup, kHibernateAfter, false), 900u);  // battery untouched
+    EXPECT_THAT(ToolCalls(), ElementsAreArray(LockCalls(kReadOnly)));
+    EXPECT_EQ(Bios(L"FastStart"), 1u);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 1u);
+    EXPECT_EQ(StartPowerButtonAction(), L"16");
+}
+
+TEST_F(FastStartTest, DesktopOffUnlocksAndRestoresTheSavedValues) {
+    SetChassisType(3);
+    GiveSchemesDistinctValues();
+    std::vector<Values> before;
+    for (const std::wstring& scheme : Schemes()) before.push_back(AcValues(scheme));
+    Push(L"CmdFastStart::OnEnable");
+    simnb::DeleteValue(L"Recorder", L"Calls");
+
+    Push(L"CmdFastStart::OnDisable");
+
+    std::size_t i = 0;
+    for (const std::wstring& scheme : Schemes()) EXPECT_TRUE(AcValues(scheme) == before[i++]) << scheme;
+    EXPECT_THAT(ToolCalls(), ElementsAreArray(LockCalls(kWritable)));
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 0);
+    EXPECT_EQ(Bios(L"FastStart"), 0u);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 0u);
+    EXPECT_EQ(StartPowerButtonAction(), L"2");
+    EXPECT_TRUE(FileExists(ovelcmd::kPreviousSchemeFile));
+}
+
+TEST_F(FastStartTest, DesktopOnTwiceStillRestoresTheUsersValues) {
+    SetChassisType(3);
+    GiveSchemesDistinctValues();
+    std::vector<Values> before;
+    for (const std::wstring& scheme : Schemes()) before.push_back(AcValues(scheme));
+    Push(L"CmdFastStart::OnEnable");
+    Push(L"CmdFastStart::OnEnable");
+    Push(L"CmdFastStart::OnDisable");
+
+    std::size_t i = 0;
+    for (const std::wstring& scheme : Schemes()) EXPECT_TRUE(AcValues(scheme) == before[i++]) << scheme;
+}
+
+TEST_F(FastStartTest, DesktopOffWithoutBackupStillUnlocksAndSwitchesOff) {
+    SetChassisType(3);
+    SetBios(L"FastStart", 1);
+    Push(L"CmdFastStart::OnDisable");
+
+    EXPECT_THAT(ToolCalls(), ElementsAreArray(LockCalls(kWritable)));
+    EXPECT_EQ(SchemeValue(kBalanced, kButtonSubgroup, kPowerButton, true), 1u);  // as it was
+    EXPECT_EQ(StartPowerButtonAction(), L"2");
+    EXPECT_EQ(Bios(L"FastStart"), 0u);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 0u);
+}
+
+TEST_F(FastStartTest, RestoreWithAnAddedSchemeRestoresTheThreeSaved) {
+    SetChassisType(3);
+    GiveSchemesDistinctValues();
+    std::vector<Values> before;
+    for (const std::wstring& scheme : Schemes()) before.push_back(AcValues(scheme));
+    Push(L"CmdFastStart::OnEnable");
+    const GUID added = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+    {
+        powersim::StoreAccess store;
+        store.AddScheme(added, L"Added");
+    }
+    SetSchemeValue(powersim::GuidText(added), kButtonSubgroup, kPowerButton, true, 1);
+
+    Push(L"CmdFastStart::OnDisable");
+
+    const std::vector<std::wstring> schemes = Schemes();
+    ASSERT_EQ(schemes.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(AcValues(schemes[i]) == before[i]) << schemes[i];
+    EXPECT_EQ(SchemeValue(schemes[3], kButtonSubgroup, kPowerButton, true), 1u);
+}
+
+TEST_F(FastStartTest, FirstBackupCreatesTheFolders) {
+    ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE\\KorvaneSettingsHub");
+    ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE");
+    ovelcmd::FastStartModel& model = ovelcmd::EngineFastStartModel();
+    ovelcmd::BackupSchemeButtonSettings(model);
+    EXPECT_EQ(model.schemeCount, 3);
+    EXPECT_EQ(FileBytes(ovelcmd::kPreviousSchemeFile).size(), 828u);
+    // A second backup writes over the first.
+    ovelcmd::BackupSchemeButtonSettings(model);
+    EXPECT_EQ(FileBytes(ovelcmd::kPreviousSchemeFile).size(), 828u);
+}
+
+TEST_F(FastStartTest, ReadStopsAtAPartialRecordAndAtTheSchemeCount) {
+    ovelcmd::FastStartModel model;
+    model.schemeCount = 3;
+    std::vector<ovelcmd::PowerButtonBackupRecord> records(3);
+    for (DWORD i = 0; i < 3; ++i) {
+        std::swprintf(records[i].schemeGuidText, 128, L"{0000000%u-0000-0000-0000-000000000000}", i);
+        records[i].powerButtonAc = 0x1A;  // the end-of-file byte of a text stream
+    }
+    ovelcmd::WritePreviousSchemeFile(model, records);
+    EXPECT_EQ(ovelcmd::ReadPreviousSchemeFile(model).size(), 3u);
+    model.schemeCount = 2;
+    EXPECT_EQ(ovelcmd::ReadPreviousSchemeFile(model).size(), 2u);
+
+    // Two and a half records on disk.
+    FILE* file = ::_wfopen(ovelcmd::kPreviousSchemeFile, L"wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(records.data(), 1, 276 * 2 + 100, file);
+    std::fclose(file);
+    model.schemeCount = 3;
+    const auto read = ovelcmd::ReadPreviousSchemeFile(model);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].powerButtonAc, 0x1Au);
+    EXPECT_STREQ(read[1].schemeGuidText, records[1].schemeGuidText);
+
+    ::DeleteFileW(ovelcmd::kPreviousSchemeFile);
+    EXPECT_THAT(ovelcmd::ReadPreviousSchemeFile(model), IsEmpty());
+}
+
+TEST_F(FastStartTest, UnsupportedStatusStillSwitchesAndStaysTwo) {
+    SetChassisType(10);
+    ovelcmd::FastStartStatus() = 2;
+    Push(L"CmdFastStart::OnEnable");
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 2);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 1u);
+    EXPECT_EQ(StartPowerButtonAction(), L"16");
+    EXPECT_THAT(BiosCalls(0x6E), ElementsAre(L"6E: 81"));
+    Push(L"CmdFastStart::OnDisable");
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 2);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 0u);
+}
+
+TEST_F(FastStartTest, UnknownChassisTakesTheNonDesktopFlavour) {
+    // No chassis read: PC type 0.
+    Push(L"CmdFastStart::OnEnable");
+    EXPECT_FALSE(FileExists(ovelcmd::kPreviousSchemeFile));
+    EXPECT_EQ(SchemeValue(kBalanced, kButtonSubgroup, kLidClose, false), 1u);
+}
+
+TEST_F(FastStartTest, GetStatusFollowsTheHardwareLibrary) {
+    struct Case {
+        const char* name;
+        DWORD featureFlags;
+        std::optional<DWORD> userMode;
+        int expected;
+    };
+    const Case cases[] = {
+        {"BIOS without fast start", 0x20, 1, 2},
+        {"on", 0, 1, 1},
+        {"off", 0, 0, 0},
+        {"no value", 0, std::nullopt, 0},
+        {"switch on at next start", 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBios(L"FeatureFlags", c.featureFlags);
+        testsupport::RegDeleteValue(HKEY_CURRENT_USER, L"Software\\Korvane\\settingshub\\FastStart", L"FastStartMode");
+        if (c.userMode)
+            testsupport::RegSetDword(HKEY_CURRENT_USER, L"Software\\Korvane\\settingshub\\FastStart", L"FastStartMode",
+                                     *c.userMode);
+        ovelcmd::FastStartStatus() = 7;
+        EXPECT_EQ(Result(Push(L"CmdFastStart::GetStatus")), c.expected);
+        EXPECT_EQ(ovelcmd::FastStartStatus().load(), c.expected);
+    }
+}
+
+TEST_F(FastStartTest, TirnCallSetsOnlyTheBiosFlagUnlessUnsupported) {
+    ovelcmd::FastStartStatus() = 2;
+    Push(L"CmdFastStart::SetFastStartTirnCall");
+    EXPECT_THAT(BiosCalls(0x6E), IsEmpty());
+
+    ovelcmd::FastStartStatus() = 0;
+    Push(L"CmdFastStart::SetFastStartTirnCall");
+    EXPECT_THAT(BiosCalls(0x6E), ElementsAre(L"6E: 81"));
+    EXPECT_EQ(Bios(L"FastStart"), 1u);
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 0);
+    EXPECT_FALSE(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode").has_value());
+}
+
+TEST_F(FastStartTest, ModeAtStartBringsTheBiosInLine) {
+    struct Case {
+        std::optional<DWORD> mode;
+        std::optional<DWORD> modeAfter;
+        bool switchedOn;
+    };
+    const Case cases[] = {{2, 1, true}, {1, 1, true}, {0, 0, false}, {std::nullopt, std::nullopt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode ? static_cast<int>(*c.mode) : -1);
+        ClearBiosCalls();
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kFastStartKey);
+        if (c.mode) testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovelcmd::kFastStartKey, L"FastStartMode", *c.mode);
+        ovelcmd::ApplyFastStartModeAtStart();
+        EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), c.modeAfter);
+        EXPECT_EQ(BiosCalls(0x6E).size(), c.switchedOn ? 1u : 0u);
+    }
+}
+
+TEST_F(FastStartTest, StateByteCombinesBiosFlagsAndRegistry) {
+    SetBios(L"FastStartFlags", 0x02);
+    ovelcmd::FastStartModel& model = ovelcmd::EngineFastStartModel();
+    EXPECT_EQ(ovelcmd::ReadFastStartState(model), 0x02);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovelcmd::kFastStartKey, L"FastStartMode", 1);
+    EXPECT_EQ(ovelcmd::ReadFastStartState(model), 0x12);
+    EXPECT_THAT(BiosCalls(0x6D), ElementsAre(L"6D: 80", L"6D: 80"));
+
+    ovelcmd::FastStartModel unloaded;
+    EXPECT_EQ(ovelcmd::ReadFastStartState(unloaded), 0x10);
+}
+
+TEST_F(FastStartTest, StartMenuButtonValues) {
+    for (auto [mode, text] : {std::pair{1, L"16"}, {0, L"2"}, {4, L"4"}}) {
+        ovelcmd::SetStartMenuPowerButtonAction(mode);
+        EXPECT_EQ(StartPowerButtonAction(), text) << mode;
+    }
+}
+
+TEST_F(FastStartTest, InitReadsTheStatusFromTheHardwareLibrary) {
+    SetBios(L"FeatureFlags", 0x20);
+    ovelcmd::InitFastStart();
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 2);
+    SetBios(L"FeatureFlags", 0);
+    testsupport::RegSetDword(HKEY_CURRENT_USER, L"Software\\Korvane\\settingshub\\FastStart", L"FastStartMode", 1);
+    ovelcmd::InitFastStart();
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 1);
+    EXPECT_TRUE(ovelcmd::EngineFastStartModel().bios && ovelcmd::EngineFastStartModel().bios->IsLoaded());
+}
+
+}  // namespace

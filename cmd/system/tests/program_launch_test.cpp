@@ -1,0 +1,177 @@
+// The shared launch and system routines.
+#include "bios_feature_fixture.h"
+
+#include <ovelcmd/system/program_launch.h>
+
+#include <simnb/state.h>
+#include <testsupport/process.h>
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+using namespace bios1test;
+using ::testing::ElementsAre;
+
+namespace {
+
+class ProgramLaunchTest : public ::testing::Test {
+protected:
+    testsupport::ScopedSimInstance sim_{L"bios1launch"};
+    TempFolder folder_;
+};
+
+TEST_F(ProgramLaunchTest, BatteryIsCriticalOnlyOnBatteryAtSevenPercentOrLess) {
+    struct Case {
+        DWORD ac;
+        DWORD percent;
+        int expected;
+    };
+    const Case cases[] = {{0, 7, 1}, {0, 0, 1}, {0, 8, 0}, {1, 5, 0}, {255, 5, 0}, {0, 255, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.ac << " " << c.percent);
+        simnb::SetDword(L"Power", L"ACLineStatus", c.ac);
+        simnb::SetDword(L"Power", L"BatteryLifePercent", c.percent);
+        EXPECT_EQ(ovelcmd::IsBatteryCritical(), c.expected);
+    }
+    simnb::SetDword(L"Power", L"ACLineStatus", 0);
+    simnb::SetDword(L"Power", L"BatteryLifePercent", 3);
+    simnb::SetDword(L"Power", L"Fails", 1);
+    EXPECT_EQ(ovelcmd::IsBatteryCritical(), 0);
+}
+
+TEST_F(ProgramLaunchTest, QuotingReadsBackAsOneArgument) {
+    for (const std::wstring& text : {std::wstring(L"plain"), std::wstring(L"C:\\Program Files\\x\\y.exe"),
+                                     std::wstring(L""), std::wstring(L"a \"b\" c"), std::wstring(L"end\\ with\\"),
+                                     std::wstring(L"tab\there")}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::wstring line = L"prog.exe " + ovelcmd::QuoteArgument(text);
+        int argc = 0;
+        LPWSTR* argv = ::CommandLineToArgvW(line.c_str(), &argc);
+        ASSERT_EQ(argc, 2);
+        EXPECT_EQ(std::wstring(argv[1]), text);
+        ::LocalFree(argv);
+    }
+    EXPECT_EQ(ovelcmd::QuoteArgument(L"plain"), L"plain");
+}
+
+TEST_F(ProgramLaunchTest, FileTests) {
+    const std::wstring file = folder_.AddFile(L"data.bin", "x");
+    EXPECT_EQ(ovelcmd::FileExists(file), 1);
+    EXPECT_EQ(ovelcmd::CanOpenFileForReading(file), 1);
+    EXPECT_EQ(ovelcmd::FileExists(folder_.Path() + L"\\missing.bin"), 0);
+    EXPECT_EQ(ovelcmd::CanOpenFileForReading(folder_.Path() + L"\\missing.bin"), 0);
+    // Held open by someone else: it exists but does not open without sharing.
+    HANDLE held = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ovelcmd::FileExists(file), 1);
+    EXPECT_EQ(ovelcmd::CanOpenFileForReading(file), 0);
+    ::CloseHandle(held);
+}
+
+TEST_F(ProgramLaunchTest, ShiftoraIsLookedForUnderProgramFiles) {
+    wchar_t saved[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"ProgramFiles", saved, MAX_PATH);
+    ::SetEnvironmentVariableW(L"ProgramFiles", folder_.Path().c_str());
+    EXPECT_EQ(ovelcmd::IsShiftoraInstalled(), 0);
+    ::CreateDirectoryW((folder_.Path() + L"\\Korvane").c_str(), nullptr);
+    ::CreateDirectoryW((folder_.Path() + L"\\Korvane\\Shiftora").c_str(), nullptr);
+    folder_.AddFile(L"Korvane\\Shiftora\\Shiftora.exe");
+    EXPECT_EQ(ovelcmd::IsShiftoraInstalled(), 1);
+    ::SetEnvironmentVariableW(L"ProgramFiles", saved);
+}
+
+TEST_F(ProgramLaunchTest, ProgramsRunToTheirEnd) {
+    const std::wstring tool = folder_.AddRecorder(L"Tool.exe");
+    ovelcmd::RunProgramAndWait(tool, L"-a \"b c\"");
+    ovelcmd::RunCommandLineAndWait(ovelcmd::QuoteArgument(ovelcmd::SystemToolPath(L"powercfg.exe")) + L" -list");
+    // A program that does not exist is skipped.
+    ovelcmd::RunProgramAndWait(folder_.Path() + L"\\missing.exe", L"x");
+    // Both ran to their end before the calls returned.
+    EXPECT_THAT(simnb::GetLines(L"Recorder", L"Calls"), ElementsAre(L"tool.exe -a \"b c\"", L"powercfg.exe -list"));
+    EXPECT_EQ(ovelcmd::SystemToolPath(L"powercfg.exe"), testsupport::SystemDir() + L"powercfg.exe");
+}
+
+TEST_F(ProgramLaunchTest, UserSessionStartRunsPathAloneOrWithArguments) {
+    const std::wstring tool = folder_.AddRecorder(L"SessionTool.exe");
+    EXPECT_EQ(ovelcmd::RunInUserSession(tool, L"", 1), 1);
+    EXPECT_EQ(ovelcmd::RunInUserSession(tool, L"/x 1", 1), 1);
+    // The first start has no arguments (under Wine the started program's
+    // command line ends in one blank then).
+    EXPECT_THAT(simnb::GetLines(L"Recorder", L"sessiontool.exe"), ElementsAre(::testing::AnyOf(L"", L" "), L"/x 1"));
+    EXPECT_EQ(ovelcmd::RunInUserSession(folder_.Path() + L"\\missing.exe", L"", 1), 0);
+}
+
+// ---- Services ---------------------------------------------------------------------
+
+// A service of this test's own, backed by the prefix's do-nothing service
+// program, removed at the end.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        name_ = L"OvelBios1Svc" + std::to_wstring(::GetCurrentProcessId());
+        manager_ = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(manager_, nullptr);
+        const std::wstring binary = testsupport::SystemDir() + L"simsvc.exe " + name_;
+        service_ = ::CreateServiceW(manager_, name_.c_str(), name_.c_str(), SERVICE_ALL_ACCESS,
+                                    SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                    binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(service_, nullptr);
+        ovelcmd::SetServiceWaitClock({&FakeNow, &FakeSleep});
+        g_now = 0;
+        g_slept.clear();
+    }
+    void TearDown() override {
+        ovelcmd::SetServiceWaitClock({});
+        if (service_) {
+            SERVICE_STATUS status;
+            ::ControlService(service_, SERVICE_CONTROL_STOP, &status);
+            for (int i = 0; i < 100 && State() != SERVICE_STOPPED; ++i) ::Sleep(20);
+            ::DeleteService(service_);
+            ::CloseServiceHandle(service_);
+        }
+        if (manager_) ::CloseServiceHandle(manager_);
+    }
+    DWORD State() {
+        SERVICE_STATUS status = {};
+        ::QueryServiceStatus(service_, &status);
+        return status.dwCurrentState;
+    }
+    // The service wait polls the real service; the fake clock only stands in
+    // for the waits between polls, which pass at once.
+    static DWORD FakeNow() { return g_now; }
+    static void FakeSleep(DWORD ms) {
+        g_slept.push_back(ms);
+        g_now += ms;
+        ::Sleep(10);
+    }
+    static inline DWORD g_now = 0;
+    static inline std::vector<DWORD> g_slept;
+
+    std::wstring name_;
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
+TEST_F(ServiceTest, StartsAndStopsAndLeavesARunningServiceAlone) {
+    ovelcmd::StartServiceAndWait(name_);
+    for (int i = 0; i < 200 && State() != SERVICE_RUNNING; ++i) ::Sleep(10);
+    EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
+    for (DWORD ms : g_slept) EXPECT_GE(ms, 1000u);  // at least a second between polls
+
+    g_slept.clear();
+    ovelcmd::StartServiceAndWait(name_);  // running: nothing to do
+    EXPECT_TRUE(g_slept.empty());
+    EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
+
+    ovelcmd::StopServiceAndWait(name_);
+    for (int i = 0; i < 200 && State() != SERVICE_STOPPED; ++i) ::Sleep(10);
+    EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOPPED));
+
+    // Stopped: stopping again does nothing; an unknown service is no error.
+    ovelcmd::StopServiceAndWait(name_);
+    ovelcmd::StartServiceAndWait(L"OvelNoSuchService");
+    ovelcmd::StopServiceAndWait(L"OvelNoSuchService");
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+// The WMI brightness seam answered by the simulated notebook (see
+// ovelcmd/system/wmi_brightness.h).
+#include <ovelcmd/system/wmi_brightness.h>
+
+#include <simnb/state.h>
+
+bool QueryWmiBrightnessSupported() { return simnb::GetDword(L"Wmi", L"WmiMonitorBrightness", 0) != 0; }
