@@ -12,13 +12,7 @@
 namespace hwfeat {
 namespace {
 
-struct ServiceHandleTraits {
-    using pointer = SC_HANDLE;
-    static pointer invalid() noexcept { return nullptr; }
-    static bool is_valid(pointer h) noexcept { return h != nullptr; }
-    static void close(pointer h) noexcept { ::CloseServiceHandle(h); }
-};
-using UniqueServiceHandle = ovel::UniqueResource<ServiceHandleTraits>;
+using ovel::UniqueServiceHandle;
 
 // The service database lock, released on every path once taken.
 class DatabaseLock {

@@ -4,6 +4,8 @@
 // private simulated notebook.
 #pragma once
 
+#include <testsupport/registry.h>
+
 #include <hwfeat/HwFeat.h>
 
 #include <testsupport/simstate.h>
@@ -19,18 +21,7 @@
 
 namespace hwtest {
 
-// Redirects HKEY_CURRENT_USER of this process to a private key.
-class PrivateUserHive {
-public:
-    explicit PrivateUserHive(const std::wstring& name);
-    ~PrivateUserHive();
-    PrivateUserHive(const PrivateUserHive&) = delete;
-    PrivateUserHive& operator=(const PrivateUserHive&) = delete;
-
-private:
-    std::wstring path_;
-    ovel::UniqueRegKey key_;
-};
+using testsupport::PrivateUserHive;
 
 // A folder with a copy of HwFeat.dll, loaded on first use.
 class PrivateSuite {

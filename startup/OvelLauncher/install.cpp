@@ -3,6 +3,7 @@
 #include "launch_record.h"
 
 #include <ovel/text.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 
@@ -17,10 +18,7 @@ namespace {
 constexpr int kStopPolls = 30;
 constexpr DWORD kStopPollMs = 1000;
 
-struct ScHandleCloser {
-    void operator()(SC_HANDLE h) const noexcept { ::CloseServiceHandle(h); }
-};
-using UniqueScHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ScHandleCloser>;
+using UniqueScHandle = ovel::UniqueServiceHandle;
 
 std::string Name() { return ovel::Narrow(kServiceName, CP_ACP); }
 

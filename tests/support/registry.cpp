@@ -74,4 +74,16 @@ bool RegDeleteTree(HKEY root, const std::wstring& key, REGSAM view) {
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
+PrivateUserHive::PrivateUserHive(const std::wstring& name) : path_(L"Software\\OvelTests\\" + name) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
+    active_ = key_.valid() && ::RegOverridePredefKey(HKEY_CURRENT_USER, key_.get()) == ERROR_SUCCESS;
+}
+
+PrivateUserHive::~PrivateUserHive() {
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    key_.reset();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+}
+
 }  // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include <ovelcmd/system/power_status.h>
 
+#include <ovel/unique_handle.h>
+
 #include <tlhelp32.h>
 #include <userenv.h>
 #include <wtsapi32.h>
@@ -15,38 +17,8 @@ namespace ovelcmd {
 
 namespace {
 
-// A handle closed when it goes out of scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    HANDLE* put() { reset(); return &h_; }
-    explicit operator bool() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-    void reset() {
-        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-private:
-    HANDLE h_ = nullptr;
-};
-
-class ServiceHandle {
-public:
-    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
-    ~ServiceHandle() { if (h_) ::CloseServiceHandle(h_); }
-    ServiceHandle(const ServiceHandle&) = delete;
-    ServiceHandle& operator=(const ServiceHandle&) = delete;
-    SC_HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    SC_HANDLE h_;
-};
+using Handle = ovel::UniqueHandle;
+using ServiceHandle = ovel::UniqueServiceHandle;
 
 ServiceWaitClock g_clock;
 
@@ -215,17 +187,21 @@ void HibernateNow() {
     ::SetSystemPowerState(FALSE, TRUE);
 }
 
-void StartServiceAndWait(const std::wstring& serviceName) {
+// The service, opened with full access; failures go to the debugger output.
+ServiceHandle OpenNamedService(const std::wstring& serviceName) {
     ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager) {
         ::OutputDebugStringW(L"Failed to open service manager");
-        return;
+        return ServiceHandle();
     }
     ServiceHandle service(::OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
-    if (!service) {
-        ::OutputDebugStringW(L"Failed to open service");
-        return;
-    }
+    if (!service) ::OutputDebugStringW(L"Failed to open service");
+    return service;
+}
+
+void StartServiceAndWait(const std::wstring& serviceName) {
+    ServiceHandle service = OpenNamedService(serviceName);
+    if (!service) return;
     SERVICE_STATUS_PROCESS status = {};
     if (!QueryStatus(service.get(), status)) return;
     if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING) return;
@@ -239,16 +215,8 @@ void StartServiceAndWait(const std::wstring& serviceName) {
 }
 
 void StopServiceAndWait(const std::wstring& serviceName) {
-    ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-    if (!manager) {
-        ::OutputDebugStringW(L"Failed to open service manager");
-        return;
-    }
-    ServiceHandle service(::OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
-    if (!service) {
-        ::OutputDebugStringW(L"Failed to open service");
-        return;
-    }
+    ServiceHandle service = OpenNamedService(serviceName);
+    if (!service) return;
     SERVICE_STATUS_PROCESS status = {};
     if (!QueryStatus(service.get(), status)) return;
     if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_START_PENDING) return;

@@ -48,19 +48,6 @@ GUID Guid(const std::wstring& text) { return powersim::ParseGuid(text).value_or(
 
 }  // namespace
 
-PrivateUserHive::PrivateUserHive(const std::wstring& name) : path_(L"Software\\OvelTests\\" + name) {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
-    EXPECT_TRUE(key_.valid());
-    EXPECT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, key_.get()), ERROR_SUCCESS);
-}
-
-PrivateUserHive::~PrivateUserHive() {
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    key_.reset();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-}
-
 SettingChangeWindow::SettingChangeWindow() {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = &Proc;

@@ -5,6 +5,8 @@
 // BIOS, the scheme store and the recorded tool command lines.
 #pragma once
 
+#include <testsupport/registry.h>
+
 #include <ovelcmd/ovelcmd.h>
 
 #include <testsupport/simstate.h>
@@ -32,18 +34,7 @@ inline constexpr wchar_t kPowerButton[] = L"{7648efa3-dd9c-4e3e-b566-50f92938628
 inline constexpr wchar_t kSleepButton[] = L"{96996bc0-ad50-47ec-923b-6f41874dd9eb}";
 inline constexpr wchar_t kLidClose[] = L"{5ca83367-6e45-459f-a27b-476b1d01c936}";
 
-// HKEY_CURRENT_USER of this process redirected to a private key.
-class PrivateUserHive {
-public:
-    explicit PrivateUserHive(const std::wstring& name);
-    ~PrivateUserHive();
-    PrivateUserHive(const PrivateUserHive&) = delete;
-    PrivateUserHive& operator=(const PrivateUserHive&) = delete;
-
-private:
-    std::wstring path_;
-    ovel::UniqueRegKey key_;
-};
+using testsupport::PrivateUserHive;
 
 // A top-level window of this thread that records every WM_SETTINGCHANGE.
 class SettingChangeWindow {

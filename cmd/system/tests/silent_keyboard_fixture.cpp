@@ -78,19 +78,6 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-PrivateUserHive::PrivateUserHive(const std::wstring& name) : path_(L"Software\\OvelTests\\" + name) {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
-    EXPECT_TRUE(key_.valid());
-    EXPECT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, key_.get()), ERROR_SUCCESS);
-}
-
-PrivateUserHive::~PrivateUserHive() {
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    key_.reset();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-}
-
 void PrintTo(const WindowMessage& m, std::ostream* os) {
     char text[64];
     std::snprintf(text, sizeof(text), "{0x%X, 0x%llX, 0x%llX}", m.message, static_cast<unsigned long long>(m.wParam),

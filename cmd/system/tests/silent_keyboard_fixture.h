@@ -37,18 +37,7 @@ inline constexpr wchar_t kPowerSaver[] = L"{a1841308-3541-4fab-bc81-f71556f20b4a
 
 std::wstring Lower(std::wstring text);
 
-// HKEY_CURRENT_USER of this process redirected to a private key.
-class PrivateUserHive {
-public:
-    explicit PrivateUserHive(const std::wstring& name);
-    ~PrivateUserHive();
-    PrivateUserHive(const PrivateUserHive&) = delete;
-    PrivateUserHive& operator=(const PrivateUserHive&) = delete;
-
-private:
-    std::wstring path_;
-    ovel::UniqueRegKey key_;
-};
+using testsupport::PrivateUserHive;
 
 struct WindowMessage {
     UINT message;

@@ -49,6 +49,14 @@ struct KernelHandleTraits {  // null and INVALID_HANDLE_VALUE both mean "none"
 };
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 
+struct ServiceHandleTraits {  // service manager and service handles
+    using pointer = SC_HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static bool is_valid(pointer h) noexcept { return h != nullptr; }
+    static void close(pointer h) noexcept { ::CloseServiceHandle(h); }
+};
+using UniqueServiceHandle = UniqueResource<ServiceHandleTraits>;
+
 struct RegKeyTraits {
     using pointer = HKEY;
     static pointer invalid() noexcept { return nullptr; }

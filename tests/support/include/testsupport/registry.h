@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <ovel/unique_handle.h>
+
 #include <optional>
 #include <string>
 
@@ -19,5 +21,21 @@ bool RegSetString(HKEY root, const std::wstring& key, const std::wstring& name, 
 bool RegDeleteValue(HKEY root, const std::wstring& key, const std::wstring& name,
                     REGSAM view = KEY_WOW64_64KEY);
 bool RegDeleteTree(HKEY root, const std::wstring& key, REGSAM view = KEY_WOW64_64KEY);
+
+// HKEY_CURRENT_USER of this process redirected to a private key, which is
+// emptied first and deleted afterwards.
+class PrivateUserHive {
+public:
+    explicit PrivateUserHive(const std::wstring& name);
+    ~PrivateUserHive();
+    PrivateUserHive(const PrivateUserHive&) = delete;
+    PrivateUserHive& operator=(const PrivateUserHive&) = delete;
+    [[nodiscard]] bool Active() const { return active_; }
+
+private:
+    std::wstring path_;
+    ovel::UniqueRegKey key_;
+    bool active_ = false;
+};
 
 }  // namespace testsupport
