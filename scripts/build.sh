@@ -8,6 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 archs=("$@")
 [ ${#archs[@]} -gt 0 ] || archs=(x86_64 i686)
 jobs=${OVEL_JOBS:-$(nproc)}
+# The compiler cache lives outside the checkout and hashes paths relative to
+# it, so another clone of the tree reuses it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 for arch in "${archs[@]}"; do
   dir="${OVEL_BUILD_ROOT:-$root/build}/$arch"
   if [ ! -f "$dir/build.ninja" ]; then

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/.deps"
 
 packages=(
-  cmake ninja-build dpkg-dev
+  cmake ninja-build dpkg-dev ccache
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 xvfb xauth x11-utils
   googletest

@@ -1,5 +1,5 @@
 # Pictures of the window modules, drawn at build time from one table per
-# module (platform/art/ovel_art.py describes the table).
+# module (cmake/art/ovel_art.py describes the table).
 #
 #   ovel_generate_art(<target> TABLE <file> OUT <dir>)
 #
@@ -7,7 +7,7 @@
 # PNG pictures become resources of type "PNG", bitmaps BITMAP resources.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(OVEL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
-set(OVEL_ART_TOOL ${CMAKE_CURRENT_SOURCE_DIR}/ovel_art.py CACHE INTERNAL "")
+set(OVEL_ART_TOOL ${CMAKE_CURRENT_LIST_DIR}/art/ovel_art.py CACHE INTERNAL "")
 
 function(ovel_generate_art target)
   cmake_parse_arguments(A "" "TABLE;OUT" "" ${ARGN})
@@ -28,7 +28,7 @@ endfunction()
 # UTF-16LE into <dir> when <target> is built.
 #
 #   ovel_language_files(<target> OUT <dir> FILES <file>...)
-set(OVEL_LANGFILE_TOOL ${CMAKE_CURRENT_SOURCE_DIR}/ovel_langfile.py CACHE INTERNAL "")
+set(OVEL_LANGFILE_TOOL ${CMAKE_CURRENT_LIST_DIR}/art/ovel_langfile.py CACHE INTERNAL "")
 function(ovel_language_files target)
   cmake_parse_arguments(L "" "OUT" "FILES" ${ARGN})
   set(sources)
