@@ -1,6 +1,5 @@
 # Tests are GoogleTest programs run under wine64 (x86_64 only: this machine's
-# kernel cannot execute 32-bit code, so the i686 build is built and linked only).
-include(GoogleTest)
+# kernel cannot execute 32-bit code, so the i686 build leaves them out).
 
 find_program(OVEL_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine /usr/libexec/wine NO_DEFAULT_PATH)
 find_program(OVEL_WINE64 NAMES wine64)
@@ -17,14 +16,54 @@ set(OVEL_PREFIX_WIN7 ${CMAKE_BINARY_DIR}/wine/win7)
 set(OVEL_PREFIX_WIN8 ${CMAKE_BINARY_DIR}/wine/win8)
 set(OVEL_SUITE_DIR ${CMAKE_BINARY_DIR}/bin)
 
-# ovel_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [WIN8] [SERIAL]
-#                [LOCKS ...] [TIMEOUT s])
-#   WIN8:   run in the prefix pinned to Windows 8 (default: Windows 7).
-#   SERIAL: run alone (tests that use machine-wide state of the prefix).
-#   LOCKS:  ctest resource locks shared with other tests.
-#   DEPENDS: programs and DLLs the test starts or loads, built before it.
+# Test suites (the first argument of TEST, TEST_F, TEST_P, TYPED_TEST...)
+# named in the given sources, in order of appearance, and how many cases
+# each names.
+function(_ovel_gtest_suites out_suites out_counts)
+  set(suites)
+  set(counts)
+  foreach(src ${ARGN})
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$" OR NOT EXISTS ${path})
+      continue()
+    endif()
+    file(STRINGS ${path} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9]*")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\\([ \t]*([A-Za-z_][A-Za-z_0-9]*)" _ "${line}")
+      set(suite ${CMAKE_MATCH_1})
+      list(FIND suites ${suite} i)
+      if(i EQUAL -1)
+        list(APPEND suites ${suite})
+        list(APPEND counts 1)
+      else()
+        list(GET counts ${i} n)
+        math(EXPR n "${n} + 1")
+        list(REMOVE_AT counts ${i})
+        list(INSERT counts ${i} ${n})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_suites} ${suites} PARENT_SCOPE)
+  set(${out_counts} ${counts} PARENT_SCOPE)
+endfunction()
+
+# ovel_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS ...]
+#                [WIN8 | PREFIXES win7 win8] [SERIAL] [LOCKS ...] [TIMEOUT s])
+#   PREFIXES: the Wine prefixes the program runs in: win7 (the default) and/or
+#             win8 (pinned to Windows 8). WIN8 is short for PREFIXES win8.
+#   SERIAL:   run alone (tests that use machine-wide state of the prefix).
+#   LOCKS:    ctest resource locks shared with other tests.
+#   DEPENDS:  programs and DLLs the test starts or loads, built before it.
+#   TIMEOUT:  seconds for each ctest test (one test suite; default 300).
+#
+# Each test suite of the program is one ctest test, <name>.<Suite>, which runs
+# the program once for the suite's cases; in the Windows 8 prefix the name
+# ends in ".win8". The suites are read from the sources; the last one also
+# runs every case no other filter names, so a suite the scan misses still
+# runs. `ctest -R <name>` runs a program, `ctest -R <Suite>` a suite; the
+# gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
-  cmake_parse_arguments(T "WIN8;SERIAL" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "WIN8;SERIAL" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ovel_testsupport GTest::gmock GTest::gtest_main ${T_LIBS})
   if(T_DEPENDS)
@@ -36,32 +75,73 @@ function(ovel_add_gtest name)
     return()
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 300)
   endif()
-  set(prefix ${OVEL_PREFIX_WIN7})
-  set(label win7)
-  set(suffix "")
   if(T_WIN8)
-    set(prefix ${OVEL_PREFIX_WIN8})
-    set(label win8)
-    set(suffix ".win8")
+    list(APPEND T_PREFIXES win8)
   endif()
-  set(props ENVIRONMENT "WINEPREFIX=${prefix}" TIMEOUT ${T_TIMEOUT} LABELS ${label})
-  if(T_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+  if(NOT T_PREFIXES)
+    set(T_PREFIXES win7)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    TEST_SUFFIX "${suffix}"
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${OVEL_SUITE_DIR}
-    PROPERTIES ${props})
-  if(T_LOCKS)
-    # The discovered tests get their locks once they exist: a list value
-    # cannot pass through the discovery's properties.
-    set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
-    file(WRITE ${locks_file}
-      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
+
+  _ovel_gtest_suites(suites counts ${T_SOURCES})
+  # One filter per suite (plain, typed "Suite/0." and parameterised
+  # "Instance/Suite."); the last suite's filter is "everything else".
+  set(filters)
+  set(all)
+  list(LENGTH suites n)
+  set(i 0)
+  foreach(suite IN LISTS suites)
+    math(EXPR i "${i} + 1")
+    set(own "${suite}.*:${suite}/*:*/${suite}.*")
+    if(i LESS n)
+      list(APPEND filters "--gtest_filter=${own}")
+      string(APPEND all "${own}:")
+    elseif(n GREATER 1)
+      string(REGEX REPLACE ":$" "" all "${all}")
+      list(APPEND filters "--gtest_filter=-${all}")
+    else()
+      list(APPEND filters "*")
+    endif()
+  endforeach()
+  if(n EQUAL 0)
+    set(suites all)
+    set(counts 1)
+    set(filters "*")
   endif()
+
+  foreach(prefix IN LISTS T_PREFIXES)
+    set(suffix "")
+    if(prefix STREQUAL "win8")
+      set(suffix ".win8")
+    endif()
+    string(TOUPPER ${prefix} up)
+    set(i 0)
+    foreach(suite IN LISTS suites)
+      list(GET filters ${i} filter)
+      if(filter STREQUAL "*")
+        set(filter "")
+      endif()
+      list(GET counts ${i} cases)
+      math(EXPR i "${i} + 1")
+      set(test ${name}.${suite}${suffix})
+      add_test(NAME ${test} COMMAND ${name} ${filter} WORKING_DIRECTORY ${OVEL_SUITE_DIR})
+      # Tests whose state other tests wait for start first.
+      set(cost ${cases})
+      if(T_SERIAL OR T_LOCKS)
+        math(EXPR cost "${cases} * 4")
+      endif()
+      set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}"
+        TIMEOUT ${T_TIMEOUT}
+        LABELS "${prefix};${name}"
+        COST ${cost})
+      if(T_SERIAL)
+        set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
+      endif()
+      if(T_LOCKS)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()

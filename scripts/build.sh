@@ -3,6 +3,8 @@
 #   scripts/build.sh [x86_64|i686 ...]
 # OVEL_BUILD_ROOT: build folder (default: build/ in the tree).
 # OVEL_TARGETS: build only these targets (space-separated).
+# OVEL_BUILD_TESTS=ON|OFF: build the tests (default: x86_64 only).
+# OVEL_DEBUG_INFO=ON|OFF: debug information (default: off when CI=true).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 archs=("$@")
@@ -14,12 +16,28 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# Debian source packages (scripts/setup.sh) from the cache outside the
+# checkout; a checkout that still holds its own .deps/src uses that.
+deps="${OVEL_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-deps}/src"
+if [ ! -f "$deps/tinyxml.dir" ] && [ -f "$root/.deps/src/tinyxml.dir" ]; then deps="$root/.deps/src"; fi
+# CI builds leave out debug information.
+debug_info=ON
+[ "${CI:-}" = true ] && debug_info=OFF
+debug_info=${OVEL_DEBUG_INFO:-$debug_info}
 for arch in "${archs[@]}"; do
   dir="${OVEL_BUILD_ROOT:-$root/build}/$arch"
-  if [ ! -f "$dir/build.ninja" ]; then
+  # The i686 build makes the deliverables only: its tests cannot run here.
+  tests=ON
+  [ "$arch" = i686 ] && tests=OFF
+  tests=${OVEL_BUILD_TESTS:-$tests}
+  if [ ! -f "$dir/build.ninja" ] ||
+     ! grep -qx "OVEL_BUILD_TESTS:BOOL=$tests" "$dir/CMakeCache.txt" ||
+     ! grep -qx "OVEL_DEBUG_INFO:BOOL=$debug_info" "$dir/CMakeCache.txt" ||
+     ! grep -qx "OVEL_DEPS_DIR:PATH=$deps" "$dir/CMakeCache.txt"; then
     cmake -S "$root" -B "$dir" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DOVEL_BUILD_TESTS=$tests -DOVEL_DEBUG_INFO=$debug_info -DOVEL_DEPS_DIR="$deps" >/dev/null
   fi
   echo "build: $arch"
   # shellcheck disable=SC2086

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine and fetches
-# the Debian source packages of TinyXML and hidapi into .deps/src.
+# the Debian source packages of TinyXML and hidapi into a cache outside the
+# checkout (OVEL_DEPS_CACHE, default ~/.cache/ovel-deps of the calling user),
+# so that another checkout on the machine finds them there.
 # Idempotent: run it as often as you like (as root).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-deps="$root/.deps"
+if [ -z "${OVEL_DEPS_CACHE:-}" ] && [ -n "${SUDO_USER:-}" ]; then
+  OVEL_DEPS_CACHE="$(getent passwd "$SUDO_USER" | cut -d: -f6)/.cache/ovel-deps"
+fi
+deps="${OVEL_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-deps}"
 
 packages=(
   cmake ninja-build dpkg-dev ccache
@@ -59,7 +63,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Debian source packages, unpacked (with Debian's patches) under .deps/src.
+# Debian source packages, unpacked (with Debian's patches) under <cache>/src.
 mkdir -p "$deps/src"
 fetch_source() {
   local pkg=$1 marker="$deps/src/$1.dir"
@@ -76,5 +80,6 @@ fetch_source() {
 }
 fetch_source tinyxml
 fetch_source hidapi
+if [ -n "${SUDO_USER:-}" ]; then chown -R "$SUDO_USER:" "$deps"; fi
 
 echo "setup: done"

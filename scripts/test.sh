@@ -1,22 +1,81 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds x86_64 and i686, and runs the tests under Wine
 # (x86_64 only: this kernel cannot execute 32-bit code). Extra arguments go to
-# ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT and OVEL_TARGETS
-# as for scripts/build.sh.
-set -euo pipefail
+# ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and
+# OVEL_TARGETS as for scripts/build.sh; OVEL_TEST_JOBS: parallel tests
+# (default: the number of cores). Prints the wall and CPU time
+# (user and system, of the phase's processes) of each phase at its end.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# Seconds of CPU (user + system) used by the finished children of this shell.
+_child_cpu() {
+  times | tail -n 1 | awk '{
+    t = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }
+    printf "%.1f", t }'
+}
+phases=()
+_phase_start() { _ph_wall=$EPOCHREALTIME; _ph_cpu=$(_child_cpu); }
+# _phase_end <name> [extra CPU seconds, e.g. of daemons the phase started]
+_phase_end() {
+  local wall cpu
+  wall=$(awk -v a="$_ph_wall" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  cpu=$(awk -v a="$_ph_cpu" -v b="$(_child_cpu)" -v x="${2:-0}" 'BEGIN { printf "%.1f", b - a + x }')
+  phases+=("$(printf '%-16s %8s s wall %9s s CPU' "$1" "$wall" "$cpu")")
+}
+_report() {
+  [ ${#phases[@]} -gt 0 ] || return 0
+  echo "test: phase times"
+  printf '  %s\n' "${phases[@]}"
+}
+# Stops Wine and Xvfb (once) and prints the phase times.
+_finish() {
+  if [ -n "${wine_up:-}" ]; then wine_stop; wine_up=; fi
+  _report
+}
+trap _finish EXIT
+_fail() { echo "test: $1 failed" >&2; exit 1; }
+
 if [ "${OVEL_SKIP_SETUP:-0}" != 1 ]; then
-  if [ "$(id -u)" = 0 ]; then "$root/scripts/setup.sh"; else sudo "$root/scripts/setup.sh"; fi
+  _phase_start
+  if [ "$(id -u)" = 0 ]; then "$root/scripts/setup.sh" || _fail set-up
+  else sudo env OVEL_DEPS_CACHE="${OVEL_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-deps}" \
+         "$root/scripts/setup.sh" || _fail set-up
+  fi
+  _phase_end set-up
 fi
-"$root/scripts/build.sh" x86_64 i686
+for arch in x86_64 i686; do
+  _phase_start
+  "$root/scripts/build.sh" "$arch" || _fail "build $arch"
+  _phase_end "build $arch"
+done
 
 . "$root/scripts/wine-env.sh"
 wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64"
-trap wine_stop EXIT
+_phase_start
 echo "test: starting Xvfb and Wine prefixes"
-wine_start
+wine_up=1
+wine_start || _fail "Wine start"
+_phase_end "Wine prefixes"
+
+# CPU of the persistent Wine servers (not children of this shell).
+_server_cpu() {
+  local pid total=0 tick
+  tick=$(getconf CLK_TCK)
+  for pid in $(pgrep -x wineserver || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qE "^WINEPREFIX=($OVEL_PREFIX_WIN7|$OVEL_PREFIX_WIN8)$"; then
+      total=$(awk -v t="$total" -v k="$tick" '{ printf "%.2f", t + ($14 + $15) / k }' "/proc/$pid/stat")
+    fi
+  done
+  echo "$total"
+}
 
 echo "test: running tests"
+server0=$(_server_cpu)
+_phase_start
 ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
   -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
+rc=$?
+_phase_end tests "$(awk -v a="$server0" -v b="$(_server_cpu)" 'BEGIN { print b - a }')"
+exit $rc
