@@ -1,5 +1,6 @@
 #include <ovelbase/Command.h>
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -78,7 +79,32 @@ const int Command::COMMAND_TYPE = 0;
 Command::Command()
     : m_commandType(COMMAND_TYPE), m_bRunning(false), m_bShield(false), m_bCanExecute(true) {}
 
-Command::~Command() = default;
+namespace {
+// Plain atomics: still usable while statics are torn down at unload.
+std::atomic<Command::DestroyHook> g_destroy_hooks[4];
+}  // namespace
+
+bool Command::AddDestroyHook(DestroyHook hook) noexcept {
+    if (!hook) return false;
+    for (auto& slot : g_destroy_hooks) {
+        DestroyHook empty = nullptr;
+        if (slot.compare_exchange_strong(empty, hook)) return true;
+    }
+    return false;
+}
+
+void Command::RemoveDestroyHook(DestroyHook hook) noexcept {
+    for (auto& slot : g_destroy_hooks) {
+        DestroyHook expected = hook;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+}
+
+Command::~Command() {
+    for (auto& slot : g_destroy_hooks) {
+        if (DestroyHook hook = slot.load()) hook(this);
+    }
+}
 
 void Command::SetRunFlag(bool running) {
     m_bRunning = running;

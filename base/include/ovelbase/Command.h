@@ -29,6 +29,13 @@ public:
     virtual void Run();
     ~Command() override;
 
+    // Called from every command's destructor, before its memory is freed, so
+    // that a table naming commands by address can drop the dying one. At
+    // most four hooks; false when all are taken.
+    using DestroyHook = void (*)(Command* command) noexcept;
+    static bool AddDestroyHook(DestroyHook hook) noexcept;
+    static void RemoveDestroyHook(DestroyHook hook) noexcept;
+
     // Sets the description's name to GetSubjectName() and its text.
     void SetDesc(std::wstring description);
     void AddParam(std::wstring name, int type, std::wstring description);

@@ -4,6 +4,8 @@
 
 #include "handle_table.h"
 
+#include <ovelbase/Command.h>
+
 #include <atomic>
 #include <string>
 
@@ -17,30 +19,38 @@ std::atomic<bool> g_catalogue_built{false};
 bool CatalogueBuilt() noexcept { return g_catalogue_built; }
 void SetCatalogueBuilt(bool built) noexcept { g_catalogue_built = built; }
 
+// A command that dies while named (an engine object that reported, say)
+// leaves the table before its memory can be given to another object.
+void ForgetDestroyedCommand(Command* command) noexcept;
+
+struct EngineHandles {
+    HandleTable table;
+    EngineHandles() noexcept { Command::AddDestroyHook(&ForgetDestroyedCommand); }
+    ~EngineHandles() { Command::RemoveDestroyHook(&ForgetDestroyedCommand); }
+};
+
 HandleTable& Handles() noexcept {
-    static HandleTable table;
-    return table;
+    static EngineHandles handles;
+    return handles.table;
 }
+
+void ForgetDestroyedCommand(Command* command) noexcept { Handles().Remove(command); }
+
+void EndObjectUse(std::uint32_t handle) noexcept { Handles().EndUse(handle); }
 
 HINSTANCE ModuleInstance() noexcept { return g_module_instance; }
 void SetModuleInstance(HINSTANCE instance) noexcept { g_module_instance = instance; }
 
-Command* LookupCommand(OVELCMD_HANDLE handle) noexcept {
-    auto entry = Handles().Find(handle);
-    if (!entry || entry->kind == HandleKind::Category) return nullptr;
-    return static_cast<Command*>(entry->object);
+Found<Command> LookupCommand(OVELCMD_HANDLE handle) noexcept {
+    return {handle, static_cast<Command*>(Handles().BeginUse(handle, false, true, true))};
 }
 
-Command* LookupInstance(OVELCMD_HANDLE handle) noexcept {
-    auto entry = Handles().Find(handle);
-    if (!entry || entry->kind != HandleKind::Instance) return nullptr;
-    return static_cast<Command*>(entry->object);
+Found<Command> LookupInstance(OVELCMD_HANDLE handle) noexcept {
+    return {handle, static_cast<Command*>(Handles().BeginUse(handle, false, false, true))};
 }
 
-CategoryRecord* LookupCategory(OVELCMD_CATEGORY handle) noexcept {
-    auto entry = Handles().Find(handle);
-    if (!entry || entry->kind != HandleKind::Category) return nullptr;
-    return static_cast<CategoryRecord*>(entry->object);
+Found<CategoryRecord> LookupCategory(OVELCMD_CATEGORY handle) noexcept {
+    return {handle, static_cast<CategoryRecord*>(Handles().BeginUse(handle, true, false, false))};
 }
 
 OVELCMD_HANDLE HandleOf(const Command* command) noexcept { return Handles().HandleOf(command); }

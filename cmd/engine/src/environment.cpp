@@ -246,6 +246,7 @@ bool QueryBiosModelName(std::string& text) noexcept {
     int result;
     {
         TirnSemaphoreHold hold(EngineTirnInterface().Semaphore());
+        if (!hold.Acquired()) return false;
         result = call(0x04, buffer);
     }
     if (result != 0) return false;

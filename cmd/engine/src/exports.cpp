@@ -88,7 +88,7 @@ CommandParamDesc* DescriptorAt(Command* command, List list, int index) {
 
 int Count(OVELCMD_HANDLE handle, List list) noexcept {
     return Guarded(0, [&] {
-        Command* command = LookupCommand(handle);
+        auto command = LookupCommand(handle);
         if (!command) return 0;
         switch (list) {
             case List::Param: return command->GetParamCount();
@@ -102,26 +102,26 @@ int Count(OVELCMD_HANDLE handle, List list) noexcept {
 void DescriptorName(OVELCMD_HANDLE handle, List list, int index, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* command = LookupCommand(handle);
+        auto command = LookupCommand(handle);
         if (!command) return;
-        if (CommandParamDesc* d = DescriptorAt(command, list, index)) out.Write(d->GetNameW());
+        if (CommandParamDesc* d = DescriptorAt(command.get(), list, index)) out.Write(d->GetNameW());
     });
 }
 
 void DescriptorText(OVELCMD_HANDLE handle, List list, int index, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* command = LookupCommand(handle);
+        auto command = LookupCommand(handle);
         if (!command) return;
-        if (CommandParamDesc* d = DescriptorAt(command, list, index)) out.Write(d->GetDescW());
+        if (CommandParamDesc* d = DescriptorAt(command.get(), list, index)) out.Write(d->GetDescW());
     });
 }
 
 int DescriptorType(OVELCMD_HANDLE handle, List list, int index) noexcept {
     return Guarded(-1, [&] {
-        Command* command = LookupCommand(handle);
+        auto command = LookupCommand(handle);
         if (!command) return -1;
-        CommandParamDesc* d = DescriptorAt(command, list, index);
+        CommandParamDesc* d = DescriptorAt(command.get(), list, index);
         return d ? d->GetType() : -1;
     });
 }
@@ -148,16 +148,16 @@ int ReadElement(Command* command, List list, int index, int element) {
 
 int Value(OVELCMD_HANDLE handle, List list, int index) noexcept {
     return Guarded(0, [&] {
-        Command* command = LookupCommand(handle);
+        auto command = LookupCommand(handle);
         if (!command) return 0;
-        CommandParamDesc* d = DescriptorAt(command, list, index);
+        CommandParamDesc* d = DescriptorAt(command.get(), list, index);
         if (!d) return 0;
         switch (d->GetType()) {
             case OVELCMD_TYPE_VALUE:
-                return ReadInt(command, list, index);
+                return ReadInt(command.get(), list, index);
             case OVELCMD_TYPE_VALUE_ARRAY:
             case OVELCMD_TYPE_STRING_ARRAY: {
-                const int count = ReadInt(command, list, index);
+                const int count = ReadInt(command.get(), list, index);
                 if (list == List::Param && count < 0) {
                     command->SetParam(index, 0);
                     return 0;
@@ -176,11 +176,11 @@ int Value(OVELCMD_HANDLE handle, List list, int index) noexcept {
 
 int ValueElement(OVELCMD_HANDLE handle, List list, int index, int element) noexcept {
     return Guarded(0, [&] {
-        Command* command = LookupCommand(handle);
+        auto command = LookupCommand(handle);
         if (!command) return 0;
-        CommandParamDesc* d = DescriptorAt(command, list, index);
+        CommandParamDesc* d = DescriptorAt(command.get(), list, index);
         if (!d || d->GetType() != OVELCMD_TYPE_VALUE_ARRAY) return 0;
-        return ReadElement(command, list, index, element);
+        return ReadElement(command.get(), list, index, element);
     });
 }
 
@@ -209,12 +209,12 @@ void OVELCMD_Release(void) noexcept {
 OVELCMD_CATEGORY OVELCMD_GetRootCategory(void) noexcept { return HandleOf(&RootCategory()); }
 
 int OVELCMD_GetChildCategoryCount(OVELCMD_CATEGORY category) noexcept {
-    CategoryRecord* record = LookupCategory(category);
+    auto record = LookupCategory(category);
     return record ? record->ChildCount() : 0;
 }
 
 OVELCMD_CATEGORY OVELCMD_GetCategory(OVELCMD_CATEGORY category, int index) noexcept {
-    CategoryRecord* record = LookupCategory(category);
+    auto record = LookupCategory(category);
     if (!record) return 0;
     CategoryRecord* child = record->Child(index);
     return child ? HandleOf(child) : 0;
@@ -222,21 +222,21 @@ OVELCMD_CATEGORY OVELCMD_GetCategory(OVELCMD_CATEGORY category, int index) noexc
 
 void OVELCMD_GetCategoryID(OVELCMD_CATEGORY category, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
-    if (CategoryRecord* record = LookupCategory(category)) out.Write(record->GetId());
+    if (auto record = LookupCategory(category)) out.Write(record->GetId());
 }
 
 void OVELCMD_GetCategoryTitle(OVELCMD_CATEGORY category, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
-    if (CategoryRecord* record = LookupCategory(category)) out.Write(record->GetTitle());
+    if (auto record = LookupCategory(category)) out.Write(record->GetTitle());
 }
 
 int OVELCMD_GetCategoryCommandCount(OVELCMD_CATEGORY category) noexcept {
-    CategoryRecord* record = LookupCategory(category);
+    auto record = LookupCategory(category);
     return record ? record->CommandCount() : 0;
 }
 
 OVELCMD_HANDLE OVELCMD_GetCategoryCommand(OVELCMD_CATEGORY category, int index) noexcept {
-    CategoryRecord* record = LookupCategory(category);
+    auto record = LookupCategory(category);
     if (!record) return 0;
     Command* prototype = record->CommandAt(index);
     return prototype ? HandleOf(prototype) : 0;
@@ -264,9 +264,9 @@ OVELCMD_HANDLE OVELCMD_GetCommand(const wchar_t* name) noexcept {
 }
 
 int OVELCMD_PushCommand(OVELCMD_HANDLE command, int flag) noexcept {
-    Command* instance = LookupInstance(command);
+    auto instance = LookupInstance(command);
     if (!instance) return 0;
-    return Processor().Push(instance, flag == 1);
+    return Processor().Push(instance.get(), flag == 1);
 }
 
 void OVELCMD_DeleteCommand(OVELCMD_HANDLE command) noexcept {
@@ -277,28 +277,28 @@ void OVELCMD_DeleteCommand(OVELCMD_HANDLE command) noexcept {
 
 int OVELCMD_IsCommandRunning(OVELCMD_HANDLE command) noexcept {
     return Guarded(0, [&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         return c && c->IsRunning() ? 1 : 0;
     });
 }
 
 void OVELCMD_SetCommandRunningFlag(OVELCMD_HANDLE command, int flag) noexcept {
     Guarded([&] {
-        if (Command* c = LookupInstance(command)) c->SetRunFlag(flag != 0);
+        if (auto c = LookupInstance(command)) c->SetRunFlag(flag != 0);
     });
 }
 
 void OVELCMD_GetCommandName(OVELCMD_HANDLE command, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        if (Command* c = LookupCommand(command)) out.Write(c->GetCommandDesc()->GetCommandNameW());
+        if (auto c = LookupCommand(command)) out.Write(c->GetCommandDesc()->GetCommandNameW());
     });
 }
 
 void OVELCMD_GetCommandDesc(OVELCMD_HANDLE command, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        if (Command* c = LookupCommand(command)) out.Write(c->GetCommandDesc()->GetCommandDescW());
+        if (auto c = LookupCommand(command)) out.Write(c->GetCommandDesc()->GetCommandDescW());
     });
 }
 
@@ -357,7 +357,7 @@ int OVELCMD_GetEventValueArray(OVELCMD_HANDLE command, int index, int element) n
 void OVELCMD_GetParamString(OVELCMD_HANDLE command, int index, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c || c->GetCommandDesc()->GetParamType(index) != OVELCMD_TYPE_STRING) return;
         std::string text;
         c->GetParam(index, text);
@@ -368,7 +368,7 @@ void OVELCMD_GetParamString(OVELCMD_HANDLE command, int index, wchar_t* buffer, 
 int OVELCMD_GetResultString(OVELCMD_HANDLE command, int index, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     return Guarded(0, [&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c || c->GetCommandDesc()->GetResultType(index) != OVELCMD_TYPE_STRING) return 0;
         std::wstring text;
         c->GetResult(index, text);
@@ -380,7 +380,7 @@ int OVELCMD_GetResultString(OVELCMD_HANDLE command, int index, wchar_t* buffer, 
 void OVELCMD_GetEventString(OVELCMD_HANDLE command, int index, wchar_t* buffer, int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c || c->GetCommandDesc()->GetEventType(index) != OVELCMD_TYPE_STRING) return;
         std::string text;
         c->GetEvent(index, text);
@@ -392,7 +392,7 @@ void OVELCMD_GetParamStringArray(OVELCMD_HANDLE command, int index, int element,
                                  int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c || c->GetCommandDesc()->GetParamType(index) != OVELCMD_TYPE_STRING_ARRAY) return;
         std::wstring text;
         c->GetParam(index, element, text);
@@ -404,7 +404,7 @@ void OVELCMD_GetResultStringArray(OVELCMD_HANDLE command, int index, int element
                                   int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c || c->GetCommandDesc()->GetResultType(index) != OVELCMD_TYPE_STRING_ARRAY) return;
         std::string text;
         c->GetResult(index, element, text);
@@ -416,7 +416,7 @@ void OVELCMD_GetEventStringArray(OVELCMD_HANDLE command, int index, int element,
                                  int size) noexcept {
     TextBuffer out(buffer, size);
     Guarded([&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c || c->GetCommandDesc()->GetEventType(index) != OVELCMD_TYPE_STRING_ARRAY) return;
         std::string text;
         c->GetEvent(index, element, text);
@@ -428,7 +428,7 @@ void OVELCMD_GetEventStringArray(OVELCMD_HANDLE command, int index, int element,
 
 void OVELCMD_SetParamValue(OVELCMD_HANDLE command, int index, int value) noexcept {
     Guarded([&] {
-        Command* c = LookupInstance(command);
+        auto c = LookupInstance(command);
         if (!c) return;
         CommandParamDesc* d = c->GetCommandDesc()->GetParamAt(index);
         if (!d) return;
@@ -450,7 +450,7 @@ void OVELCMD_SetParamValue(OVELCMD_HANDLE command, int index, int value) noexcep
 
 void OVELCMD_SetParamValueArray(OVELCMD_HANDLE command, int index, int element, int value) noexcept {
     Guarded([&] {
-        Command* c = LookupInstance(command);
+        auto c = LookupInstance(command);
         if (!c || c->GetCommandDesc()->GetParamType(index) != OVELCMD_TYPE_VALUE_ARRAY) return;
         c->SetParam(index, element, value);
     });
@@ -459,7 +459,7 @@ void OVELCMD_SetParamValueArray(OVELCMD_HANDLE command, int index, int element, 
 void OVELCMD_SetParamString(OVELCMD_HANDLE command, int index, const wchar_t* text) noexcept {
     if (!text) return;
     Guarded([&] {
-        Command* c = LookupInstance(command);
+        auto c = LookupInstance(command);
         if (!c || c->GetCommandDesc()->GetParamType(index) != OVELCMD_TYPE_STRING) return;
         c->SetParam(index, std::wstring(text));
     });
@@ -468,7 +468,7 @@ void OVELCMD_SetParamString(OVELCMD_HANDLE command, int index, const wchar_t* te
 void OVELCMD_SetParamStringArray(OVELCMD_HANDLE command, int index, int element, const wchar_t* text) noexcept {
     if (!text) return;
     Guarded([&] {
-        Command* c = LookupInstance(command);
+        auto c = LookupInstance(command);
         if (!c || c->GetCommandDesc()->GetParamType(index) != OVELCMD_TYPE_STRING_ARRAY) return;
         c->SetParam(index, element, std::wstring(text));
     });
@@ -492,14 +492,14 @@ void OVELCMD_DetachCmdObserver(OVELCMD_CALLBACK callback) noexcept { ObserverRel
 
 void OVELCMD_EnableXmlNotify(OVELCMD_HANDLE command, int value) noexcept {
     Guarded([&] {
-        if (Command* c = LookupInstance(command)) c->setValue(kXmlNotifyKey, value);
+        if (auto c = LookupInstance(command)) c->setValue(kXmlNotifyKey, value);
     });
 }
 
 int OVELCMD_IsXmlNotifyEnabled(OVELCMD_HANDLE command) noexcept {
     return Guarded(0, [&] {
         int value = 0;
-        if (Command* c = LookupCommand(command)) c->getValue(kXmlNotifyKey, value);
+        if (auto c = LookupCommand(command)) c->getValue(kXmlNotifyKey, value);
         return value;
     });
 }
@@ -507,7 +507,7 @@ int OVELCMD_IsXmlNotifyEnabled(OVELCMD_HANDLE command) noexcept {
 int OVELCMD_IsTrashCommand(OVELCMD_HANDLE command) noexcept {
     return Guarded(0, [&] {
         int value = 0;
-        if (Command* c = LookupCommand(command)) c->getValue(kTrashKey, value);
+        if (auto c = LookupCommand(command)) c->getValue(kTrashKey, value);
         return value;
     });
 }
@@ -516,7 +516,7 @@ int OVELCMD_IsTrashCommand(OVELCMD_HANDLE command) noexcept {
 
 int OVELCMD_IsShield(OVELCMD_HANDLE command) noexcept {
     return Guarded(0, [&] {
-        Command* c = LookupCommand(command);
+        auto c = LookupCommand(command);
         if (!c) return 0;
         // The mark of the registered prototype, not the instance's copy.
         return IsShieldEnabledByName(c->GetSubjectNameW()) == 1 ? 1 : 0;
@@ -549,7 +549,7 @@ int OVELCMD_IsShieldEnabled(const wchar_t* name) noexcept {
 
 void OVELCMD_SetShield(OVELCMD_HANDLE command, int value) noexcept {
     Guarded([&] {
-        if (Command* c = LookupInstance(command)) c->EnableShield(value == 1);
+        if (auto c = LookupInstance(command)) c->EnableShield(value == 1);
     });
 }
 

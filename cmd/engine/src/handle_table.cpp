@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace ovelcmd {
 
 namespace {
@@ -20,14 +22,21 @@ std::uint32_t FirstHandle() noexcept {
 
 }  // namespace
 
+// ---- HandleTable -----------------------------------------------------------
+
 HandleTable::HandleTable() noexcept : next_(FirstHandle()) {}
+
+HandleTable::~HandleTable() = default;
 
 std::uint32_t HandleTable::AddLocked(HandleKind kind, void* object, Holder holder) {
     auto found = by_object_.find(object);
-    if (found != by_object_.end()) return found->second;
+    if (found != by_object_.end()) {
+        auto slot = by_handle_.find(found->second);
+        return slot != by_handle_.end() && slot->second.removing ? 0 : found->second;
+    }
     std::uint32_t handle = next_++;
     while (handle == 0 || by_handle_.count(handle) != 0) handle = next_++;
-    by_handle_.emplace(handle, HandleEntry{kind, object, holder});
+    by_handle_.emplace(handle, Slot{HandleEntry{kind, object, holder}, {}, false});
     try {
         by_object_.emplace(object, handle);
     } catch (...) {
@@ -35,6 +44,35 @@ std::uint32_t HandleTable::AddLocked(HandleKind kind, void* object, Holder holde
         throw;
     }
     return handle;
+}
+
+void HandleTable::EraseLocked(std::unique_lock<std::mutex>& guard, std::uint32_t handle) {
+    auto slot = by_handle_.find(handle);
+    if (slot == by_handle_.end()) return;
+    slot->second.removing = true;
+    const unsigned long self = ::GetCurrentThreadId();
+    use_ended_.wait(guard, [&] {
+        auto it = by_handle_.find(handle);
+        if (it == by_handle_.end()) return true;
+        const auto& users = it->second.users;
+        return std::all_of(users.begin(), users.end(), [&](unsigned long id) { return id == self; });
+    });
+    // Looked up again: the map may have changed while the lock was released.
+    slot = by_handle_.find(handle);
+    if (slot == by_handle_.end()) return;
+    auto object = by_object_.find(slot->second.entry.object);
+    if (object != by_object_.end() && object->second == handle) by_object_.erase(object);
+    by_handle_.erase(slot);
+}
+
+void HandleTable::EndUse(std::uint32_t handle) noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto slot = by_handle_.find(handle);
+    if (slot == by_handle_.end()) return;  // removed by the using thread itself
+    auto& users = slot->second.users;
+    auto mine = std::find(users.begin(), users.end(), ::GetCurrentThreadId());
+    if (mine != users.end()) users.erase(mine);
+    if (slot->second.removing) use_ended_.notify_all();
 }
 
 std::uint32_t HandleTable::Add(HandleKind kind, void* object, Holder holder) noexcept {
@@ -48,36 +86,62 @@ std::uint32_t HandleTable::Add(HandleKind kind, void* object, Holder holder) noe
 }
 
 void HandleTable::Remove(const void* object) noexcept {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     auto found = by_object_.find(object);
     if (found == by_object_.end()) return;
-    by_handle_.erase(found->second);
-    by_object_.erase(found);
+    EraseLocked(guard, found->second);
 }
 
 void HandleTable::RemoveHeldBy(Holder holder) noexcept {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = by_handle_.begin(); it != by_handle_.end();) {
-        if (it->second.holder == holder) {
-            by_object_.erase(it->second.object);
-            it = by_handle_.erase(it);
-        } else {
-            ++it;
+    std::unique_lock<std::mutex> guard(lock_);
+    std::vector<std::uint32_t> handles;
+    try {
+        for (const auto& [handle, slot] : by_handle_) {
+            if (slot.entry.holder == holder) handles.push_back(handle);
         }
+    } catch (...) {
+        return;
     }
+    for (std::uint32_t handle : handles) EraseLocked(guard, handle);
 }
 
 std::optional<HandleEntry> HandleTable::Find(std::uint32_t handle) const noexcept {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = by_handle_.find(handle);
-    if (found == by_handle_.end()) return std::nullopt;
-    return found->second;
+    if (found == by_handle_.end() || found->second.removing) return std::nullopt;
+    return found->second.entry;
+}
+
+void* HandleTable::BeginUse(std::uint32_t handle, bool category, bool prototype, bool instance) noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = by_handle_.find(handle);
+    if (found == by_handle_.end() || found->second.removing) return nullptr;
+    Slot& slot = found->second;
+    switch (slot.entry.kind) {
+        case HandleKind::Category:
+            if (!category) return nullptr;
+            break;
+        case HandleKind::Prototype:
+            if (!prototype) return nullptr;
+            break;
+        case HandleKind::Instance:
+            if (!instance) return nullptr;
+            break;
+    }
+    try {
+        slot.users.push_back(::GetCurrentThreadId());
+    } catch (...) {
+        return nullptr;
+    }
+    return slot.entry.object;
 }
 
 std::uint32_t HandleTable::HandleOf(const void* object) const noexcept {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = by_object_.find(object);
-    return found == by_object_.end() ? 0 : found->second;
+    if (found == by_object_.end()) return 0;
+    auto slot = by_handle_.find(found->second);
+    return slot == by_handle_.end() || slot->second.removing ? 0 : found->second;
 }
 
 bool HandleTable::TakeForProcessor(void* object) noexcept {
@@ -93,22 +157,21 @@ bool HandleTable::TakeForProcessor(void* object) noexcept {
         return true;
     }
     auto it = by_handle_.find(found->second);
-    if (it == by_handle_.end()) return false;
-    HandleEntry& entry = it->second;
+    if (it == by_handle_.end() || it->second.removing) return false;
+    HandleEntry& entry = it->second.entry;
     if (entry.kind != HandleKind::Instance || entry.holder != Holder::Caller) return false;
     entry.holder = Holder::Processor;
     return true;
 }
 
 void* HandleTable::TakeForDeletion(std::uint32_t handle) noexcept {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     auto found = by_handle_.find(handle);
-    if (found == by_handle_.end()) return nullptr;
-    if (found->second.kind != HandleKind::Instance || found->second.holder != Holder::Caller) return nullptr;
-    void* object = found->second.object;
-    by_object_.erase(object);
-    by_handle_.erase(found);
-    return object;
+    if (found == by_handle_.end() || found->second.removing) return nullptr;
+    const HandleEntry entry = found->second.entry;
+    if (entry.kind != HandleKind::Instance || entry.holder != Holder::Caller) return nullptr;
+    EraseLocked(guard, handle);
+    return entry.object;
 }
 
 std::uint32_t HandleTable::HandleForReport(void* object) noexcept {

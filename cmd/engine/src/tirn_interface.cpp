@@ -7,6 +7,7 @@
 
 #include "model_table.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -52,8 +53,46 @@ TirnLibraryChoice TirnLibraryFor(DWORD major, DWORD minor) noexcept {
 
 // ---- TirnSemaphoreHold -----------------------------------------------------------
 
+namespace {
+std::atomic<DWORD> g_semaphore_wait_ms{kTirnSemaphoreWaitMs};
+
+bool WaitForSemaphore(HANDLE semaphore) noexcept {
+    if (!semaphore) return false;
+    const DWORD limit = g_semaphore_wait_ms.load();
+    if (::WaitForSingleObject(semaphore, limit) == WAIT_OBJECT_0) return true;
+    wchar_t line[96];
+    std::swprintf(line, 96, L"Tirn_Sema not free after %lu ms: BIOS call not made\n", limit);
+    Debug(line);
+    return false;
+}
+}  // namespace
+
+void SetTirnSemaphoreWait(DWORD ms) noexcept { g_semaphore_wait_ms = ms ? ms : kTirnSemaphoreWaitMs; }
+
+HANDLE OpenOrCreateTirnSemaphore() noexcept {
+    // Local system and interactive users may wait for it and release it;
+    // nobody else may open it, and nobody may change its access list.
+    constexpr wchar_t kAccessList[] = L"D:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAccessList, SDDL_REVISION_1, &descriptor,
+                                                                 nullptr)) {
+        Debug(L"Tirn_Sema: access list not built\n");
+        return nullptr;
+    }
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+    // Opens an existing one with the same rights instead.
+    HANDLE semaphore = ::CreateSemaphoreExW(&attributes, 1, 1, kTirnSemaphoreName, 0, kTirnSemaphoreAccess);
+    if (!semaphore) {
+        wchar_t line[64];
+        std::swprintf(line, 64, L"Tirn_Sema not opened err:%lu\n", ::GetLastError());
+        Debug(line);
+    }
+    ::LocalFree(descriptor);
+    return semaphore;
+}
+
 TirnSemaphoreHold::TirnSemaphoreHold(HANDLE semaphore) noexcept
-    : semaphore_(semaphore), held_(semaphore && ::WaitForSingleObject(semaphore, INFINITE) == WAIT_OBJECT_0) {}
+    : semaphore_(semaphore), held_(WaitForSemaphore(semaphore)) {}
 
 TirnSemaphoreHold::~TirnSemaphoreHold() {
     if (held_) ::ReleaseSemaphore(semaphore_, 1, nullptr);
@@ -62,7 +101,7 @@ TirnSemaphoreHold::~TirnSemaphoreHold() {
 // ---- TirnInterface ---------------------------------------------------------------
 
 TirnInterface::TirnInterface() noexcept
-    : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, kTirnSemaphoreName)) {}
+    : semaphore_(OpenOrCreateTirnSemaphore()) {}
 
 TirnInterface::~TirnInterface() {
     if (module_) ::FreeLibrary(module_);
@@ -112,6 +151,7 @@ int TirnInterface::Load() noexcept {
 int TirnInterface::Call(int function, unsigned char* buffer) noexcept {
     if (!IsLoaded() || !buffer) return kTirnNotLoaded;
     TirnSemaphoreHold hold(semaphore_);
+    if (!hold.Acquired()) return kTirnNotLoaded;
     return callBiosInterface_(function, buffer);
 }
 
@@ -391,9 +431,11 @@ void RunDevConRescan() noexcept {
         info.nShow = SW_HIDE;
         if (::ShellExecuteExW(&info) && info.hProcess) {
             ovel::UniqueHandle process(info.hProcess);
-            ::WaitForSingleObject(process.get(), INFINITE);
+            if (::WaitForSingleObject(process.get(), kDevConWaitMs) != WAIT_OBJECT_0)
+                Debug(L"DevCon.exe /rescan still running: no longer waited for\n");
         }
     } catch (...) {
+        Debug(L"DevCon.exe /rescan not run\n");
     }
 }
 

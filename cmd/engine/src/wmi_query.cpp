@@ -57,6 +57,9 @@ private:
     VARIANT v_;
 };
 
+// The command thread waits no longer than this for each object of a result.
+constexpr LONG kNextObjectWaitMs = 10000;
+
 // Calls `take` with each object of the query's result.
 template <typename Take>
 Status ForEachObject(const wchar_t* query, Take take) {
@@ -78,9 +81,12 @@ Status ForEachObject(const wchar_t* query, Take take) {
     for (;;) {
         ComPtr<IWbemClassObject> object;
         ULONG returned = 0;
-        if (objects->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.put(), &returned) != WBEM_S_NO_ERROR ||
-            returned == 0)
-            break;
+        const HRESULT next = objects->Next(kNextObjectWaitMs, 1, object.put(), &returned);
+        if (next == WBEM_S_TIMEDOUT) {
+            ::OutputDebugStringW((std::wstring(L"WMI query timed out: ") + query + L"\n").c_str());
+            return Status::QueryFailed;
+        }
+        if (next != WBEM_S_NO_ERROR || returned == 0) break;
         take(object.get());
     }
     return Status::Ok;

@@ -21,7 +21,7 @@ protected:
         EngineTest::SetUp();
         probe_ = OVELCMD_GetCommand(L"TestCmd::Probe");
         ASSERT_NE(probe_, 0u);
-        raw_ = ovelcmd::LookupInstance(probe_);
+        raw_ = ovelcmd::LookupInstance(probe_).get();
     }
 
     // Text from a getter through a roomy buffer.

@@ -4,6 +4,7 @@
 //   tirn_client call <fn hex> [byte hex]  Load and one Call; prints
 //                                         "<status>: <reply bytes 0-10>"
 //   tirn_client fastbios <0|1>            Load and SetFastBiosMode; exit code 1 on success
+//   tirn_client wait=<ms> <mode> ...      the same with that semaphore wait
 #include <ovelcmd/engine/tirn_interface.h>
 
 #include <cstdio>
@@ -11,6 +12,11 @@
 #include <string>
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wcsncmp(argv[1], L"wait=", 5) == 0) {
+        ovelcmd::SetTirnSemaphoreWait(static_cast<DWORD>(std::wcstoul(argv[1] + 5, nullptr, 10)));
+        --argc;
+        ++argv;
+    }
     if (argc < 2) return 2;
     const std::wstring mode = argv[1];
     ovelcmd::TirnInterface tirn;

@@ -13,11 +13,13 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ovelcmd;
@@ -329,7 +331,7 @@ TEST_F(TirnInterfaceTest, WirelessPowerIsSwitchedBySequence) {
 // The semaphore is named: an engine object in another process waits while
 // this process holds it.
 TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
-    ovel::UniqueHandle semaphore(::CreateSemaphoreW(nullptr, 1, 1, kTirnSemaphoreName));
+    ovel::UniqueHandle semaphore(OpenOrCreateTirnSemaphore());
     ASSERT_TRUE(semaphore);
     ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
 
@@ -354,6 +356,66 @@ TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
     EXPECT_EQ(Loaded().GetTouchpadState(&state), 1);
     EXPECT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
     ::ReleaseSemaphore(semaphore.get(), 1, nullptr);
+}
+
+// Another process keeps the semaphore: the call is given up after the wait,
+// with the call's failure value and a line to the debugger.
+TEST_F(TirnInterfaceTest, CallGivesUpWhenAnotherProcessKeepsTheSemaphore) {
+    ovel::UniqueHandle semaphore(OpenOrCreateTirnSemaphore());
+    ASSERT_TRUE(semaphore);
+    ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
+
+    testsupport::ProcessOptions capture;
+    capture.capture_output = true;
+    testsupport::Process client;
+    ASSERT_TRUE(client.Start(L"tirn_client.exe", {L"wait=300", L"call", L"2F"}, capture));
+    const bool ended = client.Wait(20000);
+    testsupport::DebugCapture traced =
+        testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"wait=300", L"call", L"2F"});
+    ::ReleaseSemaphore(semaphore.get(), 1, nullptr);
+
+    ASSERT_TRUE(ended) << "the call waited on";
+    std::string output = client.Output();
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    EXPECT_EQ(output.substr(0, 2), std::to_string(kTirnNotLoaded) + ":");
+    EXPECT_TRUE(Calls().empty());
+    ASSERT_TRUE(traced.finished);
+    EXPECT_THAT(traced.strings, ::testing::Contains(std::wstring(L"Tirn_Sema not free after 300 ms: BIOS call not made\n")));
+}
+
+// The semaphore's access list: local system and interactive users may wait
+// for it and release it, and get nothing more from the list (its owner, the
+// account that made it, keeps the right to read and change the list).
+TEST(TirnSemaphoreAccessTest, OthersMayOnlyWaitForAndReleaseIt) {
+    ovel::UniqueHandle ours(OpenOrCreateTirnSemaphore());
+    ASSERT_TRUE(ours);
+    EXPECT_TRUE(ovel::UniqueHandle(::OpenSemaphoreW(kTirnSemaphoreAccess, FALSE, kTirnSemaphoreName)));
+    EXPECT_FALSE(ovel::UniqueHandle(::OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, kTirnSemaphoreName)));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    ovel::UniqueHandle reader(::OpenSemaphoreW(READ_CONTROL, FALSE, kTirnSemaphoreName));
+    ASSERT_TRUE(reader);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(reader.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    std::vector<std::pair<WELL_KNOWN_SID_TYPE, DWORD>> aces;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &ace));
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        PSID sid = &allowed->SidStart;
+        const WELL_KNOWN_SID_TYPE kind = ::IsWellKnownSid(sid, WinLocalSystemSid)   ? WinLocalSystemSid
+                                         : ::IsWellKnownSid(sid, WinInteractiveSid) ? WinInteractiveSid
+                                                                                     : WinNullSid;
+        aces.emplace_back(kind, allowed->Mask);
+    }
+    ::LocalFree(descriptor);
+    EXPECT_THAT(aces, ::testing::UnorderedElementsAre(std::make_pair(WinLocalSystemSid, kTirnSemaphoreAccess),
+                                                      std::make_pair(WinInteractiveSid, kTirnSemaphoreAccess)));
 }
 
 TEST_F(TirnInterfaceTest, LoadFailuresAreToldToTheDebugger) {

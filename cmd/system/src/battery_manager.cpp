@@ -1,5 +1,6 @@
 #include <ovelcmd/system/battery_manager.h>
 
+#include <ovelcmd/system/program_launch.h>
 #include <ovelcmd/system/vardex_display.h>
 
 #include <ovelcmd/engine/account_text.h>
@@ -109,8 +110,9 @@ void ForEverySchemeKeepingActive(Write write) {
     if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
 }
 
-// Runs "SetupProbe.exe" of the host folder hidden and waits for it; true
-// with its exit code when the code could be read.
+// Runs "SetupProbe.exe" of the host folder hidden, in that folder, and waits
+// for it (at most the launch routines' limit); true with its exit code when
+// it ended and the code could be read.
 bool RunSetupProbe(const std::wstring& hostFolder, DWORD& exitCode) {
     const std::wstring program = hostFolder + L"SetupProbe.exe";
     SHELLEXECUTEINFOW info = {};
@@ -118,10 +120,14 @@ bool RunSetupProbe(const std::wstring& hostFolder, DWORD& exitCode) {
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
     info.lpVerb = L"open";
     info.lpFile = program.c_str();
+    info.lpDirectory = hostFolder.c_str();
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info) || !info.hProcess) return false;
     ovel::UniqueHandle process(info.hProcess);
-    ::WaitForSingleObject(process.get(), INFINITE);
+    if (::WaitForSingleObject(process.get(), ProgramWaitLimit()) != WAIT_OBJECT_0) {
+        Debug(L"SetupProbe.exe still running: no longer waited for");
+        return false;
+    }
     return ::GetExitCodeProcess(process.get(), &exitCode) != FALSE;
 }
 
@@ -196,8 +202,9 @@ int SetModuleDirectoryCurrent(BatteryManagerModel& model) noexcept {
     try {
         const std::wstring path = HostProgramPath();
         const std::size_t slash = path.rfind(L'\\');
+        // Every file is opened by full path: the process's current folder
+        // (shared with the server's other work) is left alone.
         model.hostFolder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-        ::SetCurrentDirectoryW(model.hostFolder.c_str());
         Debug(model.hostFolder);
         return model.hostFolder.empty() ? 0 : 1;
     } catch (...) {

@@ -8,8 +8,14 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/unique_handle.h>
+
+#include <aclapi.h>
+#include <knownfolders.h>
 #include <objbase.h>
 #include <powrprof.h>
+#include <sddl.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -99,7 +105,90 @@ void SetPowerSettingsDescriptor(const wchar_t* descriptor) {
         RunProgramAndWait(powercfg, std::wstring(L"-SETSECURITYDESCRIPTOR ") + setting + L" " + descriptor, 0);
 }
 
-FILE* OpenBackupForWriting() { return ::_wfopen(kPreviousSchemeFile, L"wb"); }
+// Folders made for the backup: local system and administrators only.
+constexpr wchar_t kBackupFolderAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+void LogRefused(const std::wstring& path) {
+    ::OutputDebugStringW((L"Fast-start backup: " + path + L" is a link or not the system's: not used\n").c_str());
+}
+
+// The user of this process's token (a TOKEN_USER block); empty on failure.
+std::vector<BYTE> ProcessUser() {
+    std::vector<BYTE> user;
+    ovel::UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return user;
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) return user;
+    user.resize(size);
+    if (!::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) user.clear();
+    return user;
+}
+
+// Checks an open folder or file itself, not what its name leads to.
+bool IsTrustedHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &descriptor) != ERROR_SUCCESS)
+        return false;
+    std::vector<BYTE> user = ProcessUser();
+    PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    const bool trusted = IsTrustedBackupObject(info.dwFileAttributes, descriptor, self);
+    ::LocalFree(descriptor);
+    return trusted;
+}
+
+// Opens a folder or file without following a reparse point.
+ovel::UniqueHandle OpenItself(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
+    return ovel::UniqueHandle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The folder exists (made here with the backup's access list when missing)
+// and is trusted.
+bool TrustedFolder(const std::wstring& path, bool create) {
+    if (create) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(kBackupFolderAccess, SDDL_REVISION_1, &descriptor,
+                                                                   nullptr)) {
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+            ::CreateDirectoryW(path.c_str(), &attributes);
+            ::LocalFree(descriptor);
+        }
+    }
+    ovel::UniqueHandle folder = OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS);
+    if (!folder) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(folder.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !IsTrustedHandle(folder.get())) {
+        LogRefused(path);
+        return false;
+    }
+    return true;
+}
+
+// The backup file opened for writing (emptied) or reading, after every folder
+// on its way below the program-data folder and the file itself are checked.
+ovel::UniqueHandle OpenBackupFile(bool write) {
+    const std::wstring hub = PreviousSchemeFolder();
+    if (hub.empty()) return {};
+    const std::wstring maker = hub.substr(0, hub.rfind(L'\\'));
+    if (!TrustedFolder(maker, write) || !TrustedFolder(hub, write)) return {};
+    const std::wstring path = PreviousSchemeFilePath();
+    ovel::UniqueHandle file = write ? OpenItself(path, GENERIC_WRITE | READ_CONTROL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)
+                                    : OpenItself(path, GENERIC_READ | READ_CONTROL, OPEN_EXISTING, 0);
+    if (!file) return {};
+    if (!IsTrustedHandle(file.get())) {
+        LogRefused(path);
+        return {};
+    }
+    if (write && !::SetEndOfFile(file.get())) return {};
+    return file;
+}
 
 }  // namespace
 
@@ -135,37 +224,64 @@ void BackupSchemeButtonSettings(FastStartModel& model) noexcept {
     }
 }
 
-void WritePreviousSchemeFile(FastStartModel& model, std::vector<PowerButtonBackupRecord> records) noexcept {
-    // The records are binary: always a binary stream, so that no byte is
-    // rewritten on the way to the disk.
-    FILE* file = OpenBackupForWriting();
-    if (!file) {
-        ::CreateDirectoryW(L"C:\\ProgramData", nullptr);
-        ::CreateDirectoryW(L"C:\\ProgramData\\KORVANE", nullptr);
-        ::CreateDirectoryW(L"C:\\ProgramData\\KORVANE\\KorvaneSettingsHub", nullptr);
-        file = OpenBackupForWriting();
-        if (!file) return;
+std::wstring PreviousSchemeFolder() {
+    PWSTR known = nullptr;
+    std::wstring folder;
+    try {
+        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &known)) && known && *known)
+            folder = std::wstring(known) + L"\\KORVANE\\KorvaneSettingsHub";
+    } catch (...) {
+        folder.clear();
     }
-    const std::size_t count = model.schemeCount < 0 ? 0 : static_cast<std::size_t>(model.schemeCount);
-    for (std::size_t i = 0; i < count && i < records.size(); ++i)
-        std::fwrite(&records[i], sizeof(PowerButtonBackupRecord), 1, file);
-    std::fclose(file);
+    ::CoTaskMemFree(known);
+    return folder;
+}
+
+std::wstring PreviousSchemeFilePath() {
+    const std::wstring folder = PreviousSchemeFolder();
+    return folder.empty() ? folder : folder + L"\\prePowerShceme.dat";
+}
+
+bool IsTrustedBackupObject(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    if (!descriptor) return false;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)) return false;
+    if (!owner) return true;
+    return ::IsWellKnownSid(owner, WinLocalSystemSid) || ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+           (self && ::IsValidSid(self) && ::EqualSid(owner, self));
+}
+
+void WritePreviousSchemeFile(FastStartModel& model, std::vector<PowerButtonBackupRecord> records) noexcept {
+    try {
+        ovel::UniqueHandle file = OpenBackupFile(true);
+        if (!file) return;
+        const std::size_t count = model.schemeCount < 0 ? 0 : static_cast<std::size_t>(model.schemeCount);
+        for (std::size_t i = 0; i < count && i < records.size(); ++i) {
+            DWORD written = 0;
+            if (!::WriteFile(file.get(), &records[i], sizeof(PowerButtonBackupRecord), &written, nullptr)) break;
+        }
+    } catch (...) {
+        ::OutputDebugStringW(L"Fast-start backup: not written\n");
+    }
 }
 
 std::vector<PowerButtonBackupRecord> ReadPreviousSchemeFile(FastStartModel& model) noexcept {
     std::vector<PowerButtonBackupRecord> records;
-    FILE* file = ::_wfopen(kPreviousSchemeFile, L"rb");
-    if (!file) return records;
     try {
+        ovel::UniqueHandle file = OpenBackupFile(false);
+        if (!file) return records;
         for (int i = 0; i < model.schemeCount; ++i) {
             PowerButtonBackupRecord record{};
-            if (std::fread(&record, sizeof record, 1, file) != 1) break;
+            DWORD read = 0;
+            if (!::ReadFile(file.get(), &record, sizeof record, &read, nullptr) || read != sizeof record) break;
             record.schemeGuidText[127] = L'\0';
             records.push_back(record);
         }
     } catch (...) {
+        ::OutputDebugStringW(L"Fast-start backup: not read\n");
     }
-    std::fclose(file);
     return records;
 }
 
@@ -210,7 +326,7 @@ void EnableFastStartDesktop(FastStartModel& model) noexcept {
     const NotedScheme noted;
     // Switched on already: the backup holds the user's settings, which a
     // second backup would replace with the fast-start values.
-    if (ReadFastStartMode() != 1 || ::GetFileAttributesW(kPreviousSchemeFile) == INVALID_FILE_ATTRIBUTES)
+    if (ReadFastStartMode() != 1 || ::GetFileAttributesW(PreviousSchemeFilePath().c_str()) == INVALID_FILE_ATTRIBUTES)
         BackupSchemeButtonSettings(model);
     FillFastStartSettingGuids(model);
     const GUID* g = model.settingGuids;

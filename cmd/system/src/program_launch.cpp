@@ -9,6 +9,8 @@
 #include <wtsapi32.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -28,6 +30,9 @@ void Pause(DWORD ms) {
     else ::Sleep(ms);
 }
 
+std::atomic<DWORD> g_program_wait_ms{kProgramWaitMs};
+
+// True when the program was started and ended within the limit.
 bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show, DWORD flags, DWORD waitMs) {
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
@@ -37,10 +42,17 @@ bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show
     PROCESS_INFORMATION pi = {};
     if (!::CreateProcessW(application, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi))
         return false;
-    ::WaitForSingleObject(pi.hProcess, waitMs);
+    const bool ended = ::WaitForSingleObject(pi.hProcess, waitMs) == WAIT_OBJECT_0;
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
-    return true;
+    if (!ended) {
+        wchar_t limit[16];
+        std::swprintf(limit, 16, L"%lu", waitMs);
+        ::OutputDebugStringW((L"Program still running after " + std::wstring(limit) + L" ms, no longer waited for: " +
+                              commandLine + L"\n")
+                                 .c_str());
+    }
+    return ended;
 }
 
 // Windows' documented pending-state wait: polls at a tenth of the wait hint
@@ -116,14 +128,18 @@ int IsShiftoraInstalled() {
     return FileExists(std::wstring(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe");
 }
 
-void RunCommandLineAndWait(const std::wstring& commandLine, int show) {
-    StartAndWait(nullptr, commandLine, show, CREATE_NO_WINDOW, INFINITE);
+void SetProgramWaitLimit(DWORD ms) { g_program_wait_ms = ms ? ms : kProgramWaitMs; }
+
+DWORD ProgramWaitLimit() { return g_program_wait_ms.load(); }
+
+bool RunCommandLineAndWait(const std::wstring& commandLine, int show) {
+    return StartAndWait(nullptr, commandLine, show, CREATE_NO_WINDOW, ProgramWaitLimit());
 }
 
-void RunProgramAndWait(const std::wstring& program, const std::wstring& arguments, int show) {
+bool RunProgramAndWait(const std::wstring& program, const std::wstring& arguments, int show) {
     std::wstring commandLine = QuoteArgument(program);
     if (!arguments.empty()) commandLine += L" " + arguments;
-    StartAndWait(program.c_str(), commandLine, show, CREATE_NO_WINDOW, INFINITE);
+    return StartAndWait(program.c_str(), commandLine, show, CREATE_NO_WINDOW, ProgramWaitLimit());
 }
 
 std::wstring SystemToolPath(const std::wstring& fileName) {

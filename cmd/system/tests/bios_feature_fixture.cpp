@@ -25,7 +25,7 @@ void ClearMachineState() {
     testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kFfsrKey);
     testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovelcmd::kGameModeKey, L"GameMode");
     testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kIsctKey);
-    ::DeleteFileW(ovelcmd::kPreviousSchemeFile);
+    ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
 }
 
 void RemoveTree(const std::wstring& folder) {

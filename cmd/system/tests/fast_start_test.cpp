@@ -10,6 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -105,7 +108,7 @@ TEST_F(FastStartTest, NotebookOnSetsSleepOnBothPowerSourcesAndTellsWindows) {
     EXPECT_EQ(SchemeValue(kBalanced, kSleepSubgroup, kHibernateAfter, true), 1800u);
     EXPECT_EQ(ActiveScheme(), active);
     EXPECT_EQ(SchemeCalls().back(), L"PowerSetActiveScheme " + active);
-    EXPECT_FALSE(FileExists(ovelcmd::kPreviousSchemeFile));
+    EXPECT_FALSE(FileExists(ovelcmd::PreviousSchemeFilePath().c_str()));
     EXPECT_THAT(ToolCalls(), IsEmpty());
 }
 
@@ -138,7 +141,7 @@ TEST_F(FastStartTest, DesktopOnSavesChangesAndLocksMainsValues) {
     Push(L"CmdFastStart::OnEnable");
 
     // The backup: one 276-byte record per scheme, stored byte for byte.
-    const std::vector<unsigned char> bytes = FileBytes(ovelcmd::kPreviousSchemeFile);
+    const std::vector<unsigned char> bytes = FileBytes(ovelcmd::PreviousSchemeFilePath().c_str());
     ASSERT_EQ(bytes.size(), 3u * 276u);
     for (std::size_t i = 0; i < schemes.size(); ++i) {
         ovelcmd::PowerButtonBackupRecord record;
@@ -177,7 +180,7 @@ TEST_F(FastStartTest, DesktopOffUnlocksAndRestoresTheSavedValues) {
     EXPECT_EQ(Bios(L"FastStart"), 0u);
     EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 0u);
     EXPECT_EQ(StartPowerButtonAction(), L"2");
-    EXPECT_TRUE(FileExists(ovelcmd::kPreviousSchemeFile));
+    EXPECT_TRUE(FileExists(ovelcmd::PreviousSchemeFilePath().c_str()));
 }
 
 TEST_F(FastStartTest, DesktopOnTwiceStillRestoresTheUsersValues) {
@@ -232,10 +235,87 @@ TEST_F(FastStartTest, FirstBackupCreatesTheFolders) {
     ovelcmd::FastStartModel& model = ovelcmd::EngineFastStartModel();
     ovelcmd::BackupSchemeButtonSettings(model);
     EXPECT_EQ(model.schemeCount, 3);
-    EXPECT_EQ(FileBytes(ovelcmd::kPreviousSchemeFile).size(), 828u);
+    EXPECT_EQ(FileBytes(ovelcmd::PreviousSchemeFilePath().c_str()).size(), 828u);
     // A second backup writes over the first.
     ovelcmd::BackupSchemeButtonSettings(model);
-    EXPECT_EQ(FileBytes(ovelcmd::kPreviousSchemeFile).size(), 828u);
+    EXPECT_EQ(FileBytes(ovelcmd::PreviousSchemeFilePath().c_str()).size(), 828u);
+}
+
+// Descriptors made by the test: under Wine files report no owner by default.
+TEST(BackupTrustTest, OnlyTheSystemsOwnObjectsThatAreNoLinksAreTrusted) {
+    struct Case {
+        const wchar_t* descriptor;
+        DWORD attributes;
+        bool trusted;
+    };
+    // The writing process's own account, and another user.
+    constexpr wchar_t kSelf[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    PSID self = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(kSelf, &self));
+    const Case cases[] = {
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY, true},
+        {L"O:BAD:(A;;FA;;;BA)", FILE_ATTRIBUTE_NORMAL, true},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, true},
+        {L"D:(A;;FA;;;WD)", FILE_ATTRIBUTE_DIRECTORY, true},  // no owner: no security on that volume
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY, false},
+        {L"O:WDD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, false},
+        {L"O:BUD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, false},
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {L"O:BAD:(A;;FA;;;BA)", FILE_ATTRIBUTE_REPARSE_POINT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.descriptor)));
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
+                                                                           nullptr));
+        EXPECT_EQ(ovelcmd::IsTrustedBackupObject(c.attributes, descriptor, self), c.trusted);
+        ::LocalFree(descriptor);
+    }
+    EXPECT_FALSE(ovelcmd::IsTrustedBackupObject(FILE_ATTRIBUTE_NORMAL, nullptr, self));
+    PSECURITY_DESCRIPTOR mine = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)", SDDL_REVISION_1, &mine, nullptr));
+    EXPECT_FALSE(ovelcmd::IsTrustedBackupObject(FILE_ATTRIBUTE_NORMAL, mine, nullptr));  // no account to compare
+    ::LocalFree(mine);
+    ::LocalFree(self);
+}
+
+TEST_F(FastStartTest, BackupFolderIsFoundThroughTheProgramDataFolder) {
+    wchar_t expanded[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsW(L"%ProgramData%", expanded, MAX_PATH);
+    EXPECT_EQ(ovelcmd::PreviousSchemeFilePath(), std::wstring(expanded) + L"\\KORVANE\\KorvaneSettingsHub\\prePowerShceme.dat");
+}
+
+// Someone else made the maker's folder first: the backup neither writes nor
+// reads below it.
+TEST_F(FastStartTest, AFolderOwnedBySomeoneElseIsNotUsed) {
+    const std::wstring hub = ovelcmd::PreviousSchemeFolder();
+    const std::wstring maker = hub.substr(0, hub.rfind(L'\\'));
+    ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
+    ::RemoveDirectoryW(hub.c_str());
+    ::RemoveDirectoryW(maker.c_str());
+    PSECURITY_DESCRIPTOR planted = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:WDD:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                       &planted, nullptr));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, planted, FALSE};
+    ASSERT_TRUE(::CreateDirectoryW(maker.c_str(), &attributes));
+    ::LocalFree(planted);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(::GetNamedSecurityInfoW(maker.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                      nullptr, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const bool ownerKept = owner && ::IsWellKnownSid(owner, WinWorldSid);
+    ::LocalFree(descriptor);
+
+    ovelcmd::FastStartModel model;
+    model.schemeCount = 1;
+    ovelcmd::WritePreviousSchemeFile(model, std::vector<ovelcmd::PowerButtonBackupRecord>(1));
+    const bool written = FileExists(ovelcmd::PreviousSchemeFilePath().c_str());
+    ::RemoveDirectoryW(hub.c_str());
+    ::RemoveDirectoryW(maker.c_str());
+    if (!ownerKept) GTEST_SKIP() << "this file system keeps no owner";
+    EXPECT_FALSE(written);
 }
 
 TEST_F(FastStartTest, ReadStopsAtAPartialRecordAndAtTheSchemeCount) {
@@ -252,7 +332,7 @@ TEST_F(FastStartTest, ReadStopsAtAPartialRecordAndAtTheSchemeCount) {
     EXPECT_EQ(ovelcmd::ReadPreviousSchemeFile(model).size(), 2u);
 
     // Two and a half records on disk.
-    FILE* file = ::_wfopen(ovelcmd::kPreviousSchemeFile, L"wb");
+    FILE* file = ::_wfopen(ovelcmd::PreviousSchemeFilePath().c_str(), L"wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(records.data(), 1, 276 * 2 + 100, file);
     std::fclose(file);
@@ -262,7 +342,7 @@ TEST_F(FastStartTest, ReadStopsAtAPartialRecordAndAtTheSchemeCount) {
     EXPECT_EQ(read[1].powerButtonAc, 0x1Au);
     EXPECT_STREQ(read[1].schemeGuidText, records[1].schemeGuidText);
 
-    ::DeleteFileW(ovelcmd::kPreviousSchemeFile);
+    ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
     EXPECT_THAT(ovelcmd::ReadPreviousSchemeFile(model), IsEmpty());
 }
 
@@ -282,7 +362,7 @@ TEST_F(FastStartTest, UnsupportedStatusStillSwitchesAndStaysTwo) {
 TEST_F(FastStartTest, UnknownChassisTakesTheNonDesktopFlavour) {
     // No chassis read: PC type 0.
     Push(L"CmdFastStart::OnEnable");
-    EXPECT_FALSE(FileExists(ovelcmd::kPreviousSchemeFile));
+    EXPECT_FALSE(FileExists(ovelcmd::PreviousSchemeFilePath().c_str()));
     EXPECT_EQ(SchemeValue(kBalanced, kButtonSubgroup, kLidClose, false), 1u);
 }
 

@@ -31,7 +31,7 @@ protected:
     Timer& StartWatch() {
         OVELCMD_HANDLE watch = Push(L"CmdKeyBoardBacklit::OnIdle");
         EXPECT_EQ(OVELCMD_IsCommandRunning(watch), 1);
-        Command* command = ovelcmd::LookupInstance(watch);
+        Command* command = ovelcmd::LookupInstance(watch).get();
         EXPECT_NE(command, nullptr);
         Timer* timer = dynamic_cast<Timer*>(command);
         EXPECT_NE(timer, nullptr);

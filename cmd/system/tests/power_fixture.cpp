@@ -71,7 +71,7 @@ void Tick(Timer& timer, int count) {
 }
 
 Timer& TimerOf(OVELCMD_HANDLE command) {
-    Command* instance = ovelcmd::LookupCommand(command);
+    Command* instance = ovelcmd::LookupCommand(command).get();
     Timer* timer = dynamic_cast<Timer*>(instance);
     if (!timer) throw std::runtime_error("not a timer command");
     return *timer;

@@ -3,10 +3,14 @@
 
 #include <ovelcmd/system/program_launch.h>
 
+#include <ovel/unique_handle.h>
 #include <simnb/state.h>
 #include <testsupport/process.h>
 
 #include <gmock/gmock.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
 
@@ -172,6 +176,36 @@ TEST_F(ServiceTest, StartsAndStopsAndLeavesARunningServiceAlone) {
     ovelcmd::StopServiceAndWait(name_);
     ovelcmd::StartServiceAndWait(L"OvelNoSuchService");
     ovelcmd::StopServiceAndWait(L"OvelNoSuchService");
+}
+
+}  // namespace
+
+namespace {
+
+// Ends the hung programs this process started.
+void EndChildrenNamed(const wchar_t* name) {
+    ovel::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) != 0 || entry.th32ParentProcessID != ::GetCurrentProcessId()) continue;
+        ovel::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), 5000);
+    }
+}
+
+TEST(ProgramWaitTest, AHungProgramIsWaitedForOnlyUpToTheLimit) {
+    const std::wstring program = ovelcmd::SuiteProgramPath(L"hang_program.exe");
+    ovelcmd::SetProgramWaitLimit(300);
+    EXPECT_TRUE(ovelcmd::RunProgramAndWait(program, L"exit"));
+    EXPECT_FALSE(ovelcmd::RunProgramAndWait(program, L""));
+    EXPECT_FALSE(ovelcmd::RunCommandLineAndWait(ovelcmd::QuoteArgument(program)));
+    EXPECT_FALSE(ovelcmd::RunProgramAndWait(program + L".missing", L"exit"));
+    ovelcmd::SetProgramWaitLimit(0);
+    EXPECT_EQ(ovelcmd::ProgramWaitLimit(), ovelcmd::kProgramWaitMs);
+    EndChildrenNamed(L"hang_program.exe");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 class Command;
 
 namespace ovelcmd {
@@ -23,11 +25,36 @@ void SetModuleInstance(HINSTANCE instance) noexcept;
 [[nodiscard]] bool CatalogueBuilt() noexcept;
 void SetCatalogueBuilt(bool built) noexcept;
 
-// Handle checks for the exported functions: null for anything that is not a
+void EndObjectUse(std::uint32_t handle) noexcept;
+
+// An object found by its handle. While this lives, no other thread can
+// remove the object's entry, and so no owner can destroy it.
+template <typename T>
+class Found {
+public:
+    Found() noexcept = default;
+    Found(std::uint32_t handle, T* object) noexcept : handle_(object ? handle : 0), object_(object) {}
+    Found(Found&& other) noexcept : handle_(other.handle_), object_(other.object_) { other.object_ = nullptr; }
+    Found& operator=(Found&&) = delete;
+    Found(const Found&) = delete;
+    ~Found() {
+        if (object_) EndObjectUse(handle_);
+    }
+
+    [[nodiscard]] T* get() const noexcept { return object_; }
+    T* operator->() const noexcept { return object_; }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+
+private:
+    std::uint32_t handle_ = 0;
+    T* object_ = nullptr;
+};
+
+// Handle checks for the exported functions: empty for anything that is not a
 // live object of the asked kind.
-Command* LookupCommand(OVELCMD_HANDLE handle) noexcept;   // prototype or instance
-Command* LookupInstance(OVELCMD_HANDLE handle) noexcept;  // instance only
-CategoryRecord* LookupCategory(OVELCMD_CATEGORY handle) noexcept;
+Found<Command> LookupCommand(OVELCMD_HANDLE handle) noexcept;   // prototype or instance
+Found<Command> LookupInstance(OVELCMD_HANDLE handle) noexcept;  // instance only
+Found<CategoryRecord> LookupCategory(OVELCMD_CATEGORY handle) noexcept;
 
 OVELCMD_HANDLE HandleOf(const Command* command) noexcept;
 OVELCMD_CATEGORY HandleOf(const CategoryRecord* category) noexcept;

@@ -24,13 +24,30 @@ struct TirnLibraryChoice {
 };
 [[nodiscard]] TirnLibraryChoice TirnLibraryFor(DWORD major, DWORD minor) noexcept;
 
-// Holds "Tirn_Sema" for one library call (waits without a time limit).
+// How long a library call waits for "Tirn_Sema" (the command server's only
+// thread must not hang on a semaphore another process keeps).
+inline constexpr DWORD kTirnSemaphoreWaitMs = 10000;
+// Sets the wait for tests; 0 restores kTirnSemaphoreWaitMs.
+void SetTirnSemaphoreWait(DWORD ms) noexcept;
+
+// The rights that the semaphore's access list grants to local system and to
+// interactive users, and the one thing either may open it for.
+inline constexpr DWORD kTirnSemaphoreAccess = SYNCHRONIZE | SEMAPHORE_MODIFY_STATE;
+// Opens "Tirn_Sema" with kTirnSemaphoreAccess, or creates it with that access
+// list; null when neither works.
+[[nodiscard]] HANDLE OpenOrCreateTirnSemaphore() noexcept;
+
+// Holds "Tirn_Sema" for one library call. Acquired() is false when the wait
+// ran out (a line goes to the debugger): the call must then not be made.
 class TirnSemaphoreHold {
 public:
     explicit TirnSemaphoreHold(HANDLE semaphore) noexcept;
     ~TirnSemaphoreHold();
     TirnSemaphoreHold(const TirnSemaphoreHold&) = delete;
     TirnSemaphoreHold& operator=(const TirnSemaphoreHold&) = delete;
+
+    // Held, or there is no semaphore to wait for.
+    [[nodiscard]] bool Acquired() const noexcept { return held_ || !semaphore_; }
 
 private:
     HANDLE semaphore_;
@@ -52,7 +69,7 @@ public:
     [[nodiscard]] HANDLE Semaphore() const noexcept { return semaphore_; }
 
     // One CallBIOSInterface under the semaphore (the buffer holds at least 16
-    // bytes); 8 without a call when not loaded.
+    // bytes); 8 without a call when not loaded or the semaphore stays taken.
     int Call(int function, unsigned char* buffer) noexcept;
     // The support probe of a function: 1 when the probe's answer comes back.
     int IsFunctionSupported(int function) noexcept;
@@ -100,7 +117,8 @@ std::atomic<int>& FastBiosState() noexcept;
 std::atomic<int>& KeyboardBacklightLevelCount() noexcept;
 
 // Runs the device console tool "DevCon.exe /rescan" from the suite's
-// "CmdServer" folder and waits for it to end.
+// "CmdServer" folder and waits for it to end, at most kDevConWaitMs.
+inline constexpr DWORD kDevConWaitMs = 60000;
 void RunDevConRescan() noexcept;
 
 }  // namespace ovelcmd

@@ -23,8 +23,18 @@ inline constexpr wchar_t kFastStartKey[] = L"Software\\Korvane\\SettingsHub\\Fas
 inline constexpr wchar_t kFastStartModeValue[] = L"FastStartMode";
 // The logged-on user's key of "Start_PowerButtonAction".
 inline constexpr wchar_t kExplorerAdvancedKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-// The backup of the power-button settings (fixed path).
-inline constexpr wchar_t kPreviousSchemeFile[] = L"C:\\ProgramData\\KORVANE\\KorvaneSettingsHub\\prePowerShceme.dat";
+// The backup of the power-button settings: "KORVANE\KorvaneSettingsHub\
+// prePowerShceme.dat" in the machine's program-data folder (known folder
+// ProgramData, "C:\ProgramData" on a standard system).
+[[nodiscard]] std::wstring PreviousSchemeFolder();
+[[nodiscard]] std::wstring PreviousSchemeFilePath();
+
+// Whether a folder or file on the backup's path may be written and read by
+// the system account: no reparse point (link or junction), and owned by local
+// system, the administrators or `self` (the writing process's own account,
+// local system for the command server). A descriptor without an owner (a file
+// system without security) is accepted: anyone can write there anyway.
+[[nodiscard]] bool IsTrustedBackupObject(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept;
 
 // Slots of FastStartModel::settingGuids.
 enum FastStartSetting : int {
@@ -68,9 +78,13 @@ void FillFastStartSettingGuids(FastStartModel& model) noexcept;
 // ---- Power-button settings backup and lock -----------------------------------
 
 void BackupSchemeButtonSettings(FastStartModel& model) noexcept;
-// Writes schemeCount records of the list to the backup file.
+// Writes schemeCount records of the list to the backup file. The folders
+// are created with an access list for local system and administrators; a
+// folder or file that is not trusted (above) is left alone, with a line to
+// the debugger.
 void WritePreviousSchemeFile(FastStartModel& model, std::vector<PowerButtonBackupRecord> records) noexcept;
-// At most schemeCount whole records; empty when the file cannot be opened.
+// At most schemeCount whole records; empty when the file cannot be opened
+// or is not trusted.
 std::vector<PowerButtonBackupRecord> ReadPreviousSchemeFile(FastStartModel& model) noexcept;
 // Run powercfg -SETSECURITYDESCRIPTOR for the five settings; return 1.
 int GrantPowerSettingsWriteAccess() noexcept;

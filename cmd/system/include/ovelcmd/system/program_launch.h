@@ -17,17 +17,25 @@ namespace ovelcmd {
 // 1 when "%ProgramFiles%\Korvane\Shiftora\Shiftora.exe" exists, else 0.
 int IsShiftoraInstalled();
 
+// How long the waiting launch routines wait for a started program; a
+// program still running then is left running, with a line to the debugger.
+inline constexpr DWORD kProgramWaitMs = 30000;
+// Sets that limit for tests; 0 restores kProgramWaitMs.
+void SetProgramWaitLimit(DWORD ms);
+[[nodiscard]] DWORD ProgramWaitLimit();
+
 // Starts a complete command line (no application name, no handle
-// inheritance, no console window) and waits without limit for it to end.
+// inheritance, no console window) and waits for it to end, at most
+// ProgramWaitLimit(). True when it was started and has ended.
 // The first token must name the program by full path, quoted when it holds
 // blanks; text from outside (registry, files) must not be part of it
 // unquoted: use RunProgramAndWait for such calls. `show` only sets the
 // start-up show value, which is not flagged as used (every caller passes 0).
-void RunCommandLineAndWait(const std::wstring& commandLine, int show = 0);
+bool RunCommandLineAndWait(const std::wstring& commandLine, int show = 0);
 
 // The same for a program given by full path and an argument text: the
 // program is passed as the application name and as the quoted first token.
-void RunProgramAndWait(const std::wstring& program, const std::wstring& arguments, int show = 0);
+bool RunProgramAndWait(const std::wstring& program, const std::wstring& arguments, int show = 0);
 
 // Full path of a Windows tool in the system folder ("powercfg.exe" ->
 // "C:\windows\system32\powercfg.exe").

@@ -1,0 +1,150 @@
+// Handles of objects that die, and objects used by one thread while another
+// discards them.
+#include "engine_fixture.h"
+
+#include "handle_table.h"
+
+#include <atomic>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<OVELCMD_HANDLE> g_reported;
+void Record(OVELCMD_HANDLE h) { g_reported.push_back(h); }
+
+using HandleLifetimeTest = EngineTest;
+
+TEST_F(HandleLifetimeTest, ADeadEngineObjectsHandleIsNotInheritedByTheNextObjectAtItsAddress) {
+    alignas(TestCmd::Probe) unsigned char storage[sizeof(TestCmd::Probe)];
+    g_reported.clear();
+    OVELCMD_AttachCmdObserver(&Record);
+
+    auto* first = new (storage) TestCmd::Probe;
+    ovelcmd::ObserverRelay().Update(first);  // an engine object that reports by itself
+    OVELCMD_DetachCmdObserver(&Record);
+    ASSERT_EQ(g_reported.size(), 1u);
+    const OVELCMD_HANDLE reported = g_reported[0];
+    EXPECT_EQ(NameOf(reported), L"TestCmd::Probe");
+
+    first->~Probe();
+    EXPECT_EQ(NameOf(reported), L"");
+    EXPECT_EQ(ovelcmd::Handles().HandleOf(storage), 0u);
+
+    // A caller's new instance at the same address gets an entry of its own:
+    // it can be pushed, or deleted by its caller.
+    auto* second = new (storage) TestCmd::Probe;
+    const OVELCMD_HANDLE mine = ovelcmd::Handles().Add(ovelcmd::HandleKind::Instance, second, ovelcmd::Holder::Caller);
+    EXPECT_NE(mine, reported);
+    EXPECT_EQ(ovelcmd::Handles().TakeForDeletion(mine), second);
+    EXPECT_NE(ovelcmd::Handles().Add(ovelcmd::HandleKind::Instance, second, ovelcmd::Holder::Caller), 0u);
+    EXPECT_TRUE(ovelcmd::Handles().TakeForProcessor(second));
+    second->~Probe();
+    EXPECT_EQ(ovelcmd::Handles().HandleOf(storage), 0u);
+}
+
+TEST_F(HandleLifetimeTest, AnObjectInUseByAnotherThreadIsDeletedOnlyAfterThatUseEnds) {
+    const int before = g_alive;
+    OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Probe");
+    std::atomic<bool> deleted{false};
+    std::thread deleter;
+    {
+        auto found = ovelcmd::LookupInstance(h);
+        ASSERT_TRUE(found);
+        deleter = std::thread([&] {
+            OVELCMD_DeleteCommand(h);
+            deleted = true;
+        });
+        ::Sleep(200);
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(found->GetCommandDesc()->GetCommandNameW(), L"TestCmd::Probe");
+        EXPECT_EQ(g_alive, before + 1);
+    }
+    deleter.join();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(g_alive, before);
+    EXPECT_EQ(NameOf(h), L"");
+}
+
+TEST_F(HandleLifetimeTest, TheUsingThreadMayItselfDeleteWhatItUses) {
+    const int before = g_alive;
+    OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Probe");
+    auto found = ovelcmd::LookupCommand(h);
+    OVELCMD_DeleteCommand(h);  // returns: only other threads' uses are waited for
+    EXPECT_EQ(g_alive, before);
+    EXPECT_EQ(NameOf(h), L"");
+}
+
+// ---- Two threads pushing while sweeps discard ------------------------------
+
+std::atomic<int> g_quiet_alive{0};
+std::atomic<DWORD> g_shared_tick{1000};
+std::atomic<int> g_trash_seen{0};
+std::atomic<int> g_bad_names{0};
+
+DWORD SharedTick() { return g_shared_tick.load(); }
+
+class Quiet : public Command {
+public:
+    Quiet() {
+        ++g_quiet_alive;
+        SetDesc(L"Runs and does nothing");
+        AddParam(L"Value", OVELCMD_TYPE_VALUE, L"a number");
+    }
+    ~Quiet() override { --g_quiet_alive; }
+    Command* GetInstance() override { return new Quiet; }
+};
+
+void CheckName(OVELCMD_HANDLE h) {
+    wchar_t name[64];
+    OVELCMD_GetCommandName(h, name, 64);
+    if (std::wstring(name) != L"Quiet") ++g_bad_names;
+    if (OVELCMD_IsTrashCommand(h)) ++g_trash_seen;
+}
+
+TEST_F(HandleLifetimeTest, TwoThreadsPushWhileSweepsDiscardTheirCommands) {
+    ovelcmd::AddCommandToCategory(*ovelcmd::FindCategoryById(L"Debug"), new Quiet);
+    ovelcmd::seams::SetTickSource(&SharedTick);
+    OVELCMD_AttachCmdObserver(&CheckName);
+    g_trash_seen = 0;
+    g_bad_names = 0;
+
+    constexpr int kPushes = 400;
+    std::atomic<int> pushers_left{2};
+    std::atomic<int> unreadable{0};
+    auto pusher = [&] {
+        for (int i = 0; i < kPushes; ++i) {
+            OVELCMD_HANDLE h = OVELCMD_GetCommand(L"Quiet");
+            OVELCMD_SetParamValue(h, 0, i);
+            OVELCMD_PushCommand(h, 1);
+            // Kept or already discarded by the sweeper: named right or not found.
+            wchar_t name[64];
+            OVELCMD_GetCommandName(h, name, 64);
+            const std::wstring text = name;
+            if (!text.empty() && text != L"Quiet") ++unreadable;
+        }
+        --pushers_left;
+    };
+    std::thread a(pusher);
+    std::thread b(pusher);
+    int sweeps = 0;
+    while (pushers_left > 0) {
+        g_shared_tick += 30000;  // every second sweep finds stamps past 45 s
+        ovelcmd::Processor().Sweep(false);
+        ++sweeps;
+    }
+    a.join();
+    b.join();
+    OVELCMD_DetachCmdObserver(&CheckName);
+
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_EQ(g_bad_names, 0);
+    EXPECT_GT(g_trash_seen, 0) << sweeps << " sweeps discarded nothing";
+    // Everything pushed is either kept or gone; release takes the rest.
+    EXPECT_EQ(g_quiet_alive, static_cast<int>(ovelcmd::Processor().KeptCount()) + 1);
+    OVELCMD_Release();
+    EXPECT_EQ(g_quiet_alive, 0);
+}
+
+}  // namespace
