@@ -33,6 +33,7 @@ namespace {
 constexpr const wchar_t* kPeerClass = L"OvelBenchPeer";
 constexpr int kWarmUp = 30;
 constexpr int kRounds = 400;
+constexpr int kRequests = 4;  // GetCommand, SetParamValue, PushCommand, GetResultValue
 
 std::wstring PeerMappingName(ULONG_PTR n) { return L"OvelBenchReply_" + std::to_wstring(n); }
 
@@ -183,6 +184,8 @@ int RunBench() {
                 c.mean, c.p90);
     std::printf("ratio (command sequence / bare round trip): median %.2f  mean %.2f  (the sequence is 4 requests)\n",
                 c.median / b.median, c.mean / b.mean);
+    std::printf("per-request ratio (sequence / %d / bare round trip): median %.2f  mean %.2f\n", kRequests,
+                c.median / kRequests / b.median, c.mean / kRequests / b.mean);
     std::fflush(stdout);
 
     OVELAPI_EndProcess();

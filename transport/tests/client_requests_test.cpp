@@ -78,7 +78,7 @@ class ClientRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = MakeFolder(L"ovel-client-requests");
-        ::DeleteFileW((folder_ + L"\\Command.log").c_str());
+        ::DeleteFileW(ClientLogPath().c_str());
         wchar_t previous[MAX_PATH];
         ::GetCurrentDirectoryW(MAX_PATH, previous);
         previous_dir_ = previous;
@@ -95,7 +95,7 @@ protected:
         OVELCMD_Release();
         ::SetCurrentDirectoryW(previous_dir_.c_str());
     }
-    std::string Log() const { return ReadFileText(folder_ + L"\\Command.log"); }
+    std::string Log() const { return ReadFileText(ClientLogPath()); }
     static void Deliver() { testsupport::PumpMessages(100); }
 
     MachineSettings settings_;

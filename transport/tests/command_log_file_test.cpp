@@ -28,32 +28,19 @@ std::string Message(const char* name, std::vector<std::string> params, std::vect
 class CommandLogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"ovel-cmdlog-" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(folder_.c_str(), nullptr);
         ::DeleteFileW(LogPath().c_str());
-        wchar_t previous[MAX_PATH];
-        ::GetCurrentDirectoryW(MAX_PATH, previous);
-        previous_dir_ = previous;
-        ::SetCurrentDirectoryW(folder_.c_str());
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0);
     }
     void TearDown() override {
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0);
-        ::SetCurrentDirectoryW(previous_dir_.c_str());
         ::DeleteFileW(LogPath().c_str());
-        ::RemoveDirectoryW(folder_.c_str());
     }
-    std::wstring LogPath() const { return folder_ + L"\\Command.log"; }
+    static std::wstring LogPath() { return transport_test::ClientLogPath(); }
     std::string LogText() const { return transport_test::ReadFileText(LogPath()); }
     static void Switch(DWORD value) {
         ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey,
                                              cmdtransport::kWriteLogValue, value, 0));
     }
-
-    std::wstring folder_;
-    std::wstring previous_dir_;
 };
 
 TEST_F(CommandLogFile, WrittenOnlyWhileTheSwitchIsOne) {
@@ -77,6 +64,19 @@ TEST_F(CommandLogFile, WrittenOnlyWhileTheSwitchIsOne) {
     EXPECT_EQ(log.find("switch"), std::string::npos);
     EXPECT_NE(log.find("] second\r\n"), std::string::npos);
     EXPECT_EQ(log.size() - log.rfind('['), std::string("[2013-04-09 07:05:03] second\r\n").size());
+}
+
+TEST_F(CommandLogFile, TheFileIsBesideTheProgramWhateverTheCurrentFolder) {
+    Switch(1);
+    const std::wstring folder = transport_test::MakeFolder(L"ovel-cmdlog");
+    wchar_t previous[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ::SetCurrentDirectoryW(folder.c_str());
+    cmdtransport::WriteCommandLog(L"after a change of folder");
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_EQ(::GetFileAttributesW((folder + L"\\Command.log").c_str()), INVALID_FILE_ATTRIBUTES);
+    ::RemoveDirectoryW(folder.c_str());
+    EXPECT_NE(LogText().find("after a change of folder"), std::string::npos);
 }
 
 TEST_F(CommandLogFile, ALineIsLostWhileAnotherWriterHoldsTheFile) {

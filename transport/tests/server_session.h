@@ -6,6 +6,7 @@
 
 #include <cmdtransport/transport.h>
 
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
 #include <testsupport/desktop.h>
@@ -28,6 +29,10 @@ namespace transport_test {
 // The test engine and a copy of the server live in their own folder.
 inline std::wstring ServerProgram() { return testsupport::SuiteDir() + L"cmdserver-test\\OvelSettingsCmdServer.exe"; }
 inline std::wstring ServerTitle() { return cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName()); }
+
+// Each program's Command.log is beside the program, whatever its current folder.
+inline std::wstring ClientLogPath() { return ovel::ProgramFolder() + L"Command.log"; }
+inline std::wstring ServerLogPath() { return testsupport::SuiteDir() + L"cmdserver-test\\Command.log"; }
 
 inline std::string ReadFileText(const std::wstring& path) {
     ovel::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -121,8 +126,8 @@ protected:
     void SetUp() override {
         client_folder_ = MakeFolder(L"ovel-client");
         server_folder_ = MakeFolder(L"ovel-server");
-        ::DeleteFileW((client_folder_ + L"\\Command.log").c_str());
-        ::DeleteFileW((server_folder_ + L"\\Command.log").c_str());
+        ::DeleteFileW(ClientLogPath().c_str());
+        ::DeleteFileW(ServerLogPath().c_str());
         wchar_t previous[MAX_PATH];
         ::GetCurrentDirectoryW(MAX_PATH, previous);
         previous_dir_ = previous;
@@ -189,8 +194,9 @@ protected:
             timeout_ms);
     }
 
-    std::string ClientLog() const { return ReadFileText(client_folder_ + L"\\Command.log"); }
-    std::string ServerLog() const { return ReadFileText(server_folder_ + L"\\Command.log"); }
+    // The server and this process run in other folders than their programs'.
+    std::string ClientLog() const { return ReadFileText(ClientLogPath()); }
+    std::string ServerLog() const { return ReadFileText(ServerLogPath()); }
     const std::string& ServerOutput() const { return output_; }
 
     MachineSettings settings_;

@@ -23,7 +23,7 @@ std::string WithoutReturns(std::string text) {
 TEST(CommandServerStartup, WaitsForAVisibleTaskbarAndRunsOncePerUser) {
     MachineSettings settings;
     const std::wstring folder = MakeFolder(L"ovel-server-start");
-    ::DeleteFileW((folder + L"\\Command.log").c_str());
+    ::DeleteFileW(ServerLogPath().c_str());
     testsupport::ProcessOptions options;
     options.capture_output = true;
     options.working_dir = folder;
@@ -68,14 +68,17 @@ TEST(CommandServerStartup, WaitsForAVisibleTaskbarAndRunsOncePerUser) {
     ASSERT_TRUE(server.Wait(15000));
     EXPECT_EQ(server.ExitCode(), 0u);
     EXPECT_EQ(WithoutReturns(server.Output()), "OvelSettings Command Server has started...\n");
-    const std::string log = ReadFileText(folder + L"\\Command.log");
+    // Beside the program, not in its current folder.
+    EXPECT_EQ(::GetFileAttributesW((folder + L"\\Command.log").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string log = ReadFileText(ServerLogPath());
     EXPECT_TRUE(Contains(log, "] ======================================================================\r\n"));
     EXPECT_TRUE(Contains(log, "] |                        Server Start!!!!                            |\r\n"));
 }
 
-// Runs a program on the desktop with this process's token minus the
-// administrators group, and gives its standard output.
-std::string RunAsNonAdministrator(const std::wstring& program, const std::wstring& desktop) {
+// Runs a program on the desktop with this process's token with the
+// administrators group deny-only, as UAC runs an administrator's programs,
+// and gives its standard output.
+std::string RunAsFilteredAdministrator(const std::wstring& program, const std::wstring& desktop) {
     ovel::UniqueHandle token, restricted;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, token.put())) return "no token";
     BYTE admins[SECURITY_MAX_SID_SIZE];
@@ -111,12 +114,13 @@ std::string RunAsNonAdministrator(const std::wstring& program, const std::wstrin
     return WithoutReturns(output);
 }
 
-TEST_F(ServerSession, AShieldedCommandOfANonAdministratorIsHeldWhateverItsFlag) {
+// Such a user is shown no shield icon, so is never held; a standard user is
+// (gate_test.cpp, administrator_test.cpp: no such process runs under Wine).
+TEST_F(ServerSession, AShieldedCommandOfAFilteredAdministratorIsNotHeld) {
     const std::wstring probe = testsupport::SuiteDir() + L"transport_client_probe.exe";
     testsupport::RunResult admin = testsupport::RunProgram(probe, {}, 30000, desktop_.Options());
     EXPECT_EQ(WithoutReturns(admin.output), "got 1 push 0 ran 1 unshielded push 0\n");
-    // Held, and its shield mark cannot be cleared by that client either.
-    EXPECT_EQ(RunAsNonAdministrator(probe, desktop_.Name()), "got 1 push -1 ran 0 unshielded push -1\n");
+    EXPECT_EQ(RunAsFilteredAdministrator(probe, desktop_.Name()), "got 1 push 0 ran 1 unshielded push 0\n");
     EXPECT_EQ(OVELCMD_IsShieldEnabled(L"TestCmd::Shielded"), 1);
 }
 

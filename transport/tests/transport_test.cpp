@@ -348,6 +348,29 @@ TEST_F(ServerSession, TextsBeyondTheOldLimitArriveAndOversizedOnesFailVisibly) {
     EXPECT_TRUE(Contains(ServerLog(), "XML notification not sent: "));
 }
 
+TEST_F(ServerSession, HostileRequestTextsGetNothingButALogLine) {
+    const std::string one = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>";
+    std::string deep;
+    while (deep.size() + 3 < cmdtransport::kMappingSize) deep += "<a>";  // would overflow the parser's stack
+    const std::string malformed = "Request refused: the request is not one well-formed message";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {"nested 21,000 deep", deep, malformed.c_str()},
+        {"garbage", "\x01\x02 garbage <<>>", malformed.c_str()},
+        {"two messages", one + one, malformed.c_str()},
+        {"larger than a reply mapping", one + std::string(cmdtransport::kMappingSize, ' '),
+         "Request refused: the request is larger than a reply mapping"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RawRequest(ClientWindow(), c.text), "") << c.what;
+        EXPECT_TRUE(Contains(ServerLog(), c.line)) << c.what;
+    }
+    EXPECT_TRUE(Contains(RawRequest(ClientWindow(), one), "<Result>")) << "the server still serves";
+}
+
 TEST_F(ServerSession, PassPhrasesAreMaskedInLogsAndOutput) {
     const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
     OVELCMD_SetParamString(h, 1, L"hotspot pass phrase");
@@ -421,6 +444,37 @@ TEST_F(ServerSession, TheWatchdogRestartsAKilledServerAndTellsTheXmlMonitors) {
     ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 60000));
     EXPECT_EQ(launcher.Requests(), 1);
     EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
+}
+
+// A server whose window thread stops is found hung by the watchdog, which
+// asks the launcher for a new one; the launcher ends the hung one first.
+TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
+    HWND window = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str());
+    ASSERT_NE(window, nullptr);
+    DWORD pid = 0;
+    ovel::UniqueHandle thread(::OpenThread(THREAD_SUSPEND_RESUME, FALSE, ::GetWindowThreadProcessId(window, &pid)));
+    ASSERT_TRUE(thread);
+    FakeLauncher launcher([this] {
+        std::lock_guard<std::mutex> guard(server_lock_);
+        server_->Kill();
+        server_->Wait(5000);
+        output_ += server_->Output();
+        testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 10000);
+        testsupport::ProcessOptions options;
+        options.working_dir = server_folder_;
+        server_ = std::make_unique<testsupport::Process>();
+        server_->Start(ServerProgram(), {}, desktop_.Options(options));
+    });
+    ASSERT_TRUE(launcher.Ready());
+    ASSERT_NE(::SuspendThread(thread.get()), static_cast<DWORD>(-1));
+    Callbacks().Clear();
+    ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 60000));
+    EXPECT_EQ(launcher.Requests(), 1);
+    EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    EXPECT_TRUE(Contains(ClientLog(), "The server does not answer (hung): asking for a new one"));
     const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
     ASSERT_NE(h, 0u);
     EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);

@@ -142,6 +142,49 @@ TEST(XmlCmdMessageRead, RefusedTextsLeaveTheListsEmpty) {
     }
 }
 
+std::string Nested(std::size_t depth) {
+    std::string text = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name>";
+    for (std::size_t i = 1; i < depth; ++i) text += "<Param>";
+    for (std::size_t i = 1; i < depth; ++i) text += "</Param>";
+    return text + "</OvelSettingsCmd>";
+}
+
+// A request is one well-formed element alone, nested at most 16 deep; the
+// depth is checked before the recursive parser runs.
+TEST(XmlCmdMessageRead, ARequestIsOneWellFormedMessageAlone) {
+    const std::string one = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"one message", one, true},
+        {"blanks after it", one + " \r\n", true},
+        {"nested 16 deep", Nested(16), true},
+        {"nested 17 deep", Nested(17), false},
+        {"nested a million deep", Nested(1000000), false},
+        {"nesting hidden in a comment does not count", "<A><!--" + std::string(100, '<') + "--></A>", true},
+        {"garbage", "\x01\xff garbage <<>>", false},
+        {"empty", "", false},
+        {"two messages", one + one, false},
+        {"text after it", one + "trailing", false},
+        {"a comment before it", "<!-- c -->" + one, false},
+        {"not closed", "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name>", false},
+    };
+    for (const Case& c : cases) {
+        XmlCmdMessage m;
+        m.Name = "old";
+        m.AddParam("old");
+        EXPECT_EQ(m.ReadRequest(c.text), c.read) << c.what;
+        if (!c.read) {
+            EXPECT_TRUE(m.Name.empty()) << c.what;
+            EXPECT_TRUE(m.Params.empty()) << c.what;
+        }
+    }
+    XmlCmdMessage deep;
+    EXPECT_FALSE(deep.Read(Nested(1000000))) << "replies and notifications are bounded the same way";
+}
+
 TEST(XmlCmdMessageRead, RequestReadTakesAnyRootAndSkipsResults) {
     XmlCmdMessage m;
     m.ReadRequest(

@@ -1,6 +1,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovelcmd/engine/account_text.h>
+#include <ovelcmd/engine/administrator.h>
 
 #include <windows.h>
 #include <lm.h>
@@ -191,7 +192,9 @@ int UserContext::GetProgramPermissionLevel() noexcept {
         std::lock_guard<std::mutex> guard(lock_);
         if (programPermissionSet_) return programPermissionLevel_;
     }
-    return ::IsUserAnAdmin() ? 1 : 0;
+    ovel::UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return 0;
+    return IsAdministratorToken(token.get()) ? 1 : 0;
 }
 
 UserContext& TheUserContext() noexcept {

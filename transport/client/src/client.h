@@ -79,6 +79,7 @@ public:
 private:
     mutable std::mutex lock_;
     DWORD pid_ = 0;
+    HWND window_ = nullptr;
     ovel::UniqueHandle process_;  // kept open: the id cannot be reused while held
     cmdtransport::Sid server_sid_;
 };

@@ -18,6 +18,7 @@ namespace {
 
 constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kWatchMs = 10000;
+constexpr UINT kHungProbeMs = 2000;
 constexpr int kRestartWaits = 12;
 constexpr DWORD kRestartWaitMs = 2000;
 constexpr std::size_t kLaunchRecordSize = 1152;
@@ -105,9 +106,19 @@ void OnNoticeCopyData(WPARAM wp, const COPYDATASTRUCT* data) {
         ::PostMessageW(state.window, post, 0, static_cast<LPARAM>(static_cast<OVELCMD_HANDLE>(message.ParamValue(0))));
 }
 
+// A server whose window thread does not take a harmless message within a
+// short while is hung: every request would wait its full time-out.
+bool Answers(HWND server) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(server, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHungProbeMs, &result) != 0;
+}
+
 void OnWatchTimer() {
     ClientState& state = State();
-    if (state.server.Find()) return;
+    if (HWND server = state.server.Find()) {
+        if (Answers(server)) return;
+        cmdtransport::WriteCommandLogAnsi("The server does not answer (hung): asking for a new one");
+    }
     state.running.WriteDiagnostics(state.records);
     RequestServerRestart();
 }

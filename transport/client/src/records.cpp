@@ -146,7 +146,17 @@ void RunningList::Clear() {
 }
 
 HWND ServerLink::Find() {
-    const std::wstring title = cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName());
+    // The verified window while it lives: its process is held, so its id is
+    // not reused, and a window still owned by that id is still the server's.
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (window_ && process_) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(window_, &pid);
+            if (pid == pid_) return window_;
+        }
+    }
+    static const std::wstring title = cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName());
     HWND window = ::FindWindowW(cmdtransport::kServerClass, title.c_str());
     if (!window) return nullptr;
     DWORD pid = 0;
@@ -154,9 +164,13 @@ HWND ServerLink::Find() {
     if (pid == 0) return nullptr;
 
     std::lock_guard<std::mutex> guard(lock_);
-    if (pid == pid_ && process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) return window;
+    if (pid == pid_ && process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        window_ = window;
+        return window;
+    }
 
     pid_ = 0;
+    window_ = nullptr;
     process_.reset();
     const cmdtransport::Sid expected = cmdtransport::ExpectedServerSid();
     cmdtransport::ProcessIdentity identity;
@@ -167,6 +181,7 @@ HWND ServerLink::Find() {
     }
     process_.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     pid_ = pid;
+    window_ = window;
     server_sid_ = expected;
     return window;
 }

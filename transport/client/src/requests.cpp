@@ -77,7 +77,9 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     }
     static_cast<char*>(view.get())[0] = '\0';
 
-    cmdtransport::WriteMessageLog(request);
+    // The switch is read once per request: each read is a round trip to the system.
+    const bool log = cmdtransport::CommandLogEnabled();
+    if (log) cmdtransport::WriteMessageLog(request);
     COPYDATASTRUCT data{};
     data.dwData = static_cast<ULONG_PTR>(number);
     data.cbData = static_cast<DWORD>(request.size() + 1);
@@ -89,7 +91,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         return false;
     }
     reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
-    cmdtransport::WriteMessageLog(reply);
+    if (log) cmdtransport::WriteMessageLog(reply);
     if (!xmlcmd::HasClosingTag(reply)) {
         Report(L"Command reply missing or too large for the reply mapping: no results");
         return false;

@@ -4,6 +4,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -81,12 +82,19 @@ constexpr MaskRule kMaskRules[] = {
     {"OVELCMD_GetEventString", -1, 0},  {"OVELCMD_GetEventStringArray", -1, 0},
 };
 
+// Beside the program: the server's current folder is not its own (services
+// start in System32) and other code of the process may change it.
+const std::wstring& LogPath() {
+    static const std::wstring path = [] {
+        std::wstring folder = ovel::ProgramFolder();
+        return folder.empty() ? folder : folder + L"Command.log";
+    }();
+    return path;
+}
+
 void AppendToFile(const std::string& line) noexcept {
-    wchar_t folder[1024] = {};
-    const DWORD n = ::GetCurrentDirectoryW(1024, folder);
-    if (n == 0 || n >= 1024) return;
-    std::wstring path(folder, n);
-    path += L"\\Command.log";
+    const std::wstring& path = LogPath();
+    if (path.empty()) return;
     // No sharing: a line either goes in whole or, while another writer holds
     // the file, is lost.
     ovel::UniqueHandle file(
@@ -132,7 +140,11 @@ void WriteCommandLog(std::wstring_view text) noexcept {
     }
 }
 
-std::string MaskedText(const XmlCmdMessage& message) {
+bool CommandLogEnabled() noexcept { return LogEnabled(); }
+
+std::string MaskedText(const XmlCmdMessage& message) { return MaskedText(message, message.Write()); }
+
+std::string MaskedText(const XmlCmdMessage& message, const std::string& plain) {
     for (const MaskRule& rule : kMaskRules) {
         if (!SameName(message.Name, rule.name)) continue;
         XmlCmdMessage copy = message;
@@ -142,7 +154,7 @@ std::string MaskedText(const XmlCmdMessage& message) {
             copy.Results[static_cast<std::size_t>(rule.result)] = kMasked;
         return copy.Write();
     }
-    return message.Write();
+    return plain;
 }
 
 std::string MaskMessage(std::string_view xml) {

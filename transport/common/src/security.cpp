@@ -2,6 +2,8 @@
 
 #include <cmdtransport/transport.h>
 
+#include <ovelcmd/engine/administrator.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 #include <wtsapi32.h>
@@ -146,6 +148,7 @@ bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity) {
     ovel::UniqueHandle token;
     if (!process || !::OpenProcessToken(process.get(), TOKEN_QUERY, token.put())) {
         identity.user = ProcessUserFromSessionService(pid);
+        identity.admin = identity.user == LocalSystemSid();
         return !identity.user.empty();
     }
     identity.user = TokenUserSid(token.get());
@@ -157,23 +160,7 @@ bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity) {
         identity.integrity = *::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1u);
     }
 
-    const Sid system = LocalSystemSid();
-    identity.admin = identity.user == system;
-    if (!identity.admin) {
-        const Sid administrators = WellKnown(WinBuiltinAdministratorsSid);
-        std::vector<BYTE> groups = TokenInformation(token.get(), TokenGroups);
-        if (!groups.empty() && !administrators.empty()) {
-            const auto* list = reinterpret_cast<TOKEN_GROUPS*>(groups.data());
-            for (DWORD i = 0; i < list->GroupCount; ++i) {
-                const DWORD attributes = list->Groups[i].Attributes;
-                if ((attributes & SE_GROUP_ENABLED) && !(attributes & SE_GROUP_USE_FOR_DENY_ONLY) &&
-                    ::EqualSid(list->Groups[i].Sid, administrators.get())) {
-                    identity.admin = true;
-                    break;
-                }
-            }
-        }
-    }
+    identity.admin = ovelcmd::IsAdministratorToken(token.get());
     return true;
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kClosingTag = "/OvelSettingsCmd";
 constexpr std::size_t kUnreadableLength = 16;
+// A message nests two deep; the parser recurses once per level.
+constexpr std::size_t kMaxNesting = 16;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -87,13 +89,68 @@ const char* ElementText(const TiXmlElement* element) {
 
 enum class ReadMode { Full, Request };
 
-const TiXmlElement* ParseRoot(TiXmlDocument& doc, std::string_view text) {
+// Whether no element in the text nests deeper than `limit`, counted on the
+// raw text before the recursive parser sees it. Comments, CDATA sections,
+// declarations and quoted attribute values do not count.
+bool NestingWithin(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    std::size_t i = 0;
+    auto skip_past = [&](std::string_view end) {
+        const std::size_t at = text.find(end, i);
+        i = at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (text.substr(i, 4) == "<!--") {
+            skip_past("-->");
+            continue;
+        }
+        if (text.substr(i, 9) == "<![CDATA[") {
+            skip_past("]]>");
+            continue;
+        }
+        const bool closing = i + 1 < text.size() && text[i + 1] == '/';
+        const bool other = i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?');
+        std::size_t j = i + 1;
+        char quote = 0;
+        while (j < text.size() && (quote || text[j] != '>')) {
+            if (quote && text[j] == quote)
+                quote = 0;
+            else if (!quote && (text[j] == '"' || text[j] == '\''))
+                quote = text[j];
+            ++j;
+        }
+        const bool empty_element = j < text.size() && text[j - 1] == '/';
+        if (closing) {
+            if (depth > 0) --depth;
+        } else if (!other && !empty_element && ++depth > limit) {
+            return false;
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+// The root element, or null when the text is not well-formed or nests too
+// deep. `alone` also demands that the element is the text's only node, with
+// nothing but blanks after it.
+const TiXmlElement* ParseRoot(TiXmlDocument& doc, std::string_view text, bool alone) {
+    if (!NestingWithin(text, kMaxNesting)) return nullptr;
     // Texts cross unchanged: blanks are never condensed.
     TiXmlBase::SetCondenseWhiteSpace(false);
     const std::string prepared = ProtectBlankTexts(text);
-    doc.Parse(prepared.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    // Where parsing stopped: null at the end of the text, else at the first
+    // thing after the last node that is not markup.
+    const char* rest = doc.Parse(prepared.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error()) return nullptr;
-    return doc.FirstChildElement();
+    const TiXmlElement* root = doc.FirstChildElement();
+    if (!alone) return root;
+    if (!root || doc.FirstChild() != root || root->NextSibling()) return nullptr;
+    while (rest && IsBlank(*rest)) ++rest;
+    return !rest || *rest == '\0' ? root : nullptr;
 }
 
 void ReadChildren(const TiXmlElement* root, XmlCmdMessage& message, ReadMode mode) {
@@ -231,15 +288,19 @@ std::string XmlCmdMessage::Write() const {
 bool XmlCmdMessage::Read(std::string_view text) {
     Clear();
     TiXmlDocument doc;
-    const TiXmlElement* root = xmlcmd::ParseRoot(doc, text);
+    const TiXmlElement* root = xmlcmd::ParseRoot(doc, text, false);
     if (!root || !xmlcmd::EqualsNoCase(root->Value(), xmlcmd::kRootElement)) return false;
     xmlcmd::ReadChildren(root, *this, xmlcmd::ReadMode::Full);
     return true;
 }
 
-void XmlCmdMessage::ReadRequest(std::string_view text) {
+bool XmlCmdMessage::ReadRequest(std::string_view text) {
     Clear();
+    Name.clear();
+    PID.clear();
     TiXmlDocument doc;
-    if (const TiXmlElement* root = xmlcmd::ParseRoot(doc, text))
-        xmlcmd::ReadChildren(root, *this, xmlcmd::ReadMode::Request);
+    const TiXmlElement* root = xmlcmd::ParseRoot(doc, text, true);
+    if (!root) return false;
+    xmlcmd::ReadChildren(root, *this, xmlcmd::ReadMode::Request);
+    return true;
 }

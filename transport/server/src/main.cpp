@@ -30,6 +30,22 @@ std::wstring SessionUserName(DWORD session) {
 
 void Print(const char* text) { cmdserver::ConsoleWrite(text); }
 
+// Libraries loaded by name come from System32 or the server's own folder,
+// never from the current folder or PATH: the server runs as the local
+// system. Windows 7 has the call only with its loader update (KB2533623);
+// without it, the current folder at least leaves the search.
+void RestrictLibrarySearch() {
+    using SetDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+    auto set_directories = reinterpret_cast<SetDirectoriesFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+    if (!set_directories ||
+        !set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR)) {
+        ::SetDllDirectoryW(L"");
+        cmdtransport::WriteCommandLogAnsi("Library search not restricted: SetDefaultDllDirectories is missing");
+    }
+}
+
 // The desktop is ready once the taskbar is visible.
 void WaitForTaskbar() {
     for (;;) {
@@ -128,6 +144,7 @@ void Serve(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    RestrictLibrarySearch();
     try {
         Serve(instance);
     } catch (...) {

@@ -2,6 +2,7 @@
 // with the request's Param texts and the Result texts it appends.
 #include "server.h"
 
+#include <cmdtransport/command_log.h>
 #include <cmdtransport/transport.h>
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
@@ -10,6 +11,7 @@
 
 #include <ovel/text.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace cmdserver {
@@ -38,6 +40,29 @@ wchar_t* TextBuffer() {
 constexpr int kTextSize = cmdtransport::kTextBufferChars;
 
 void AddText(XmlCmdMessage& m, const wchar_t* text) { m.AddResult(ovel::Narrow(text, CP_ACP)); }
+
+void LogGateRefused(const char* call, const std::wstring& what) {
+    const std::string line = std::string("Request refused: ") + call + " " + ovel::Narrow(what, CP_ACP) +
+                             " changes the elevation gate and the sender is not an administrator";
+    cmdtransport::WriteCommandLogAnsi(line);
+    ConsoleWrite(line + "\r\n");
+}
+
+// The commands that switch the gate off or move it: the engine-wide UAC flag,
+// the shield marks and the program permission level the shield icon reads.
+constexpr const wchar_t* kGateCommands[] = {L"CmdEnableUAC", L"CmdEnableShield", L"CmdSetProgramPermissionLevel"};
+
+// True (and logged) when the handle's command is one of them.
+bool ChangesGate(unsigned handle) {
+    wchar_t name[256] = {};
+    OVELCMD_GetCommandName(handle, name, 256);
+    for (const wchar_t* gate : kGateCommands) {
+        if (std::wcscmp(name, gate) != 0) continue;
+        LogGateRefused("OVELCMD_PushCommand", name);
+        return true;
+    }
+    return false;
+}
 
 const RemoteCall kRemoteCalls[] = {
     {"OVELCMD_GetRootCategory",
@@ -171,21 +196,34 @@ const RemoteCall kRemoteCalls[] = {
     {"OVELCMD_GetCommand",
      [](XmlCmdMessage& m, bool) { m.AddResult(static_cast<int>(OVELCMD_GetCommand(T(m, 0).c_str()))); }},
     // A client of a user who is not an administrator pushes as flag 0, so the
-    // engine holds a shielded command (-1) whatever flag the client chose.
+    // engine holds a shielded command (-1) whatever flag the client chose, and
+    // may not push the commands that change the gate itself.
     {"OVELCMD_PushCommand",
-     [](XmlCmdMessage& m, bool admin) { m.AddResult(OVELCMD_PushCommand(H(m, 0), admin ? V(m, 1) : 0)); }},
+     [](XmlCmdMessage& m, bool admin) {
+         if (!admin && ChangesGate(H(m, 0))) {
+             m.AddResult(-1);
+             return;
+         }
+         m.AddResult(OVELCMD_PushCommand(H(m, 0), admin ? V(m, 1) : 0));
+     }},
     {"OVELCMD_DeleteCommand", [](XmlCmdMessage& m, bool) { OVELCMD_DeleteCommand(H(m, 0)); }},
     {"OVELCMD_IsCommandRunning", [](XmlCmdMessage& m, bool) { m.AddResult(OVELCMD_IsCommandRunning(H(m, 0))); }},
     {"OVELCMD_SetCommandRunningFlag", [](XmlCmdMessage& m, bool) { OVELCMD_SetCommandRunningFlag(H(m, 0), V(m, 1)); }},
     // Nor may such a client change the shield marks that hold it.
     {"OVELCMD_EnableShield",
      [](XmlCmdMessage& m, bool admin) {
-         if (admin) OVELCMD_EnableShield(T(m, 0).c_str(), V(m, 1));
+         if (admin)
+             OVELCMD_EnableShield(T(m, 0).c_str(), V(m, 1));
+         else
+             LogGateRefused("OVELCMD_EnableShield", T(m, 0));
      }},
     {"OVELCMD_IsShieldEnabled", [](XmlCmdMessage& m, bool) { m.AddResult(OVELCMD_IsShieldEnabled(T(m, 0).c_str())); }},
     {"OVELCMD_SetShield",
      [](XmlCmdMessage& m, bool admin) {
-         if (admin) OVELCMD_SetShield(H(m, 0), V(m, 1));
+         if (admin)
+             OVELCMD_SetShield(H(m, 0), V(m, 1));
+         else
+             LogGateRefused("OVELCMD_SetShield", std::to_wstring(H(m, 0)));
      }},
     {"OVELCMD_IsShield", [](XmlCmdMessage& m, bool) { m.AddResult(OVELCMD_IsShield(H(m, 0))); }},
 };

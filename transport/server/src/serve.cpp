@@ -51,28 +51,31 @@ void SetServedSession(ServedSession session) { g_served = std::move(session); }
 const ServedSession& Served() { return g_served; }
 
 bool CheckClientWindow(HWND window, Peer& peer) {
-    if (!window || !::IsWindow(window) || !IsClientClass(window)) return false;
+    if (!window || !IsClientClass(window)) return false;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     if (pid == 0) return false;
 
+    // A held process handle keeps its id from being reused, so a live window
+    // of a known id is a window of that same process: no further query.
     std::lock_guard<std::mutex> guard(g_peers_lock);
-    for (auto it = g_peers.begin(); it != g_peers.end();) {
-        if (::WaitForSingleObject(it->process.get(), 0) != WAIT_TIMEOUT) {
-            it = g_peers.erase(it);
-            continue;
-        }
-        if (it->peer.pid == pid) {
-            peer = it->peer;
+    for (const KnownPeer& known : g_peers) {
+        if (known.peer.pid == pid) {
+            peer = known.peer;
             return true;
         }
-        ++it;
     }
     cmdtransport::ProcessIdentity identity;
     if (!cmdtransport::QueryProcessIdentity(pid, identity) || !Qualifies(identity)) return false;
     peer = Peer{pid, identity.user, identity.admin};
     ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (process) {
+        for (auto it = g_peers.begin(); it != g_peers.end();) {
+            if (::WaitForSingleObject(it->process.get(), 0) != WAIT_TIMEOUT)
+                it = g_peers.erase(it);
+            else
+                ++it;
+        }
         if (g_peers.size() >= kKnownPeerLimit) g_peers.erase(g_peers.begin());
         g_peers.push_back(KnownPeer{peer, std::move(process)});
     }
@@ -90,9 +93,21 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         Refuse("no such reply mapping number");
         return;
     }
+    // A request longer than a reply mapping could never be answered.
+    if (data->cbData > cmdtransport::kMappingSize) {
+        Refuse("the request is larger than a reply mapping");
+        return;
+    }
     const int number = static_cast<int>(data->dwData);
     const char* bytes = static_cast<const char*>(data->lpData);
-    const std::string text(bytes, strnlen(bytes, data->cbData));
+    const std::string_view text(bytes, strnlen(bytes, data->cbData));
+
+    // Not one well-formed message: nothing runs and nothing is answered.
+    XmlCmdMessage record;
+    if (!record.ReadRequest(text)) {
+        Refuse("the request is not one well-formed message");
+        return;
+    }
 
     // The reply mapping must exist and belong to the sender's account before
     // anything runs: a reply is never written where someone else reads.
@@ -103,32 +118,42 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         return;
     }
 
-    XmlCmdMessage record;
-    record.ReadRequest(text);
-    const std::string request_shown = cmdtransport::MaskedText(record);
-    cmdtransport::WriteCommandLogAnsi(request_shown);
-    ConsoleWrite(request_shown + "\r\n");
-    ConsoleWrite("CmdName : " + record.Name + "\n");
+    const bool log = cmdtransport::CommandLogEnabled();
+    std::string console = cmdtransport::MaskedText(record);
+    if (log) cmdtransport::WriteCommandLogAnsi(console);
+    console += "\r\nCmdName : " + record.Name + "\n";
 
     CallEngine(record, peer.admin);
 
     const std::string reply = record.Write();
-    const std::string reply_shown = cmdtransport::MaskedText(record);
-    cmdtransport::WriteCommandLogAnsi(reply_shown);
-    ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, cmdtransport::kMappingSize));
-    if (!view) {
-        Refuse("its reply mapping cannot be mapped");
-        return;
+    const std::string reply_shown = cmdtransport::MaskedText(record, reply);
+    if (log) cmdtransport::WriteCommandLogAnsi(reply_shown);
+    // Only the bytes the reply needs are mapped.
+    const std::size_t needed = reply.size() + 1;
+    ovel::UniqueMapView view;
+    if (needed <= cmdtransport::kMappingSize) {
+        view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, needed));
+        if (!view) {
+            ConsoleWrite(console);
+            Refuse("its reply mapping cannot be mapped");
+            return;
+        }
     }
-    if (xmlcmd::PlaceText(view.get(), cmdtransport::kMappingSize, reply)) {
-        ConsoleWrite(reply_shown + "\r\n\r\n");
-        cmdtransport::WriteCommandLogAnsi("Send Commplete");
+    if (view && xmlcmd::PlaceText(view.get(), needed, reply)) {
+        console += reply_shown + "\r\n\r\n";
+        if (log) cmdtransport::WriteCommandLogAnsi("Send Commplete");
     } else {
-        const std::string line = "Reply of " + record.Name + " not sent: " + std::to_string(reply.size() + 1) +
+        if (!view) {
+            // An empty text tells the client there is no reply.
+            ovel::UniqueMapView first(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 1));
+            if (first) static_cast<char*>(first.get())[0] = '\0';
+        }
+        const std::string line = "Reply of " + record.Name + " not sent: " + std::to_string(needed) +
                                  " bytes do not fit the reply mapping of " + std::to_string(cmdtransport::kMappingSize);
         cmdtransport::WriteCommandLogAnsi(line);
-        ConsoleWrite(line + "\r\n");
+        console += line + "\r\n";
     }
+    ConsoleWrite(console);
 }
 
 }  // namespace cmdserver

@@ -1,5 +1,5 @@
-// "Command.log": the transport's diagnostic log in the process's current
-// folder, written only while HKLM\SOFTWARE\Korvane\OvelSettings\WriteLog is 1
+// "Command.log": the transport's diagnostic log in the folder of the
+// process's program (never the current folder, which may change), written only while HKLM\SOFTWARE\Korvane\OvelSettings\WriteLog is 1
 // (read again for every line). Request and reply texts are masked.
 #pragma once
 
@@ -23,8 +23,13 @@ void WriteMessageLog(std::string_view xml) noexcept;
 // setters' text arguments and the text getters' results become "***". A text
 // that does not read as a message is not shown at all.
 std::string MaskMessage(std::string_view xml);
-// The same for a record in hand.
+// The same for a record in hand; `plain`, when given, is message.Write()
+// already made, returned as it is when nothing needs masking.
 std::string MaskedText(const XmlCmdMessage& message);
+std::string MaskedText(const XmlCmdMessage& message, const std::string& plain);
+
+// Whether lines are written now (the WriteLog switch).
+bool CommandLogEnabled() noexcept;
 
 // The line as written: time stamp and text cut to 1,053 bytes, then CR LF.
 std::string FormatLogLine(const SYSTEMTIME& time, std::string_view text);

@@ -40,7 +40,7 @@ struct ProcessIdentity {
     Sid user;
     DWORD session = 0;
     DWORD integrity = 0;  // mandatory label RID; 0 when unknown
-    bool admin = false;   // enabled member of the administrators, or the local system
+    bool admin = false;   // ovelcmd::IsAdministratorToken: UAC-filtered administrators count
 };
 // False when the process cannot be opened or its account cannot be learned.
 bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity);

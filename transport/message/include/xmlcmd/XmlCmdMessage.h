@@ -46,11 +46,13 @@ public:
     // then takes the first top-level element, which must be named
     // OvelSettingsCmd (any case), and its Name, PID, Param, Result and Event
     // children (any case). False, with the lists empty, when the text is not
-    // well-formed or the root has another name.
+    // well-formed, nests deeper than 16 elements, or the root has another name.
     bool Read(std::string_view text);
-    // Request read (the command server): clears the lists and takes Name, PID
-    // and Param from the first top-level element, whatever its name.
-    void ReadRequest(std::string_view text);
+    // Request read (the command server): clears the record and takes Name, PID
+    // and Param from the top-level element, whatever its name. False, with the
+    // record empty, unless the text is that one element alone (blanks after
+    // it allowed), well-formed and nested at most 16 deep.
+    bool ReadRequest(std::string_view text);
 };
 
 namespace xmlcmd {

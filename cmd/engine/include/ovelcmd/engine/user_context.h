@@ -25,8 +25,9 @@ public:
 
     // The level a client declared (0 user, 1 administrator), any value kept.
     void SetProgramPermissionLevel(int level) noexcept;
-    // The declared level, or the administrator state of this process
-    // (IsUserAnAdmin) until one is declared.
+    // The declared level, or until one is declared whether this process's
+    // account is an administrator (administrator.h: a UAC-filtered token
+    // counts, as it does for the command server's gate).
     [[nodiscard]] int GetProgramPermissionLevel() noexcept;
 
 private:
