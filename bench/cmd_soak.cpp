@@ -1,0 +1,841 @@
+// Soak and fault run of the command server with the real engine: every
+// command name of the catalogue pushed with no parameters and with hostile
+// ones; malformed, oversized, forged-handle and forged-sender requests sent
+// straight to the server's window; the server killed in the middle of
+// commands while this process's command client runs, with a setting written
+// before each kill and read back after the restart.
+//
+// Runs from bin/bench (the command client beside it); the server and the
+// engine come from bin/. This process plays the launcher's part of a
+// restart: it holds the launcher's event and mapping and starts a new server
+// when the client asks for one.
+//
+//   cmd_soak.exe [--quick] [--seed N]
+//
+// Prints its figures; exits 1 when it saw a crash, a hang, a lost setting or
+// a hostile request that was answered.
+#include <ovelcmdclient/OvelSettingsCmdClient.h>
+
+#include <cmdtransport/security.h>
+#include <cmdtransport/transport.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <testsupport/desktop.h>
+#include <testsupport/process.h>
+#include <testsupport/registry.h>
+#include <testsupport/simstate.h>
+#include <testsupport/window.h>
+
+#include <ovel/unique_handle.h>
+
+#include "expected_catalogue.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* kCloseServerCommand = L"CmdSettingsHub::DestroyOvelSettingsCmdServer";
+constexpr DWORD kRawTimeoutMs = 20000;
+constexpr DWORD kResponsiveMs = 5000;
+
+struct Options {
+    bool quick = false;
+    unsigned seed = 20261215;
+    int variants = 3;        // hostile parameter sets per catalogue name
+    int hostile_rounds = 12;  // rounds of every hostile request kind
+    int kills = 40;
+    DWORD budget_ms = 40 * 60 * 1000;
+};
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+DWORD Elapsed(DWORD start) { return ::GetTickCount() - start; }
+
+// ---- figures ---------------------------------------------------------------
+
+struct Figures {
+    std::atomic<long> sent{0};
+    long hostile = 0;
+    long refused = 0;
+    std::map<std::string, long> hostile_by_kind, refused_by_kind;
+    std::map<std::string, std::string> answered_example;
+    long crashes = 0;
+    long hangs = 0;
+    long closed_by_command = 0;
+    long restarts = 0;
+    std::atomic<long> restart_requests{0};
+    long restart_failures = 0;
+    long settings_written = 0;
+    long settings_lost = 0;
+    long kills = 0;
+    long names = 0, names_present = 0, pushes = 0;
+    std::vector<std::string> findings;
+
+    void Hostile(const std::string& kind, bool was_refused, const std::string& example) {
+        ++hostile;
+        ++hostile_by_kind[kind];
+        if (was_refused) {
+            ++refused;
+            ++refused_by_kind[kind];
+        } else if (!answered_example.count(kind)) {
+            answered_example[kind] = example;
+        }
+    }
+    void Finding(const std::string& line) {
+        std::printf("soak: %s\n", line.c_str());
+        std::fflush(stdout);
+        if (findings.size() < 200) findings.push_back(line);
+    }
+};
+Figures g_figures;
+
+// ---- the server ------------------------------------------------------------
+
+std::wstring ServerTitle() { return cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName()); }
+HWND ServerWindow() { return ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()); }
+
+// The last lines of a text, each cut to a readable length.
+std::string Tail(const std::string& text, std::size_t lines) {
+    std::size_t pos = text.size();
+    for (std::size_t n = 0; n <= lines && pos > 0; ++n) {
+        pos = text.rfind('\n', pos - 1);
+        if (pos == std::string::npos) break;
+    }
+    const std::string tail = pos == std::string::npos ? text : text.substr(pos + 1);
+    std::string out;
+    std::size_t start = 0;
+    while (start < tail.size()) {
+        std::size_t end = tail.find('\n', start);
+        if (end == std::string::npos) end = tail.size();
+        const std::string line = tail.substr(start, end - start);
+        out += line.size() > 160 ? line.substr(0, 160) + "... (" + std::to_string(line.size()) + " chars)" : line;
+        out += "\n    ";
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string ReadFileText(const std::wstring& path) {
+    ovel::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    return text;
+}
+
+// Starts, watches and ends the command server. Shared by the main thread and
+// the launcher's thread.
+class ServerKeeper {
+public:
+    enum class State { Killed, Closed, Ended };
+
+    ServerKeeper(const testsupport::ShellDesktop& desktop, std::wstring folder)
+        : desktop_(desktop), folder_(std::move(folder)) {}
+
+    struct End {
+        State state;
+        DWORD exit_code;
+        std::string output;
+    };
+
+    // Starts a server unless one runs. The first start is not a restart.
+    bool Ensure() {
+        std::lock_guard<std::mutex> guard(lock_);
+        Retire();
+        if (process_) return true;
+        testsupport::ProcessOptions options;
+        options.capture_output = true;
+        options.working_dir = folder_;
+        auto process = std::make_unique<testsupport::Process>();
+        if (!process->Start(testsupport::SuiteDir() + L"..\\OvelSettingsCmdServer.exe", {}, desktop_.Options(options)))
+            return false;
+        if (starts_++ > 0) ++g_figures.restarts;
+        process_ = std::move(process);
+        killed_ = false;
+        close_expected_ = false;
+        return true;
+    }
+
+    // Ensure, then wait for the window (the calling thread is on the desktop).
+    bool EnsureReady() {
+        if (!Ensure()) return false;
+        return testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 60000) != nullptr;
+    }
+
+    void Kill() {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!process_ || !process_->Running()) return;
+        killed_ = true;
+        ::TerminateProcess(process_->Handle(), 0xDEAD);
+        ::WaitForSingleObject(process_->Handle(), 5000);
+    }
+
+    void ExpectClose(bool expected) {
+        std::lock_guard<std::mutex> guard(lock_);
+        close_expected_ = expected;
+    }
+
+    // The servers that ended since the last call, and whether one runs now.
+    bool Reap(std::vector<End>& ended) {
+        std::lock_guard<std::mutex> guard(lock_);
+        Retire();
+        ended.swap(ended_);
+        ended_.clear();
+        return process_ != nullptr;
+    }
+
+    void Stop() {
+        if (HWND window = ServerWindow()) ::PostMessageW(window, WM_DESTROY, 0, 0);
+        std::lock_guard<std::mutex> guard(lock_);
+        if (process_ && !process_->Wait(15000)) process_->Kill();
+        process_.reset();
+    }
+
+    [[nodiscard]] std::string LogTail(std::size_t lines) const {
+        return Tail(ReadFileText(folder_ + L"\\Command.log"), lines);
+    }
+
+private:
+    // Records how the server ended, once it has (lock held).
+    void Retire() {
+        if (!process_ || process_->Running()) return;
+        process_->Wait(2000);
+        const DWORD code = process_->ExitCode();
+        const State state = killed_ ? State::Killed : close_expected_ && code == 0 ? State::Closed : State::Ended;
+        ended_.push_back(End{state, code, process_->Output()});
+        process_.reset();
+    }
+
+    const testsupport::ShellDesktop& desktop_;
+    std::wstring folder_;
+    std::mutex lock_;
+    std::unique_ptr<testsupport::Process> process_;
+    bool killed_ = false;
+    bool close_expected_ = false;
+    int starts_ = 0;
+    std::vector<End> ended_;
+};
+
+// The launcher's side of a restart: the client sets its event; a new server
+// is started then.
+class LauncherStandIn {
+public:
+    explicit LauncherStandIn(ServerKeeper& keeper) : keeper_(keeper) {
+        event_.reset(::CreateEventW(nullptr, FALSE, FALSE, L"Global\\Ovel Launcer#E001"));
+        mapping_.reset(
+            ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1152, L"Global\\Ovel Launcer#S001"));
+        stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this] {
+            HANDLE waits[] = {event_.get(), stop_.get()};
+            while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+                ++g_figures.restart_requests;
+                keeper_.Ensure();
+            }
+        });
+    }
+    ~LauncherStandIn() {
+        ::SetEvent(stop_.get());
+        thread_.join();
+    }
+    [[nodiscard]] bool Ready() const { return event_ && mapping_; }
+
+private:
+    ServerKeeper& keeper_;
+    ovel::UniqueHandle event_, mapping_, stop_;
+    std::thread thread_;
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
+bool Responsive(HWND window) {
+    DWORD_PTR result = 0;
+    return window && ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kResponsiveMs, &result) != 0;
+}
+
+// After a request: a server that ended is classified and replaced; with
+// `probe`, a server that no longer answers counts as hung and is replaced.
+void Check(ServerKeeper& keeper, const std::string& what, bool probe) {
+    std::vector<ServerKeeper::End> ended, more;
+    bool running = keeper.Reap(ended);
+    // A server without its window is ending (or starting): give it a moment.
+    const DWORD settle = ::GetTickCount();
+    for (int i = 0; running && !ServerWindow() && i < 300; ++i) {
+        ::Sleep(100);
+        running = keeper.Reap(more);
+        ended.insert(ended.end(), more.begin(), more.end());
+    }
+    for (const ServerKeeper::End& end : ended) {
+        if (end.state == ServerKeeper::State::Closed) {
+            ++g_figures.closed_by_command;
+        } else if (end.state == ServerKeeper::State::Ended) {
+            ++g_figures.crashes;
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(end.exit_code));
+            g_figures.Finding("server ended (exit " + std::string(hex) + ") after " + what + "\n  log: " +
+                              keeper.LogTail(6) + "\n  output: " + Tail(end.output, 12));
+        }
+    }
+    if (running && !ServerWindow()) {
+        g_figures.Finding("server still running without its window " + std::to_string(Elapsed(settle) / 1000) +
+                          " s after " + what);
+        keeper.Kill();
+        keeper.Reap(more);
+        running = false;
+    } else if (running && probe && !Responsive(ServerWindow())) {
+        ++g_figures.hangs;
+        g_figures.Finding("server hung after " + what + "\n  log: " + keeper.LogTail(6));
+        keeper.Kill();
+        keeper.Reap(ended);
+        running = false;
+    }
+    if (!running || !ServerWindow()) keeper.EnsureReady();
+}
+
+// ---- raw requests ------------------------------------------------------------
+
+enum class ReplyMapping { Owned, Unowned, None };
+
+struct RawResult {
+    bool answered = false;  // SendMessageTimeout returned
+    bool written = false;   // the server put text into the reply mapping
+    std::string reply;
+};
+
+RawResult SendRaw(HWND sender, const void* bytes, DWORD size, ULONG_PTR number, ReplyMapping kind,
+                  int mapping_number = -1) {
+    RawResult r;
+    const std::wstring name = cmdtransport::ReplyMappingName(mapping_number >= 0 ? mapping_number
+                                                                                 : static_cast<int>(number));
+    ovel::UniqueHandle mapping;
+    DWORD error = 0;
+    if (kind == ReplyMapping::Owned)
+        mapping = cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize,
+                                                   error);
+    else if (kind == ReplyMapping::Unowned)
+        mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                           static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    ovel::UniqueMapView view;
+    if (mapping) {
+        view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+        if (view) static_cast<char*>(view.get())[0] = '\0';
+    }
+    COPYDATASTRUCT data{number, size, const_cast<void*>(bytes)};
+    DWORD_PTR result = 0;
+    ++g_figures.sent;
+    r.answered = ::SendMessageTimeoutW(ServerWindow(), WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                       reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kRawTimeoutMs, &result) != 0;
+    if (view) {
+        r.reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+        r.written = !r.reply.empty();
+    }
+    return r;
+}
+
+RawResult SendRawText(HWND sender, const std::string& text, ULONG_PTR number = 40,
+                      ReplyMapping kind = ReplyMapping::Owned) {
+    return SendRaw(sender, text.c_str(), static_cast<DWORD>(text.size() + 1), number, kind);
+}
+
+std::string Message(const char* name, std::initializer_list<std::string> params) {
+    XmlCmdMessage m;
+    m.Name = name;
+    for (const std::string& p : params) m.AddParam(p);
+    return m.Write();
+}
+std::string N(long long v) { return xmlcmd::FormatNumber(static_cast<int>(v)); }
+
+// A reply that carries only failure values: no results, or every result
+// 0, -1 or empty.
+bool FailureReply(const std::string& reply) {
+    XmlCmdMessage m;
+    if (!m.Read(reply)) return true;
+    for (const std::string& r : m.Results)
+        if (!r.empty() && r != "0" && r != "4294967295") return false;
+    return true;
+}
+
+std::string Shorten(const std::string& text) {
+    std::string out;
+    for (char c : text.substr(0, 90)) out += (c >= 32 && c < 127) ? c : '.';
+    return text.size() > 90 ? out + "... (" + std::to_string(text.size()) + " bytes)" : out;
+}
+
+class HostileRun {
+public:
+    HostileRun(ServerKeeper& keeper, HWND client, std::mt19937& rng) : keeper_(keeper), client_(client), rng_(rng) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OvelSoakForger";
+        ::RegisterClassW(&wc);
+        forger_ = ::CreateWindowExW(0, wc.lpszClassName, L"forger", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                    wc.hInstance, nullptr);
+    }
+    ~HostileRun() {
+        if (forger_) ::DestroyWindow(forger_);
+    }
+
+    void Round(int round) {
+        Malformed(round);
+        Oversized(round);
+        ForgedHandles();
+        ForgedSenders();
+        Check(keeper_, "hostile round " + std::to_string(round), true);
+    }
+
+private:
+    // A request that must get no reply text at all.
+    void ExpectSilenceFrom(HWND sender, const std::string& kind, const void* bytes, DWORD size, ULONG_PTR number = 40,
+                           ReplyMapping mapping = ReplyMapping::Owned, int mapping_number = -1) {
+        const RawResult r = SendRaw(sender, bytes, size, number, mapping, mapping_number);
+        const std::string shown(static_cast<const char*>(bytes), std::min<std::size_t>(size, 200));
+        g_figures.Hostile(kind, r.answered && !r.written,
+                          (r.answered ? "answered: " + Shorten(shown) + " -> " + Shorten(r.reply)
+                                      : "no answer (gone or hung): " + Shorten(shown)));
+        Check(keeper_, kind + " request " + Shorten(shown), !r.answered);
+    }
+    void ExpectSilence(const std::string& kind, const void* bytes, DWORD size) {
+        ExpectSilenceFrom(client_, kind, bytes, size);
+    }
+    void ExpectSilence(const std::string& kind, const std::string& text) {
+        ExpectSilence(kind, text.c_str(), static_cast<DWORD>(text.size() + 1));
+    }
+
+    void Malformed(int round) {
+        const std::string valid = Message("OVELCMD_GetCommand", {"CmdChargeableUSB::GetStatus"});
+        // Random bytes, some with NULs inside.
+        for (int i = 0; i < 40; ++i) {
+            std::string junk(1 + rng_() % 2048, '\0');
+            for (char& c : junk) c = static_cast<char>(rng_() % (i % 2 ? 256 : 95) + (i % 2 ? 0 : 32));
+            if (i % 3 == 0) junk.insert(0, "<OvelSettingsCmd>");
+            ExpectSilence("malformed", junk.data(), static_cast<DWORD>(junk.size()));
+        }
+        // A valid request cut short anywhere.
+        for (int i = 0; i < 20; ++i) ExpectSilence("malformed", valid.substr(0, 1 + rng_() % (valid.size() - 1)));
+        const std::vector<std::string> texts = {
+            "<OvelSettingsCmd><Name>OVELCMD_GetCommand</Name><Param>CmdChargeableUSB::GetStatus</Param>",
+            "<OvelSettingsCmd><Name>OVELCMD_GetCommand</Param></OvelSettingsCmd>",
+            "<OvelSettingsCmd><Name>OVELCMD_GetCommand</Name><Param>CmdChargeableUSB::GetStatus</Param>"
+            "</OvelSettingsCmd><OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>",
+            "<OvelSettingsCmd><Name>OVELCMD_GetCommand</Name><Param>&bogus;</Param></OvelSettingsCmd>",
+            "<OvelSettingsCmd><Name>OVELCMD_GetCommand</Name><Param><![CDATA[x</Param></OvelSettingsCmd>",
+            "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+            "<OvelSettingsCmd><Name>OVELCMD_GetCommand</Name><Param>&b;</Param></OvelSettingsCmd>",
+            "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name>" + std::string(3000, '<') + "</OvelSettingsCmd>",
+            "<?xml version=\"1.0\" encoding=\"UTF-16\"?><OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name>",
+            "</OvelSettingsCmd>",
+            "<OvelSettingsCmd a=\"1\" a=\"2\"><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>",
+        };
+        for (const std::string& t : texts) ExpectSilence("malformed", t);
+        // Deep nesting inside the mapping's size, and (every other round) far beyond it.
+        const int depth = round % 2 ? 200000 : 16000;
+        std::string deep = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name>";
+        for (int i = 0; i < depth; ++i) deep += "<a>";
+        ExpectSilence(depth * 3 > static_cast<int>(cmdtransport::kMappingSize) ? "oversized" : "malformed", deep);
+    }
+
+    void Oversized(int round) {
+        for (std::size_t size : {cmdtransport::kMappingSize + 1, std::size_t{70000}, std::size_t{262144},
+                                 std::size_t{1} << (20 + round % 3)}) {
+            std::string name(size, 'A');
+            const std::string text = Message("OVELCMD_GetCommand", {name});
+            ExpectSilence("oversized", text);
+        }
+        // A short message in a large, unterminated buffer.
+        std::string text = Message("OVELCMD_GetRootCategory", {});
+        text.resize(cmdtransport::kMappingSize * 2, ' ');
+        ExpectSilence("oversized", text.data(), static_cast<DWORD>(text.size()));
+    }
+
+    // Handles nobody was given: refused when the reply carries only failure values.
+    void ForgedHandles() {
+        std::vector<unsigned> forged = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
+        for (int i = 0; i < 12; ++i) forged.push_back(static_cast<unsigned>(rng_()));
+        // A stale handle: one taken and discarded.
+        const OVELCMD_HANDLE stale = OVELCMD_GetCommand(L"CmdChargeableUSB::GetStatus");
+        g_figures.sent += 2;
+        OVELCMD_DeleteCommand(stale);
+        if (stale) forged.push_back(stale);
+        // A category is not a command.
+        ++g_figures.sent;
+        const unsigned root = OVELCMD_GetRootCategory();
+        if (root) forged.push_back(root);
+
+        for (unsigned h : forged) {
+            const std::string handle = N(h);
+            const std::vector<std::string> requests = {
+                Message("OVELCMD_GetParamType", {handle, "0"}),
+                Message("OVELCMD_GetResultType", {handle, "0"}),
+                Message("OVELCMD_GetCommandName", {handle, "0", "256"}),
+                Message("OVELCMD_GetParamString", {handle, "0", "0", "256"}),
+                Message("OVELCMD_GetResultValue", {handle, "0"}),
+                Message("OVELCMD_SetParamValue", {handle, "0", "1"}),
+                Message("OVELCMD_SetParamString", {handle, "0", "x"}),
+                Message("OVELCMD_PushCommand", {handle, "1"}),
+                Message("OVELCMD_IsCommandRunning", {handle}),
+                Message("OVELCMD_SetCommandRunningFlag", {handle, "1"}),
+                Message("OVELCMD_DeleteCommand", {handle}),
+            };
+            for (const std::string& text : requests) {
+                const RawResult r = SendRawText(client_, text);
+                // The category's own queries are allowed: only its command use counts.
+                g_figures.Hostile("forged-handle", r.answered && (!r.written || FailureReply(r.reply)),
+                                  Shorten(text) + " -> " + Shorten(r.reply));
+                Check(keeper_, "forged-handle request " + Shorten(text), !r.answered);
+            }
+        }
+    }
+
+    // Requests that are well-formed but come from no client window, or ask
+    // for a reply where the server must not write.
+    void ForgedSenders() {
+        const std::string text = Message("OVELCMD_GetCommand", {"CmdChargeableUSB::GetStatus"});
+        const void* bytes = text.c_str();
+        const DWORD size = static_cast<DWORD>(text.size() + 1);
+        HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+        const HWND senders[] = {nullptr, forger_, ServerWindow(), taskbar, ::GetDesktopWindow(),
+                                reinterpret_cast<HWND>(static_cast<ULONG_PTR>(rng_() | 1u))};
+        for (HWND sender : senders) ExpectSilenceFrom(sender, "forged-sender", bytes, size);
+        // The client's window, but a reply mapping that is not its own or a
+        // number outside the reply mappings.
+        ExpectSilenceFrom(client_, "forged-sender", bytes, size, 40, ReplyMapping::Unowned);
+        for (ULONG_PTR number : {ULONG_PTR{41}, ULONG_PTR{1000}, ULONG_PTR{65535}})
+            ExpectSilenceFrom(client_, "forged-sender", bytes, size, number, ReplyMapping::Owned);
+        ExpectSilenceFrom(client_, "forged-sender", bytes, size, static_cast<ULONG_PTR>(-1), ReplyMapping::Owned, 39);
+    }
+
+    ServerKeeper& keeper_;
+    HWND client_;
+    std::mt19937& rng_;
+    HWND forger_ = nullptr;
+};
+
+// ---- the catalogue -------------------------------------------------------------
+
+std::vector<std::wstring> CatalogueNames() {
+    std::vector<std::wstring> names;
+    std::set<std::wstring> seen;
+    for (const ExpectedCategory& category : ExpectedCatalogue())
+        for (const wchar_t* name : category.names)
+            if (seen.insert(name).second) names.push_back(name);
+    return names;
+}
+
+std::wstring HostileText(int k) {
+    switch (k % 9) {
+        case 0: return std::wstring(60000, L'A');
+        case 1: return L"<Param>&amp;\"'</Name></OvelSettingsCmd>";
+        case 2: return L"%s%s%s%n%x%p";
+        case 3: return L"..\\..\\..\\..\\windows\\system32\\nonexistent.exe";
+        case 4: return L"\\\\?\\C:\\nonexistent\\..\\..\\x:stream";
+        case 5: return L"\u00e9\u4e2d\uac00\U0001F600";
+        case 6: return L"";
+        case 7: return std::wstring(L"\x01\x02\x1b\x7f");
+        default: return L"4294967295";
+    }
+}
+int HostileValue(int k) {
+    static const int values[] = {INT_MIN, INT_MAX, -1, 65536, 1000000, 0x7FFFFFFE, -65536};
+    return values[static_cast<std::size_t>(k) % (sizeof values / sizeof values[0])];
+}
+
+void PushCatalogue(ServerKeeper& keeper, const Options& options, DWORD start) {
+    const std::vector<std::wstring> names = CatalogueNames();
+    g_figures.names = static_cast<long>(names.size());
+    int k = 0;
+    for (const std::wstring& name : names) {
+        if (Elapsed(start) > options.budget_ms / 3) {
+            g_figures.Finding("catalogue pass cut short by the time budget at " + Narrow(name));
+            break;
+        }
+        const bool closes = name == kCloseServerCommand;
+        const std::string shown = Narrow(name);
+        ++g_figures.sent;
+        OVELCMD_HANDLE h = OVELCMD_GetCommand(name.c_str());
+        if (!h) {
+            Check(keeper, "OVELCMD_GetCommand " + shown, true);
+            continue;
+        }
+        ++g_figures.names_present;
+        keeper.ExpectClose(closes);
+        ++g_figures.sent;
+        ++g_figures.pushes;
+        OVELCMD_PushCommand(h, 1);
+        Check(keeper, shown + " pushed with no parameters", true);
+        Pump();
+
+        for (int v = 0; v < options.variants; ++v, ++k) {
+            g_figures.sent += 2;
+            h = OVELCMD_GetCommand(name.c_str());
+            if (!h) break;
+            const int count = OVELCMD_GetParamCount(h);
+            for (int i : {0, 1, 2, 3, count - 1, count, -1, 1 << 20, INT_MIN}) {
+                ++g_figures.sent;
+                const int type = OVELCMD_GetParamType(h, i);
+                const std::wstring text = HostileText(k + i);
+                g_figures.sent += 2;
+                switch (type) {
+                    case OVELCMD_TYPE_STRING: OVELCMD_SetParamString(h, i, text.c_str()); break;
+                    case OVELCMD_TYPE_VALUE_ARRAY:
+                        OVELCMD_SetParamValueArray(h, i, HostileValue(k), HostileValue(k + 1));
+                        OVELCMD_SetParamValueArray(h, i, 0, HostileValue(k + 2));
+                        break;
+                    case OVELCMD_TYPE_STRING_ARRAY:
+                        OVELCMD_SetParamStringArray(h, i, HostileValue(k), text.c_str());
+                        OVELCMD_SetParamStringArray(h, i, 0, text.c_str());
+                        break;
+                    default:
+                        OVELCMD_SetParamValue(h, i, HostileValue(k + i));
+                        OVELCMD_SetParamString(h, i, text.c_str());
+                        break;
+                }
+            }
+            keeper.ExpectClose(closes);
+            ++g_figures.sent;
+            ++g_figures.pushes;
+            OVELCMD_PushCommand(h, 1);
+            Check(keeper, shown + " pushed with hostile parameters (set " + std::to_string(k) + ")", true);
+
+            wchar_t buffer[512];
+            g_figures.sent += 8;
+            OVELCMD_GetResultValue(h, -1);
+            OVELCMD_GetResultValue(h, 1 << 30);
+            OVELCMD_GetResultString(h, INT_MIN, buffer, 512);
+            OVELCMD_GetResultString(h, 0, buffer, 1);
+            OVELCMD_GetResultValueArray(h, 0, INT_MIN);
+            OVELCMD_GetResultStringArray(h, 0, -5, buffer, 512);
+            OVELCMD_GetEventString(h, -1, buffer, 512);
+            OVELCMD_GetParamStringArray(h, 0, INT_MAX, buffer, 512);
+            Check(keeper, shown + " results read with hostile indices", true);
+            Pump();
+        }
+    }
+    keeper.ExpectClose(false);
+}
+
+// ---- kills and restarts -----------------------------------------------------------
+
+struct Setting {
+    const wchar_t* on;
+    const wchar_t* off;
+    const wchar_t* status;
+};
+const Setting kSettings[] = {
+    {L"CmdChargeableUSB::OnEnable", L"CmdChargeableUSB::OnDisable", L"CmdChargeableUSB::GetStatus"},
+    {L"CmdBatteryLifeExtend::OnEnable", L"CmdBatteryLifeExtend::OnDisable", L"CmdBatteryLifeExtend::GetStatus"},
+};
+
+// Pushes a command by name; its first result, or `fallback` when the request
+// path failed (no handle).
+int PushByName(const wchar_t* name, int fallback = -100) {
+    g_figures.sent += 3;
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(name);
+    if (!h) return fallback;
+    OVELCMD_PushCommand(h, 1);
+    return OVELCMD_GetResultValue(h, 0);
+}
+
+// Requests until one gets an answer again (the client restarts the server
+// through the launcher's stand-in); false after `timeout_ms`.
+bool WaitForService(DWORD timeout_ms) {
+    const DWORD start = ::GetTickCount();
+    while (Elapsed(start) < timeout_ms) {
+        ++g_figures.sent;
+        if (OVELCMD_GetRootCategory() != 0) return true;
+        Pump();
+        ::Sleep(100);
+    }
+    return false;
+}
+
+void KillRun(ServerKeeper& keeper, const Options& options, std::mt19937& rng, DWORD start) {
+    for (int cycle = 0; cycle < options.kills; ++cycle) {
+        if (Elapsed(start) > options.budget_ms) {
+            g_figures.Finding("kill run cut short by the time budget after " + std::to_string(cycle) + " kills");
+            break;
+        }
+        Check(keeper, "kill cycle " + std::to_string(cycle), true);
+        const int value = cycle % 2 == 0 ? 1 : 0;
+        for (const Setting& s : kSettings) {
+            PushByName(value ? s.on : s.off);
+            const int read = PushByName(s.status);
+            if (read != value) {
+                g_figures.Finding("kill cycle " + std::to_string(cycle) + ": " + Narrow(s.status) + " read " +
+                                  std::to_string(read) + " right after writing " + std::to_string(value));
+                continue;
+            }
+            ++g_figures.settings_written;
+        }
+
+        // Commands in flight while the server is killed at a random moment.
+        std::atomic<bool> killed{false};
+        const DWORD delay = 20 + rng() % 400;
+        std::thread killer([&] {
+            ::Sleep(delay);
+            keeper.Kill();
+            killed = true;
+        });
+        const DWORD traffic_start = ::GetTickCount();
+        while (!killed && Elapsed(traffic_start) < 10000) {
+            PushByName(kSettings[cycle % 2].status);
+            PushByName(L"CmdGetCurrentUserName");
+        }
+        killer.join();
+        ++g_figures.kills;
+
+        if (!WaitForService(60000)) {
+            ++g_figures.restart_failures;
+            g_figures.Finding("kill cycle " + std::to_string(cycle) + ": no server 60 s after the kill");
+            keeper.EnsureReady();
+            continue;
+        }
+        for (const Setting& s : kSettings) {
+            const int read = PushByName(s.status);
+            if (read != value) {
+                ++g_figures.settings_lost;
+                g_figures.Finding("kill cycle " + std::to_string(cycle) + ": " + Narrow(s.status) + " reads " +
+                                  std::to_string(read) + " after the restart, " + std::to_string(value) +
+                                  " was written before the kill");
+            }
+        }
+        Pump();
+    }
+}
+
+void PrintFigures(const Options& options, DWORD start) {
+    const Figures& f = g_figures;
+    std::printf("\nsoak (%s, seed %u, %.1f s)\n", options.quick ? "quick" : "full", options.seed,
+                Elapsed(start) / 1000.0);
+    std::printf("catalogue: %ld names, %ld in this engine, %ld pushes (no parameters and %d hostile sets each)\n",
+                f.names, f.names_present, f.pushes, options.variants);
+    for (const auto& [kind, count] : f.hostile_by_kind) {
+        const auto refused = f.refused_by_kind.find(kind);
+        std::printf("hostile %-14s sent %6ld  refused %6ld\n", kind.c_str(), count,
+                    refused == f.refused_by_kind.end() ? 0L : refused->second);
+        const auto example = f.answered_example.find(kind);
+        if (example != f.answered_example.end()) std::printf("  not refused, e.g. %s\n", example->second.c_str());
+    }
+    std::printf("kills: %ld; restart requests from the client: %ld, restart failures: %ld; settings written %ld\n",
+                f.kills, f.restart_requests.load(), f.restart_failures, f.settings_written);
+    std::printf("server ended by its close command: %ld, hung: %ld\n", f.closed_by_command, f.hangs);
+    std::printf("requests sent: %ld, refused: %ld (of %ld hostile), server crashes: %ld, restarts: %ld, "
+                "settings lost: %ld\n",
+                f.sent.load(), f.refused, f.hostile, f.crashes, f.restarts, f.settings_lost);
+    std::fflush(stdout);
+}
+
+int Run(const Options& options) {
+    const DWORD start = ::GetTickCount();
+    std::mt19937 rng(options.seed);
+
+    // The server runs as this prefix's user; tell the client to accept it.
+    // The server writes its log into a folder of the run's own.
+    const std::wstring key = cmdtransport::kSettingsKey;
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, key, cmdtransport::kServerAccountValue,
+                              cmdtransport::CurrentUserName(), 0);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, key, cmdtransport::kWriteLogValue, 1, 0);
+    testsupport::ScopedSimInstance machine(L"soak");
+
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"ovel-soak-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+
+    testsupport::ShellDesktop desktop(L"soak");
+    if (!desktop.Start() || !desktop.JoinCurrentThread()) {
+        std::fprintf(stderr, "soak: no shell desktop\n");
+        return 2;
+    }
+    if (HWND old = ::FindWindowW(cmdtransport::kServerClass, nullptr)) {
+        ::PostMessageW(old, WM_DESTROY, 0, 0);
+        testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 15000);
+    }
+    ServerKeeper keeper(desktop, folder);
+    LauncherStandIn launcher(keeper);
+    if (!launcher.Ready() || !keeper.EnsureReady()) {
+        std::fprintf(stderr, "soak: no launcher objects or no server window\n");
+        return 2;
+    }
+    OVELCMD_Init();
+    HWND client = ::FindWindowW(cmdtransport::kClientClass, cmdtransport::kClientTitle);
+    if (!client || !WaitForService(30000)) {
+        std::fprintf(stderr, "soak: the client does not reach the server\n");
+        return 2;
+    }
+
+    std::printf("soak: catalogue pass\n");
+    std::fflush(stdout);
+    PushCatalogue(keeper, options, start);
+
+    std::printf("soak: hostile requests\n");
+    std::fflush(stdout);
+    {
+        HostileRun hostile(keeper, client, rng);
+        for (int round = 0; round < options.hostile_rounds; ++round) {
+            if (Elapsed(start) > options.budget_ms * 2 / 3) {
+                g_figures.Finding("hostile requests cut short by the time budget");
+                break;
+            }
+            hostile.Round(round);
+            Pump();
+        }
+    }
+
+    std::printf("soak: kills\n");
+    std::fflush(stdout);
+    KillRun(keeper, options, rng, start);
+
+    OVELCMD_Release();
+    keeper.Stop();
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, key, cmdtransport::kServerAccountValue, 0);
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, key, cmdtransport::kWriteLogValue, 0);
+
+    PrintFigures(options, start);
+    const Figures& f = g_figures;
+    return f.crashes == 0 && f.hangs == 0 && f.settings_lost == 0 && f.refused == f.hostile &&
+                   f.restart_failures == 0
+               ? 0
+               : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg == L"--quick") {
+            options.quick = true;
+            options.variants = 1;
+            options.hostile_rounds = 2;
+            options.kills = 5;
+            options.budget_ms = 8 * 60 * 1000;
+        } else if (arg == L"--seed" && i + 1 < argc) {
+            options.seed = static_cast<unsigned>(_wtoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: cmd_soak [--quick] [--seed N]\n");
+            return 2;
+        }
+    }
+    return Run(options);
+}
