@@ -1,5 +1,6 @@
 # Tests are GoogleTest programs run under wine64 (x86_64 only: this machine's
 # kernel cannot execute 32-bit code, so the i686 build leaves them out).
+include(GoogleTest)
 
 find_program(OVEL_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine /usr/libexec/wine NO_DEFAULT_PATH)
 find_program(OVEL_WINE64 NAMES wine64)
@@ -47,14 +48,59 @@ function(_ovel_gtest_suites out_suites out_counts)
   set(${out_counts} ${counts} PARENT_SCOPE)
 endfunction()
 
+# Each case its own ctest test (ovel_add_gtest's EACH_CASE), in the
+# caller's scope.
+macro(_ovel_gtest_each_case)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(_lists)
+  foreach(prefix IN LISTS T_PREFIXES)
+    set(suffix "")
+    if(prefix STREQUAL "win8")
+      set(suffix ".win8")
+    endif()
+    string(TOUPPER ${prefix} up)
+    set(props ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}" TIMEOUT ${T_TIMEOUT} LABELS ${prefix})
+    if(T_SERIAL)
+      list(APPEND props RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}."
+      TEST_SUFFIX "${suffix}"
+      TEST_LIST ${name}_${prefix}_TESTS
+      DISCOVERY_TIMEOUT 120
+      WORKING_DIRECTORY ${OVEL_SUITE_DIR}
+      PROPERTIES ${props})
+    list(APPEND _lists "\${${name}_${prefix}_TESTS}")
+  endforeach()
+  if(T_LOCKS)
+    # The discovered tests get their locks once they exist: a list value
+    # cannot pass through the discovery's properties.
+    set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+    file(WRITE ${locks_file} "")
+    foreach(list IN LISTS _lists)
+      file(APPEND ${locks_file}
+        "if(NOT \"${list}\" STREQUAL \"\")\n  set_tests_properties(${list} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\nendif()\n")
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
+  endif()
+endmacro()
+
 # ovel_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS ...]
-#                [WIN8 | PREFIXES win7 win8] [SERIAL] [LOCKS ...] [TIMEOUT s])
+#                [WIN8 | PREFIXES win7 win8] [SERIAL] [LOCKS ...] [TIMEOUT s]
+#                [EACH_CASE])
 #   PREFIXES: the Wine prefixes the program runs in: win7 (the default) and/or
 #             win8 (pinned to Windows 8). WIN8 is short for PREFIXES win8.
 #   SERIAL:   run alone (tests that use machine-wide state of the prefix).
 #   LOCKS:    ctest resource locks shared with other tests.
 #   DEPENDS:  programs and DLLs the test starts or loads, built before it.
 #   TIMEOUT:  seconds for each ctest test (one test suite; default 300).
+#   EACH_CASE: every case is a ctest test and a process of its own,
+#             <name>.<Suite>.<Case> (found by listing the program's cases when
+#             ctest starts; TIMEOUT default 120), for programs whose cases
+#             need a fresh process.
 #
 # Each test suite of the program is one ctest test, <name>.<Suite>, which runs
 # the program once for the suite's cases; in the Windows 8 prefix the name
@@ -63,7 +109,7 @@ endfunction()
 # runs. `ctest -R <name>` runs a program, `ctest -R <Suite>` a suite; the
 # gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
-  cmake_parse_arguments(T "WIN8;SERIAL" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
+  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ovel_testsupport GTest::gmock GTest::gtest_main ${T_LIBS})
   if(T_DEPENDS)
@@ -74,14 +120,18 @@ function(ovel_add_gtest name)
   if(NOT OVEL_RUN_TESTS)
     return()
   endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
   if(T_WIN8)
     list(APPEND T_PREFIXES win8)
   endif()
   if(NOT T_PREFIXES)
     set(T_PREFIXES win7)
+  endif()
+  if(T_EACH_CASE)
+    _ovel_gtest_each_case()
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
   endif()
 
   _ovel_gtest_suites(suites counts ${T_SOURCES})
