@@ -100,7 +100,8 @@ std::atomic<int>& FastBiosState() noexcept;
 std::atomic<int>& KeyboardBacklightLevelCount() noexcept;
 
 // Runs the device console tool "DevCon.exe /rescan" from the suite's
-// "CmdServer" folder and waits for it to end.
+// "CmdServer" folder (the engine's own folder when the suite's path is not
+// recorded) and waits for it to end.
 void RunDevConRescan() noexcept;
 
 }  // namespace ovelcmd
