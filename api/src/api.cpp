@@ -6,9 +6,9 @@
 #include <ovelbase/OvelBase.h>
 
 #include <ovel/module_path.h>
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
-#include <cwctype>
 #include <string>
 
 namespace {
@@ -142,16 +142,10 @@ void BindCommandModule(HMODULE module) {
     Keep(g_modules.command, module);
 }
 
-std::wstring Lowered(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-}
-
 // Window modules of types 1 and 2 come in a Windows 7 and a Windows 8 file.
 bool IsFileForOs(const std::wstring& file, int os_code, const wchar_t* windows7, const wchar_t* windows8) {
-    const std::wstring lower = Lowered(file);
-    if (os_code == 8) return lower == windows7;
-    if (os_code == 9) return lower == windows8;
+    if (os_code == 8) return ovel::EqualsNoCase(file, windows7);
+    if (os_code == 9) return ovel::EqualsNoCase(file, windows8);
     return false;
 }
 

@@ -1,6 +1,8 @@
 #include <ovelbase/Command.h>
 
 #include <atomic>
+#include <ovel/text.h>
+
 #include <utility>
 
 namespace {
@@ -58,18 +60,6 @@ void ReadWide(const Property& store, const std::string& key, std::wstring& value
         return;
     }
     value.clear();
-}
-
-std::wstring Widen(const std::string& text) {
-    std::wstring out;
-    string2wstring(out, text);
-    return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    wstring2string(out, text);
-    return out;
 }
 
 }  // namespace
@@ -228,7 +218,7 @@ void Command::GetResult(int index, int& value) const { GetInt(*this, m_desc, Lis
 void Command::GetResult(int index, std::string& value) const {
     std::wstring wide;
     GetWide(*this, m_desc, List::Result, index, wide);
-    value = Narrow(wide);
+    value = ovel::NarrowAnsi(wide);
 }
 void Command::GetResult(int index, std::wstring& value) const { GetWide(*this, m_desc, List::Result, index, value); }
 void Command::GetResult(int index, void*& value) const { GetPtr(*this, m_desc, List::Result, index, value); }
@@ -238,14 +228,14 @@ void Command::GetResult(int index, int element, int& value) const {
 void Command::GetResult(int index, int element, std::string& value) const {
     std::wstring wide;
     GetWideElement(*this, m_desc, List::Result, index, element, wide);
-    value = Narrow(wide);
+    value = ovel::NarrowAnsi(wide);
 }
 void Command::GetResult(int index, int element, std::wstring& value) const {
     GetWideElement(*this, m_desc, List::Result, index, element, value);
 }
 
 void Command::SetResult(int index, int value) { setValue(CheckedKey(m_desc, List::Result, index, kIntValue), value); }
-void Command::SetResult(int index, std::string value) { SetResult(index, Widen(value)); }
+void Command::SetResult(int index, std::string value) { SetResult(index, ovel::WidenAnsi(value)); }
 void Command::SetResult(int index, std::wstring value) {
     SetStringW(CheckedKey(m_desc, List::Result, index, kTextValue), value.c_str());
 }
@@ -255,7 +245,9 @@ void Command::SetResult(int index, void* value) {
 void Command::SetResult(int index, int element, int value) {
     SetValue(CheckedKey(m_desc, List::Result, index, kIntElement), element, value);
 }
-void Command::SetResult(int index, int element, std::string value) { SetResult(index, element, Widen(value)); }
+void Command::SetResult(int index, int element, std::string value) {
+    SetResult(index, element, ovel::WidenAnsi(value));
+}
 void Command::SetResult(int index, int element, std::wstring value) {
     SetStringW(CheckedKey(m_desc, List::Result, index, kTextElement), element, value.c_str());
 }
@@ -264,7 +256,7 @@ void Command::GetEvent(int index, int& value) const { GetInt(*this, m_desc, List
 void Command::GetEvent(int index, std::string& value) const {
     std::wstring wide;
     GetWide(*this, m_desc, List::Event, index, wide);
-    value = Narrow(wide);
+    value = ovel::NarrowAnsi(wide);
 }
 void Command::GetEvent(int index, std::wstring& value) const { GetWide(*this, m_desc, List::Event, index, value); }
 void Command::GetEvent(int index, void*& value) const { GetPtr(*this, m_desc, List::Event, index, value); }
@@ -274,14 +266,14 @@ void Command::GetEvent(int index, int element, int& value) const {
 void Command::GetEvent(int index, int element, std::string& value) const {
     std::wstring wide;
     GetWideElement(*this, m_desc, List::Event, index, element, wide);
-    value = Narrow(wide);
+    value = ovel::NarrowAnsi(wide);
 }
 void Command::GetEvent(int index, int element, std::wstring& value) const {
     GetWideElement(*this, m_desc, List::Event, index, element, value);
 }
 
 void Command::SetEvent(int index, int value) { setValue(CheckedKey(m_desc, List::Event, index, kIntValue), value); }
-void Command::SetEvent(int index, std::string value) { SetEvent(index, Widen(value)); }
+void Command::SetEvent(int index, std::string value) { SetEvent(index, ovel::WidenAnsi(value)); }
 void Command::SetEvent(int index, std::wstring value) {
     SetStringW(CheckedKey(m_desc, List::Event, index, kTextValue), value.c_str());
 }
@@ -291,7 +283,7 @@ void Command::SetEvent(int index, void* value) {
 void Command::SetEvent(int index, int element, int value) {
     SetValue(CheckedKey(m_desc, List::Event, index, kIntElement), element, value);
 }
-void Command::SetEvent(int index, int element, std::string value) { SetEvent(index, element, Widen(value)); }
+void Command::SetEvent(int index, int element, std::string value) { SetEvent(index, element, ovel::WidenAnsi(value)); }
 void Command::SetEvent(int index, int element, std::wstring value) {
     SetStringW(CheckedKey(m_desc, List::Event, index, kTextElement), element, value.c_str());
 }

@@ -1,21 +1,11 @@
 #include <ovelbase/CommandDesc.h>
 #include <ovelbase/Property.h>
 
+#include <ovel/text.h>
+
 #include <utility>
 
 namespace {
-
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    wstring2string(out, text);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    std::wstring out;
-    string2wstring(out, text);
-    return out;
-}
 
 const wchar_t* TypeNameOfCode(int type) {
     switch (type) {
@@ -36,13 +26,13 @@ CommandParamDesc::CommandParamDesc(std::wstring name, int type, std::wstring des
     : m_name(std::move(name)), m_description(std::move(description)), m_type(type) {}
 
 CommandParamDesc::CommandParamDesc(std::string name, int type, std::wstring description)
-    : m_name(Wide(name)), m_description(std::move(description)), m_type(type) {}
+    : m_name(ovel::WidenAnsi(name)), m_description(std::move(description)), m_type(type) {}
 
 CommandParamDesc::~CommandParamDesc() = default;
 
-std::string CommandParamDesc::GetName() const { return Narrow(m_name); }
-std::string CommandParamDesc::GetDesc() const { return Narrow(m_description); }
-std::string CommandParamDesc::GetTypeName() const { return Narrow(GetTypeNameW()); }
+std::string CommandParamDesc::GetName() const { return ovel::NarrowAnsi(m_name); }
+std::string CommandParamDesc::GetDesc() const { return ovel::NarrowAnsi(m_description); }
+std::string CommandParamDesc::GetTypeName() const { return ovel::NarrowAnsi(GetTypeNameW()); }
 std::wstring CommandParamDesc::GetNameW() const { return m_name; }
 std::wstring CommandParamDesc::GetDescW() const { return m_description; }
 std::wstring CommandParamDesc::GetTypeNameW() const { return TypeNameOfCode(m_type); }
@@ -106,7 +96,9 @@ CommandParamDesc* CommandDesc::GetEventAt(int index) const { return GetAt(&m_eve
 namespace {
 std::string NameOf(const CommandParamDesc* d) { return d ? d->GetName() : std::string(); }
 std::string DescOf(const CommandParamDesc* d) { return d ? d->GetDesc() : std::string(); }
-std::string TypeNameOf(const CommandParamDesc* d) { return d ? d->GetTypeName() : Narrow(TypeNameOfCode(-1)); }
+std::string TypeNameOf(const CommandParamDesc* d) {
+    return d ? d->GetTypeName() : ovel::NarrowAnsi(TypeNameOfCode(-1));
+}
 std::wstring NameWOf(const CommandParamDesc* d) { return d ? d->GetNameW() : std::wstring(); }
 std::wstring DescWOf(const CommandParamDesc* d) { return d ? d->GetDescW() : std::wstring(); }
 std::wstring TypeNameWOf(const CommandParamDesc* d) { return d ? d->GetTypeNameW() : TypeNameOfCode(-1); }
@@ -137,9 +129,9 @@ std::wstring CommandDesc::GetEventDescW(int index) const { return DescWOf(GetEve
 std::wstring CommandDesc::GetEventTypeNameW(int index) const { return TypeNameWOf(GetEventAt(index)); }
 int CommandDesc::GetEventType(int index) const { return TypeOf(GetEventAt(index)); }
 
-std::string CommandDesc::GetCommandName() const { return Narrow(m_name); }
+std::string CommandDesc::GetCommandName() const { return ovel::NarrowAnsi(m_name); }
 std::wstring CommandDesc::GetCommandNameW() const { return m_name; }
-std::string CommandDesc::GetCommandDesc() const { return Narrow(m_description); }
+std::string CommandDesc::GetCommandDesc() const { return ovel::NarrowAnsi(m_description); }
 std::wstring CommandDesc::GetCommandDescW() const { return m_description; }
 
 std::wstring CommandDesc::GetDescW() const {
@@ -155,7 +147,7 @@ std::wstring CommandDesc::GetDescW() const {
     return out;
 }
 
-std::string CommandDesc::GetDesc() const { return Narrow(GetDescW()); }
+std::string CommandDesc::GetDesc() const { return ovel::NarrowAnsi(GetDescW()); }
 
 void CommandDesc::ClearParamDescList(ParamDescList* list) {
     if (list) list->clear();
@@ -173,4 +165,4 @@ CommandDescException::~CommandDescException() = default;
 
 std::string CommandDescException::getMessage() const { return m_message; }
 
-std::wstring CommandDescException::getMessageW() const { return Wide(m_message); }
+std::wstring CommandDescException::getMessageW() const { return ovel::WidenAnsi(m_message); }

@@ -3,6 +3,8 @@
 #include "Library.h"
 #include "PropDataType.h"
 
+#include <ovel/text.h>
+
 #include <windows.h>
 
 #include <map>
@@ -46,27 +48,9 @@ constexpr char kGetHandleText[] = "Property::GetHandle(key) Exception";
 
 // --- text conversion --------------------------------------------------------
 
-void string2wstring(std::wstring& out, const std::string& in) {
-    int n = ::MultiByteToWideChar(CP_ACP, 0, in.c_str(), -1, nullptr, 0);
-    if (n <= 0) {
-        out.clear();
-        return;
-    }
-    std::vector<wchar_t> buffer(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, in.c_str(), -1, buffer.data(), n);
-    out.assign(buffer.data());
-}
+void string2wstring(std::wstring& out, const std::string& in) { out = ovel::WidenAnsi(in); }
 
-void wstring2string(std::string& out, const std::wstring& in) {
-    int n = ::WideCharToMultiByte(CP_ACP, 0, in.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) {
-        out.clear();
-        return;
-    }
-    std::vector<char> buffer(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, in.c_str(), -1, buffer.data(), n, nullptr, nullptr);
-    out.assign(buffer.data());
-}
+void wstring2string(std::string& out, const std::wstring& in) { out = ovel::NarrowAnsi(in); }
 
 // --- PropertyException ------------------------------------------------------
 

@@ -5,7 +5,8 @@
 
 #include <tirn/probe.h>
 
-#include <ovel/text.h>
+#include <ovel/library_loader.h>
+#include <ovel/module_path.h>
 
 #include <objbase.h>
 
@@ -17,25 +18,6 @@ namespace hwfeat {
 namespace {
 
 HwFeatApp theApp;
-
-// The BIOS library is looked for beside the host program, beside this
-// library and in the system folder; never in the current folder.
-HMODULE LoadBiosLibrary(const wchar_t* file, DWORD* error) {
-    wchar_t host[MAX_PATH * 2] = {};
-    DWORD n = ::GetModuleFileNameW(nullptr, host, static_cast<DWORD>(std::size(host)));
-    std::wstring host_dir(host, n);
-    host_dir.erase(host_dir.find_last_of(L"\\/") + 1);
-    wchar_t system[MAX_PATH] = {};
-    std::wstring system_dir(system, ::GetSystemDirectoryW(system, MAX_PATH));
-    system_dir += L"\\";
-    for (const std::wstring& dir : {host_dir, LibraryFolder(), system_dir}) {
-        if (dir.empty()) continue;
-        HMODULE m = ::LoadLibraryExW((dir + file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (m) return m;
-        *error = ::GetLastError();
-    }
-    return nullptr;
-}
 
 template <typename Fn>
 Fn Entry(HMODULE module, const char* name) {
@@ -92,10 +74,9 @@ int HwFeatApp::LoadBiosInterface() {
     } else if (version.dwMajorVersion >= 6 && version.dwMinorVersion == 1) {
         file = L"TIRN3.dll";
     }
-    DWORD error = 0;
-    module_ = LoadBiosLibrary(file, &error);
+    module_ = ovel::LoadSuiteLibrary(file);
     if (!module_) {
-        DebugFormat(L"Can not load TIRN Dll err:%d", static_cast<int>(error));
+        DebugFormat(L"Can not load TIRN Dll err:%d", static_cast<int>(::GetLastError()));
         return 0;
     }
     init_entry_ = Entry<InitBIOSInterfaceFn>(module_, "InitBIOSInterface");

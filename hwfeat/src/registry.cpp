@@ -1,5 +1,8 @@
 #include "registry.h"
 
+#include <ovel/account.h>
+#include <ovel/registry.h>
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -53,43 +56,18 @@ bool KeyExists(HKEY root, const wchar_t* subkey, REGSAM view) {
 
 namespace {
 
+constexpr DWORD kUserTextChars = 1023;
+
 std::mutex g_sid_lock;
 std::wstring g_console_user_sid;  // kept for the library's lifetime once found
 
-bool RunsAsSystem() {
-    wchar_t name[256] = {};
-    DWORD size = static_cast<DWORD>(std::size(name));
-    return ::GetUserNameW(name, &size) && _wcsicmp(name, L"SYSTEM") == 0;
-}
+bool RunsAsSystem() { return ovel::EqualsNoCase(ovel::CurrentUserName(), L"SYSTEM"); }
 
 // The text SID of the active console session's user; empty when unknown.
 std::wstring GetConsoleUserSid() {
     std::lock_guard<std::mutex> lock(g_sid_lock);
-    if (!g_console_user_sid.empty()) return g_console_user_sid;
-    wchar_t* user = nullptr;
-    DWORD bytes = 0;
-    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, ::WTSGetActiveConsoleSessionId(), WTSUserName, &user,
-                                       &bytes))
-        return {};
-    std::wstring account = user ? user : L"";
-    ::WTSFreeMemory(user);
-    if (account.empty()) return {};
-    std::vector<BYTE> sid(64);
-    std::vector<wchar_t> domain(64);
-    for (;;) {
-        DWORD sid_size = static_cast<DWORD>(sid.size());
-        DWORD domain_size = static_cast<DWORD>(domain.size());
-        SID_NAME_USE use;
-        if (::LookupAccountNameW(nullptr, account.c_str(), sid.data(), &sid_size, domain.data(), &domain_size, &use))
-            break;
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-        sid.resize(std::max<size_t>(sid_size, sid.size()));
-        domain.resize(std::max<size_t>(domain_size, domain.size()));
-    }
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(sid.data(), &text)) return {};
-    g_console_user_sid = text;
-    ::LocalFree(text);
+    if (g_console_user_sid.empty())
+        g_console_user_sid = ovel::AccountSidText(ovel::SessionUserName(::WTSGetActiveConsoleSessionId()));
     return g_console_user_sid;
 }
 
@@ -101,28 +79,20 @@ int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, s
     if (RunsAsSystem()) {
         std::wstring sid = GetConsoleUserSid();
         if (sid.empty()) return 0;
-        if (::RegOpenKeyExW(HKEY_USERS, (sid + L"\\" + subkey).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+        if (::RegOpenKeyExW(HKEY_USERS, ovel::UserHivePath(sid, subkey).c_str(), 0, KEY_READ, key.put()) !=
+            ERROR_SUCCESS)
             return 0;
     } else if (::RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
         return 0;
     }
     switch (type) {
-    case kUserValueText: {
-        wchar_t buffer[1024] = {};
-        DWORD size = sizeof(buffer) - sizeof(wchar_t);
-        DWORD kind = 0;
-        if (::RegQueryValueExW(key.get(), name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer), &size) ==
-                ERROR_SUCCESS &&
-            (kind == REG_SZ || kind == REG_EXPAND_SZ))
-            *text = buffer;
+    case kUserValueText:
+        ovel::ReadRegistryString(key.get(), name, kUserTextChars, *text);
         break;
-    }
     case kUserValueByte:
     case kUserValueDword: {
-        DWORD value = 0, size = sizeof(value);
-        if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
-            ERROR_SUCCESS)
-            *text = std::to_wstring(static_cast<int>(value));
+        DWORD value = 0;
+        if (ovel::ReadRegistryNumber(key.get(), name, value)) *text = std::to_wstring(static_cast<int>(value));
         break;
     }
     case kUserValueGuid: {

@@ -2,6 +2,8 @@
 // machine values it shares with the rest of the suite.
 #pragma once
 
+#include <ovel/registry.h>
+
 #include <windows.h>
 
 #include <optional>
@@ -19,7 +21,7 @@ inline constexpr wchar_t kElanKey[] = L"Software\\Elantech\\Othersetting";
 inline constexpr wchar_t kMovieColorKey[] = L"Software\\Korvane\\MovieColorEnhancer\\Settings";
 // Machine keys (HKEY_LOCAL_MACHINE).
 inline constexpr wchar_t kSynapticsKey[] = L"SOFTWARE\\Synaptics\\SynTPEnh";
-inline constexpr wchar_t kSettingsKey[] = L"Software\\Korvane\\OvelSettings";
+using ovel::kSettingsKey;
 inline constexpr wchar_t kBatteryManagerKey[] = L"Software\\Korvane\\OvelBatteryManager";
 inline constexpr wchar_t kLightSensorKey[] = L"SYSTEM\\CurrentControlSet\\Enum\\ACPI\\ACPI0008";
 

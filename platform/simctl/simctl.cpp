@@ -11,6 +11,8 @@
 // Exit code 0 on success, 1 when the value is missing, 2 on bad usage.
 #include <simnb/state.h>
 
+#include <ovel/text.h>
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -32,10 +34,7 @@ int Usage() {
 
 void PrintLine(const std::wstring& s) {
     // UTF-8 so that any text survives the trip through a pipe.
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-    out += '\n';
+    std::string out = ovel::Narrow(s) + '\n';
     fwrite(out.data(), 1, out.size(), stdout);
 }
 

@@ -4,6 +4,8 @@
 // removal. Any other command line deploys nothing.
 #include <ovelapi/ovelapi.h>
 
+#include <ovel/account.h>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -20,12 +22,6 @@ void Push(const wchar_t* command) {
     if (OVELAPI_HANDLE handle = OVELAPI_GetCommand(command)) OVELAPI_PushCommand(handle);
 }
 
-std::wstring UserName() {
-    wchar_t name[256] = {};
-    DWORD size = 256;
-    if (!::GetUserNameW(name, &size)) return {};
-    return name;
-}
 
 }  // namespace
 
@@ -62,7 +58,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line_text, int) {
 
     ::Sleep(kDeployWaitMs);
     if (deployment) {
-        OVELAPI_SetParamString(deployment, 0, UserName().c_str());
+        OVELAPI_SetParamString(deployment, 0, ovel::CurrentUserName().c_str());
         OVELAPI_PushCommand(deployment);
     }
     return 0;

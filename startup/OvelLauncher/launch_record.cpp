@@ -2,6 +2,8 @@
 
 #include <startup_names.h>
 
+#include <ovel/module_path.h>
+
 #include <wtsapi32.h>
 
 #include <cwchar>
@@ -25,13 +27,7 @@ std::vector<LaunchRecord> LoadProgramList(const std::wstring& folder) {
     return {server};
 }
 
-std::wstring OwnFolder() {
-    wchar_t path[512] = {};
-    DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring p(path, n);
-    size_t slash = p.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
-}
+std::wstring OwnFolder() { return ovel::WithoutTrailingSlash(ovel::ProgramFolder()); }
 
 std::wstring BuildCommandLine(const std::wstring& program_path, const std::wstring& arguments) {
     std::wstring cmd = L"\"" + program_path + L"\"";

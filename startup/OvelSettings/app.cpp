@@ -7,6 +7,7 @@
 #include <startup_names.h>
 
 #include <ovelapi/ovelapi.h>
+#include <ovel/account.h>
 #include <ovel/unique_handle.h>
 
 #include <commctrl.h>
@@ -20,13 +21,6 @@ namespace ovelsettings {
 namespace {
 
 constexpr DWORD kServerPollMs = 2000;
-
-std::wstring UserName() {
-    wchar_t name[256] = {};
-    DWORD size = 256;
-    if (!::GetUserNameW(name, &size)) return {};
-    return name;
-}
 
 void PushWithText(const wchar_t* command, const std::wstring& text) {
     OVELAPI_HANDLE handle = OVELAPI_GetCommand(command);
@@ -82,7 +76,7 @@ bool OvelSettings::InitInstance(HINSTANCE instance, const std::wstring& command_
     if (!main_window_) return false;
     ::ShowWindow(main_window_, SW_HIDE);
 
-    std::wstring user = UserName();
+    std::wstring user = ovel::CurrentUserName();
     std::wstring mutex_name = L"OvelSettingsClientMutex_" + user;
     client_mutex_ = ::CreateMutexW(nullptr, FALSE, mutex_name.c_str());
     if (!client_mutex_ || ::GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -1,10 +1,12 @@
 // Names the start-up programs share with the rest of the suite.
 #pragma once
 
+#include <ovel/registry.h>
+
 namespace ovelstartup {
 
 // Machine-wide settings of the suite (HKEY_LOCAL_MACHINE).
-inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
+using ovel::kSettingsKey;
 // 2: the launcher service has started; 1: the command server is up.
 inline constexpr wchar_t kServerStartValue[] = L"ServerStart";
 inline constexpr unsigned long kServerStartLauncher = 2;

@@ -1,5 +1,6 @@
 #include "testsupport/process.h"
 
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 
 namespace testsupport {

@@ -4,7 +4,9 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <ovel/library_loader.h>
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -225,7 +227,7 @@ bool QueryBiosModelName(std::string& text) noexcept {
     // A library of its own, loaded on the first query and kept.
     static ovel::UniqueModule library([] {
         const int code = OsVersionCode();
-        return ::LoadLibraryW(code == 8 ? L"TIRN3.dll" : code == 9 ? L"WTIRN.dll" : L"TIRN2.dll");
+        return ovel::LoadSuiteLibrary(code == 8 ? L"TIRN3.dll" : code == 9 ? L"WTIRN.dll" : L"TIRN2.dll");
     }());
     text.clear();
     if (!library) return false;
@@ -358,7 +360,7 @@ bool IsNot64BitWindows() noexcept {
 
 bool SetColorModeRegistry() noexcept {
     ovel::UniqueRegKey key;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\OvelSettings", 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return false;
     const DWORD one = 1;

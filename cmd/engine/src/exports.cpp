@@ -11,6 +11,8 @@
 #include <ovelbase/CommandDesc.h>
 #include <ovelbase/Property.h>
 
+#include <ovel/text.h>
+
 #include "handle_table.h"
 #include "shield_commands.h"
 
@@ -63,18 +65,6 @@ private:
     wchar_t* buffer_;
     int size_;
 };
-
-std::wstring Widen(const std::string& narrow) {
-    std::wstring wide;
-    string2wstring(wide, narrow);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-    std::string narrow;
-    wstring2string(narrow, wide);
-    return narrow;
-}
 
 CommandParamDesc* DescriptorAt(Command* command, List list, int index) {
     CommandDesc* desc = command->GetCommandDesc();
@@ -169,7 +159,8 @@ int Value(OVELCMD_HANDLE handle, List list, int index) noexcept {
             default:
                 // An event's observer (or other) value: the stored pointer-sized value.
                 if (list != List::Event) return 0;
-                return static_cast<int>(reinterpret_cast<std::intptr_t>(command->GetPointer(Narrow(d->GetNameW()))));
+                return static_cast<int>(
+                    reinterpret_cast<std::intptr_t>(command->GetPointer(ovel::NarrowAnsi(d->GetNameW()))));
         }
     });
 }
@@ -361,7 +352,7 @@ void OVELCMD_GetParamString(OVELCMD_HANDLE command, int index, wchar_t* buffer, 
         if (!c || c->GetCommandDesc()->GetParamType(index) != OVELCMD_TYPE_STRING) return;
         std::string text;
         c->GetParam(index, text);
-        out.Write(Widen(text));
+        out.Write(ovel::WidenAnsi(text));
     });
 }
 
@@ -384,7 +375,7 @@ void OVELCMD_GetEventString(OVELCMD_HANDLE command, int index, wchar_t* buffer, 
         if (!c || c->GetCommandDesc()->GetEventType(index) != OVELCMD_TYPE_STRING) return;
         std::string text;
         c->GetEvent(index, text);
-        out.Write(Widen(text));
+        out.Write(ovel::WidenAnsi(text));
     });
 }
 
@@ -408,7 +399,7 @@ void OVELCMD_GetResultStringArray(OVELCMD_HANDLE command, int index, int element
         if (!c || c->GetCommandDesc()->GetResultType(index) != OVELCMD_TYPE_STRING_ARRAY) return;
         std::string text;
         c->GetResult(index, element, text);
-        out.Write(Widen(text));
+        out.Write(ovel::WidenAnsi(text));
     });
 }
 
@@ -420,7 +411,7 @@ void OVELCMD_GetEventStringArray(OVELCMD_HANDLE command, int index, int element,
         if (!c || c->GetCommandDesc()->GetEventType(index) != OVELCMD_TYPE_STRING_ARRAY) return;
         std::string text;
         c->GetEvent(index, element, text);
-        out.Write(Widen(text));
+        out.Write(ovel::WidenAnsi(text));
     });
 }
 
@@ -442,7 +433,8 @@ void OVELCMD_SetParamValue(OVELCMD_HANDLE command, int index, int value) noexcep
                 c->SetParam(index, std::wstring());
                 break;
             default:
-                c->SetPointer(Narrow(d->GetNameW()), reinterpret_cast<void*>(static_cast<std::intptr_t>(value)));
+                c->SetPointer(ovel::NarrowAnsi(d->GetNameW()),
+                              reinterpret_cast<void*>(static_cast<std::intptr_t>(value)));
                 break;
         }
     });

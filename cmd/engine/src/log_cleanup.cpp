@@ -1,5 +1,6 @@
 #include "log_cleanup.h"
 
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -67,12 +68,8 @@ void CleanOldEngineLogsIn(const std::wstring& folder, std::time_t now) noexcept 
 void CleanOldEngineLogs() noexcept {
     try {
         // The host program's folder: the main module, not this DLL.
-        wchar_t path[MAX_PATH * 2] = {};
-        const DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-        std::wstring folder(path, n);
-        const std::size_t slash = folder.find_last_of(L"\\/");
-        if (slash == std::wstring::npos) return;
-        folder.resize(slash + 1);
+        const std::wstring folder = ovel::ProgramFolder();
+        if (folder.empty()) return;
         CleanOldEngineLogsIn(folder, std::time(nullptr));
     } catch (...) {
     }

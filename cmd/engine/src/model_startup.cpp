@@ -4,6 +4,7 @@
 
 #include <ovelcmd/engine/engine.h>
 
+#include <ovel/library_loader.h>
 #include <ovel/unique_handle.h>
 
 #include "engine_seams.h"
@@ -36,7 +37,7 @@ int g_hotspot_initialised = 0;
 
 // Step 12: the hotspot commands initialise the library on first use.
 void LoadHotspotLibrary() {
-    g_hotspot_library.reset(::LoadLibraryW(L"HotspotCore.dll"));
+    g_hotspot_library.reset(ovel::LoadSuiteLibrary(L"HotspotCore.dll"));
     g_hotspot_initialised = 0;
     WriteCompletionLine(L"MobileHotspot");
 }

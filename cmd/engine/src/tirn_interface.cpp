@@ -2,6 +2,8 @@
 
 #include <tirn/probe.h>
 
+#include <ovel/library_loader.h>
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -115,7 +117,7 @@ int TirnInterface::Load() noexcept {
     WindowsVersion(major, minor);
     const TirnLibraryChoice choice = TirnLibraryFor(major, minor);
     // A module kept from an earlier failed attempt is not loaded twice.
-    if (!module_) module_ = ::LoadLibraryW(choice.file);
+    if (!module_) module_ = ovel::LoadSuiteLibrary(choice.file);
     if (!module_) {
         wchar_t line[64];
         std::swprintf(line, 64, L"Can not load TIRN Dll err:%lu", ::GetLastError());
@@ -420,14 +422,19 @@ void RunDevConRescan() noexcept {
                 folder = path + L"\\CmdServer";
             }
         }
-        const std::wstring file = folder.empty() ? L"DevCon.exe" : folder + L"\\DevCon.exe";
+        // Without the value the tool is the one beside the engine, never one
+        // found through the current folder or PATH.
+        if (folder.empty())
+            folder = ovel::WithoutTrailingSlash(ovel::ModuleFolderOf(reinterpret_cast<const void*>(&RunDevConRescan)));
+        if (folder.empty()) return;
+        const std::wstring file = folder + L"\\DevCon.exe";
         SHELLEXECUTEINFOW info = {};
         info.cbSize = sizeof(info);
         info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
         info.lpVerb = L"open";
         info.lpFile = file.c_str();
         info.lpParameters = L"/rescan";
-        info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+        info.lpDirectory = folder.c_str();
         info.nShow = SW_HIDE;
         if (::ShellExecuteExW(&info) && info.hProcess) {
             ovel::UniqueHandle process(info.hProcess);

@@ -7,19 +7,11 @@
 
 #include <ovelbase/Property.h>
 
+#include <ovel/text.h>
+
 #include <string>
 
 using ovelcmd::TheUserContext;
-
-namespace {
-
-std::string Narrowed(const std::wstring& wide) {
-    std::string narrow;
-    wstring2string(narrow, wide);
-    return narrow;
-}
-
-}  // namespace
 
 CmdSetCurrentUserName::CmdSetCurrentUserName() {
     SetDesc(L"Save current log-in user name.");
@@ -41,14 +33,14 @@ CmdGetCurrentUserName::CmdGetCurrentUserName() {
     AddResult("GETUSERNAME", OVELCMD_TYPE_STRING, L"User Name");
 }
 
-void CmdGetCurrentUserName::Run() { SetResult(0, Narrowed(TheUserContext().GetUserName())); }
+void CmdGetCurrentUserName::Run() { SetResult(0, ovel::NarrowAnsi(TheUserContext().GetUserName())); }
 
 CmdGetCurrentUserSID::CmdGetCurrentUserSID() {
     SetDesc(L"Get current Login user SID");
     AddResult("USERSID", OVELCMD_TYPE_STRING, L"User Name");
 }
 
-void CmdGetCurrentUserSID::Run() { SetResult(0, Narrowed(TheUserContext().GetUserSid())); }
+void CmdGetCurrentUserSID::Run() { SetResult(0, ovel::NarrowAnsi(TheUserContext().GetUserSid())); }
 
 CmdGetUserPermissionLevel::CmdGetUserPermissionLevel() {
     SetDesc(L"Get permission of logined user");

@@ -3,20 +3,21 @@
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/administrator.h>
 
+#include <ovel/account.h>
+#include <ovel/registry.h>
+#include <ovel/text.h>
+
 #include <windows.h>
 #include <lm.h>
 #include <shlobj.h>
 #include <wtsapi32.h>
 
 #include <cwchar>
-#include <cwctype>
-#include <vector>
 
 namespace ovelcmd {
 
 namespace {
 
-constexpr DWORD kUserNameChars = 261;
 constexpr DWORD kTextChars = 1023;   // longest text value read
 constexpr DWORD kGuidTextChars = 64;
 
@@ -53,14 +54,10 @@ struct Target {
     bool redirected;
 };
 
-std::wstring JoinSidPath(const std::wstring& sid, const std::wstring& subKey) {
-    return subKey.empty() ? sid : sid + L"\\" + subKey;
-}
-
 Target Redirect(HKEY root, const std::wstring& subKey) {
     RefreshLoggedOnUserSid();
     const std::wstring sid = CopyCachedSid();
-    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, JoinSidPath(sid, subKey), true};
+    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, ovel::UserHivePath(sid, subKey), true};
     return {root, subKey, false};
 }
 
@@ -69,7 +66,7 @@ Target Redirect(HKEY root, const std::wstring& subKey) {
 Target UnderUserKeyRoot(const std::wstring& subKey) {
     RefreshLoggedOnUserSid();
     const std::wstring sid = CopyCachedSid();
-    if (!sid.empty()) return {HKEY_USERS, JoinSidPath(sid, subKey), true};
+    if (!sid.empty()) return {HKEY_USERS, ovel::UserHivePath(sid, subKey), true};
     return {HKEY_CURRENT_USER, subKey, false};
 }
 
@@ -77,23 +74,6 @@ Target UnderUserKeyRoot(const std::wstring& subKey) {
 long LeadingInteger(const std::wstring& text) noexcept { return std::wcstol(text.c_str(), nullptr, 10); }
 
 std::wstring Decimal(long value) { return std::to_wstring(static_cast<int>(value)); }
-
-// A string value as stored: at most `chars` characters, cut at the first
-// null (registry strings need not be terminated). False when the value is
-// missing, longer, or not a string.
-bool ReadString(HKEY key, const std::wstring& name, DWORD chars, std::wstring& text) {
-    // Room for the text and its null; a longer value does not fit and fails.
-    std::vector<wchar_t> buffer(chars + 1, L'\0');
-    DWORD type = 0;
-    DWORD bytes = (chars + 1) * sizeof(wchar_t);
-    if (::RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
-        ERROR_SUCCESS)
-        return false;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-    const std::size_t stored = bytes / sizeof(wchar_t);
-    text.assign(buffer.data(), wcsnlen(buffer.data(), stored < chars ? stored : chars));
-    return true;
-}
 
 using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
 
@@ -109,19 +89,7 @@ RegDeleteKeyExFn RegDeleteKeyEx() noexcept {
 }
 
 bool SameAccount(const std::wstring& a, const std::wstring& b) noexcept {
-    return !a.empty() && ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-std::wstring SessionText(DWORD session, WTS_INFO_CLASS what) {
-    wchar_t* buffer = nullptr;
-    DWORD bytes = 0;
-    std::wstring text;
-    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, what, &buffer, &bytes) && buffer) {
-        text.assign(buffer, wcsnlen(buffer, bytes / sizeof(wchar_t)));
-    }
-    if (buffer) ::WTSFreeMemory(buffer);
-    return text;
+    return !a.empty() && ovel::EqualsNoCase(a, b);
 }
 
 bool NamesAccount(const std::wstring& name, const std::wstring& user, const std::wstring& domain) {
@@ -210,12 +178,8 @@ namespace {
 // ---- Accounts ----------------------------------------------------------------
 
 std::wstring OwnAccountName() noexcept {
-    wchar_t name[kUserNameChars] = {};
-    DWORD size = kUserNameChars;
-    if (!::GetUserNameW(name, &size)) return {};
-    name[kUserNameChars - 1] = L'\0';
     try {
-        return name;
+        return ovel::CurrentUserName();
     } catch (...) {
         return {};
     }
@@ -226,7 +190,7 @@ bool IsSessionOrOwnAccount(const std::wstring& name) noexcept {
         if (SameAccount(name, OwnAccountName())) return true;
         const DWORD session = ::WTSGetActiveConsoleSessionId();
         if (session == 0xFFFFFFFF) return false;
-        return NamesAccount(name, SessionText(session, WTSUserName), SessionText(session, WTSDomainName));
+        return NamesAccount(name, ovel::SessionUserName(session), ovel::SessionText(session, WTSDomainName));
     } catch (...) {
         return false;
     }
@@ -257,22 +221,20 @@ std::wstring ReadUserRegistryValue(HKEY root, const std::wstring& subKey, const 
         switch (kind) {
             case kUserValueGuid: {
                 std::wstring text;
-                if (!ReadString(key.get(), valueName, kGuidTextChars, text) || text.empty() || text[0] != L'{')
+                if (!ovel::ReadRegistryString(key.get(), valueName, kGuidTextChars, text) || text.empty() ||
+                    text[0] != L'{')
                     text.clear();
                 return GuidToString(StringToGuid(text));
             }
             case kUserValueText: {
                 std::wstring text;
-                return ReadString(key.get(), valueName, kTextChars, text) ? text : std::wstring();
+                return ovel::ReadRegistryString(key.get(), valueName, kTextChars, text) ? text : std::wstring();
             }
             case kUserValueByte:
             case kUserValueNumber: {
                 // Up to four bytes of any type; a one-byte value is that byte.
                 DWORD number = 0;
-                DWORD bytes = sizeof(number);
-                if (::RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr,
-                                       reinterpret_cast<BYTE*>(&number), &bytes) != ERROR_SUCCESS)
-                    number = 0;
+                ovel::ReadRegistryNumber(key.get(), valueName, number);
                 return Decimal(static_cast<long>(static_cast<int>(number)));
             }
             default:

@@ -1,6 +1,7 @@
 // Drives the real engine DLL only through LoadLibrary and GetProcAddress.
 #include <ovelcmd/ovelcmd.h>
 
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 

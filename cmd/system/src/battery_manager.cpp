@@ -11,6 +11,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -172,10 +173,7 @@ void InitBatteryLifeExtend() noexcept {
 
 int ReadBatteryLifeExtenderCounter() noexcept {
     try {
-        std::wstring path = HostProgramPath();
-        const std::size_t slash = path.rfind(L'\\');
-        if (slash != std::wstring::npos) path.resize(slash);
-        path += L"\\conf.ini";
+        const std::wstring path = ovel::ProgramFolder() + L"conf.ini";
         return static_cast<int>(::GetPrivateProfileIntW(L"BatteryLifeExtender", L"nValue", 0, path.c_str()));
     } catch (...) {
         return 0;

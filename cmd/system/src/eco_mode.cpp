@@ -8,6 +8,8 @@
 #include <ovelcmd/engine/model_startup.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/library_loader.h>
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <hwfeat/HwFeat.h>
@@ -20,7 +22,6 @@ namespace ovelcmd {
 
 namespace {
 
-constexpr wchar_t kOvelSettingsKey[] = L"Software\\Korvane\\OvelSettings";
 constexpr int kEcoModeFunction = 0x74;
 constexpr int kPowerMeterFunction = 0x77;
 constexpr DWORD kRadioPause = 200;
@@ -33,7 +34,7 @@ bool IsNotebookOrSlate() { return ChassisKind() == kChassisNotebook || ChassisKi
 // Loads the desktop library for one call and frees it again; false when the
 // library or the export is missing.
 bool CallLibrary(const char* entry, int* result = nullptr) {
-    HMODULE library = ::LoadLibraryW(kEcoModeLibrary);
+    HMODULE library = ovel::LoadSuiteLibrary(kEcoModeLibrary);
     if (!library) return false;
     auto fn = reinterpret_cast<LibraryEntry>(reinterpret_cast<void*>(::GetProcAddress(library, entry)));
     if (fn) {
@@ -63,7 +64,7 @@ void SwitchWifi(int on) {
         SetWirelessLanEnable_WINAPI(on);
     else
         SetWirelessLanEnable(on);
-    WriteDword(kOvelSettingsKey, L"Status_WIFI", on);
+    WriteDword(ovel::kSettingsKey, L"Status_WIFI", on);
 }
 
 bool IsSchemeOf(const GUID& scheme, const std::wstring& text) {

@@ -4,6 +4,8 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/text.h>
+
 #include <windows.h>
 
 #include <powrprof.h>
@@ -15,8 +17,6 @@ namespace {
 constexpr unsigned long kWindowsSchemeTries = 8;
 constexpr unsigned long kKorvaneSchemeTries = 15;
 
-bool SameText(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }
-
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(::towlower(c));
     return text;
@@ -26,7 +26,7 @@ std::wstring FindWindowsScheme(const wchar_t* target) {
     for (unsigned long index = 0; index < kWindowsSchemeTries; ++index) {
         GUID scheme;
         if (!EnumerateScheme(index, scheme)) continue;
-        if (SameText(GuidToString(scheme), target)) return Lower(target);
+        if (ovel::EqualsNoCase(GuidToString(scheme), target)) return Lower(target);
     }
     return kNullGuidText;
 }
@@ -95,7 +95,7 @@ std::wstring FindKorvaneModeScheme(const PowerPlanModel& model) {
         if (!EnumerateScheme(index, scheme)) continue;
         if (IsSchemeOf(scheme, model.highPerformanceText) || IsSchemeOf(scheme, model.powerSaverText)) continue;
         const std::wstring text = GuidToString(scheme);
-        if (SameText(text, wanted)) return text;
+        if (ovel::EqualsNoCase(text, wanted)) return text;
     }
     return kNullGuidText;
 }
@@ -114,7 +114,7 @@ int GetActivePowerPlan(const PowerPlanModel& model) {
     const std::wstring* texts[] = {&model.highPerformanceText, &model.powerSaverText, &model.korvaneModeText,
                                    &model.korvaneEcoModeText, &model.balancedText};
     for (int i = 0; i < 5; ++i)
-        if (SameText(active, *texts[i])) return i + 1;
+        if (ovel::EqualsNoCase(active, *texts[i])) return i + 1;
     return kPlanNone;
 }
 

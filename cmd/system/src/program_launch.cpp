@@ -2,6 +2,7 @@
 
 #include <ovelcmd/system/power_status.h>
 
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
 #include <tlhelp32.h>
@@ -110,13 +111,6 @@ DWORD ConsoleExplorerProcessId(DWORD session) {
     return 0;
 }
 
-HMODULE ThisModule() {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
-
 }  // namespace
 
 void SetServiceWaitClock(const ServiceWaitClock& clock) { g_clock = clock; }
@@ -143,19 +137,12 @@ bool RunProgramAndWait(const std::wstring& program, const std::wstring& argument
 }
 
 std::wstring SystemToolPath(const std::wstring& fileName) {
-    wchar_t folder[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return fileName;
-    return std::wstring(folder) + L"\\" + fileName;
+    const std::wstring folder = ovel::SystemFolder();
+    return folder.empty() ? fileName : folder + fileName;
 }
 
 std::wstring SuiteProgramPath(const std::wstring& fileName) {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = ::GetModuleFileNameW(ThisModule(), path, MAX_PATH);
-    std::wstring folder(path, n < MAX_PATH ? n : 0);
-    std::size_t slash = folder.find_last_of(L"\\/");
-    folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
-    return folder + fileName;
+    return ovel::ModuleFolderOf(reinterpret_cast<const void*>(&SuiteProgramPath)) + fileName;
 }
 
 std::wstring QuoteArgument(const std::wstring& argument) {

@@ -24,17 +24,30 @@ inline std::string Narrow(std::wstring_view s, UINT code_page = CP_UTF8) {
     return out;
 }
 
-// Folder of the module that holds `address` (a function or variable of it),
-// with a trailing backslash.
-inline std::wstring ModuleFolderOf(const void* address) {
-    HMODULE mod = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         static_cast<LPCWSTR>(address), &mod);
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD n = ::GetModuleFileNameW(mod, path, static_cast<DWORD>(std::size(path)));
-    std::wstring p(path, n);
-    size_t slash = p.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash + 1);
+// The system's ANSI code page, up to the first NUL: the conversion the base
+// library's string2wstring and wstring2string make.
+inline std::wstring WidenAnsi(const std::string& s) { return Widen(s.c_str(), CP_ACP); }
+inline std::string NarrowAnsi(const std::wstring& s) { return Narrow(s.c_str(), CP_ACP); }
+
+// Case-insensitive equality as Windows compares file and account names
+// (ordinal, upper-case table).
+inline bool EqualsNoCase(std::wstring_view a, std::wstring_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+// ASCII letters only: element, message and command names.
+inline bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 }  // namespace ovel

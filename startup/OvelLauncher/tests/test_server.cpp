@@ -2,6 +2,7 @@
 // appends one line to "server-starts.log" in its own folder:
 //   pid=<n>|session=<n>|desktop=<station>\<desktop>|cwd=<folder>|cmd=<command line>
 // and then waits (at most five minutes) until it is killed.
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 

@@ -5,7 +5,7 @@
 // 5 the module made no window.
 #include <simnb/state.h>
 
-#include <ovel/text.h>
+#include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/ovelmfc.h>
 

@@ -4,7 +4,7 @@
 #include "resource.h"
 #include "test_window_dlg.h"
 
-#include <ovel/text.h>
+#include <ovel/module_path.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>

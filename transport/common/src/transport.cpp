@@ -2,21 +2,12 @@
 
 #include <ovel/unique_handle.h>
 
-#include <lmcons.h>
-
 namespace cmdtransport {
 
 std::wstring ReplyMappingName(int number) { return L"ReturnXML_" + std::to_wstring(number); }
 std::wstring NotifyMappingName(int number) { return L"NotifyXML_" + std::to_wstring(number); }
 
 std::wstring ServerWindowTitle(const std::wstring& user_name) { return L"OvelSettingsCmdServerMutex_" + user_name; }
-
-std::wstring CurrentUserName() {
-    wchar_t name[UNLEN + 1] = {};
-    DWORD size = UNLEN + 1;
-    if (!::GetUserNameW(name, &size)) return {};
-    return name;
-}
 
 bool ReadMachineDword(const wchar_t* name, DWORD& value) noexcept {
     ovel::UniqueRegKey key;

@@ -7,6 +7,7 @@
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
 
+#include <ovel/account.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -18,15 +19,6 @@ namespace {
 
 constexpr DWORD kTaskbarPollMs = 1000;
 constexpr const char* kRule = "======================================================================";
-
-std::wstring SessionUserName(DWORD session) {
-    LPWSTR name = nullptr;
-    DWORD bytes = 0;
-    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, &name, &bytes)) return {};
-    std::wstring out = name ? name : L"";
-    ::WTSFreeMemory(name);
-    return out;
-}
 
 void Print(const char* text) { cmdserver::ConsoleWrite(text); }
 
@@ -110,7 +102,7 @@ void RunWindow(HINSTANCE instance, const std::wstring& title) {
 void Serve(HINSTANCE instance) {
     const DWORD session = ::WTSGetActiveConsoleSessionId();
     if (session == 0 || session == 0xFFFFFFFF) return;
-    const std::wstring user = SessionUserName(session);
+    const std::wstring user = ovel::SessionUserName(session);
     if (user.empty() || user == L"SYSTEM") return;
 
     const std::wstring mutex_name = cmdtransport::ServerWindowTitle(user);

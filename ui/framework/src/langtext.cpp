@@ -1,5 +1,7 @@
 #include <ovelmfc/langtext.h>
 
+#include <ovel/module_path.h>
+
 namespace ovelmfc {
 
 CString FormatLanguageId(LANGID id) {
@@ -19,12 +21,6 @@ CString ReadLanguageText(const CString& file, const CString& section, const CStr
     return text;
 }
 
-CString HostProgramFolder() {
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    CString folder(path, static_cast<int>(n));
-    int slash = folder.ReverseFind(L'\\');
-    return slash < 0 ? CString() : folder.Left(slash);
-}
+CString HostProgramFolder() { return CString(ovel::WithoutTrailingSlash(ovel::ProgramFolder()).c_str()); }
 
 }  // namespace ovelmfc

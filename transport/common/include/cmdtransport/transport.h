@@ -2,6 +2,9 @@
 // server.
 #pragma once
 
+#include <ovel/account.h>
+#include <ovel/registry.h>
+
 #include <windows.h>
 
 #include <cstddef>
@@ -35,11 +38,11 @@ std::wstring NotifyMappingName(int number);
 // The server's mutex name, which is also its window title.
 std::wstring ServerWindowTitle(const std::wstring& user_name);
 
-// The name of the account this process runs as (GetUserName).
-std::wstring CurrentUserName();
+// The name of the account this process runs as.
+using ovel::CurrentUserName;
 
-// Machine-wide settings under HKLM\SOFTWARE\Korvane\OvelSettings.
-constexpr const wchar_t* kSettingsKey = L"SOFTWARE\\Korvane\\OvelSettings";
+// Machine-wide settings of the suite (HKEY_LOCAL_MACHINE).
+using ovel::kSettingsKey;
 constexpr const wchar_t* kServerStartValue = L"ServerStart";
 constexpr const wchar_t* kWriteLogValue = L"WriteLog";
 // The account the client requires of the server's process; default the

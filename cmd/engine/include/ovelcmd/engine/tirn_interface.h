@@ -117,7 +117,8 @@ std::atomic<int>& FastBiosState() noexcept;
 std::atomic<int>& KeyboardBacklightLevelCount() noexcept;
 
 // Runs the device console tool "DevCon.exe /rescan" from the suite's
-// "CmdServer" folder and waits for it to end, at most kDevConWaitMs.
+// "CmdServer" folder (the engine's own folder when the suite's path is not
+// recorded) and waits for it to end, at most kDevConWaitMs.
 inline constexpr DWORD kDevConWaitMs = 60000;
 void RunDevConRescan() noexcept;
 

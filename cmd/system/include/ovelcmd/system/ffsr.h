@@ -6,6 +6,8 @@
 
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <ovel/registry.h>
+
 #include <atomic>
 #include <string>
 
@@ -14,7 +16,7 @@ namespace ovelcmd {
 // HKEY_LOCAL_MACHINE "FFSRPath" (REG_SZ): full path of the FFSR tool.
 inline constexpr wchar_t kFfsrKey[] = L"Software\\Korvane\\FFSR";
 // HKEY_LOCAL_MACHINE "GameMode" (REG_DWORD), non-zero while in game mode.
-inline constexpr wchar_t kGameModeKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
+inline constexpr const auto& kGameModeKey = ovel::kSettingsKey;
 inline constexpr wchar_t kShiftoraWindowClass[] = L"_Shiftora_";
 // How long a run of the FFSR tool is waited for.
 inline constexpr unsigned long kFfsrToolWaitMs = 60000;

@@ -7,6 +7,8 @@
 
 #include <ovelbase/Command.h>
 
+#include <ovel/registry.h>
+
 #include <windows.h>
 
 #include <string>
@@ -40,7 +42,7 @@ inline constexpr wchar_t kBrightnessBackupKey[] = L"Software\\Korvane\\pdlcore\\
 // 1 from a backup until the restore after it (beside the backups).
 inline constexpr wchar_t kBrightnessRaisedValue[] = L"Raised";
 // HKLM key of the suite's settings.
-inline constexpr wchar_t kOvelSettingsKey[] = L"Software\\Korvane\\OvelSettings";
+inline constexpr const auto& kOvelSettingsKey = ovel::kSettingsKey;
 
 // The current position (0 to 3) and the maximum (2 or 3).
 int GetPowerSchemeIndex() noexcept;

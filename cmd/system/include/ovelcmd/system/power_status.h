@@ -1,7 +1,7 @@
 // The engine's one reading of the machine's power source and battery.
 //
 // Product builds link power_status.cpp, which asks GetSystemPowerStatus. A
-// test program links cmd/system/tests/sim_power_status.cpp instead: it
+// test program links tests/doubles/seams/sim_power_status.cpp instead: it
 // defines the same function and answers from the simulated notebook, since
 // Wine always reports mains power and no battery. Because the linker takes a
 // library unit only for a symbol that is still undefined, a program that

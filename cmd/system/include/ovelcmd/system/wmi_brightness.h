@@ -2,7 +2,7 @@
 // WmiMonitorBrightness has an instance).
 //
 // Product builds link wmi_brightness.cpp. A test program links
-// cmd/system/tests/sim_wmi_brightness.cpp instead, which answers from the
+// tests/doubles/seams/sim_wmi_brightness.cpp instead, which answers from the
 // simulated notebook (component "Wmi", DWORD "WmiMonitorBrightness": non-zero
 // supported; default 0), since Wine has no such class. The linker takes the
 // product unit only while the symbol is still undefined.

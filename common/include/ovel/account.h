@@ -1,0 +1,67 @@
+// Account names: of this process and of a session's user.
+#pragma once
+
+#include <windows.h>
+#include <lmcons.h>
+#include <sddl.h>
+#include <wtsapi32.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace ovel {
+
+// The name of the account this process runs as; empty on failure.
+inline std::wstring CurrentUserName() {
+    wchar_t name[UNLEN + 1] = {};
+    DWORD size = UNLEN + 1;
+    if (!::GetUserNameW(name, &size)) return {};
+    return name;
+}
+
+// One text of a session (WTSUserName, WTSDomainName, ...); empty on failure.
+// Links wtsapi32.
+inline std::wstring SessionText(DWORD session, WTS_INFO_CLASS what) {
+    wchar_t* buffer = nullptr;
+    DWORD bytes = 0;
+    std::wstring text;
+    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, what, &buffer, &bytes) && buffer)
+        text.assign(buffer, wcsnlen(buffer, bytes / sizeof(wchar_t)));
+    if (buffer) ::WTSFreeMemory(buffer);
+    return text;
+}
+
+inline std::wstring SessionUserName(DWORD session) { return SessionText(session, WTSUserName); }
+
+// The SID text (S-1-5-...) of an account; empty when it cannot be resolved.
+inline std::wstring AccountSidText(const std::wstring& account) {
+    if (account.empty()) return {};
+    std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+    std::vector<wchar_t> domain(64);
+    // The buffers grow to the sizes the lookup asks for.
+    for (;;) {
+        DWORD sid_size = static_cast<DWORD>(sid.size());
+        DWORD domain_size = static_cast<DWORD>(domain.size());
+        SID_NAME_USE use;
+        if (::LookupAccountNameW(nullptr, account.c_str(), sid.data(), &sid_size, domain.data(), &domain_size, &use))
+            break;
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        if (sid_size <= sid.size() && domain_size <= domain.size()) return {};
+        if (sid_size > sid.size()) sid.resize(sid_size);
+        if (domain_size > domain.size()) domain.resize(domain_size);
+    }
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(sid.data(), &text) || !text) return {};
+    std::wstring out;
+    try {
+        out = text;
+    } catch (...) {
+        ::LocalFree(text);
+        throw;
+    }
+    ::LocalFree(text);
+    return out;
+}
+
+}  // namespace ovel

@@ -1,0 +1,159 @@
+#include <ovel/library_loader.h>
+#include <ovel/module_path.h>
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <testsupport/process.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+TEST(Text, EqualsNoCase) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {L"explorer.exe", L"EXPLORER.EXE", true},
+        {L"Winlogon.exe", L"winlogon.exe", true},
+        {L"", L"", true},
+        {L"a", L"", false},
+        {L"explorer.exe", L"explorer.ex", false},  // a prefix is not equal
+        {L"explorer.ex", L"explorer.exe", false},
+        {L"{8C5E7FDA-E8BF}", L"{8c5e7fda-e8bf}", true},
+        {L"\u00c4rger", L"\u00e4RGER", true},       // beyond ASCII, as Windows compares names
+        {L"abc", L"abd", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ovel::EqualsNoCase(c.a, c.b), c.equal) << ovel::Narrow(c.a) << " / " << ovel::Narrow(c.b);
+    }
+    // Narrow names compare ASCII letters only.
+    EXPECT_TRUE(ovel::EqualsNoCase(std::string_view("OnEnter"), std::string_view("onenter")));
+    EXPECT_FALSE(ovel::EqualsNoCase(std::string_view("OnEnter"), std::string_view("OnEnte")));
+    EXPECT_FALSE(ovel::EqualsNoCase(std::string_view("["), std::string_view("{")));  // not a letter pair
+}
+
+TEST(Text, AnsiConversionStopsAtTheFirstNul) {
+    EXPECT_EQ(ovel::WidenAnsi(std::string("abc\0def", 7)), L"abc");
+    EXPECT_EQ(ovel::NarrowAnsi(std::wstring(L"abc\0def", 7)), "abc");
+    EXPECT_EQ(ovel::WidenAnsi(""), L"");
+    // The explicit-length forms keep everything.
+    EXPECT_EQ(ovel::Widen(std::string_view("a\0b", 3)), std::wstring(L"a\0b", 3));
+}
+
+TEST(ModulePath, FoldersEndWithABackslash) {
+    const std::wstring program = ovel::ModulePath(nullptr);
+    const std::wstring folder = ovel::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), L'\\');
+    EXPECT_EQ(program.compare(0, folder.size(), folder), 0);
+    EXPECT_EQ(program.find(L'\\', folder.size()), std::wstring::npos);
+    EXPECT_EQ(folder, testsupport::SuiteDir());
+    // Code of this program is in the program's module.
+    EXPECT_EQ(ovel::ModuleFolderOf(reinterpret_cast<const void*>(&ovel::ProgramFolder)), folder);
+    EXPECT_TRUE(ovel::EqualsNoCase(ovel::SystemFolder(), testsupport::SystemDir()));
+
+    EXPECT_EQ(ovel::FolderOfPath(L"C:\\a\\b.dll"), L"C:\\a\\");
+    EXPECT_EQ(ovel::FolderOfPath(L"b.dll"), L"");
+    EXPECT_EQ(ovel::WithoutTrailingSlash(L"C:\\a\\"), L"C:\\a");
+    EXPECT_EQ(ovel::WithoutTrailingSlash(L"C:\\a"), L"C:\\a");
+    EXPECT_EQ(ovel::WithoutTrailingSlash(L""), L"");
+}
+
+// A copy of the probe DLL under a name of its own, removed again.
+class PlantedDll {
+public:
+    PlantedDll(const std::wstring& folder, const std::wstring& name) : path_(folder + name) {
+        ok_ = ::CopyFileW((testsupport::SuiteDir() + L"ovel_loader_probe.dll").c_str(), path_.c_str(), FALSE) != FALSE;
+    }
+    ~PlantedDll() { ::DeleteFileW(path_.c_str()); }
+    PlantedDll(const PlantedDll&) = delete;
+    PlantedDll& operator=(const PlantedDll&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+    bool ok_ = false;
+};
+
+class LoaderTest : public ::testing::Test {
+protected:
+    LoaderTest() {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"ovel-loader-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+        wchar_t cwd[MAX_PATH * 2] = {};
+        ::GetCurrentDirectoryW(MAX_PATH * 2, cwd);
+        cwd_ = cwd;
+        std::wstring path(32767, L'\0');
+        path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), 32767));
+        path_ = path;
+    }
+    ~LoaderTest() override {
+        ::SetCurrentDirectoryW(cwd_.c_str());
+        ::SetEnvironmentVariableW(L"PATH", path_.c_str());
+        ::RemoveDirectoryW(folder_.c_str());
+    }
+    // A name no other test plants.
+    static std::wstring Name(const wchar_t* stem) {
+        return stem + std::to_wstring(::GetCurrentProcessId()) + L".dll";
+    }
+
+    std::wstring folder_;
+    std::wstring cwd_;
+    std::wstring path_;
+};
+
+TEST_F(LoaderTest, ADllPlantedInTheCurrentFolderOrOnPathIsNotLoaded) {
+    const std::wstring name = Name(L"ovelplanted");
+    PlantedDll planted(folder_, name);
+    ASSERT_TRUE(planted.ok());
+
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder_.c_str()));
+    {
+        // The plant is where a load by bare name would find it.
+        ovel::UniqueModule by_name(::LoadLibraryW(name.c_str()));
+        ASSERT_TRUE(by_name) << "the default search did not find the planted copy";
+    }
+    ovel::UniqueModule from_current(ovel::LoadSuiteLibrary(name.c_str()));
+    EXPECT_FALSE(from_current);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
+    ASSERT_TRUE(::SetCurrentDirectoryW(cwd_.c_str()));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (folder_ + L";" + path_).c_str()));
+    ovel::UniqueModule from_path(ovel::LoadSuiteLibrary(name.c_str()));
+    EXPECT_FALSE(from_path);
+}
+
+TEST_F(LoaderTest, LoadsFromTheProgramFolderThenTheSystemFolder) {
+    const std::wstring name = Name(L"ovelbeside");
+    PlantedDll beside(testsupport::SuiteDir(), name);
+    ASSERT_TRUE(beside.ok());
+    // Another copy in the current folder is not the one taken.
+    PlantedDll planted(folder_, name);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder_.c_str()));
+    {
+        ovel::UniqueModule module(ovel::LoadSuiteLibrary(name.c_str()));
+        ASSERT_TRUE(module);
+        EXPECT_TRUE(ovel::EqualsNoCase(ovel::ModulePath(module.get()), beside.path()));
+        auto probe =
+            reinterpret_cast<int (*)()>(reinterpret_cast<void*>(::GetProcAddress(module.get(), "LoaderProbe")));
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(probe(), 42);
+    }
+
+    // Not beside the program: the system folder's.
+    ovel::UniqueModule system(ovel::LoadSuiteLibrary(L"version.dll"));
+    ASSERT_TRUE(system);
+    EXPECT_TRUE(ovel::EqualsNoCase(ovel::ModuleFolder(system.get()), ovel::SystemFolder()));
+}
+
+}  // namespace
