@@ -165,14 +165,22 @@ bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity) {
 }
 
 Sid ObjectOwner(HANDLE object) {
+    // A buffer that holds any owner-only descriptor: one query, not a size
+    // query first (this runs for every request).
+    alignas(SECURITY_DESCRIPTOR) BYTE buffer[sizeof(SECURITY_DESCRIPTOR_RELATIVE) + SECURITY_MAX_SID_SIZE + 64];
+    DWORD needed = 0;
+    std::vector<BYTE> larger;
+    PSECURITY_DESCRIPTOR descriptor = buffer;
+    if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, descriptor, sizeof buffer, &needed)) {
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return {};
+        larger.resize(needed);
+        descriptor = larger.data();
+        if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, descriptor, needed, &needed)) return {};
+    }
     PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &descriptor) != ERROR_SUCCESS)
-        return {};
-    Sid out(owner);
-    ::LocalFree(descriptor);
-    return out;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)) return {};
+    return Sid(owner);
 }
 
 SharedObjectSecurity::SharedObjectSecurity(const Sid& peer) : self_(CurrentUserSid()), peer_(peer) {

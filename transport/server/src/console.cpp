@@ -12,6 +12,7 @@ namespace cmdserver {
 namespace {
 
 constexpr std::size_t kMaxQueuedBytes = 1 << 20;
+constexpr DWORD kGatherMs = 50;
 
 class Console {
 public:
@@ -46,6 +47,8 @@ private:
         return 0;
     }
 
+    // Lines that come close together are written together: one write per
+    // gathering time, not one per line on the request path's heels.
     void Run(HANDLE out) {
         for (;;) {
             std::string text;
@@ -53,9 +56,14 @@ private:
                 std::unique_lock<std::mutex> guard(lock_);
                 wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
                 if (queue_.empty()) return;
-                text = std::move(queue_.front());
-                queue_.pop_front();
-                queued_ -= text.size();
+                if (!stopping_) {
+                    guard.unlock();
+                    ::Sleep(kGatherMs);
+                    guard.lock();
+                }
+                for (const std::string& line : queue_) text += line;
+                queue_.clear();
+                queued_ = 0;
             }
             DWORD written = 0;
             ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

@@ -20,6 +20,7 @@ ServedSession g_served;
 
 struct KnownPeer {
     Peer peer;
+    mutable HWND window;         // the client window last seen of it
     ovel::UniqueHandle process;  // held: the id cannot be reused meanwhile
 };
 
@@ -51,20 +52,25 @@ void SetServedSession(ServedSession session) { g_served = std::move(session); }
 const ServedSession& Served() { return g_served; }
 
 bool CheckClientWindow(HWND window, Peer& peer) {
-    if (!window || !IsClientClass(window)) return false;
+    if (!window) return false;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     if (pid == 0) return false;
 
     // A held process handle keeps its id from being reused, so a live window
-    // of a known id is a window of that same process: no further query.
+    // of a known id is a window of that same process, and a window's class
+    // never changes: a window seen before needs no further query.
     std::lock_guard<std::mutex> guard(g_peers_lock);
     for (const KnownPeer& known : g_peers) {
-        if (known.peer.pid == pid) {
-            peer = known.peer;
-            return true;
+        if (known.peer.pid != pid) continue;
+        if (known.window != window) {
+            if (!IsClientClass(window)) return false;
+            known.window = window;
         }
+        peer = known.peer;
+        return true;
     }
+    if (!IsClientClass(window)) return false;
     cmdtransport::ProcessIdentity identity;
     if (!cmdtransport::QueryProcessIdentity(pid, identity) || !Qualifies(identity)) return false;
     peer = Peer{pid, identity.user, identity.admin};
@@ -77,7 +83,7 @@ bool CheckClientWindow(HWND window, Peer& peer) {
                 ++it;
         }
         if (g_peers.size() >= kKnownPeerLimit) g_peers.erase(g_peers.begin());
-        g_peers.push_back(KnownPeer{peer, std::move(process)});
+        g_peers.push_back(KnownPeer{peer, window, std::move(process)});
     }
     return true;
 }
