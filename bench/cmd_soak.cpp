@@ -187,6 +187,20 @@ public:
         ::WaitForSingleObject(process_->Handle(), 5000);
     }
 
+    // After a close command: waits for the server to end by itself.
+    bool WaitForCloseEnd(DWORD timeout_ms) {
+        HANDLE copy = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!process_ || !close_expected_ ||
+                !::DuplicateHandle(::GetCurrentProcess(), process_->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
+                                   FALSE, 0))
+                return false;
+        }
+        ovel::UniqueHandle process(copy);
+        return ::WaitForSingleObject(process.get(), timeout_ms) == WAIT_OBJECT_0;
+    }
+
     void ExpectClose(bool expected) {
         std::lock_guard<std::mutex> guard(lock_);
         close_expected_ = expected;
@@ -276,6 +290,9 @@ bool Responsive(HWND window) {
 // `probe`, a server that no longer answers counts as hung and is replaced.
 void Check(ServerKeeper& keeper, const std::string& what, bool probe) {
     std::vector<ServerKeeper::End> ended, more;
+    // A server told to close ends once its engine has shut down; it pumps no
+    // messages meanwhile.
+    keeper.WaitForCloseEnd(30000);
     bool running = keeper.Reap(ended);
     // A server without its window is ending (or starting): give it a moment.
     const DWORD settle = ::GetTickCount();
@@ -829,7 +846,7 @@ int wmain(int argc, wchar_t** argv) {
             options.variants = 1;
             options.hostile_rounds = 2;
             options.kills = 5;
-            options.budget_ms = 8 * 60 * 1000;
+            options.budget_ms = 15 * 60 * 1000;
         } else if (arg == L"--seed" && i + 1 < argc) {
             options.seed = static_cast<unsigned>(_wtoi(argv[++i]));
         } else {
