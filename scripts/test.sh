@@ -8,20 +8,25 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Seconds of CPU (user + system) used by the finished children of this shell.
+# Seconds of CPU (user + system) used by the finished children of this shell,
+# into _cpu_now (times must run in this shell: in a pipe or a command
+# substitution it would report a subshell's).
+_times_file=$(mktemp)
 _child_cpu() {
-  times | tail -n 1 | awk '{
+  times >"$_times_file"
+  _cpu_now=$(tail -n 1 "$_times_file" | awk '{
     t = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }
-    printf "%.1f", t }'
+    printf "%.1f", t }')
 }
 phases=()
-_phase_start() { _ph_wall=$EPOCHREALTIME; _ph_cpu=$(_child_cpu); }
+_phase_start() { _ph_wall=$EPOCHREALTIME; _child_cpu; _ph_cpu=$_cpu_now; }
 # _phase_end <name> [extra CPU seconds, e.g. of daemons the phase started]
 _phase_end() {
   local wall cpu
+  _child_cpu
   wall=$(awk -v a="$_ph_wall" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-  cpu=$(awk -v a="$_ph_cpu" -v b="$(_child_cpu)" -v x="${2:-0}" 'BEGIN { printf "%.1f", b - a + x }')
+  cpu=$(awk -v a="$_ph_cpu" -v b="$_cpu_now" -v x="${2:-0}" 'BEGIN { printf "%.1f", b - a + x }')
   phases+=("$(printf '%-16s %8s s wall %9s s CPU' "$1" "$wall" "$cpu")")
 }
 _report() {
@@ -33,6 +38,7 @@ _report() {
 _finish() {
   if [ -n "${wine_up:-}" ]; then wine_stop; wine_up=; fi
   _report
+  rm -f "$_times_file"
 }
 trap _finish EXIT
 _fail() { echo "test: $1 failed" >&2; exit 1; }
