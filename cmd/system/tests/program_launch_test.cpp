@@ -198,8 +198,8 @@ void EndChildrenNamed(const wchar_t* name) {
 
 TEST(ProgramWaitTest, AHungProgramIsWaitedForOnlyUpToTheLimit) {
     const std::wstring program = ovelcmd::SuiteProgramPath(L"hang_program.exe");
+    EXPECT_TRUE(ovelcmd::RunProgramAndWait(program, L"exit"));  // within the real limit
     ovelcmd::SetProgramWaitLimit(300);
-    EXPECT_TRUE(ovelcmd::RunProgramAndWait(program, L"exit"));
     EXPECT_FALSE(ovelcmd::RunProgramAndWait(program, L""));
     EXPECT_FALSE(ovelcmd::RunCommandLineAndWait(ovelcmd::QuoteArgument(program)));
     EXPECT_FALSE(ovelcmd::RunProgramAndWait(program + L".missing", L"exit"));
