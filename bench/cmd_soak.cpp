@@ -313,6 +313,8 @@ void Check(ServerKeeper& keeper, const std::string& what, bool probe) {
         }
     }
     if (running && !ServerWindow()) {
+        // Its window thread is gone while the process stays: a dead server.
+        ++g_figures.crashes;
         g_figures.Finding("server still running without its window " + std::to_string(Elapsed(settle) / 1000) +
                           " s after " + what);
         keeper.Kill();
