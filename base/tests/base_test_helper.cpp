@@ -5,6 +5,8 @@
 //   debug-output
 //       raises a PropertyException before and after OVELBASE_Init and lets
 //       an observer throw inside Notify, for a debugger to read the texts.
+//   throwing-thread
+//       runs a thread whose body throws, then ends with 7.
 #include <ovelbase/OvelBase.h>
 
 #include <ovel/unique_handle.h>
@@ -50,11 +52,21 @@ int DebugOutput() {
     return 0;
 }
 
+int ThrowingThread() {
+    struct Throwing : Thread {
+        void OnThread() override { throw ThreadException(L"from the body"); }
+    } thread;
+    thread.StartThread();
+    thread.StopThread();
+    return 7;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"hold" && argc == 6) return Hold(argv[2], argv[3], argv[4], std::wstring(argv[5]) == L"release");
     if (mode == L"debug-output") return DebugOutput();
+    if (mode == L"throwing-thread") return ThrowingThread();
     return 1;
 }

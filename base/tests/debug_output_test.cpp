@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ TEST(DebugOutput, ExceptionBannerOnlyAfterStartAndNotifyReport) {
     const std::wstring banner = L"\n=====================\n";
     EXPECT_EQ(ours, (std::vector<std::wstring>{banner, L"Property::GetValue(key) Exception, Key= after-init", banner,
                                                L"\nObserver Notify Exception!!!"}));
+}
+
+TEST(DebugOutput, ExceptionInAThreadBodyIsReportedAndTheProcessGoesOn) {
+    testsupport::DebugCapture cap = testsupport::CaptureDebugOutput(L"base_test_helper.exe", {L"throwing-thread"});
+    ASSERT_TRUE(cap.finished);
+    EXPECT_EQ(cap.exit_code, 7u);
+    EXPECT_EQ(std::count(cap.strings.begin(), cap.strings.end(), L"\nThread::OnThread Exception!!!"), 1);
 }
 
 }  // namespace

@@ -104,13 +104,22 @@ TEST(Thread, PriorityConstantsAndRefusedPriority) {
     t.StopThread();
 }
 
-TEST(Thread, ExceptionInBodyDoesNotEndTheProcess) {
+// The debugger's view of the same (the text written, the process going on)
+// is in debug_output_test.cpp.
+TEST(Thread, ExceptionInBodyEndsOnlyTheThread) {
     struct Throwing : Thread {
-        void OnThread() override { throw ThreadException(L"from the body"); }
+        void OnThread() override {
+            ++runs;
+            throw ThreadException(L"from the body");
+        }
+        int runs = 0;
     } t;
     t.StartThread();
     t.StopThread();
-    SUCCEED();
+    EXPECT_EQ(t.runs, 1);
+    t.StartThread();  // the object stays usable
+    t.StopThread();
+    EXPECT_EQ(t.runs, 2);
 }
 
 // --- named mutexes in one process -------------------------------------------------

@@ -305,6 +305,56 @@ HWFEAT_API int HWFEAT_CALL GetDelayedDeviceExecutionEnableStatus(int* state) {
     return 1;
 }
 
+namespace {
+
+// The minimum processor states that switching on replaced, per scheme and
+// power source, so switching off can put them back.
+constexpr wchar_t kMaxPerformanceBackupKey[] = L"Software\\Korvane\\OvelSettings\\MaxPerformanceBackup";
+
+std::wstring BackupName(const GUID& scheme, bool ac) {
+    wchar_t text[64] = {};
+    ::StringFromGUID2(scheme, text, 64);
+    return std::wstring(text) + (ac ? L".AC" : L".DC");
+}
+
+DWORD ReadMinimumState(const GUID& scheme, bool ac, DWORD& value) {
+    return ac ? ::PowerReadACValueIndex(nullptr, &scheme, &hwfeat::kProcessorSubgroup, &hwfeat::kProcessorMinimum,
+                                        &value)
+              : ::PowerReadDCValueIndex(nullptr, &scheme, &hwfeat::kProcessorSubgroup, &hwfeat::kProcessorMinimum,
+                                        &value);
+}
+
+DWORD WriteMinimumState(const GUID& scheme, bool ac, DWORD value) {
+    return ac ? ::PowerWriteACValueIndex(nullptr, &scheme, &hwfeat::kProcessorSubgroup, &hwfeat::kProcessorMinimum,
+                                         value)
+              : ::PowerWriteDCValueIndex(nullptr, &scheme, &hwfeat::kProcessorSubgroup, &hwfeat::kProcessorMinimum,
+                                         value);
+}
+
+// On: the first switch-on keeps the value found, then 100 %.
+bool SwitchMinimumStateOn(const GUID& scheme, bool ac) {
+    const std::wstring name = BackupName(scheme, ac);
+    if (!hwfeat::ReadDword(HKEY_LOCAL_MACHINE, kMaxPerformanceBackupKey, name.c_str())) {
+        DWORD found = 0;
+        if (ReadMinimumState(scheme, ac, found) == ERROR_SUCCESS &&
+            !hwfeat::WriteDword(HKEY_LOCAL_MACHINE, kMaxPerformanceBackupKey, name.c_str(), found))
+            return false;
+    }
+    return WriteMinimumState(scheme, ac, 100) == ERROR_SUCCESS;
+}
+
+// Off: the kept value back; a scheme that was never switched on stays as it is.
+bool SwitchMinimumStateOff(const GUID& scheme, bool ac) {
+    const std::wstring name = BackupName(scheme, ac);
+    const std::optional<DWORD> kept = hwfeat::ReadDword(HKEY_LOCAL_MACHINE, kMaxPerformanceBackupKey, name.c_str());
+    if (!kept) return true;
+    if (WriteMinimumState(scheme, ac, *kept) != ERROR_SUCCESS) return false;
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kMaxPerformanceBackupKey, name.c_str());
+    return true;
+}
+
+}  // namespace
+
 HWFEAT_API int HWFEAT_CALL SetMaxPerformanceStatus(int enable) {
     bool all = true;
     for (ULONG index = 0;; ++index) {
@@ -313,11 +363,7 @@ HWFEAT_API int HWFEAT_CALL SetMaxPerformanceStatus(int enable) {
         if (::PowerEnumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index, reinterpret_cast<UCHAR*>(&scheme),
                              &size) != ERROR_SUCCESS)
             break;
-        DWORD percent = enable || IsEqualGUID(scheme, hwfeat::kHighPerformance) ? 100 : 5;
-        all &= ::PowerWriteACValueIndex(nullptr, &scheme, &hwfeat::kProcessorSubgroup, &hwfeat::kProcessorMinimum,
-                                        percent) == ERROR_SUCCESS;
-        all &= ::PowerWriteDCValueIndex(nullptr, &scheme, &hwfeat::kProcessorSubgroup, &hwfeat::kProcessorMinimum,
-                                        percent) == ERROR_SUCCESS;
+        for (bool ac : {true, false}) all &= enable ? SwitchMinimumStateOn(scheme, ac) : SwitchMinimumStateOff(scheme, ac);
     }
     // Activating the active scheme again makes Windows apply the values.
     GUID* active = nullptr;

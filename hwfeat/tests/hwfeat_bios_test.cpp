@@ -605,23 +605,35 @@ TEST_F(HwFeatTest, MovieColourStatusFromTheUsersEngineValue) {
     }
 }
 
-TEST_F(HwFeatTest, MaxPerformanceSetsTheMinimumProcessorStateInEveryScheme) {
+TEST_F(HwFeatTest, MaxPerformanceSetsTheMinimumProcessorStateAndPutsBackWhatItReplaced) {
     constexpr wchar_t kSchemes[] = L"PowerSchemes";
     const std::wstring setting = L"/{54533251-82be-4824-96c1-47b60b740d00}/{893dee8e-2bef-41e0-89c6-b55d0929964c}/";
     const std::wstring balanced = L"{381b4222-f694-41f0-9685-ff5bb260df2e}";
     const std::wstring high = L"{8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c}";
     const std::wstring saver = L"{a1841308-3541-4fab-bc81-f71556f20b4a}";
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\OvelSettings\\MaxPerformanceBackup", 0);
+    const struct {
+        const std::wstring& scheme;
+        const wchar_t* power;
+        DWORD before;  // a user's or the maker's value
+    } values[] = {{balanced, L"AC", 30}, {balanced, L"DC", 12}, {high, L"AC", 100},
+                  {high, L"DC", 75},     {saver, L"AC", 0},     {saver, L"DC", 5}};
+    for (const auto& v : values) simnb::SetDword(kSchemes, v.scheme + setting + v.power, v.before);
+
     EXPECT_EQ(HW(SetMaxPerformanceStatus)(1), 1);
-    for (const auto& scheme : {balanced, high, saver})
-        for (const wchar_t* power : {L"AC", L"DC"})
-            EXPECT_EQ(simnb::GetDword(kSchemes, scheme + setting + power, 0), 100u) << scheme << power;
+    for (const auto& v : values)
+        EXPECT_EQ(simnb::GetDword(kSchemes, v.scheme + setting + v.power, 0), 100u) << v.scheme << v.power;
     EXPECT_EQ(simnb::GetLines(kSchemes, L"Calls").back(), L"PowerSetActiveScheme " + balanced);
+    EXPECT_EQ(HW(SetMaxPerformanceStatus)(1), 1) << "a second switch-on keeps the first values";
 
     EXPECT_EQ(HW(SetMaxPerformanceStatus)(0), 1);
-    EXPECT_EQ(simnb::GetDword(kSchemes, balanced + setting + L"AC", 0), 5u);
-    EXPECT_EQ(simnb::GetDword(kSchemes, saver + setting + L"DC", 0), 5u);
-    EXPECT_EQ(simnb::GetDword(kSchemes, high + setting + L"AC", 0), 100u);
+    for (const auto& v : values)
+        EXPECT_EQ(simnb::GetDword(kSchemes, v.scheme + setting + v.power, 0), v.before) << v.scheme << v.power;
+    simnb::SetDword(kSchemes, balanced + setting + L"AC", 44);
+    EXPECT_EQ(HW(SetMaxPerformanceStatus)(0), 1);
+    EXPECT_EQ(simnb::GetDword(kSchemes, balanced + setting + L"AC", 0), 44u) << "nothing kept, nothing changed";
 
     simnb::SetDword(kSchemes, L"Fail.PowerWriteDCValueIndex", 5);
     EXPECT_EQ(HW(SetMaxPerformanceStatus)(1), 0);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\OvelSettings\\MaxPerformanceBackup", 0);
 }

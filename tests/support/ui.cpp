@@ -79,4 +79,61 @@ std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name) {
     return SaveWindowPng(hwnd, path) ? path : std::wstring();
 }
 
+COLORREF ClientPixels::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+    return pixels[static_cast<size_t>(y) * width + x];
+}
+
+ClientPixels CaptureClient(HWND hwnd) {
+    ClientPixels result;
+    RECT client;
+    if (!::IsWindow(hwnd) || !::GetClientRect(hwnd, &client)) return result;
+    POINT origin = {0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    const int w = client.right, h = client.bottom;
+    if (w <= 0 || h <= 0) return result;
+    ::BringWindowToTop(hwnd);
+    ::SetForegroundWindow(hwnd);
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    ::Sleep(200);
+
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memory && bitmap && bits) {
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        if (::BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY)) {
+            ::GdiFlush();
+            const auto* quads = static_cast<const RGBQUAD*>(bits);
+            result.width = w;
+            result.height = h;
+            result.pixels.resize(static_cast<size_t>(w) * h);
+            for (size_t i = 0; i < result.pixels.size(); ++i)
+                result.pixels[i] = RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue);
+        }
+        ::SelectObject(memory, old);
+    }
+    if (bitmap) ::DeleteObject(bitmap);
+    if (memory) ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return result;
+}
+
+RECT ChildRect(HWND parent, HWND child) {
+    RECT rect = {};
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 }  // namespace testsupport

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,28 @@ protected:
         ASSERT_NE(window_, nullptr) << "no window titled as expected";
     }
     HWND Item(int id) const { return ::GetDlgItem(window_, id); }
+    RECT ItemRect(int id) const { return ChildRect(window_, Item(id)); }
     DWORD WindowThread() const { return ::GetWindowThreadProcessId(window_, nullptr); }
 
     ScopedSimInstance sim_{L"window"};
     Process host_;
     HWND window_ = nullptr;
 };
+
+// Colours within a small distance per channel, for smoothed edges and the
+// display's depth.
+bool Near(COLORREF c, COLORREF want, int tolerance = 24) {
+    return c != CLR_INVALID && std::abs(GetRValue(c) - GetRValue(want)) <= tolerance &&
+           std::abs(GetGValue(c) - GetGValue(want)) <= tolerance &&
+           std::abs(GetBValue(c) - GetBValue(want)) <= tolerance;
+}
+bool IsWhite(COLORREF c) { return Near(c, RGB(255, 255, 255), 16); }
+bool IsDark(COLORREF c) { return c != CLR_INVALID && GetRValue(c) < 160 && GetGValue(c) < 160 && GetBValue(c) < 160; }
+
+// The middle of a rectangle's left edge, a few pixels in: the button art's
+// colour, clear of its rounded corners and its caption.
+POINT LeftInside(const RECT& r) { return {r.left + 5, (r.top + r.bottom) / 2}; }
+RECT Inner(const RECT& r, int inset) { return {r.left + inset, r.top + inset, r.right - inset, r.bottom - inset}; }
 
 }  // namespace
 
@@ -64,6 +81,26 @@ TEST_F(WindowModuleTest, ShowsItsTextsAndWhatTheCommandsReport) {
     TypeText(Item(IDC_NAME), L"Ada");
     ASSERT_TRUE(WaitForText(Item(IDC_ECHO), L"Hello, Ada!"));
     EXPECT_FALSE(SaveScreenshot(window_, L"test_window").empty());
+
+    const ClientPixels shot = CaptureClient(window_);
+    ASSERT_GT(shot.width, 0);
+    // The band: blue at its right end, the heading in white on it.
+    EXPECT_TRUE(Near(shot.At(shot.width - 4, 28), RGB(0x2B, 0x7C, 0xD3), 40)) << std::hex << shot.At(shot.width - 4, 28);
+    EXPECT_GT(shot.Count(RECT{56, 8, shot.width - 14, 48}, IsWhite), 40) << "no heading drawn";
+    EXPECT_TRUE(IsWhite(shot.At(shot.width - 4, 60))) << "below the band";
+    // Two of the buttons in their art's colours, each with its caption in white.
+    const struct {
+        int id;
+        COLORREF colour;
+    } buttons[] = {{IDC_APPLY, RGB(0x2B, 0x7C, 0xD3)}, {IDC_POPUP, RGB(0x1B, 0xA3, 0x9C)}};
+    for (const auto& b : buttons) {
+        const RECT r = ItemRect(b.id);
+        const POINT p = LeftInside(r);
+        EXPECT_TRUE(Near(shot.At(p.x, p.y), b.colour)) << b.id << ": " << std::hex << shot.At(p.x, p.y);
+        EXPECT_GT(shot.Count(Inner(r, 6), IsWhite), 20) << b.id << ": no caption";
+    }
+    // The script samples and the footer: dark text under the rule.
+    EXPECT_GT(shot.Count(RECT{14, shot.height - 62, shot.width - 14, shot.height}, IsDark), 40);
 }
 
 TEST_F(WindowModuleTest, MissingCommandsReadAsNotReported) {
@@ -97,6 +134,12 @@ TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
     EXPECT_EQ(::GetWindow(popup, GW_OWNER), window_);
     EXPECT_FALSE(::IsWindowEnabled(window_));
     EXPECT_FALSE(SaveScreenshot(popup, L"test_window_popup").empty());
+    const ClientPixels dialog = CaptureClient(popup);
+    ASSERT_GT(dialog.width, 0);
+    EXPECT_TRUE(IsWhite(dialog.At(4, 4)));
+    EXPECT_TRUE(Near(dialog.At(4, dialog.height - 4), RGB(242, 240, 235), 4)) << "the footer";
+    EXPECT_GT(dialog.Count(RECT{18, 26, 50, 58}, [](COLORREF c) { return Near(c, RGB(0xE0, 0x8A, 0x1E), 40); }), 20)
+        << "no warning sign";
 
     PressKey(::GetDlgItem(popup, IDOK), VK_ESCAPE);  // swallowed before the dialog sees it
     Send(popup, WM_NULL, 0, 0);
@@ -124,6 +167,12 @@ TEST_F(WindowModuleTest, AWorkerThreadHandsItsResultToTheWindowThread) {
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_WORK)));
     ::Sleep(300);  // the busy sign turns meanwhile
     EXPECT_FALSE(SaveScreenshot(window_, L"test_window_busy").empty());
+    const ClientPixels busy = CaptureClient(window_);
+    const RECT work = ItemRect(IDC_WORK);
+    const RECT sign = {work.right + 10, (work.top + work.bottom) / 2 - 12, work.right + 34, (work.top + work.bottom) / 2 + 12};
+    EXPECT_GT(busy.Count(sign, [](COLORREF c) { return Near(c, RGB(0x2B, 0x7C, 0xD3), 60); }), 10) << "no busy sign";
+    const POINT p = LeftInside(work);
+    EXPECT_FALSE(Near(busy.At(p.x, p.y), RGB(0x5B, 0x6B, 0x7F), 8)) << "the disabled art";
     ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"Task finished with 42."));
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_WORK)));
     std::vector<FakePush> pushes = FakeCmdPushes();

@@ -14,4 +14,9 @@ using TraceSink = void (*)(const wchar_t* text);
 // Receives the start-up trace of OVELCMD_Init; null discards it again.
 void SetTraceSink(TraceSink sink) noexcept;
 
+using Hook = void (*)();
+// Runs when the user record's lazy fill has looked its account up and is
+// about to store it; null for none.
+void SetUserFillHook(Hook hook) noexcept;
+
 }  // namespace ovelcmd::seams

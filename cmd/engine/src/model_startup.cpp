@@ -43,6 +43,8 @@ void LoadHotspotLibrary() {
 }
 
 int DockingSoundNotSupported() { return 0; }
+int IsIrstMenuSupported() { return GetFfsrStatus(FfsrTirnInterface()) != 2 ? 1 : 0; }
+int IsColourMenuSupported() { return ChassisKind() != kChassisDesktop ? 1 : 0; }
 
 // The feature models, in start-up order. A model's family puts its start-up
 // function in its row when it is built.
@@ -78,14 +80,14 @@ const MenuProbe kMenuProbes[] = {
     {MenuEntry::MaxPerformance, false, nullptr},       // IsMaxPerformanceMenuSupported
     {MenuEntry::DockingSound, true, &DockingSoundNotSupported},
     {MenuEntry::ExpressCache, true, nullptr},          // GetExpressCacheSupport != 2
-    {MenuEntry::Irst, false, nullptr},                 // GetFfsrStatus != 2
+    {MenuEntry::Irst, false, &IsIrstMenuSupported},
     {MenuEntry::EcoMode, false, &IsEcoModeMenuSupported},
     {MenuEntry::BatteryLifeExtender, false, nullptr},  // IsBLEMenuSupported
     {MenuEntry::ChargeableUsb, false, nullptr},        // IsChargeableUSBMenuSupported
     {MenuEntry::WiFi, false, nullptr},                 // IsWifiMenuSupported
     {MenuEntry::WiredNetwork, false, nullptr},         // IsWiredMenuSupported
     {MenuEntry::Brightness, false, nullptr},           // IsBrightnessMenuSupported
-    {MenuEntry::Colour, false, nullptr},               // PC type != 3
+    {MenuEntry::Colour, false, &IsColourMenuSupported},
     {MenuEntry::SoundEffects, false, nullptr},         // CheckAurivoxSupport
     {MenuEntry::Touchpad, false, nullptr},             // IsTouchpadMenuSupported
     {MenuEntry::TouchScreen, false, nullptr},          // IsTouchScreenMenuSupported

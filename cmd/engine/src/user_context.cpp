@@ -7,11 +7,14 @@
 #include <ovel/registry.h>
 #include <ovel/text.h>
 
+#include "engine_seams.h"
+
 #include <windows.h>
 #include <lm.h>
 #include <shlobj.h>
 #include <wtsapi32.h>
 
+#include <atomic>
 #include <cwchar>
 
 namespace ovelcmd {
@@ -20,6 +23,8 @@ namespace {
 
 constexpr DWORD kTextChars = 1023;   // longest text value read
 constexpr DWORD kGuidTextChars = 64;
+
+std::atomic<seams::Hook> g_user_fill_hook{nullptr};
 
 std::mutex& CacheLock() noexcept {
     static std::mutex lock;
@@ -115,13 +120,28 @@ void UserContext::SetUser(const std::wstring& name) noexcept {
 }
 
 void UserContext::FillFromOwnAccountIfEmpty() noexcept {
-    {
+    try {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!userName_.empty()) return;
+        }
+        const std::wstring own = OwnAccountName();
+        if (own.empty()) return;
+        std::wstring sid = GetUserSidString(own);
+        const int privilege = PrivilegeOf(own);
+        if (seams::Hook hook = g_user_fill_hook.load()) hook();
         std::lock_guard<std::mutex> guard(lock_);
-        if (!userName_.empty()) return;
+        if (!userName_.empty()) return;  // a user was set during the lookups
+        userName_ = own;
+        userSid_ = std::move(sid);
+        privilegeLevel_ = privilege;
+    } catch (...) {
     }
-    const std::wstring own = OwnAccountName();
-    if (!own.empty()) SetUser(own);
 }
+
+namespace seams {
+void SetUserFillHook(Hook hook) noexcept { g_user_fill_hook = hook; }
+}  // namespace seams
 
 std::wstring UserContext::GetUserName() noexcept {
     FillFromOwnAccountIfEmpty();

@@ -106,6 +106,23 @@ TEST_F(CatalogueTest, RegisteredPrototypesFollowTheListing) {
             EXPECT_EQ(prototype->GetSubjectNameW(), name);
         }
     }
+    // A family that has landed in a category has landed there whole: its
+    // registered names are exactly its names of the category's listing.
+    auto family = [](const std::wstring& name) { return name.substr(0, name.find(L"::")); };
+    for (const ExpectedCategory& expected : ExpectedCatalogue()) {
+        SCOPED_TRACE(expected.id);
+        CategoryRecord* category = ovelcmd::FindCategoryById(expected.id);
+        std::vector<std::wstring> registered;
+        std::set<std::wstring> landed;
+        for (int i = 0; i < category->CommandCount(); ++i) {
+            registered.push_back(category->CommandAt(i)->GetCommandDesc()->GetCommandNameW());
+            landed.insert(family(registered.back()));
+        }
+        std::vector<std::wstring> whole;
+        for (const wchar_t* name : expected.names)
+            if (landed.count(family(name))) whole.push_back(name);
+        EXPECT_EQ(registered, whole);
+    }
     // Search order: Department's children, Debug, then UI's children.
     for (const wchar_t* id : {L"Graphic", L"Bios", L"Sound", L"WLan", L"Lan", L"OS(API)", L"OS(Shell)", L"Tirn",
                               L"Odd", L"Power", L"FastBoot", L"Input", L"Debug", L"SettingsHub", L"DisplayManager",

@@ -87,9 +87,15 @@ TEST(LogFileDateTest, ReadsYearMonthAndDayAroundTheDashes) {
 }
 
 TEST_F(LogCleanupTest, MissingFolderOrNoMatchDoesNothing) {
-    ovelcmd::CleanOldEngineLogsIn(folder_ + L"missing\\", LocalTime(2013, 1, 14));
+    const std::wstring missing = folder_ + L"missing\\";
+    ovelcmd::CleanOldEngineLogsIn(missing, LocalTime(2013, 1, 14));
+    EXPECT_EQ(::GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES) << "not created";
+
+    Create(L"2013-01-01_Other.log");
+    Create(L"notes.txt");
     ovelcmd::CleanOldEngineLogsIn(folder_, LocalTime(2013, 1, 14));
-    SUCCEED();
+    EXPECT_TRUE(Exists(L"2013-01-01_Other.log"));
+    EXPECT_TRUE(Exists(L"notes.txt"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <testsupport/registry.h>
 
 #include "context_test_util.h"
+#include "engine_seams.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,16 @@ TEST_F(UserContextTest, EmptyRecordTakesThisProcessAccount) {
     EXPECT_EQ(TheUserContext().GetUserName(), own);
     EXPECT_EQ(TheUserContext().GetUserSid(), GetUserSidString(own));
     EXPECT_EQ(TheUserContext().GetPrivilege(), NetPrivilegeOf(own));
+}
+
+// A user set while the lazy fill looks the process account up wins.
+TEST_F(UserContextTest, UserSetDuringTheLazyFillIsKept) {
+    TheUserContext().SetUser(L"");
+    seams::SetUserFillHook([] { TheUserContext().SetUser(L"SYSTEM"); });
+    const std::wstring name = TheUserContext().GetUserName();
+    seams::SetUserFillHook(nullptr);
+    EXPECT_EQ(name, L"SYSTEM");
+    EXPECT_EQ(TheUserContext().GetUserSid(), kSystemHive);
 }
 
 TEST_F(UserContextTest, EveryValueKindIsWrittenIntoTheUsersHive) {

@@ -24,6 +24,7 @@ void InitChargeableUsb() noexcept {
     int status = g_chargeable_usb_status.load();
     if (GetChargeableUSBEnableStatus(&status) == 0) status = 2;
     g_chargeable_usb_status = status;
+    WriteCompletionLine(L"ChargeableUSB");
 }
 
 }  // namespace ovelcmd

@@ -1,5 +1,6 @@
-// The eco page's CO2 count: one power-meter reading per minute, folded into
-// the total kept in the registry every thirty ticks.
+// The eco page's CO2 count: power-meter readings, each counting the time since
+// the last counted one, folded into the total kept in the registry once thirty
+// minutes are counted.
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_values.h>
 
@@ -17,8 +18,7 @@ namespace {
 
 constexpr wchar_t kCo2Integer[] = L"EcoMode_CO2_Integer";
 constexpr wchar_t kCo2Decimal[] = L"EcoMode_CO2_Decimal";
-constexpr int kTicksPerFold = 30;
-constexpr double kSecondsPerTick = 60.0;
+constexpr ULONGLONG kFoldMs = 30 * 60 * 1000;
 
 bool g_co2_reset_in_process = false;
 
@@ -30,8 +30,9 @@ int ResetEcoModeCo2(PowerPlanModel& model) {
         WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kEcoModeKey, kCo2Decimal, kUserValueText, L"0", 0);
         g_co2_reset_in_process = true;
     }
-    model.co2TickCount = 0;
+    model.co2CountedMs = 0;
     model.co2PendingGrams = 0.0;
+    model.co2LastSampleMs = EcoClockMs();
     return 1;
 }
 
@@ -54,7 +55,6 @@ void StoreEcoModeCo2(double totalGrams) {
 }
 
 int AccumulateEcoModeCo2(PowerPlanModel& model) {
-    ++model.co2TickCount;
     TirnInterface* bios = model.bios.get();
     if (!bios || !bios->IsLoaded()) return 0;
 
@@ -70,13 +70,18 @@ int AccumulateEcoModeCo2(PowerPlanModel& model) {
     PowerMeterReading reading;
     for (int i = 0; i < 4; ++i)
         reading.r[i] = static_cast<unsigned short>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-    const double grams = Co2Grams(PresentPowerOf(reading, IsOnAcPower() == 1), kSecondsPerTick);
+    const ULONGLONG now = EcoClockMs();
+    const ULONGLONG elapsed = model.co2LastSampleMs == 0 ? 0 : now - model.co2LastSampleMs;
+    model.co2LastSampleMs = now;
+    model.co2CountedMs += elapsed;
+    const double grams =
+        Co2Grams(PresentPowerOf(reading, IsOnAcPower() == 1), static_cast<double>(elapsed) / 1000.0);
 
-    if (model.co2TickCount < kTicksPerFold) {
+    if (model.co2CountedMs < kFoldMs) {
         model.co2PendingGrams += grams;
         return 1;
     }
-    model.co2TickCount = 0;
+    model.co2CountedMs = 0;
     LoadEcoModeCo2(model);
     const std::wstring fraction = L"0." + model.co2StoredFraction;
     const double total = model.co2StoredInteger + std::wcstod(fraction.c_str(), nullptr) + grams +

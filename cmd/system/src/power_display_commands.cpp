@@ -14,8 +14,6 @@ using namespace ovelcmd;
 
 namespace {
 
-constexpr double kPageSampleSeconds = 2.0;  // a figures push stands for the page's 2 s refresh
-
 PowerAndDisplayModel& Model() { return ThePowerAndDisplayModel(); }
 
 std::string Fixed(double value) {
@@ -31,12 +29,6 @@ int Thousandths(double value) {
     if (scaled >= 2147483647.0) return 2147483647;
     if (scaled <= -2147483648.0) return -2147483647 - 1;
     return static_cast<int>(scaled);
-}
-
-// Adds the page refresh's CO2 at the present power to the total.
-double AddPageSampleCo2() {
-    Model().totalCo2 += Co2Grams(Model().currentPower, kPageSampleSeconds);
-    return Model().totalCo2;
 }
 
 void DeclareTime(Command& command, const wchar_t* description) {
@@ -64,7 +56,7 @@ CmdPowerAndDisplay::GetECOModeData::GetECOModeData() {
 }
 void CmdPowerAndDisplay::GetECOModeData::Run() {
     SetResult(0, Fixed(Model().currentPower));
-    SetResult(1, Fixed(AddPageSampleCo2()));
+    SetResult(1, Fixed(CountEcomodeCo2(Model())));
     SetResult(2, Fixed(GetSolarPower(Model())));
     SetResult(3, IsOnAcPower());
 }
@@ -136,6 +128,7 @@ void EcoDataTimerCommand::Run() {
     GetParam(0, start);
     if (start == 0) {
         *running_ = 0;
+        StopEcomodeCo2(Model(), TheEcoDataTimers());
         return;
     }
     *generation_ = *generation_ >= 2147483647 ? 1 : *generation_ + 1;
@@ -143,7 +136,7 @@ void EcoDataTimerCommand::Run() {
     ResetEcoModeCo2(plan);
     SetRunFlag(true);
     *running_ = 1;
-    GetEcomodeData(Model(), TheEcoDataTimers(), 0.0);
+    GetEcomodeData(Model(), TheEcoDataTimers());
     StartTimer(periodMs_);
 }
 
@@ -153,7 +146,7 @@ void EcoDataTimerCommand::OnTimer() {
         SetRunFlag(false);
         return;
     }
-    GetEcomodeData(Model(), TheEcoDataTimers(), periodMs_ / 1000.0);
+    GetEcomodeData(Model(), TheEcoDataTimers());
 }
 
 void EcoDataTimerCommand::Cancel() {
@@ -200,7 +193,7 @@ void CmdEcoMode::GetECOModeData::Run() {
     const int power = Thousandths(Model().currentPower);
     SetResult(0, power / 1000);
     SetResult(1, power - 1000 * (power / 1000));
-    const int co2 = Thousandths(AddPageSampleCo2());
+    const int co2 = Thousandths(CountEcomodeCo2(Model()));
     SetResult(2, co2 / 1000);
     SetResult(3, co2 - 1000 * (co2 / 1000));
     SetResult(4, IsOnAcPower());

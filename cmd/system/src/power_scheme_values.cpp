@@ -34,6 +34,9 @@ constexpr GUID kLidCloseAction = {0x5ca83367, 0x6e45, 0x459f, {0xa2, 0x7b, 0x47,
 // -1 until the WMI brightness probe has answered in this process.
 int g_wmi_brightness = -1;
 
+ULONGLONG SystemClockMs() noexcept { return ::GetTickCount64(); }
+ULONGLONG (*g_eco_clock)() noexcept = SystemClockMs;
+
 // Reads one value index of the active scheme; false when it cannot be read.
 bool ReadActiveValue(bool ac, const GUID& subgroup, const GUID& setting, DWORD& value) {
     GUID scheme;
@@ -68,6 +71,7 @@ bool ReadMeter(PowerAndDisplayModel& model, PowerMeterReading& reading) {
 
 namespace seams {
 void ForgetWmiBrightnessSupport() noexcept { g_wmi_brightness = -1; }
+void SetEcoClock(ULONGLONG (*clock)() noexcept) noexcept { g_eco_clock = clock ? clock : SystemClockMs; }
 }  // namespace seams
 
 PowerAndDisplayModel& ThePowerAndDisplayModel() noexcept {
@@ -111,6 +115,8 @@ double PresentPowerOf(const PowerMeterReading& reading, bool onAc) {
 }
 
 double Co2Grams(double watts, double seconds) { return watts * 459.0 / 3600.0 * seconds / 1000.0; }
+
+ULONGLONG EcoClockMs() noexcept { return g_eco_clock(); }
 
 // ---- Timeouts ------------------------------------------------------------------------
 
@@ -158,14 +164,31 @@ int GetDisplayBrightnessLevel(PowerAndDisplayModel& model) {
 
 // ---- Power meter ---------------------------------------------------------------------
 
-void GetEcomodeData(PowerAndDisplayModel& model, const EcoDataTimers& timers, double sampleSeconds) {
+// Both timers and the figure commands sample the same stretch of time: each
+// counts only the time since the last counted sample, so the total does not
+// depend on how often anyone asks.
+void GetEcomodeData(PowerAndDisplayModel& model, const EcoDataTimers& timers) {
     ::OutputDebugStringW(L"GetEcomodeData");
     if (timers.running1Min != 1 && timers.running5Sec != 1) return;
     const bool onAc = IsOnAcPower() == 1;
     PowerMeterReading reading;
-    const double watts = ReadMeter(model, reading) ? PresentPowerOf(reading, onAc) : 0.0;
-    model.currentPower = watts;
-    model.totalCo2 += Co2Grams(watts, sampleSeconds);
+    model.currentPower = ReadMeter(model, reading) ? PresentPowerOf(reading, onAc) : 0.0;
+    if (model.co2LastSampleMs == 0) model.co2LastSampleMs = EcoClockMs();
+    CountEcomodeCo2(model);
+}
+
+double CountEcomodeCo2(PowerAndDisplayModel& model) {
+    if (model.co2LastSampleMs == 0) return model.totalCo2;
+    const ULONGLONG now = EcoClockMs();
+    model.totalCo2 += Co2Grams(model.currentPower, static_cast<double>(now - model.co2LastSampleMs) / 1000.0);
+    model.co2LastSampleMs = now;
+    return model.totalCo2;
+}
+
+void StopEcomodeCo2(PowerAndDisplayModel& model, const EcoDataTimers& timers) {
+    if (timers.running1Min == 1 || timers.running5Sec == 1) return;
+    CountEcomodeCo2(model);
+    model.co2LastSampleMs = 0;
 }
 
 double GetSolarPower(PowerAndDisplayModel& model) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <powrprof.h>
+
 #include <string>
 #include <vector>
 
@@ -70,6 +72,32 @@ TEST_F(BatteryManagerTransport, BatteryManagerCommandsAnswerThroughTheServer) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), L"PowerReplaceDefaultPowerSchemes");
     EXPECT_FALSE(testsupport::RegGetString(HKEY_LOCAL_MACHINE, kBatteryKey, L"KorvaneMode"));
+}
+
+// Removal and the LAN wake switches, pushed through the server: what the
+// client sees and what the machine shows afterwards.
+TEST_F(BatteryManagerTransport, RemovalAndLanWakeThroughTheServer) {
+    constexpr GUID kHighPerformance = {0x8c5e7fda, 0xe8bf, 0x4a96, {0x9a, 0x85, 0xa6, 0xe2, 0x3a, 0x8c, 0x63, 0x5c}};
+    ASSERT_EQ(::PowerSetActiveScheme(nullptr, &kHighPerformance), static_cast<DWORD>(ERROR_SUCCESS));
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    simnb::DeleteValue(powersim::kComponent, L"Calls");
+
+    EXPECT_EQ(session.Run({L"get:CmdBatteryMgr::OnUnInstall", L"push"}), "get CmdBatteryMgr::OnUnInstall 1\npush 0\n");
+    EXPECT_EQ(ActiveText(), L"{381b4222-f694-41f0-9685-ff5bb260df2e}") << "Balanced after the removal";
+    const auto calls = simnb::GetLines(powersim::kComponent, L"Calls");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), L"PowerRestoreDefaultPowerSchemes");
+    EXPECT_FALSE(testsupport::RegGetString(HKEY_LOCAL_MACHINE, kBatteryKey, L"KorvaneMode"));
+
+    // No listed adapter on this machine: both switches succeed on an en-US
+    // user locale and start no tool.
+    const char* wake = ::GetUserDefaultLCID() == 0x0409 ? "r0 1\n" : "r0 0\n";
+    EXPECT_EQ(session.Run({L"get:CmdBatteryMgr::OnEnableWOL", L"push", L"rint:0"}),
+              std::string("get CmdBatteryMgr::OnEnableWOL 1\npush 0\n") + wake);
+    EXPECT_EQ(session.Run({L"get:CmdBatteryMgr::OnDisableWOL", L"push", L"rint:0"}),
+              std::string("get CmdBatteryMgr::OnDisableWOL 1\npush 0\n") + wake);
+    EXPECT_TRUE(simnb::GetLines(L"Recorder", L"powercfg.exe").empty());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 
+#include <sddl.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -180,9 +182,22 @@ std::optional<DWORD> BiosFeatureTest::MachineDword(const wchar_t* key, const wch
     return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, key, name);
 }
 
+// Read straight from the hive of this process's account (the user the engine
+// falls back to), found from the token rather than the engine's own lookup.
 std::wstring BiosFeatureTest::StartPowerButtonAction() {
-    return ovelcmd::ReadUserRegistryValue(HKEY_CURRENT_USER, ovelcmd::kExplorerAdvancedKey,
-                                          L"Start_PowerButtonAction", ovelcmd::kUserValueNumber);
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return L"no token";
+    alignas(TOKEN_USER) BYTE buffer[256] = {};
+    DWORD size = 0;
+    const bool read = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    ::CloseHandle(token);
+    wchar_t* sid = nullptr;
+    if (!read || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) return L"no SID";
+    const std::wstring path = std::wstring(sid) + L"\\" + ovelcmd::kExplorerAdvancedKey;
+    ::LocalFree(sid);
+    const std::optional<DWORD> value =
+        testsupport::RegGetDword(HKEY_USERS, path, L"Start_PowerButtonAction", 0);
+    return value ? std::to_wstring(*value) : std::wstring();
 }
 
 }  // namespace bios1test

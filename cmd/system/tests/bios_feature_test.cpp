@@ -40,6 +40,9 @@ protected:
     void SetCounter(int value) {
         ::WritePrivateProfileStringW(L"BatteryLifeExtender", L"nValue", std::to_wstring(value).c_str(), conf_.c_str());
     }
+    int Counter() const {
+        return static_cast<int>(::GetPrivateProfileIntW(L"BatteryLifeExtender", L"nValue", 99, conf_.c_str()));
+    }
     std::wstring conf_;
 };
 
@@ -90,7 +93,36 @@ TEST_F(BatteryLifeExtendTest, CountFileSwitchesOffOnlyWhenCounterSaysOnAndBiosSa
     }
 }
 
+// A BIOS that answers the switch-on as done but stays off: the hardware
+// library reports the switch as failed, so neither the status nor the prompt
+// counter moves, and the count file's check has nothing to undo.
+TEST_F(BatteryLifeExtendTest, SwitchOnTheBiosDidNotTakeMovesNothing) {
+    SetCounter(0);
+    ovelcmd::BatteryLifeExtenderStatus() = 0;
+    SetBios(L"Fn66.Keep", 1);
+    Push(L"CmdBatteryLifeExtend::OnEnable");
+    EXPECT_THAT(BiosCalls(0x66), ElementsAre(L"66: 81"));
+    EXPECT_EQ(Bios(L"BatteryLifeExtender", 0), 0u);
+    EXPECT_EQ(ovelcmd::BatteryLifeExtenderStatus().load(), 0);
+    EXPECT_EQ(Counter(), 0);
+
+    ClearBiosCalls();
+    Push(L"CmdBatteryLifeExtend::SetCountFile");
+    EXPECT_THAT(BiosCalls(0x66), IsEmpty());
+    EXPECT_EQ(Result(Push(L"CmdBatteryLifeExtend::GetStatus")), 0);
+}
+
 // ---- Chargeable USB -----------------------------------------------------------------
+
+TEST_F(BiosFeatureTest, ChargeableUsbSwitchTheBiosDidNotTakeShowsAtTheNextRead) {
+    SetBios(L"Fn68.Keep", 1);
+    Push(L"CmdChargeableUSB::OnEnable");
+    EXPECT_THAT(BiosCalls(0x68), ElementsAre(L"68: 81"));
+    EXPECT_EQ(Bios(L"ChargeableUsb", 0), 0u);
+    EXPECT_EQ(ovelcmd::ChargeableUsbStatus().load(), 1) << "the request";
+    EXPECT_EQ(Result(Push(L"CmdChargeableUSB::GetStatus")), 0);
+    EXPECT_EQ(ovelcmd::ChargeableUsbStatus().load(), 0);
+}
 
 TEST_F(BiosFeatureTest, ChargeableUsbFollowsTheRequestUntilTheNextRead) {
     Push(L"CmdChargeableUSB::OnEnable");

@@ -3,10 +3,17 @@
 #include <cmdtest/real_engine.h>
 
 #include <simnb/state.h>
+#include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 
 #include <gtest/gtest.h>
+
+#include <cwchar>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +41,74 @@ TEST(BiosFeatureTransport, PushedCommandsSwitchAndReadTheSimulatedBios) {
     EXPECT_EQ(session.Run({L"get:CmdFastStart::GetStatus", L"push", L"rint:0"}),
               "get CmdFastStart::GetStatus 1\npush 0\nr0 2\n");
     EXPECT_EQ(session.Run({L"get:CmdISCT::GetStatus", L"push", L"rint:0"}), "get CmdISCT::GetStatus 1\npush 0\nr0 2\n");
+}
+
+// Each row: a command pushed through the server, its parameters, what the
+// client sees, and a value of the simulated notebook or machine afterwards.
+TEST(BiosFeatureTransport, FastStartIsctFfsrAndTheCountFileThroughTheServer) {
+    testsupport::ScopedSimInstance machine(L"bios1-transport-table");
+    constexpr wchar_t kIsctKey[] = L"Software\\Intel\\Intel Smart Connect Technology";
+    constexpr wchar_t kFastStartKey[] = L"Software\\Korvane\\settingshub\\FastStart";
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, kIsctKey, L"Version", L"4.0");
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kFastStartKey);
+    simnb::SetDword(L"Bios", L"Fn66.Keep", 1);  // the extender answers done but stays off
+    const std::wstring counter = testsupport::SuiteDir() + L"conf.ini";  // beside the server's hardware library
+    ::WritePrivateProfileStringW(L"BatteryLifeExtender", L"nValue", L"-1", counter.c_str());
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+
+    auto bios = [](const wchar_t* name) {
+        return [name] { return std::to_wstring(simnb::GetDword(L"Bios", name, 0)); };  // the stand-in's default
+    };
+    auto fastStart = [kFastStartKey] {
+        const std::optional<DWORD> mode = testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kFastStartKey, L"FastStartMode");
+        return L"bios " + std::to_wstring(simnb::GetDword(L"Bios", L"FastStart", 0xDEAD)) + L" mode " +
+               (mode ? std::to_wstring(*mode) : L"none");
+    };
+    auto extenderOffCalls = [] {
+        int n = 0;
+        for (const std::wstring& call : simnb::GetLines(L"Bios", L"Calls")) n += call == L"66: 80" ? 1 : 0;
+        return std::to_wstring(n);
+    };
+    const struct Row {
+        const wchar_t* command;
+        std::vector<std::wstring> reads;  // rint:<i>
+        const char* results;              // after "push 0\n"
+        std::function<std::wstring()> state;
+        const wchar_t* expected;
+    } rows[] = {
+        {L"CmdFastStart::OnEnable", {}, "", fastStart, L"bios 1 mode 1"},
+        {L"CmdFastStart::OnDisable", {}, "", fastStart, L"bios 0 mode 0"},
+        {L"CmdFastStart::SetFastStartTirnCall", {}, "", fastStart, L"bios 1 mode 0"},  // only the BIOS flag
+        {L"CmdISCT::OnEnable", {}, "", bios(L"Isct"), L"1"},
+        {L"CmdISCT::GetStatus", {L"rint:0"}, "r0 1\n", bios(L"Isct"), L"1"},
+        {L"CmdISCT::OnDisable", {}, "", bios(L"Isct"), L"0"},
+        {L"CmdISCT::GetStatus", {L"rint:0"}, "r0 0\n", bios(L"Isct"), L"0"},
+        // No FFSR tool on this machine: the switches change no BIOS state and
+        // the status reads 2.
+        {L"CmdFFSR::OnEnable", {}, "", bios(L"Ffsr"), L"0"},
+        {L"CmdFFSR::GetStatus", {L"rint:0"}, "r0 2\n", bios(L"Ffsr"), L"0"},
+        {L"CmdFFSR::OnDisable", {}, "", bios(L"Ffsr"), L"0"},
+        // A switch-on the BIOS did not take; the prompt counter says "on"
+        // (-1) while the BIOS is off, so the count file check switches it off
+        // once more.
+        {L"CmdBatteryLifeExtend::OnEnable", {}, "", bios(L"BatteryLifeExtender"), L"0"},
+        {L"CmdBatteryLifeExtend::SetCountFile", {}, "", extenderOffCalls, L"1"},
+        {L"CmdBatteryLifeExtend::GetStatus", {L"rint:0"}, "r0 0\n", extenderOffCalls, L"1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.command)));
+        std::vector<std::wstring> ops = {std::wstring(L"get:") + row.command, L"push"};
+        ops.insert(ops.end(), row.reads.begin(), row.reads.end());
+        const std::string expected =
+            "get " + std::string(row.command, row.command + std::wcslen(row.command)) + " 1\npush 0\n" + row.results;
+        EXPECT_EQ(session.Run(ops), expected);
+        EXPECT_EQ(row.state(), row.expected);
+    }
+    EXPECT_EQ(::GetPrivateProfileIntW(L"BatteryLifeExtender", L"nValue", 99, counter.c_str()), 0u);
+    ::DeleteFileW(counter.c_str());
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kIsctKey);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kFastStartKey);
 }
 
 }  // namespace

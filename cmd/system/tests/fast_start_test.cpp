@@ -230,8 +230,10 @@ TEST_F(FastStartTest, RestoreWithAnAddedSchemeRestoresTheThreeSaved) {
 }
 
 TEST_F(FastStartTest, FirstBackupCreatesTheFolders) {
+    ::DeleteFileW(ovelcmd::kPreviousSchemeFile);
     ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE\\KorvaneSettingsHub");
     ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE");
+    ASSERT_FALSE(FileExists(L"C:\\ProgramData\\KORVANE")) << "another file keeps the folder";
     ovelcmd::FastStartModel& model = ovelcmd::EngineFastStartModel();
     ovelcmd::BackupSchemeButtonSettings(model);
     EXPECT_EQ(model.schemeCount, 3);
@@ -422,6 +424,23 @@ TEST_F(FastStartTest, ModeAtStartBringsTheBiosInLine) {
         EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), c.modeAfter);
         EXPECT_EQ(BiosCalls(0x6E).size(), c.switchedOn ? 1u : 0u);
     }
+}
+
+// A BIOS that answers the switch-on as done but stays off: the rest of the
+// switch still runs, and the next start asks the BIOS again.
+TEST_F(FastStartTest, SwitchOnTheBiosDidNotTakeIsRetriedAtTheNextStart) {
+    SetChassisType(10);
+    SetBios(L"Fn6E.Keep", 1);
+    Push(L"CmdFastStart::OnEnable");
+    EXPECT_THAT(BiosCalls(0x6E), ElementsAre(L"6E: 81"));
+    EXPECT_EQ(Bios(L"FastStart", 0), 0u);
+    EXPECT_EQ(ovelcmd::FastStartStatus().load(), 1);
+    EXPECT_EQ(MachineDword(ovelcmd::kFastStartKey, L"FastStartMode"), 1u);
+    EXPECT_EQ(StartPowerButtonAction(), L"16");
+
+    SetBios(L"Fn6E.Keep", 0);
+    ovelcmd::ApplyFastStartModeAtStart();
+    EXPECT_EQ(Bios(L"FastStart"), 1u);
 }
 
 TEST_F(FastStartTest, StateByteCombinesBiosFlagsAndRegistry) {

@@ -183,4 +183,59 @@ TEST(SilentKeyboardServerTest, PushedCommandsSwitchTheNotebookAndTellTheSuiteWin
     ClearEngineKeys();
 }
 
+// Each row: a command pushed through the server, its parameters and reads,
+// what the client sees after the push, and the state afterwards.
+TEST(SilentKeyboardServerTest, OptionIdleAndLevelCommandsThroughTheServer) {
+    testsupport::ScopedSimInstance machine(L"bios2-server-table");
+    ClearEngineKeys();
+    KeptUserValue userAuto(kKeyboardKey, L"KBD_backlit_Auto");
+    KeptUserValue userLevel(kKeyboardKey, L"KBD_backlit_Level");
+    {
+        cmdtest::RealEngineSession session;
+        ASSERT_TRUE(session.Ready()) << "no command server window";
+        SuiteWindows windows(session.Desktop(), {L"-Display Manager-", L"Settings", L"Restivo_VYN"});
+        ASSERT_TRUE(windows.Ready());
+
+        auto silent = [] {
+            return L"mode " + std::to_wstring(simnb::GetDword(L"Bios", L"SilentMode", 0xDEAD)) + L" option " +
+                   std::to_wstring(simnb::GetDword(L"Bios", L"SilentOption", 0xDEAD));
+        };
+        auto keyboard = [] {
+            auto value = [](const wchar_t* name) {
+                const std::optional<DWORD> v = testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kKeyboardKey, name);
+                return v ? std::to_wstring(*v) : std::wstring(L"none");
+            };
+            return L"level " + value(L"KBD_backlit_Level") + L" idle " + value(L"KBD_backlit_idle") + L" previous " +
+                   value(L"KBD_backlit_PreviousIdle");
+        };
+        const struct Row {
+            std::vector<std::wstring> ops;  // after get:
+            const char* results;           // after "push 0\n"
+            bool keyboard;                 // else silent mode
+            const wchar_t* state;
+        } rows[] = {
+            // The option goes to the BIOS as a request byte: 0x80 low, 0x81 automatic.
+            {{L"get:CmdSilentMode::onRadioButton", L"int:0=2", L"push"}, "", false, L"mode 1 option 128"},
+            {{L"get:CmdSilentMode::onRadioButton", L"int:0=1", L"push"}, "", false, L"mode 1 option 129"},
+            {{L"get:CmdKeyBoardBacklit::OnSetBrightnessLevel", L"int:0=6", L"int:1=0", L"push"}, "", true,
+             L"level 6 idle none previous none"},
+            {{L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel", L"push", L"rint:0"}, "r0 6\n", true,
+             L"level 6 idle none previous none"},
+            {{L"get:CmdKeyBoardBacklit::onSetIdleLevel", L"int:0=3", L"push"}, "", true, L"level 6 idle 3 previous none"},
+            {{L"get:CmdKeyBoardBacklit::OnIdleDisable", L"push"}, "", true, L"level 6 idle 0 previous 3"},
+            {{L"get:CmdKeyBoardBacklit::OnIdleEnable", L"push", L"rint:0"}, "r0 3\n", true, L"level 6 idle 3 previous 3"},
+            {{L"get:CmdKeyBoardBacklit::OnIdle", L"push"}, "", true, L"level 6 idle 3 previous 3"},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::PrintToString(row.ops[0]));
+            const std::wstring name = row.ops[0].substr(4);
+            const std::string expected = "get " + std::string(name.begin(), name.end()) + " 1\npush 0\n" + row.results;
+            EXPECT_EQ(session.Run(row.ops), expected);
+            EXPECT_EQ(row.keyboard ? keyboard() : silent(), row.state);
+        }
+        EXPECT_TRUE(windows.WaitFor(L"Restivo_VYN", 0x4CA, 9997, 3)) << "the idle index told to the maker's program";
+    }
+    ClearEngineKeys();
+}
+
 }  // namespace

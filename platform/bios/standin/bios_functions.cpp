@@ -240,6 +240,11 @@ int CallFunction(int function, unsigned char* buffer) {
         buffer[0] = kRefused;
         return 0;
     }
+    // A switch the BIOS answers as done while its state stays as it was.
+    if (f->handler == Switch && simnb::GetDword(kComponent, Control(function, L"Keep"), 0) == 1) {
+        buffer[0] = ReadByte(f->states[0]);
+        return 0;
+    }
     f->handler(f->states, buffer);
     return 0;
 }

@@ -273,6 +273,22 @@ TEST_F(TirnStandin, RefusedRequestAnswersFFWithStatusZero) {
     EXPECT_EQ(simnb::GetDword(kBios, L"BatteryLifeExtender"), 0u);
 }
 
+TEST_F(TirnStandin, KeptSwitchAnswersDoneWithTheOldState) {
+    for (int function : {0x66, 0x68, 0x6E, 0x74}) {
+        SCOPED_TRACE(function);
+        wchar_t keep[16];
+        swprintf(keep, 16, L"Fn%02X.Keep", function);
+        simnb::SetDword(kBios, keep, 1);
+        auto on = lib_.Call(function, {0x81});
+        EXPECT_EQ(on.status, 0);
+        EXPECT_EQ(on.bytes[0], 0);
+        simnb::SetDword(kBios, keep, 0);
+        EXPECT_EQ(lib_.Call(function, {0x81}).bytes[0], 1);
+        simnb::SetDword(kBios, keep, 1);
+        EXPECT_EQ(lib_.Call(function, {0x80}).bytes[0], 1);
+    }
+}
+
 TEST_F(TirnStandin, BiosDataBlockComesFromTheStore) {
     const char block[] = "xx$KORVANEPC DISPMGR";
     simnb::SetBinary(kBios, L"BiosData", block, sizeof block - 1);

@@ -2,6 +2,7 @@
 #include <run_tool_switches.h>
 
 #include <testsupport/process.h>
+#include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 
 #include <simnb/state.h>
@@ -114,6 +115,33 @@ TEST_F(RunToolStartTest, AdminSwitchStillStartsTheProgram) {
     ASSERT_TRUE(RunToolWith(L"/FileName:" + Probe() + L"; /CommandLine:-elevated; /Admin").finished);
     ASSERT_TRUE(WaitForStarts(1));
     EXPECT_EQ(Starts()[0], L"-elevated|cwd=" + ProbeFolder());
+}
+
+// The verb the shell is asked for, seen through a file type of the test's own
+// whose "open" and "runas" commands start the probe with the verb's name.
+TEST_F(RunToolStartTest, AdminSwitchAsksTheShellToRunAsAdministrator) {
+    const std::wstring type = L"OvelRunToolProbe.Document";
+    const std::wstring extension = L".ovelruntoolprobe";
+    for (const wchar_t* verb : {L"open", L"runas"}) {
+        const std::wstring key = type + L"\\shell\\" + verb + L"\\command";
+        ASSERT_TRUE(RegSetString(HKEY_CLASSES_ROOT, key, L"", L"\"" + Probe() + L"\" -verb:" + verb + L" %*", 0));
+    }
+    ASSERT_TRUE(RegSetString(HKEY_CLASSES_ROOT, extension, L"", type, 0));
+    const std::wstring document = ProbeFolder() + L"\\target" + extension;
+    ::CloseHandle(::CreateFileW(document.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+
+    EXPECT_TRUE(RunToolWith(L"/FileName:" + document + L"; /CommandLine:-plain;").finished);
+    EXPECT_TRUE(WaitForStarts(1));
+    EXPECT_TRUE(RunToolWith(L"/FileName:" + document + L"; /CommandLine:-elevated; /Admin").finished);
+    EXPECT_TRUE(WaitForStarts(2));
+
+    RegDeleteTree(HKEY_CLASSES_ROOT, type, 0);
+    RegDeleteTree(HKEY_CLASSES_ROOT, extension, 0);
+    ::DeleteFileW(document.c_str());
+    const std::vector<std::wstring> starts = Starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], L"-verb:open|-plain|cwd=" + ProbeFolder());
+    EXPECT_EQ(starts[1], L"-verb:runas|-elevated|cwd=" + ProbeFolder());
 }
 
 TEST_F(RunToolStartTest, StartsNothingWithoutAFileName) {

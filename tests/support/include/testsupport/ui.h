@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -41,5 +42,25 @@ bool PressKey(HWND control, UINT virtual_key);
 // Saves a screenshot of the window to <suite>\screenshots\<name>.png
 // (the folder is made when missing). Returns the path, empty on failure.
 std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name);
+
+// The client area of a window as the screen shows it, brought up and painted
+// first; empty when it cannot be read.
+struct ClientPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;  // rows from the top
+    [[nodiscard]] COLORREF At(int x, int y) const;
+    // Pixels of a client rectangle for which pred(colour) holds.
+    template <typename Pred>
+    [[nodiscard]] int Count(const RECT& area, Pred pred) const {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) n += pred(At(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+ClientPixels CaptureClient(HWND hwnd);
+// A child's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND parent, HWND child);
 
 }  // namespace testsupport

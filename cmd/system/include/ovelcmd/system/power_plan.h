@@ -6,6 +6,8 @@
 
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 
@@ -42,9 +44,11 @@ struct PowerPlanModel {
     std::wstring balancedText;
     std::unique_ptr<TirnInterface> bios;  // eco mode and the CO2 count
 
-    // CO2 count: ticks since the last fold into the stored total, the stored
+    // CO2 count: the clock of the last counted sample (0 before the first),
+    // the time counted since the last fold into the stored total, the stored
     // total as last loaded, and the grams counted since the last fold.
-    int co2TickCount = 0;
+    ULONGLONG co2LastSampleMs = 0;
+    ULONGLONG co2CountedMs = 0;
     int co2StoredInteger = 0;
     std::wstring co2StoredFraction;
     double co2PendingGrams = 0.0;
@@ -91,14 +95,16 @@ bool EnumerateScheme(unsigned long index, GUID& scheme);
 // ---- CO2 count -----------------------------------------------------------------
 
 // The first call in the process zeroes the stored total; every call clears
-// the tick count and the pending grams. Returns 1.
+// the counted time and the pending grams and starts the count now. Returns 1.
 int ResetEcoModeCo2(PowerPlanModel& model);
 void LoadEcoModeCo2(PowerPlanModel& model);
 // Writes a total as "EcoMode_CO2_Integer" and three decimals as
 // "EcoMode_CO2_Decimal"; a total that is negative or not finite is not stored.
 void StoreEcoModeCo2(double totalGrams);
-// One minute of consumption from the power meter; every 30th tick folds the
-// pending grams into the stored total. 1 when a reading was taken, else 0.
+// The consumption since the last counted sample at the power the meter reads
+// now; once thirty minutes are counted the pending grams fold into the stored
+// total. 1 when a reading was taken, else 0 (and the stretch is left for the
+// next reading).
 int AccumulateEcoModeCo2(PowerPlanModel& model);
 
 }  // namespace ovelcmd

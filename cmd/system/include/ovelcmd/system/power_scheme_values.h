@@ -5,6 +5,8 @@
 
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <windows.h>
+
 #include <memory>
 
 namespace ovelcmd {
@@ -14,6 +16,7 @@ struct PowerAndDisplayModel {
     int maxPower = 0;           // 40, 90 or 200 W; 0 when the meter was unreadable
     double currentPower = 0.0;  // watts, the last sample
     double totalCo2 = 0.0;      // grams, in memory only
+    ULONGLONG co2LastSampleMs = 0;  // EcoClockMs of the last counted sample; 0 while no eco timer runs
     int brightnessControllable = 0;
 };
 
@@ -46,6 +49,8 @@ struct PowerMeterReading {
 double PresentPowerOf(const PowerMeterReading& reading, bool onAc);
 // CO2 grams of a consumption at 459 g per kWh.
 double Co2Grams(double watts, double seconds);
+// The clock both CO2 counts measure their stretches with, in milliseconds.
+ULONGLONG EcoClockMs() noexcept;
 
 // Timeouts of the active scheme in seconds (0 never; 0 when unreadable).
 unsigned long GetAcDisplayOffTimeout();
@@ -72,9 +77,14 @@ int GetDisplayBrightnessLevel(PowerAndDisplayModel& model);
 int BrightnessLevelOf(long percent);
 
 // One sample of the eco page while one of its timers runs: the present power
-// and the CO2 of the seconds the sample stands for (0 for the sample taken
-// when a timer starts). Nothing while no timer runs.
-void GetEcomodeData(PowerAndDisplayModel& model, const EcoDataTimers& timers, double sampleSeconds);
+// and the CO2 of the time since the last counted sample at that power (none
+// for the sample that starts the count). Nothing while no timer runs.
+void GetEcomodeData(PowerAndDisplayModel& model, const EcoDataTimers& timers);
+// Adds the CO2 of the time since the last counted sample at the present power
+// (nothing while no timer runs) and returns the total.
+double CountEcomodeCo2(PowerAndDisplayModel& model);
+// Counts the last stretch and stops the count, once no eco timer runs.
+void StopEcomodeCo2(PowerAndDisplayModel& model, const EcoDataTimers& timers);
 // The solar figure in watts: 0 below 0.05 and when the meter is unreadable.
 double GetSolarPower(PowerAndDisplayModel& model);
 
