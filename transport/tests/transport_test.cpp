@@ -471,7 +471,10 @@ TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
     ASSERT_TRUE(launcher.Ready());
     ASSERT_NE(::SuspendThread(thread.get()), static_cast<DWORD>(-1));
     Callbacks().Clear();
-    ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 60000));
+    // Silent for a while first: a server busy on one command is not hung.
+    EXPECT_FALSE(PumpUntilSeen("xml-enter RestartServer", 15000));
+    EXPECT_TRUE(Contains(ClientLog(), "The server does not answer: waiting"));
+    ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 90000));
     EXPECT_EQ(launcher.Requests(), 1);
     EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
     EXPECT_TRUE(Contains(ClientLog(), "The server does not answer (hung): asking for a new one"));

@@ -230,7 +230,7 @@ TEST_F(FastStartTest, RestoreWithAnAddedSchemeRestoresTheThreeSaved) {
 }
 
 TEST_F(FastStartTest, FirstBackupCreatesTheFolders) {
-    ::DeleteFileW(ovelcmd::kPreviousSchemeFile);
+    ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
     ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE\\KorvaneSettingsHub");
     ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE");
     ASSERT_FALSE(FileExists(L"C:\\ProgramData\\KORVANE")) << "another file keeps the folder";

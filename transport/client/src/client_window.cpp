@@ -19,6 +19,9 @@ namespace {
 constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kWatchMs = 10000;
 constexpr UINT kHungProbeMs = 2000;
+// A server busy on one command (a bounded wait for a started program) does
+// not answer either: only one that stays silent this long is taken as hung.
+constexpr DWORD kHungAfterMs = 30000;
 constexpr int kRestartWaits = 12;
 constexpr DWORD kRestartWaitMs = 2000;
 constexpr std::size_t kLaunchRecordSize = 1152;
@@ -115,10 +118,25 @@ bool Answers(HWND server) {
 
 void OnWatchTimer() {
     ClientState& state = State();
+    static DWORD silentSince = 0;
+    static bool silent = false;
     if (HWND server = state.server.Find()) {
-        if (Answers(server)) return;
+        if (Answers(server)) {
+            silent = false;
+            return;
+        }
+        const DWORD now = ::GetTickCount();
+        if (!silent) {
+            silent = true;
+            silentSince = now;
+        }
+        if (now - silentSince < kHungAfterMs) {
+            cmdtransport::WriteCommandLogAnsi("The server does not answer: waiting");
+            return;
+        }
         cmdtransport::WriteCommandLogAnsi("The server does not answer (hung): asking for a new one");
     }
+    silent = false;
     state.running.WriteDiagnostics(state.records);
     RequestServerRestart();
 }
