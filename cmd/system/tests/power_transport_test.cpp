@@ -49,7 +49,8 @@ TEST(PowerCommandsThroughTheServer, PlanStatusTimeoutsAndMaximumPower) {
 }
 
 bool Windows8() {
-    OSVERSIONINFOW version = {sizeof version};
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof version;
     ::GetVersionExW(&version);
     return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
 }
