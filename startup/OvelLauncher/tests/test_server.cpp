@@ -27,6 +27,19 @@ std::wstring ObjectName(HANDLE object) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ovel::UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, L"OvelLauncherTestServer"));
     const bool first = mutex && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    // The window is up before the start is logged: a test that sees the line
+    // finds the window.
+    HWND window = nullptr;
+    if (first) {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &::DefWindowProcW;
+        wc.hInstance = instance;
+        wc.lpszClassName = ovelstartup::kServerWindowClass;
+        ::RegisterClassExW(&wc);
+        window = ::CreateWindowExW(0, ovelstartup::kServerWindowClass, L"test server", WS_OVERLAPPED, 0, 0, 0, 0,
+                                   nullptr, nullptr, instance, nullptr);
+    }
     DWORD session = 0;
     ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
     wchar_t cwd[MAX_PATH] = {};
@@ -49,14 +62,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     file.reset();
     if (!first) return 1;
 
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &::DefWindowProcW;
-    wc.hInstance = instance;
-    wc.lpszClassName = ovelstartup::kServerWindowClass;
-    ::RegisterClassExW(&wc);
-    HWND window = ::CreateWindowExW(0, ovelstartup::kServerWindowClass, L"test server", WS_OVERLAPPED, 0, 0, 0, 0,
-                                    nullptr, nullptr, instance, nullptr);
     ::SetTimer(window, 1, 5 * 60 * 1000, nullptr);
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_TIMER) ::DispatchMessageW(&msg);
