@@ -47,10 +47,17 @@ int Count(const std::vector<std::string>& lines, const std::string& line) {
 // the suite's file names.
 class ModuleFolder {
 public:
+    // The suite's folder is shared by the test programs of both prefixes,
+    // whose process ids repeat: a folder is taken only when this call
+    // creates it, so no other test copies over modules a probe has loaded.
     explicit ModuleFolder(const std::wstring& name) {
         ::CreateDirectoryW((SuiteDir() + L"api-fixtures").c_str(), nullptr);
-        path_ = SuiteDir() + L"api-fixtures\\" + name + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
-        ::CreateDirectoryW(path_.c_str(), nullptr);
+        const std::wstring stem = SuiteDir() + L"api-fixtures\\" + name + L"-" + std::to_wstring(::GetCurrentProcessId());
+        for (int n = 0; path_.empty() && n < 1000; ++n) {
+            const std::wstring candidate = stem + L"-" + std::to_wstring(n);
+            if (::CreateDirectoryW(candidate.c_str(), nullptr)) path_ = candidate + L"\\";
+        }
+        EXPECT_FALSE(path_.empty());
     }
     ~ModuleFolder() {
         for (const std::wstring& file : files_) ::DeleteFileW((path_ + file).c_str());

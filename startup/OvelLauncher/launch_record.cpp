@@ -3,6 +3,7 @@
 #include <startup_names.h>
 
 #include <ovel/module_path.h>
+#include <ovel/security_ids.h>
 
 #include <wtsapi32.h>
 
@@ -41,7 +42,19 @@ LauncherSwitch ParseLauncherSwitch(int argc, const wchar_t* const* argv) {
     if ((arg[0] != L'-' && arg[0] != L'/') || arg[1] == L'\0' || arg[2] != L'\0') return LauncherSwitch::None;
     if (arg[1] == L'i' || arg[1] == L'I') return LauncherSwitch::Install;
     if (arg[1] == L'u' || arg[1] == L'U') return LauncherSwitch::Uninstall;
+    if ((arg[1] == L'p' || arg[1] == L'P') && argc >= 3 && argv[2]) return LauncherSwitch::Probe;
     return LauncherSwitch::None;
+}
+
+bool OwnerIsAccountOf(const ovel::SidBytes& owner, HANDLE token) {
+    if (owner.empty()) return false;
+    if (ovel::TokenUserIs(token, owner)) return true;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
+    if (size == 0) return false;
+    std::vector<BYTE> buffer(size);
+    if (!::GetTokenInformation(token, TokenOwner, buffer.data(), size, &size)) return false;
+    return ovel::SameSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner);
 }
 
 ControlAction DecideControl(DWORD control, DWORD event_type) {

@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-#include <cstddef>
-#include <cstdint>
+#include <ovel/launcher_request.h>
+#include <ovel/security_ids.h>
+
 #include <string>
 #include <vector>
 
@@ -13,25 +14,8 @@ namespace launcher {
 
 inline constexpr wchar_t kServiceName[] = L"Ovel Launcher";
 inline constexpr wchar_t kServiceDescription[] = L"ovel setting";
-// Clients open both in the global namespace.
-inline constexpr wchar_t kRequestEventName[] = L"Ovel Launcer#E001";
-inline constexpr wchar_t kRequestMappingName[] = L"Ovel Launcer#S001";
 
-// 1152 bytes, little-endian; texts are UTF-16, NUL-terminated in their field.
-struct LaunchRecord {
-    uint32_t Reserved;
-    wchar_t ProgramPath[260];
-    wchar_t WorkingFolder[260];
-    wchar_t Arguments[50];
-    uint32_t DelayMs;
-    uint32_t SessionId;  // requests only
-};
-static_assert(sizeof(LaunchRecord) == 1152);
-static_assert(offsetof(LaunchRecord, ProgramPath) == 4);
-static_assert(offsetof(LaunchRecord, WorkingFolder) == 524);
-static_assert(offsetof(LaunchRecord, Arguments) == 1044);
-static_assert(offsetof(LaunchRecord, DelayMs) == 1144);
-static_assert(offsetof(LaunchRecord, SessionId) == 1148);
+using ovel::LaunchRecord;
 
 // The service's program list: the command server of `folder` (no trailing
 // backslash), started in that folder without arguments.
@@ -44,8 +28,15 @@ std::wstring OwnFolder();
 std::wstring BuildCommandLine(const std::wstring& program_path, const std::wstring& arguments);
 
 // The switch of LauncherMain's command line.
-enum class LauncherSwitch { None, Install, Uninstall };
+// Probe: "-p <process id>", the hung-server probe (see launch.h).
+enum class LauncherSwitch { None, Install, Uninstall, Probe };
 LauncherSwitch ParseLauncherSwitch(int argc, const wchar_t* const* argv);
+
+// Whether a named object that already existed was made by the account of
+// `token` (its user or its default owner): an owner of anyone else means the
+// name was taken by another program. An object that reports no owner is not
+// taken for the suite's.
+bool OwnerIsAccountOf(const ovel::SidBytes& owner, HANDLE token);
 
 // What the service does for a control it is sent.
 enum class ControlAction { Nothing, Stop, LaunchForLogon, ReportState };

@@ -1,6 +1,8 @@
-// OvelLauncher: "-i" installs the service, "-u" removes it; otherwise the
-// program runs as the service "Ovel Launcher".
+// OvelLauncher: "-i" installs the service, "-u" removes it, "-p <id>" is the
+// service's hung-server probe; otherwise the program runs as the service
+// "Ovel Launcher".
 #include "install.h"
+#include "launch.h"
 #include "launch_record.h"
 #include "service.h"
 
@@ -9,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
     switch (launcher::ParseLauncherSwitch(argc, argv)) {
@@ -18,6 +21,8 @@ int wmain(int argc, wchar_t** argv) {
     case launcher::LauncherSwitch::Uninstall:
         launcher::UninstallLauncherService();
         return 0;
+    case launcher::LauncherSwitch::Probe:
+        return static_cast<int>(launcher::ProbeServerWindow(std::wcstoul(argv[2], nullptr, 10)));
     case launcher::LauncherSwitch::None:
         break;
     }

@@ -5,6 +5,7 @@
 
 #include <startup_names.h>
 
+#include <ovel/security_ids.h>
 #include <ovel/unique_handle.h>
 
 #include <sddl.h>
@@ -58,7 +59,9 @@ public:
 
     // Starts every program of the list into the session on a thread of its
     // own. Nothing starts once the service is stopping.
-    void StartLaunchThread(DWORD session_id);
+    // For a request (end_hung), a server of the list that does not answer
+    // is ended first: a new one would quit while the old one runs.
+    void StartLaunchThread(DWORD session_id, bool end_hung = false);
     // Ends new starts and waits for the running ones.
     void JoinLaunchThreads();
 
@@ -66,6 +69,7 @@ private:
     struct LaunchJob {
         ServiceContext* context;
         DWORD session_id;
+        bool end_hung;
     };
     static DWORD WINAPI LaunchProgramsThread(void* param);
 
@@ -81,13 +85,14 @@ DWORD WINAPI ServiceContext::LaunchProgramsThread(void* param) {
     auto* job = static_cast<LaunchJob*>(param);
     for (const LaunchRecord& entry : job->context->programs) {
         if (entry.DelayMs != 0) ::Sleep(entry.DelayMs);
+        if (job->end_hung) EndHungServers(entry.ProgramPath, job->session_id);
         LaunchInSession(entry.ProgramPath, entry.Arguments, entry.WorkingFolder, job->session_id);
     }
     delete job;
     return 0;
 }
 
-void ServiceContext::StartLaunchThread(DWORD session_id) {
+void ServiceContext::StartLaunchThread(DWORD session_id, bool end_hung) {
     std::lock_guard<std::mutex> lock(threads_lock_);
     if (stopping_) return;
     threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
@@ -95,7 +100,7 @@ void ServiceContext::StartLaunchThread(DWORD session_id) {
                                       return ::WaitForSingleObject(t.get(), 0) == WAIT_OBJECT_0;
                                   }),
                    threads_.end());
-    auto* job = new LaunchJob{this, session_id};
+    auto* job = new LaunchJob{this, session_id, end_hung};
     HANDLE thread = ::CreateThread(nullptr, 0, &LaunchProgramsThread, job, 0, nullptr);
     if (!thread) {
         delete job;
@@ -135,18 +140,28 @@ DWORD WINAPI LauncherCtrlHandler(DWORD control, DWORD event_type, void* event_da
     return NO_ERROR;
 }
 
+void Trace(const std::wstring& text) { ::OutputDebugStringW((L"OvelLauncher: " + text + L"\n").c_str()); }
+
+// Tells when a name that already existed is held by another program's object.
+void CheckExisting(HANDLE object, const wchar_t* name) {
+    ovel::UniqueHandle own;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()) ||
+        !OwnerIsAccountOf(ovel::ObjectOwner(object), own.get()))
+        Trace(std::wstring(name) + L" already exists and is not the launcher's: another program holds the name");
+}
+
+// Both names are in the global namespace, where clients of every session
+// look, whichever session the service runs in.
 ovel::UniqueHandle CreateGuarded(const wchar_t* sddl, bool mapping, const wchar_t* name) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
         return {};
     SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor, FALSE};
-    // Created in the global namespace by name, which is where clients of
-    // every session look, whichever session the service runs in.
-    std::wstring global = std::wstring(L"Global\\") + name;
-    HANDLE h = mapping ? ::CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(LaunchRecord),
-                                              global.c_str())
-                       : ::CreateEventW(&sa, FALSE, FALSE, global.c_str());
+    HANDLE h = mapping ? ::CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(LaunchRecord), name)
+                       : ::CreateEventW(&sa, FALSE, FALSE, name);
+    const DWORD error = ::GetLastError();
     ::LocalFree(descriptor);
+    if (h && error == ERROR_ALREADY_EXISTS) CheckExisting(h, name);
     return ovel::UniqueHandle(h);
 }
 
@@ -181,8 +196,8 @@ void WINAPI LauncherServiceMain(DWORD, LPWSTR*) {
 
     WriteServerStartValue();
     context.stop_event.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    context.request_event = CreateGuarded(kEventSddl, false, kRequestEventName);
-    context.request_mapping = CreateGuarded(kMappingSddl, true, kRequestMappingName);
+    context.request_event = CreateGuarded(kEventSddl, false, ovel::kLauncherEventName);
+    context.request_mapping = CreateGuarded(kMappingSddl, true, ovel::kLauncherMappingName);
     if (context.stop_event && context.request_event && context.request_mapping) {
         context.programs = LoadProgramList(OwnFolder());
         DWORD console = ::WTSGetActiveConsoleSessionId();
@@ -197,7 +212,7 @@ void WINAPI LauncherServiceMain(DWORD, LPWSTR*) {
             // Only a session with a logged-on user gets a start; whatever
             // else the request says, the program list decides what starts.
             if (ReadRequest(context.request_mapping.get(), session_id) && !GetSessionUserName(session_id).empty())
-                context.StartLaunchThread(session_id);
+                context.StartLaunchThread(session_id, true);
         }
     }
     context.JoinLaunchThreads();

@@ -3,6 +3,8 @@
 #include <ovelcmd/system/power_status.h>
 
 #include <ovel/module_path.h>
+#include <ovel/security_ids.h>
+#include <ovel/session_start.h>
 #include <ovel/unique_handle.h>
 
 #include <tlhelp32.h>
@@ -95,20 +97,6 @@ bool EnablePrivilege(HANDLE token, const wchar_t* name) {
     tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     if (!::AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr)) return false;
     return ::GetLastError() != ERROR_NOT_ALL_ASSIGNED;
-}
-
-DWORD ConsoleExplorerProcessId(DWORD session) {
-    Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return 0;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"explorer.exe") != 0) continue;
-        DWORD processSession = 0;
-        if (::ProcessIdToSessionId(entry.th32ProcessID, &processSession) && processSession == session)
-            return entry.th32ProcessID;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -236,60 +224,32 @@ int RunInUserSession(const std::wstring& programPath, const std::wstring& argume
     if (!arguments.empty()) commandLine += L" " + arguments;
     if (commandLine.size() >= MAX_PATH) return 0;  // would be cut short
     const DWORD session = ::WTSGetActiveConsoleSessionId();
-    const DWORD explorer = ConsoleExplorerProcessId(session);
-    if (explorer == 0) return 0;
-
-    Handle process(::OpenProcess(MAXIMUM_ALLOWED, FALSE, explorer));
-    if (!process) return 0;
-    Handle token;
-    const DWORD access = TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_PRIVILEGES |
-                         TOKEN_ADJUST_GROUPS | TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID | READ_CONTROL;
-    if (!::OpenProcessToken(process.get(), access, token.put())) return 0;
-    LUID tcb = {};
-    if (!::LookupPrivilegeValueW(nullptr, L"SeTcbPrivilege", &tcb)) return 0;
-
-    Handle userToken;
-    if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary,
-                            userToken.put()))
+    const ovel::SidBytes user = ovel::SessionUserSid(session);
+    if (user.empty()) {
+        ::OutputDebugStringW(L"RunInUserSession: no user at the console session");
         return 0;
-    DWORD sessionId = session;
-    ::SetTokenInformation(userToken.get(), TokenSessionId, &sessionId, sizeof sessionId);
-    if (!EnablePrivilege(userToken.get(), L"SeTcbPrivilege")) return 0;
-
-    void* environment = nullptr;
-    DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE;
-    if (::CreateEnvironmentBlock(&environment, userToken.get(), TRUE)) flags |= CREATE_UNICODE_ENVIRONMENT;
-    else environment = nullptr;
-
-    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back(L'\0');
+    }
+    std::wstring why;
+    Handle userToken = ovel::SessionProgramToken(L"explorer.exe", session, user, why);
+    if (!userToken) {
+        ::OutputDebugStringW((L"RunInUserSession: " + why).c_str());
+        return 0;
+    }
+    // What CreateProcessAsUser needs is asked of this process, not of the
+    // user's token.
+    if (!ovel::EnableOwnSessionStartPrivileges(why)) {
+        ::OutputDebugStringW((L"RunInUserSession: " + why).c_str());
+        return 0;
+    }
 
     std::wstring folder;
     std::size_t slash = programPath.rfind(L'\\');
     if (slash != std::wstring::npos) folder = programPath.substr(0, slash);
-
-    wchar_t desktop[] = L"winsta0\\default";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.lpDesktop = desktop;
-    if (hidden) {
-        si.dwFlags = STARTF_USESHOWWINDOW;
-        si.wShowWindow = SW_HIDE;
-    }
-    PROCESS_INFORMATION pi = {};
-    const BOOL created = ::CreateProcessAsUserW(userToken.get(), nullptr, buffer.data(), nullptr, nullptr, FALSE,
-                                                flags, environment, folder.empty() ? nullptr : folder.c_str(), &si,
-                                                &pi);
-    if (created) {
-        ::CloseHandle(pi.hThread);
-        if (::WaitForSingleObject(pi.hProcess, 8000) == WAIT_OBJECT_0) {
-            DWORD exitCode = 0;
-            ::GetExitCodeProcess(pi.hProcess, &exitCode);
-        }
-        ::CloseHandle(pi.hProcess);
-    }
-    if (environment) ::DestroyEnvironmentBlock(environment);
-    return created ? 1 : 0;
+    DWORD error = 0;
+    Handle process = ovel::StartInSession(userToken.get(), {commandLine, folder, hidden != 0}, error);
+    if (!process) return 0;
+    ::WaitForSingleObject(process.get(), 8000);
+    return 1;
 }
 
 }  // namespace ovelcmd

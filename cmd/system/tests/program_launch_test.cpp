@@ -7,6 +7,10 @@
 #include <simnb/state.h>
 #include <testsupport/process.h>
 
+#include <ovel/security_ids.h>
+#include <ovel/session_start.h>
+#include <ovel/text.h>
+
 #include <gmock/gmock.h>
 
 #include <windows.h>
@@ -104,6 +108,40 @@ TEST_F(ProgramLaunchTest, UserSessionStartRunsPathAloneOrWithArguments) {
     // command line ends in one blank then).
     EXPECT_THAT(simnb::GetLines(L"Recorder", L"sessiontool.exe"), ElementsAre(::testing::AnyOf(L"", L" "), L"/x 1"));
     EXPECT_EQ(ovelcmd::RunInUserSession(folder_.Path() + L"\\missing.exe", L"", 1), 0);
+}
+
+// The caller of CreateProcessAsUser must hold the privilege to raise quotas,
+// which a user's token lacks; the one to assign a primary token is enabled
+// when held, and its absence is only told.
+TEST(UserSessionStart, CallerWithoutTheQuotaPrivilegeIsRefused) {
+    ovel::UniqueHandle own;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, own.put()));
+    struct Case {
+        const wchar_t* missing;
+        bool started;
+    };
+    for (const Case& c : {Case{SE_INCREASE_QUOTA_NAME, false}, Case{SE_ASSIGNPRIMARYTOKEN_NAME, true}}) {
+        LUID_AND_ATTRIBUTES drop = {};
+        ASSERT_TRUE(::LookupPrivilegeValueW(nullptr, c.missing, &drop.Luid));
+        ovel::UniqueHandle restricted;
+        ASSERT_TRUE(::CreateRestrictedToken(own.get(), 0, 0, nullptr, 1, &drop, 0, nullptr, restricted.put()));
+        std::wstring why;
+        EXPECT_EQ(ovel::EnableSessionStartPrivileges(restricted.get(), why), c.started) << ovel::Narrow(c.missing);
+        EXPECT_NE(why.find(c.missing), std::wstring::npos) << ovel::Narrow(why);
+    }
+}
+
+// The token lent by explorer.exe must be the session user's.
+TEST(UserSessionStart, TokenUserMustBeTheExpectedAccount) {
+    ovel::UniqueHandle own;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()));
+    const ovel::SidBytes user = ovel::TokenUserSid(own.get());
+    ASSERT_FALSE(user.empty());
+    EXPECT_TRUE(ovel::TokenUserIs(own.get(), user));
+    EXPECT_TRUE(ovel::TokenUserIs(own.get(), ovel::SessionUserSid(::WTSGetActiveConsoleSessionId())));
+    EXPECT_FALSE(ovel::TokenUserIs(own.get(), ovel::AccountSid(L"LocalSystem")));
+    EXPECT_FALSE(ovel::TokenUserIs(own.get(), ovel::AccountSid(L"S-1-5-21-1-2-3-1005")));
+    EXPECT_FALSE(ovel::TokenUserIs(own.get(), {}));
 }
 
 // ---- Services ---------------------------------------------------------------------

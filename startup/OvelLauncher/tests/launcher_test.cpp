@@ -7,12 +7,14 @@
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 
+#include <ovel/security_ids.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ TEST(LauncherSwitch, OnlyDashOrSlashIOrUAlone) {
         {{L"OvelLauncher.exe", L"-install"}, launcher::LauncherSwitch::None},
         {{L"OvelLauncher.exe", L"i"}, launcher::LauncherSwitch::None},
         {{L"OvelLauncher.exe", L"-"}, launcher::LauncherSwitch::None},
+        {{L"OvelLauncher.exe", L"-p", L"12"}, launcher::LauncherSwitch::Probe},
+        {{L"OvelLauncher.exe", L"-p"}, launcher::LauncherSwitch::None},
         {{L"OvelLauncher.exe"}, launcher::LauncherSwitch::None},
     };
     for (const Case& c : cases)
@@ -71,6 +75,37 @@ TEST(LauncherProgramList, HoldsOnlyTheServerOfTheFolder) {
     EXPECT_EQ(launcher::BuildCommandLine(list[0].ProgramPath, L""),
               L"\"C:\\Program Files\\Ovel\\OvelSettingsCmdServer.exe\"");
     EXPECT_EQ(launcher::BuildCommandLine(L"C:\\a b\\x.exe", L"-y"), L"\"C:\\a b\\x.exe\" -y");
+}
+
+// Descriptors built here stand for a name found taken: only an owner of the
+// launcher's own account makes it the launcher's.
+TEST(LauncherNamedObjects, ANameIsTheLaunchersOnlyWithAnOwnerOfItsAccount) {
+    ovel::UniqueHandle token;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()));
+    ovel::SidBytes user = ovel::TokenUserSid(token.get());
+    ASSERT_FALSE(user.empty());
+    LPWSTR user_text = nullptr;
+    ASSERT_TRUE(::ConvertSidToStringSidW(user.data(), &user_text));
+    const std::wstring own = std::wstring(L"O:") + user_text + L"D:(A;;GA;;;WD)";
+    ::LocalFree(user_text);
+    struct Case {
+        std::wstring sddl;
+        bool launchers;
+    };
+    const Case cases[] = {
+        {own, true},
+        {L"O:SYD:(A;;GA;;;WD)", false},
+        {L"O:S-1-5-21-1-2-3-1005D:(A;;GA;;;WD)", false},
+        {L"D:(A;;GA;;;WD)", false},  // no owner
+    };
+    for (const Case& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1,
+                                                                           &descriptor, nullptr))
+            << ovel::Narrow(c.sddl);
+        EXPECT_EQ(launcher::OwnerIsAccountOf(ovel::DescriptorOwner(descriptor), token.get()), c.launchers) << ovel::Narrow(c.sddl);
+        ::LocalFree(descriptor);
+    }
 }
 
 // The service.
@@ -124,6 +159,7 @@ void RemoveLauncherService() {
 struct ServerStart {
     DWORD pid = 0;
     DWORD session = 0;
+    bool first = false;  // false: it found the server's mutex taken and quit
     std::wstring desktop, cwd, cmd;
 };
 
@@ -155,6 +191,7 @@ std::vector<ServerStart> ReadStarts(const std::wstring& folder) {
             else if (key == L"session") s.session = std::wcstoul(value.c_str(), nullptr, 10);
             else if (key == L"desktop") s.desktop = value;
             else if (key == L"cwd") s.cwd = value;
+            else if (key == L"first") s.first = value == L"1";
         }
         starts.push_back(s);
     }
@@ -191,8 +228,8 @@ bool WinlogonRuns() {
 // Writes a request into the launcher's mapping and signals its event, as a
 // client does (in the global namespace).
 bool SendRequest(const launcher::LaunchRecord& request) {
-    ovel::UniqueHandle event(::OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Global\\Ovel Launcer#E001"));
-    ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, L"Global\\Ovel Launcer#S001"));
+    ovel::UniqueHandle event(::OpenEventW(EVENT_MODIFY_STATE, FALSE, ovel::kLauncherEventName));
+    ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, ovel::kLauncherMappingName));
     if (!event || !mapping) return false;
     ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof request));
     if (!view) return false;
@@ -215,6 +252,13 @@ protected:
             ::DeleteFileW((dir + L"\\server-starts.log").c_str());
         }
         RegDeleteValue(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, ovelstartup::kServerStartValue);
+        // No process of a Wine prefix runs as the local system: the
+        // winlogon stand-in runs as the prefix's user, which the launcher
+        // is told to expect.
+        wchar_t user[256] = {};
+        DWORD size = 256;
+        ASSERT_TRUE(::GetUserNameW(user, &size));
+        ASSERT_TRUE(RegSetString(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, ovelstartup::kServerAccountValue, user));
         // The prefix set-up starts the stand-in; start one here if it did not.
         if (!WinlogonRuns()) {
             ASSERT_TRUE(winlogon_.Start(SystemDir() + L"winlogon.exe", {}));
@@ -224,6 +268,7 @@ protected:
     }
     void TearDown() override {
         RemoveLauncherService();
+        RegDeleteValue(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, ovelstartup::kServerAccountValue);
         for (const std::wstring& dir : {with_server_, forged_}) KillServers(dir);
     }
 
@@ -337,6 +382,55 @@ TEST_F(LauncherServiceTest, RequestForASessionWithoutWinlogonStartsNothing) {
     // The launcher still answers the next request.
     ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
     ASSERT_TRUE(WaitForStarts(with_server_, 2));
+}
+
+TEST_F(LauncherServiceTest, WinlogonOfAnotherAccountThanExpectedLendsNoToken) {
+    // The documented default: winlogon must run as the local system, which
+    // no process of the prefix does.
+    RegDeleteValue(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, ovelstartup::kServerAccountValue);
+    ASSERT_NO_FATAL_FAILURE(Install(with_server_));
+    ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
+    ::Sleep(3000);
+    EXPECT_TRUE(ReadStarts(with_server_).empty());
+}
+
+// The server's window thread suspended: it holds its mutex and answers no
+// message, so a new server would quit; the launcher ends it first.
+TEST_F(LauncherServiceTest, RequestEndsAHungServerBeforeTheNextStarts) {
+    ASSERT_NO_FATAL_FAILURE(Install(with_server_));
+    ASSERT_TRUE(WaitForStarts(with_server_, 1));
+    const DWORD hung_pid = ReadStarts(with_server_)[0].pid;
+    ovel::UniqueHandle hung(::OpenProcess(SYNCHRONIZE, FALSE, hung_pid));
+    ASSERT_TRUE(hung);
+    ovel::UniqueHandle threads(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int suspended = 0;
+    for (BOOL more = ::Thread32First(threads.get(), &entry); more; more = ::Thread32Next(threads.get(), &entry)) {
+        if (entry.th32OwnerProcessID != hung_pid) continue;
+        ovel::UniqueHandle thread(::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        if (thread && ::SuspendThread(thread.get()) != static_cast<DWORD>(-1)) ++suspended;
+    }
+    ASSERT_GT(suspended, 0);
+
+    ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
+    ASSERT_TRUE(WaitForStarts(with_server_, 2, 40000));
+    EXPECT_EQ(::WaitForSingleObject(hung.get(), 0), WAIT_OBJECT_0);
+    std::vector<ServerStart> starts = ReadStarts(with_server_);
+    EXPECT_TRUE(starts[1].first);
+    EXPECT_EQ(starts[1].cmd, ServerCommandLine());
+}
+
+TEST_F(LauncherServiceTest, RequestLeavesAnAnsweringServerRunning) {
+    ASSERT_NO_FATAL_FAILURE(Install(with_server_));
+    ASSERT_TRUE(WaitForStarts(with_server_, 1));
+    ovel::UniqueHandle server(::OpenProcess(SYNCHRONIZE, FALSE, ReadStarts(with_server_)[0].pid));
+    ASSERT_TRUE(server);
+
+    ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
+    ASSERT_TRUE(WaitForStarts(with_server_, 2, 40000));
+    EXPECT_FALSE(ReadStarts(with_server_)[1].first);
+    EXPECT_EQ(::WaitForSingleObject(server.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 TEST_F(LauncherServiceTest, StopWhileStartsAreRetriedStillStopsTheService) {

@@ -7,6 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/launcher_request.h>
 #include <ovel/text.h>
 
 #include <cstdio>
@@ -24,8 +25,6 @@ constexpr UINT kHungProbeMs = 2000;
 constexpr DWORD kHungAfterMs = 30000;
 constexpr int kRestartWaits = 12;
 constexpr DWORD kRestartWaitMs = 2000;
-constexpr std::size_t kLaunchRecordSize = 1152;
-constexpr std::size_t kLaunchRecordSessionOffset = 1148;
 
 void Debug(const char* format, long a, long b = 0) {
     char line[64];
@@ -217,18 +216,16 @@ void DestroyClientWindow() {
 void RequestServerRestart() {
     ClientState& state = State();
     {
-        const std::wstring event_name = L"Global\\Ovel Launcer#E001";
-        const std::wstring mapping_name = L"Global\\Ovel Launcer#S001";
-        ovel::UniqueHandle event(::OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
+        ovel::UniqueHandle event(::OpenEventW(EVENT_MODIFY_STATE, FALSE, ovel::kLauncherEventName));
         if (!event) return;  // no launcher: the next tick tries again
-        ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, mapping_name.c_str()));
+        ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, ovel::kLauncherMappingName));
         if (mapping) {
-            ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, kLaunchRecordSize));
+            ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, ovel::kLaunchRecordSize));
             if (view) {
                 auto* record = static_cast<unsigned char*>(view.get());
-                std::memset(record, 0, kLaunchRecordSize);
+                std::memset(record, 0, ovel::kLaunchRecordSize);
                 const DWORD session = ::WTSGetActiveConsoleSessionId();
-                std::memcpy(record + kLaunchRecordSessionOffset, &session, sizeof session);
+                std::memcpy(record + ovel::kLaunchRecordSessionOffset, &session, sizeof session);
                 ::SetEvent(event.get());
             }
         }

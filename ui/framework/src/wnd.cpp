@@ -6,6 +6,7 @@
 #include "module_state.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -146,11 +147,49 @@ void EnsureMessageHook() {
     InstalledHooks().push_back(t_message_hook);
 }
 
+// Work handed to windows, by window and ticket. The hand-off message carries
+// only the ticket: a message posted by anyone else names no work, or work
+// that was queued for that window anyway.
+struct HandoffQueue {
+    std::mutex lock;
+    std::unordered_map<HWND, std::map<LPARAM, std::function<void()>>> work;
+    LPARAM last_ticket = 0;
+};
+// Never destroyed: windows may end during the process's static destruction.
+HandoffQueue& Handoffs() {
+    static HandoffQueue* queue = new HandoffQueue;
+    return *queue;
+}
+
+// The work of `ticket` for `h`, taken out of the queue; empty when there is none.
+std::function<void()> TakeHandoff(HWND h, LPARAM ticket) {
+    HandoffQueue& q = Handoffs();
+    std::lock_guard<std::mutex> guard(q.lock);
+    auto window = q.work.find(h);
+    if (window == q.work.end()) return {};
+    auto it = window->second.find(ticket);
+    if (it == window->second.end()) return {};
+    std::function<void()> work = std::move(it->second);
+    window->second.erase(it);
+    if (window->second.empty()) q.work.erase(window);
+    return work;
+}
+
 void DropQueuedHandoffs(HWND h) {
     MSG msg;
     UINT handoff = HandoffMessage();
-    while (::PeekMessageW(&msg, h, handoff, handoff, PM_REMOVE))
-        delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+    while (::PeekMessageW(&msg, h, handoff, handoff, PM_REMOVE)) {
+    }
+    std::map<LPARAM, std::function<void()>> dropped;
+    {
+        HandoffQueue& q = Handoffs();
+        std::lock_guard<std::mutex> guard(q.lock);
+        auto window = q.work.find(h);
+        if (window == q.work.end()) return;
+        dropped.swap(window->second);
+        q.work.erase(window);
+    }
+    // Released outside the lock: the work's captures may hand off again.
 }
 
 bool IsProgramModule() { return AfxGetInstanceHandle() == ::GetModuleHandleW(nullptr); }
@@ -187,8 +226,7 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     CWnd* w = CWnd::FromHandlePermanent(hwnd);
     if (!w) return ::DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == HandoffMessage()) {
-        std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
-        if (work && *work) (*work)();
+        if (std::function<void()> work = TakeHandoff(hwnd, lParam)) work();
         return 0;
     }
     CurrentMessage current = {w, message, wParam, lParam};
@@ -245,13 +283,21 @@ UINT HandoffMessage() {
 }  // namespace ovelmfc::detail
 
 bool ovelmfc::RunOnWindowThread(HWND window, std::function<void()> work) {
-    auto* queued = new std::function<void()>(std::move(work));
-    if (!::IsWindow(window) ||
-        !::PostMessageW(window, HandoffMessage(), 0, reinterpret_cast<LPARAM>(queued))) {
-        delete queued;
-        return false;
+    HandoffQueue& q = Handoffs();
+    LPARAM ticket = 0;
+    {
+        // Checked under the queue's lock: a window's destruction leaves the
+        // map before its queue is dropped, so no work is queued after that.
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (!::IsWindow(window) || !CWnd::FromHandlePermanent(window)) return false;
+        ticket = ++q.last_ticket;
+        if (ticket <= 0) ticket = q.last_ticket = 1;
+        q.work[window].emplace(ticket, std::move(work));
     }
-    return true;
+    if (::PostMessageW(window, HandoffMessage(), 0, ticket)) return true;
+    // Not posted: the work is taken back (unless the window's end dropped it).
+    std::function<void()> unposted = TakeHandoff(window, ticket);
+    return false;
 }
 
 const CWnd CWnd::wndTop = CWndAccess::Special(HWND_TOP);

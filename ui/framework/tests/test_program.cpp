@@ -11,6 +11,17 @@ public:
             code_ = _wtoi(args.Mid(5));
             return FALSE;
         }
+        if (args.Left(5) == L"post:") {
+            // Forges hand-off messages from another process: a pointer-like
+            // value, small numbers and all bits set.
+            HWND target = reinterpret_cast<HWND>(static_cast<INT_PTR>(wcstoll(args.Mid(5), nullptr, 16)));
+            const UINT handoff = ::RegisterWindowMessageW(L"OvelMfc.RunOnWindowThread");
+            const LPARAM forged[] = {0x30E, 1, 2, 3, -1, static_cast<LPARAM>(0x00007FF612345678LL)};
+            code_ = 0;
+            for (LPARAM lp : forged)
+                if (!::PostMessageW(target, handoff, 0, lp) || !::PostMessageW(target, handoff, lp, lp)) code_ = 4;
+            return FALSE;
+        }
         if (args == L"fail") {
             code_ = 3;
             return FALSE;

@@ -1,10 +1,12 @@
 #include <ovelmfc/ovelmfc.h>
 
+#include <testsupport/process.h>
 #include <testsupport/window.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <thread>
@@ -245,6 +247,23 @@ TEST(Handoff, WorkRunsOnTheWindowThread) {
     ASSERT_TRUE(testsupport::PumpUntil([&] { return ran_on != 0; }, 5000));
     EXPECT_EQ(ran_on, ::GetCurrentThreadId());
     EXPECT_NE(ran_on, worker_id);
+}
+
+TEST(Handoff, MessagesForgedByAnotherProcessRunNothing) {
+    DerivedWnd w;
+    ASSERT_TRUE(MakePopup(w));
+    std::atomic<int> ran{0};
+    // Work queued before and after the forged messages runs once each.
+    ASSERT_TRUE(ovelmfc::RunOnWindowThread(w.m_hWnd, [&] { ++ran; }));
+    wchar_t target[32] = {};
+    swprintf(target, 32, L"post:%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(w.m_hWnd)));
+    testsupport::RunResult r = testsupport::RunProgram(L"mfc_test_program.exe", {target}, 30000);
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exit_code, 0u);  // every forged message was posted
+    ASSERT_TRUE(ovelmfc::RunOnWindowThread(w.m_hWnd, [&] { ++ran; }));
+    testsupport::PumpMessages(200);
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(::IsWindow(w.m_hWnd));
 }
 
 TEST(Handoff, WorkForAGoneWindowIsDroppedUnrun) {

@@ -68,10 +68,12 @@ void StartServiceAndWait(const std::wstring& serviceName);
 void StopServiceAndWait(const std::wstring& serviceName);
 
 // Starts the quoted path, followed by a blank and the arguments when there
-// are any, as the user of the console session's
-// explorer.exe, on "winsta0\default", in the program's folder; hidden when
-// `hidden` is non-zero. Waits up to 8000 ms for it to end. 1 when the
-// process was created, else 0.
+// are any, with the token of the console session's first explorer.exe, on
+// "winsta0\default", in the program's folder; hidden when `hidden` is
+// non-zero. Waits up to 8000 ms for it to end. 1 when the process was
+// created; 0 when it was not, when that explorer.exe runs as another account
+// than the session's user, or when this process lacks the privileges to
+// start a program with another token.
 int RunInUserSession(const std::wstring& programPath, const std::wstring& arguments, int hidden);
 
 // The clock of the service waits: Windows' tick count and Sleep unless a
