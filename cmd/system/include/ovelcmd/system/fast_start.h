@@ -23,9 +23,9 @@ inline constexpr wchar_t kFastStartKey[] = L"Software\\Korvane\\SettingsHub\\Fas
 inline constexpr wchar_t kFastStartModeValue[] = L"FastStartMode";
 // The logged-on user's key of "Start_PowerButtonAction".
 inline constexpr wchar_t kExplorerAdvancedKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-// The backup of the power-button settings: "KORVANE\KorvaneSettingsHub\
-// prePowerShceme.dat" in the machine's program-data folder (known folder
-// ProgramData, "C:\ProgramData" on a standard system).
+// The backup of the power-button settings: KORVANE\KorvaneSettingsHub\prePowerShceme.dat
+// in the machine's program-data folder (known folder ProgramData,
+// "C:\ProgramData" on a standard system).
 [[nodiscard]] std::wstring PreviousSchemeFolder();
 [[nodiscard]] std::wstring PreviousSchemeFilePath();
 
