@@ -10,6 +10,21 @@ namespace xmlcmd {
 
 namespace {
 
+// Index of the '>' that closes the tag opened at text[open] (quoted
+// attribute values skipped), or text.size() when it is not closed.
+std::size_t TagEnd(const std::string& text, std::size_t open) {
+    std::size_t j = open + 1;
+    char quote = 0;
+    while (j < text.size() && (quote || text[j] != '>')) {
+        if (quote && text[j] == quote)
+            quote = 0;
+        else if (!quote && (text[j] == '"' || text[j] == '\''))
+            quote = text[j];
+        ++j;
+    }
+    return j;
+}
+
 constexpr std::string_view kClosingTag = "/OvelSettingsCmd";
 constexpr std::size_t kUnreadableLength = 16;
 // A message nests two deep; the parser recurses once per level.
@@ -50,15 +65,7 @@ std::string ProtectBlankTexts(std::string_view text) {
             out += text[i++];
             continue;
         }
-        std::size_t j = i + 1;
-        char quote = 0;
-        while (j < text.size() && (quote || text[j] != '>')) {
-            if (quote && text[j] == quote)
-                quote = 0;
-            else if (!quote && (text[j] == '"' || text[j] == '\''))
-                quote = text[j];
-            ++j;
-        }
+        const std::size_t j = TagEnd(text, i);
         if (j >= text.size()) {
             out.append(text.substr(i));
             break;
@@ -114,15 +121,7 @@ bool NestingWithin(std::string_view text, std::size_t limit) {
         }
         const bool closing = i + 1 < text.size() && text[i + 1] == '/';
         const bool other = i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?');
-        std::size_t j = i + 1;
-        char quote = 0;
-        while (j < text.size() && (quote || text[j] != '>')) {
-            if (quote && text[j] == quote)
-                quote = 0;
-            else if (!quote && (text[j] == '"' || text[j] == '\''))
-                quote = text[j];
-            ++j;
-        }
+        const std::size_t j = TagEnd(text, i);
         const bool empty_element = j < text.size() && text[j - 1] == '/';
         if (closing) {
             if (depth > 0) --depth;
