@@ -12,7 +12,7 @@ namespace {
 
 // Index of the '>' that closes the tag opened at text[open] (quoted
 // attribute values skipped), or text.size() when it is not closed.
-std::size_t TagEnd(const std::string& text, std::size_t open) {
+std::size_t TagEnd(std::string_view text, std::size_t open) {
     std::size_t j = open + 1;
     char quote = 0;
     while (j < text.size() && (quote || text[j] != '>')) {
