@@ -7,7 +7,8 @@ find_program(OVEL_WINE64 NAMES wine64)
 
 if(OVEL_ARCH STREQUAL "x86_64" AND OVEL_WINE64)
   set(OVEL_RUN_TESTS ON)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${OVEL_WINE64})
+  # Through a launcher that picks the prefix's own X display.
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${OVEL_WINE64})
 else()
   set(OVEL_RUN_TESTS OFF)
 endif()

@@ -66,7 +66,7 @@ fi
 "$root/scripts/build.sh" x86_64 i686
 
 wine_start
-printf 'OVEL_XVFB_PID=%s\nDISPLAY=%s\n' "${OVEL_XVFB_PID:-}" "$DISPLAY" > "$state"
+printf "OVEL_XVFB_PID='%s'\nDISPLAY=%s\n" "${OVEL_XVFB_PID:-}" "$DISPLAY" > "$state"
 _suite_desktop_up
 
 echo "run-suite: Wine prefix $WINEPREFIX (Windows 7), display $DISPLAY"

@@ -152,18 +152,37 @@ _wine_session_up() {
   fi
 }
 
+_wine_xvfb() {
+  local n; n=$(_wine_free_display) || return 1
+  setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  echo ":$n"
+}
+
+# Each prefix gets an X display of its own, so that windows of tests running
+# side by side in the two prefixes never cover each other. The display is
+# written to <prefix>/.ovel-display, where scripts/wine-run.sh (the tests'
+# launcher) reads it; DISPLAY stays the Windows 7 prefix's.
 wine_start() {
+  local d7="" d8=""
   if [ -z "${DISPLAY:-}" ] || [ "${OVEL_OWN_XVFB:-1}" = 1 ]; then
-    local n; n=$(_wine_free_display)
-    setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    OVEL_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    OVEL_XVFB_PID=
+    d7=$(_wine_xvfb) && d8=$(_wine_xvfb) || return 1
+    # _wine_xvfb ran in a subshell: find the servers by their displays.
+    OVEL_XVFB_PID=$(pgrep -f "^Xvfb ($d7|$d8) " | tr '\n' ' ')
+    export DISPLAY="$d7"
   fi
-  _wine_prefix_up "$OVEL_PREFIX_WIN7" win7 &
+  mkdir -p "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"
+  if [ -n "$d7" ]; then
+    echo "$d7" >"$OVEL_PREFIX_WIN7/.ovel-display"
+    echo "$d8" >"$OVEL_PREFIX_WIN8/.ovel-display"
+  else
+    rm -f "$OVEL_PREFIX_WIN7/.ovel-display" "$OVEL_PREFIX_WIN8/.ovel-display"
+  fi
+  DISPLAY="${d7:-$DISPLAY}" _wine_prefix_up "$OVEL_PREFIX_WIN7" win7 &
   local p7=$!
-  _wine_prefix_up "$OVEL_PREFIX_WIN8" win8 &
+  DISPLAY="${d8:-$DISPLAY}" _wine_prefix_up "$OVEL_PREFIX_WIN8" win8 &
   local p8=$!
   wait "$p7" "$p8"
 }
@@ -172,9 +191,11 @@ wine_stop() {
   local prefix
   for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
     WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    rm -f "$prefix/.ovel-display"
   done
   if [ -n "${OVEL_XVFB_PID:-}" ]; then
-    kill "$OVEL_XVFB_PID" 2>/dev/null || true
+    # shellcheck disable=SC2086
+    kill $OVEL_XVFB_PID 2>/dev/null || true
     OVEL_XVFB_PID=
   fi
 }

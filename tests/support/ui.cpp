@@ -94,7 +94,7 @@ ClientPixels CaptureClient(HWND hwnd) {
     if (w <= 0 || h <= 0) return result;
     ::BringWindowToTop(hwnd);
     ::SetForegroundWindow(hwnd);
-    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
     ::Sleep(200);

@@ -134,7 +134,7 @@ TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
     EXPECT_EQ(::GetWindow(popup, GW_OWNER), window_);
     EXPECT_FALSE(::IsWindowEnabled(window_));
     EXPECT_FALSE(SaveScreenshot(popup, L"test_window_popup").empty());
-    const ClientPixels dialog = CaptureClient(popup);
+    const ClientPixels dialog = CaptureClientWhen(popup, [](const ClientPixels& p) { return IsWhite(p.At(4, 4)); });
     ASSERT_GT(dialog.width, 0);
     EXPECT_TRUE(IsWhite(dialog.At(4, 4)));
     EXPECT_TRUE(Near(dialog.At(4, dialog.height - 4), RGB(242, 240, 235), 4)) << "the footer";

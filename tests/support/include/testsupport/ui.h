@@ -60,6 +60,20 @@ struct ClientPixels {
     }
 };
 ClientPixels CaptureClient(HWND hwnd);
+// CaptureClient repeated until ready(capture) holds or the time is up (a
+// window just shown may not have reached the screen yet); the last capture
+// either way, so the caller's checks report what was there.
+template <typename Pred>
+ClientPixels CaptureClientWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
+    ClientPixels shot;
+    WaitFor(
+        [&] {
+            shot = CaptureClient(hwnd);
+            return shot.width > 0 && ready(shot);
+        },
+        timeout_ms);
+    return shot;
+}
 // A child's rectangle in its parent's client coordinates.
 RECT ChildRect(HWND parent, HWND child);
 
