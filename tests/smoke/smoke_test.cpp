@@ -4,6 +4,7 @@
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
+#include <testsupport/ui.h>
 
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
@@ -157,9 +158,8 @@ TEST(Harness, ScreenshotOfAnotherProcessWindow) {
     HWND target = WaitForWindow(title, L"HarnessPeerWindow");
     ASSERT_NE(target, nullptr);
     // Kept in the build tree for a person to look at.
-    ::CreateDirectoryW((SuiteDir() + L"screenshots").c_str(), nullptr);
-    std::wstring png = SuiteDir() + L"screenshots\\" + Unique(L"harness-peer-") + L".png";
-    ASSERT_TRUE(SaveWindowPng(target, png));
+    const std::wstring png = SaveScreenshot(target, L"harness-peer");
+    ASSERT_FALSE(png.empty());
     ovel::UniqueHandle f(::CreateFileW(png.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(f);
     unsigned char sig[8] = {};
@@ -173,10 +173,8 @@ TEST(Harness, ScreenshotOfAnotherProcessWindow) {
 }
 
 TEST(Harness, PrefixReportsItsPinnedWindowsVersion) {
-    wchar_t prefix[MAX_PATH] = {};
-    ::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
-    std::wstring p = prefix;
-    bool win8 = p.size() >= 4 && p.compare(p.size() - 4, 4, L"win8") == 0;
+    const bool win8 = PrefixTag() == L"win8";
+    ASSERT_FALSE(PrefixTag().empty());
     OSVERSIONINFOW vi = {};
     vi.dwOSVersionInfoSize = sizeof vi;
 #pragma GCC diagnostic push

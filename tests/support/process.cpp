@@ -9,6 +9,15 @@ std::wstring SuiteDir() {
     return ovel::ModuleFolderOf(reinterpret_cast<const void*>(&SuiteDir));
 }
 
+std::wstring PrefixTag() {
+    wchar_t prefix[MAX_PATH] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+    const std::wstring p(prefix, n < MAX_PATH ? n : 0);
+    for (const wchar_t* tag : {L"win7", L"win8"})
+        if (p.size() >= 4 && p.compare(p.size() - 4, 4, tag) == 0) return tag;
+    return {};
+}
+
 std::wstring SystemDir() {
     wchar_t buf[MAX_PATH] = {};
     UINT n = ::GetSystemDirectoryW(buf, MAX_PATH);

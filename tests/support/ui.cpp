@@ -75,7 +75,9 @@ bool PressKey(HWND control, UINT virtual_key) {
 std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name) {
     std::wstring folder = SuiteDir() + L"screenshots";
     ::CreateDirectoryW(folder.c_str(), nullptr);
-    std::wstring path = folder + L"\\" + name + L".png";
+    // Windows 8 prefix runs keep theirs apart from the Windows 7 ones.
+    const std::wstring tag = PrefixTag() == L"win8" ? L"-win8" : L"";
+    std::wstring path = folder + L"\\" + name + tag + L".png";
     return SaveWindowPng(hwnd, path) ? path : std::wstring();
 }
 

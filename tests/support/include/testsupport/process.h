@@ -13,6 +13,10 @@ namespace testsupport {
 // Folder of the running test program, with a trailing backslash: the suite's
 // folder, where the programs under test are built.
 std::wstring SuiteDir();
+// "win7" or "win8": the suite's Wine prefix this test runs in (from
+// WINEPREFIX; empty elsewhere). Files in the suite's folder, which both
+// prefixes share, take it into their names: process ids repeat across them.
+std::wstring PrefixTag();
 // Windows' system folder of the prefix ("C:\windows\system32\").
 std::wstring SystemDir();
 // Quotes one argument by the rules of CommandLineToArgvW.

@@ -39,8 +39,9 @@ bool TypeText(HWND control, const std::wstring& text);
 // A key press (WM_KEYDOWN, WM_KEYUP) posted to the control.
 bool PressKey(HWND control, UINT virtual_key);
 
-// Saves a screenshot of the window to <suite>\screenshots\<name>.png
-// (the folder is made when missing). Returns the path, empty on failure.
+// Saves a screenshot of the window to <suite>\screenshots\<name>.png,
+// <name>-win8.png in the Windows 8 prefix (the folder is made when
+// missing). Returns the path, empty on failure.
 std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name);
 
 // The client area of a window as the screen shows it, brought up and painted
