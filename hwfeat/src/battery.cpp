@@ -25,10 +25,11 @@ using hwfeat::App;
 using hwfeat::BiosCall;
 
 HWFEAT_API int HWFEAT_CALL SetBatteryLifeExtenderEnable(int enable) {
-    // The BIOS's answer is not looked at: the counter follows the request. A
-    // switch-on the BIOS did not take leaves the counter at "on" (-1), which
-    // the engine's count-file check finds against the BIOS state and undoes.
-    App().Call(hwfeat::kFnExtenderWrite, {static_cast<unsigned char>(0x80 + (enable ? 1 : 0))});
+    // Only a missing BIOS library fails. The BIOS's answer is not looked at:
+    // the counter follows the request. A switch-on the BIOS did not take
+    // leaves the counter at "on" (-1), which the engine's count-file check
+    // finds against the BIOS state and undoes.
+    if (!App().Call(hwfeat::kFnExtenderWrite, {static_cast<unsigned char>(0x80 + (enable ? 1 : 0))}).made) return 0;
     std::wstring path = hwfeat::CounterPath();
     if (hwfeat::ReadPromptCounter(path) != hwfeat::kPromptNeverAsk)
         hwfeat::WritePromptCounter(path, enable ? hwfeat::kPromptSilenced : 0);
