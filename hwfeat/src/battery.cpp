@@ -25,9 +25,11 @@ using hwfeat::App;
 using hwfeat::BiosCall;
 
 HWFEAT_API int HWFEAT_CALL SetBatteryLifeExtenderEnable(int enable) {
-    BiosCall c = App().Call(hwfeat::kFnExtenderWrite, {static_cast<unsigned char>(0x80 + (enable ? 1 : 0))});
-    // The counter follows only a switch the BIOS made.
-    if (!c.Succeeded() || c[0] != (enable ? 1 : 0)) return 0;
+    // Only a missing BIOS library fails. The BIOS's answer is not looked at:
+    // the counter follows the request. A switch-on the BIOS did not take
+    // leaves the counter at "on" (-1), which the engine's count-file check
+    // finds against the BIOS state and undoes.
+    if (!App().Call(hwfeat::kFnExtenderWrite, {static_cast<unsigned char>(0x80 + (enable ? 1 : 0))}).made) return 0;
     std::wstring path = hwfeat::CounterPath();
     if (hwfeat::ReadPromptCounter(path) != hwfeat::kPromptNeverAsk)
         hwfeat::WritePromptCounter(path, enable ? hwfeat::kPromptSilenced : 0);

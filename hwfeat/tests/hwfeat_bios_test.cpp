@@ -480,14 +480,19 @@ TEST_F(BatteryTest, NeverAskStaysWhateverTheSwitch) {
     EXPECT_EQ(Counter(), File(-2));
 }
 
-TEST_F(BatteryTest, RefusedSwitchFailsAndLeavesTheCounter) {
-    SetCounter("3140");
-    for (const wchar_t* control : {L"Fn66.Refuse", L"Fn66.Status"}) {
+// The BIOS's answer is not looked at: a refused or failed switch, and one the
+// BIOS answers as done but does not make, still answer 1 and move the counter.
+TEST_F(BatteryTest, SwitchAnswersDoneAndMovesTheCounterWhateverTheBiosDid) {
+    for (const wchar_t* control : {L"Fn66.Refuse", L"Fn66.Status", L"Fn66.Keep"}) {
         SCOPED_TRACE(control);
-        SetBios(control, control[5] == L'R' ? 1 : 3);
-        EXPECT_EQ(HW(SetBatteryLifeExtenderEnable)(1), 0);
-        EXPECT_EQ(HW(WrapperSetBatteryLifeExtenderEnable)(0), -1);
-        EXPECT_EQ(Counter(), "[BatteryLifeExtender]\r\nnValue=3140\r\n");
+        SetCounter("3140");
+        SetBios(L"BatteryLifeExtender", 0);
+        SetBios(control, std::wstring(control) == L"Fn66.Status" ? 3 : 1);
+        EXPECT_EQ(HW(SetBatteryLifeExtenderEnable)(1), 1);
+        EXPECT_EQ(Counter(), File(-1));
+        EXPECT_EQ(simnb::GetDword(L"Bios", L"BatteryLifeExtender", 9), 0u) << "the BIOS stayed off";
+        EXPECT_EQ(HW(WrapperSetBatteryLifeExtenderEnable)(0), 99);
+        EXPECT_EQ(Counter(), File(0));
         simnb::DeleteValue(L"Bios", control);
     }
 }

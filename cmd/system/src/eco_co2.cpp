@@ -8,6 +8,8 @@
 
 #include <tirn/probe.h>
 
+#include "power_seams.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -23,6 +25,10 @@ constexpr ULONGLONG kFoldMs = 30 * 60 * 1000;
 bool g_co2_reset_in_process = false;
 
 }  // namespace
+
+namespace seams {
+void ForgetEcoCo2Reset() noexcept { g_co2_reset_in_process = false; }
+}  // namespace seams
 
 int ResetEcoModeCo2(PowerPlanModel& model) {
     if (!g_co2_reset_in_process) {

@@ -12,4 +12,8 @@ void SetEcoClock(ULONGLONG (*clock)() noexcept) noexcept;
 // GetBrightnessControllable asks again.
 void ForgetWmiBrightnessSupport() noexcept;
 
+// Forgets that the stored CO2 total was zeroed in this process, so the next
+// ResetEcoModeCo2 zeroes it again.
+void ForgetEcoCo2Reset() noexcept;
+
 }  // namespace ovelcmd::seams

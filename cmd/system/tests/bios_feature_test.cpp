@@ -94,22 +94,26 @@ TEST_F(BatteryLifeExtendTest, CountFileSwitchesOffOnlyWhenCounterSaysOnAndBiosSa
 }
 
 // A BIOS that answers the switch-on as done but stays off: the hardware
-// library reports the switch as failed, so neither the status nor the prompt
-// counter moves, and the count file's check has nothing to undo.
-TEST_F(BatteryLifeExtendTest, SwitchOnTheBiosDidNotTakeMovesNothing) {
+// library answers done, so the status and the prompt counter say "on"; the
+// count file's check finds the BIOS off, switches it off once more and sets
+// the counter back, and the status getter reads the BIOS again.
+TEST_F(BatteryLifeExtendTest, SwitchOnTheBiosDidNotTakeIsUndoneByTheCountFile) {
     SetCounter(0);
     ovelcmd::BatteryLifeExtenderStatus() = 0;
     SetBios(L"Fn66.Keep", 1);
     Push(L"CmdBatteryLifeExtend::OnEnable");
     EXPECT_THAT(BiosCalls(0x66), ElementsAre(L"66: 81"));
     EXPECT_EQ(Bios(L"BatteryLifeExtender", 0), 0u);
-    EXPECT_EQ(ovelcmd::BatteryLifeExtenderStatus().load(), 0);
-    EXPECT_EQ(Counter(), 0);
+    EXPECT_EQ(ovelcmd::BatteryLifeExtenderStatus().load(), 1);
+    EXPECT_EQ(Counter(), -1);
 
     ClearBiosCalls();
     Push(L"CmdBatteryLifeExtend::SetCountFile");
-    EXPECT_THAT(BiosCalls(0x66), IsEmpty());
+    EXPECT_THAT(BiosCalls(0x66), ElementsAre(L"66: 80"));
+    EXPECT_EQ(Counter(), 0);
+    EXPECT_EQ(ovelcmd::BatteryLifeExtenderStatus().load(), 1) << "the count file leaves the status";
     EXPECT_EQ(Result(Push(L"CmdBatteryLifeExtend::GetStatus")), 0);
+    EXPECT_EQ(ovelcmd::BatteryLifeExtenderStatus().load(), 0);
 }
 
 // ---- Chargeable USB -----------------------------------------------------------------

@@ -111,4 +111,50 @@ TEST(BiosFeatureTransport, FastStartIsctFfsrAndTheCountFileThroughTheServer) {
     testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kFastStartKey);
 }
 
+// FFSR with its tool installed (in a folder whose name holds a blank) on
+// Windows 7: the server runs the tool with each switch and tells the BIOS
+// nothing; the status reads the BIOS.
+TEST(BiosFeatureTransport, FfsrSwitchesRunTheInstalledToolFromTheServer) {
+    testsupport::ScopedSimInstance machine(L"bios1-transport-ffsr");
+    constexpr wchar_t kFfsrKey[] = L"Software\\Korvane\\FFSR";
+    simnb::SetDword(L"Bios", L"FfsrAvailable", 1);
+    simnb::SetDword(L"Bios", L"Ffsr", 1);
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"ffsr tool " + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring tool = folder + L"\\FFSRTool.exe";
+    // The path is prefix-wide: it goes however the test ends.
+    struct Cleanup {
+        const wchar_t* key;
+        std::wstring tool, folder;
+        ~Cleanup() {
+            testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
+            ::DeleteFileW(tool.c_str());
+            ::RemoveDirectoryW(folder.c_str());
+        }
+    } cleanup{kFfsrKey, tool, folder};
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW((testsupport::SuiteDir() + L"DevCon.exe").c_str(), tool.c_str(), FALSE));
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_LOCAL_MACHINE, kFfsrKey, L"FFSRPath", tool));
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    simnb::DeleteValue(L"Bios", L"Calls");
+
+    auto runs = [] {
+        std::wstring text;
+        for (const std::wstring& line : simnb::GetLines(L"Recorder", L"ffsrtool.exe")) text += line + L";";
+        return text;
+    };
+    EXPECT_EQ(session.Run({L"get:CmdFFSR::GetStatus", L"push", L"rint:0"}), "get CmdFFSR::GetStatus 1\npush 0\nr0 1\n");
+    EXPECT_EQ(session.Run({L"get:CmdFFSR::OnEnable", L"push"}), "get CmdFFSR::OnEnable 1\npush 0\n");
+    EXPECT_EQ(runs(), L"/on;");
+    EXPECT_EQ(session.Run({L"get:CmdFFSR::OnDisable", L"push"}), "get CmdFFSR::OnDisable 1\npush 0\n");
+    EXPECT_EQ(runs(), L"/on;/off;");
+    for (const std::wstring& call : simnb::GetLines(L"Bios", L"Calls"))
+        EXPECT_NE(call.rfind(L"7F: 82", 0), 0u) << "the BIOS switch-off of Windows 8";
+
+    simnb::SetDword(L"Bios", L"Ffsr", 0);
+    EXPECT_EQ(session.Run({L"get:CmdFFSR::GetStatus", L"push", L"rint:0"}), "get CmdFFSR::GetStatus 1\npush 0\nr0 0\n");
+}
+
 }  // namespace

@@ -30,11 +30,9 @@ protected:
         PowerTest::SetUp();
         g_now = 1000000;
         ovelcmd::seams::SetEcoClock(TestClock);
-        ThePowerAndDisplayModel().totalCo2 = 0.0;
-        ThePowerAndDisplayModel().co2LastSampleMs = 0;
-        ThePowerPlanModel().co2LastSampleMs = 0;
-        ThePowerPlanModel().co2CountedMs = 0;
-        ThePowerPlanModel().co2PendingGrams = 0.0;
+        // Every case is the process's first count: the stored total is zeroed
+        // again at the first reset.
+        ovelcmd::seams::ForgetEcoCo2Reset();
         SetOnAc(false);
         SetMeter({0, 0, 20000, 1000, 0});  // 20 W on battery
     }

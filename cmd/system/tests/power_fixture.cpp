@@ -91,6 +91,8 @@ void PowerTest::SetUp() {
     SetPc(Pc::Notebook);
     ActiveScheme();  // the simulated machine's Windows schemes
     ovelcmd::TheEcoDataTimers() = {};
+    ovelcmd::ThePowerPlanModel() = {};
+    ovelcmd::ThePowerAndDisplayModel() = {};
     ovelcmd::BuildCommandCatalogue();
     InitModels();
     ClearPowerCalls();
