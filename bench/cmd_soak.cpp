@@ -27,6 +27,7 @@
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
 
+#include <ovel/launcher_request.h>
 #include <ovel/unique_handle.h>
 
 #include "expected_catalogue.h"
@@ -252,9 +253,9 @@ private:
 class LauncherStandIn {
 public:
     explicit LauncherStandIn(ServerKeeper& keeper) : keeper_(keeper) {
-        event_.reset(::CreateEventW(nullptr, FALSE, FALSE, L"Global\\Ovel Launcer#E001"));
-        mapping_.reset(
-            ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1152, L"Global\\Ovel Launcer#S001"));
+        event_.reset(::CreateEventW(nullptr, FALSE, FALSE, ovel::kLauncherEventName));
+        mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(ovel::kLaunchRecordSize), ovel::kLauncherMappingName));
         stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         thread_ = std::thread([this] {
             HANDLE waits[] = {event_.get(), stop_.get()};

@@ -3,10 +3,9 @@
 #include "registry.h"
 #include "sensor_monitor.h"
 
-#include <tirn/probe.h>
-
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
+#include <ovel/tirn/probe.h>
 
 #include <objbase.h>
 

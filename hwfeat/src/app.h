@@ -4,7 +4,7 @@
 // loads and destroyed when it unloads.
 #pragma once
 
-#include <tirn/entry_points.h>
+#include <ovel/tirn/entry_points.h>
 
 #include <windows.h>
 

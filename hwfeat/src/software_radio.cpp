@@ -4,8 +4,7 @@
 #include "app.h"
 #include "wireless.h"
 
-#include <mbn/mbn_interfaces.h>
-
+#include <ovel/mbn/mbn_interfaces.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>

@@ -14,9 +14,8 @@
 //                    interface for its radio), get_SoftwareRadioState,
 //                    get_HardwareRadioState, SetSoftwareRadioState
 //   Calls            lines, one per radio change request: "SetSoftwareRadioState 1"
-#include <mbn/mbn_interfaces.h>
-
 #include <ovel/class_factory.h>
+#include <ovel/mbn/mbn_interfaces.h>
 #include <simnb/state.h>
 
 #include <windows.h>

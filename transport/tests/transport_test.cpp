@@ -6,6 +6,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/launcher_request.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -57,9 +58,9 @@ HWND ClientWindow() { return ::FindWindowW(cmdtransport::kClientClass, cmdtransp
 class FakeLauncher {
 public:
     explicit FakeLauncher(std::function<void()> on_request) : on_request_(std::move(on_request)) {
-        event_.reset(::CreateEventW(nullptr, FALSE, FALSE, L"Global\\Ovel Launcer#E001"));
-        mapping_.reset(
-            ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1152, L"Global\\Ovel Launcer#S001"));
+        event_.reset(::CreateEventW(nullptr, FALSE, FALSE, ovel::kLauncherEventName));
+        mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(ovel::kLaunchRecordSize), ovel::kLauncherMappingName));
         stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         thread_ = std::thread([this] { Run(); });
     }
@@ -75,12 +76,12 @@ private:
     void Run() {
         HANDLE waits[] = {event_.get(), stop_.get()};
         while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-            ovel::UniqueMapView view(::MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 1152));
+            ovel::UniqueMapView view(::MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, ovel::kLaunchRecordSize));
             const auto* record = static_cast<const unsigned char*>(view.get());
             DWORD session = 0;
-            std::memcpy(&session, record + 1148, 4);
+            std::memcpy(&session, record + ovel::kLaunchRecordSessionOffset, sizeof session);
             bool zero = true;
-            for (int i = 0; i < 1148; ++i) zero = zero && record[i] == 0;
+            for (std::size_t i = 0; i < ovel::kLaunchRecordSessionOffset; ++i) zero = zero && record[i] == 0;
             only_session_ = zero && session == ::WTSGetActiveConsoleSessionId();
             ++requests_;
             on_request_();

@@ -1,10 +1,9 @@
 #include <ovelcmd/engine/tirn_interface.h>
 
-#include <tirn/probe.h>
-
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/text.h>
+#include <ovel/tirn/probe.h>
 #include <ovel/unique_handle.h>
 
 #include "model_table.h"

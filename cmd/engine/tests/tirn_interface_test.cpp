@@ -6,7 +6,7 @@
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 
-#include <tirn/probe.h>
+#include <ovel/tirn/probe.h>
 
 #include "context_test_util.h"
 

@@ -1,7 +1,7 @@
 #include "battery_manager_fixture.h"
 
+#include <ovelcmd/display/vardex_display.h>
 #include <ovelcmd/system/battery_manager.h>
-#include <ovelcmd/system/vardex_display.h>
 
 #include <ovelcmd/engine/catalogue.h>
 #include <ovelcmd/engine/environment.h>

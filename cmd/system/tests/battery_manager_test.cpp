@@ -4,9 +4,9 @@
 // the Windows 8 prefix; each test runs where its Windows applies.
 #include "battery_manager_fixture.h"
 
+#include <ovelcmd/display/vardex_display.h>
 #include <ovelcmd/system/battery_manager.h>
 #include <ovelcmd/system/battery_manager_commands.h>
-#include <ovelcmd/system/vardex_display.h>
 
 #include <ovelcmd/engine/environment.h>
 

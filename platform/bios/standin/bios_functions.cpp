@@ -1,7 +1,7 @@
 #include "bios_functions.h"
 
 #include <simnb/state.h>
-#include <tirn/probe.h>
+#include <ovel/tirn/probe.h>
 
 #include <ovel/text.h>
 

@@ -21,7 +21,7 @@
 //   FnXX.Status     non-zero: every call but the probe returns it, buffer and
 //                   state untouched (0)
 //   FnXX.Refuse     1: every call but the probe answers 0xFF in byte 0 (0)
-// A function code not in the table returns 3. The probe (tirn/probe.h) is
+// A function code not in the table returns 3. The probe (ovel/tirn/probe.h) is
 // answered for every supported function.
 //
 // Function codes, their state values and bytes (b0 = first byte):

@@ -5,7 +5,7 @@
 #include "bios_functions.h"
 
 #include <simnb/state.h>
-#include <tirn/entry_points.h>
+#include <ovel/tirn/entry_points.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // CallBIOSInterface with a zeroed 16-byte buffer holding the request bytes and
 // prints "<status>: <reply bytes 0-10 in hex>". Exit code 0, or 2 on bad usage
 // and 3 when the library or its entry point is missing.
-#include <tirn/entry_points.h>
+#include <ovel/tirn/entry_points.h>
 
 #include <windows.h>
 

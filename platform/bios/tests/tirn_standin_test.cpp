@@ -3,9 +3,8 @@
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 
-#include <tirn/entry_points.h>
-#include <tirn/probe.h>
-
+#include <ovel/tirn/entry_points.h>
+#include <ovel/tirn/probe.h>
 #include <ovel/unique_handle.h>
 
 #include <gtest/gtest.h>

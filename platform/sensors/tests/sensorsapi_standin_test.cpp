@@ -1,6 +1,6 @@
 // The Sensor API and Mobile Broadband COM server stand-ins as registered in
 // the test prefix, created through COM as the suite creates them.
-#include <mbn/mbn_interfaces.h>
+#include <ovel/mbn/mbn_interfaces.h>
 
 #include <testsupport/simstate.h>
 

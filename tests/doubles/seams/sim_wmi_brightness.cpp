@@ -1,6 +1,6 @@
 // The WMI brightness seam answered by the simulated notebook (see
-// ovelcmd/system/wmi_brightness.h).
-#include <ovelcmd/system/wmi_brightness.h>
+// ovelcmd/display/wmi_brightness.h).
+#include <ovelcmd/display/wmi_brightness.h>
 
 #include <simnb/state.h>
 

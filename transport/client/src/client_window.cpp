@@ -98,11 +98,11 @@ void OnNoticeCopyData(WPARAM wp, const COPYDATASTRUCT* data) {
     XmlCmdMessage message;
     if (!message.Read(std::string(bytes, strnlen(bytes, data->cbData)))) return;
     UINT post = 0;
-    if (_stricmp(message.Name.c_str(), "OnEnter") == 0)
+    if (ovel::EqualsNoCase(std::string_view(message.Name), "OnEnter"))
         post = cmdtransport::WM_CMD_ENTER;
-    else if (_stricmp(message.Name.c_str(), "OnExit") == 0)
+    else if (ovel::EqualsNoCase(std::string_view(message.Name), "OnExit"))
         post = cmdtransport::WM_CMD_EXIT;
-    else if (_stricmp(message.Name.c_str(), "OnRun") == 0)
+    else if (ovel::EqualsNoCase(std::string_view(message.Name), "OnRun"))
         post = cmdtransport::WM_CMD_EVENT;
     if (post)
         ::PostMessageW(state.window, post, 0, static_cast<LPARAM>(static_cast<OVELCMD_HANDLE>(message.ParamValue(0))));

@@ -58,16 +58,6 @@ bool LogEnabled() noexcept {
     return log_switch->Enabled();
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(const std::string& name, const char* wanted) {
-    std::size_t i = 0;
-    for (; wanted[i] != '\0'; ++i) {
-        if (i >= name.size() || Lower(name[i]) != Lower(wanted[i])) return false;
-    }
-    return i == name.size();
-}
-
 // Which text of a message may carry a secret: the text argument of the string
 // setters, the first result of the text getters.
 struct MaskRule {
@@ -146,7 +136,7 @@ std::string MaskedText(const XmlCmdMessage& message) { return MaskedText(message
 
 std::string MaskedText(const XmlCmdMessage& message, const std::string& plain) {
     for (const MaskRule& rule : kMaskRules) {
-        if (!SameName(message.Name, rule.name)) continue;
+        if (!ovel::EqualsNoCase(std::string_view(message.Name), rule.name)) continue;
         XmlCmdMessage copy = message;
         if (rule.param >= 0 && static_cast<std::size_t>(rule.param) < copy.Params.size())
             copy.Params[static_cast<std::size_t>(rule.param)] = kMasked;

@@ -4,24 +4,17 @@
 
 #include <ovelcmd/engine/administrator.h>
 
+#include <ovel/security_ids.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 #include <wtsapi32.h>
 
-#include <cwctype>
 #include <memory>
 
 namespace cmdtransport {
 
 namespace {
-
-bool EqualNoCase(const std::wstring& a, const wchar_t* b) {
-    std::size_t i = 0;
-    for (; b[i] != L'\0'; ++i) {
-        if (i >= a.size() || std::towlower(a[i]) != std::towlower(b[i])) return false;
-    }
-    return i == a.size();
-}
 
 Sid WellKnown(WELL_KNOWN_SID_TYPE type) {
     BYTE buffer[SECURITY_MAX_SID_SIZE];
@@ -39,21 +32,9 @@ std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     return data;
 }
 
-Sid TokenUserSid(HANDLE token) {
-    std::vector<BYTE> data = TokenInformation(token, TokenUser);
-    if (data.empty()) return {};
-    return Sid(reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid);
-}
+Sid FromBytes(ovel::SidBytes bytes) { return Sid(bytes.empty() ? nullptr : bytes.data()); }
 
-Sid LookUp(const std::wstring& name) {
-    BYTE buffer[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof buffer;
-    wchar_t domain[256];
-    DWORD domain_size = 256;
-    SID_NAME_USE use;
-    if (!::LookupAccountNameW(nullptr, name.c_str(), buffer, &size, domain, &domain_size, &use)) return {};
-    return Sid(buffer);
-}
+Sid TokenUserSid(HANDLE token) { return FromBytes(ovel::TokenUserSid(token)); }
 
 // A process whose token this process may not query (a service's process
 // seen from a user's process): its account from the session service.
@@ -105,41 +86,11 @@ Sid CurrentUserSid() {
     return user;
 }
 
-Sid AccountSid(const std::wstring& name) {
-    if (EqualNoCase(name, L"LocalSystem") || EqualNoCase(name, L"SYSTEM") || EqualNoCase(name, L"NT AUTHORITY\\SYSTEM"))
-        return LocalSystemSid();
-    if (name.size() > 4 && (name.compare(0, 4, L"S-1-") == 0 || name.compare(0, 4, L"s-1-") == 0)) {
-        PSID sid = nullptr;
-        if (!::ConvertStringSidToSidW(name.c_str(), &sid)) return {};
-        Sid out(sid);
-        ::LocalFree(sid);
-        return out;
-    }
-    return LookUp(name);
-}
+Sid AccountSid(const std::wstring& name) { return FromBytes(ovel::AccountSid(name)); }
 
 Sid ExpectedServerSid() { return AccountSid(ServerAccountName()); }
 
-Sid SessionUserSid(DWORD session) {
-    ovel::UniqueHandle token;
-    if (::WTSQueryUserToken(session, token.put())) {
-        Sid user = TokenUserSid(token.get());
-        if (!user.empty()) return user;
-    }
-    LPWSTR user = nullptr, domain = nullptr;
-    DWORD bytes = 0;
-    std::wstring name;
-    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, &user, &bytes)) {
-        name = user;
-        ::WTSFreeMemory(user);
-    }
-    if (name.empty()) return {};
-    if (::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSDomainName, &domain, &bytes)) {
-        if (domain[0] != L'\0') name = std::wstring(domain) + L"\\" + name;
-        ::WTSFreeMemory(domain);
-    }
-    return LookUp(name);
-}
+Sid SessionUserSid(DWORD session) { return FromBytes(ovel::SessionUserSid(session)); }
 
 bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity) {
     identity = ProcessIdentity{};

@@ -1,5 +1,7 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/text.h>
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -33,15 +35,6 @@ constexpr std::size_t kMaxNesting = 16;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const char* a, std::string_view b) {
-    if (!a) return false;
-    std::size_t i = 0;
-    for (; a[i] != '\0'; ++i) {
-        if (i >= b.size() || Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return i == b.size();
-}
 
 std::size_t FindNoCase(std::string_view text, std::string_view needle) {
     if (needle.size() > text.size()) return std::string_view::npos;
@@ -154,17 +147,17 @@ const TiXmlElement* ParseRoot(TiXmlDocument& doc, std::string_view text, bool al
 
 void ReadChildren(const TiXmlElement* root, XmlCmdMessage& message, ReadMode mode) {
     for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* name = e->Value();
+        const std::string_view name = e->Value() ? e->Value() : "";
         const char* value = ElementText(e);
-        if (EqualsNoCase(name, "Name")) {
+        if (ovel::EqualsNoCase(name, "Name")) {
             if (value) message.Name = value;
-        } else if (EqualsNoCase(name, "PID")) {
+        } else if (ovel::EqualsNoCase(name, "PID")) {
             if (value) message.PID = value;
-        } else if (EqualsNoCase(name, "Param")) {
+        } else if (ovel::EqualsNoCase(name, "Param")) {
             message.Params.emplace_back(value ? value : "");
-        } else if (mode == ReadMode::Full && EqualsNoCase(name, "Result")) {
+        } else if (mode == ReadMode::Full && ovel::EqualsNoCase(name, "Result")) {
             message.Results.emplace_back(value ? value : "");
-        } else if (mode == ReadMode::Full && EqualsNoCase(name, "Event")) {
+        } else if (mode == ReadMode::Full && ovel::EqualsNoCase(name, "Event")) {
             message.Events.emplace_back(value ? value : "");
         }
     }
@@ -288,7 +281,8 @@ bool XmlCmdMessage::Read(std::string_view text) {
     Clear();
     TiXmlDocument doc;
     const TiXmlElement* root = xmlcmd::ParseRoot(doc, text, false);
-    if (!root || !xmlcmd::EqualsNoCase(root->Value(), xmlcmd::kRootElement)) return false;
+    if (!root || !root->Value() || !ovel::EqualsNoCase(std::string_view(root->Value()), xmlcmd::kRootElement))
+        return false;
     xmlcmd::ReadChildren(root, *this, xmlcmd::ReadMode::Full);
     return true;
 }

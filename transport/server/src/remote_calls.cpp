@@ -228,13 +228,11 @@ const RemoteCall kRemoteCalls[] = {
     {"OVELCMD_IsShield", [](XmlCmdMessage& m, bool) { m.AddResult(OVELCMD_IsShield(H(m, 0))); }},
 };
 
-bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
-
 }  // namespace
 
 bool CallEngine(XmlCmdMessage& request, bool admin) {
     for (const RemoteCall& entry : kRemoteCalls) {
-        if (!SameName(request.Name, entry.name)) continue;
+        if (!ovel::EqualsNoCase(std::string_view(request.Name), entry.name)) continue;
         entry.call(request, admin);
         return true;
     }

@@ -4,7 +4,7 @@
 // the named semaphore "Tirn_Sema".
 #pragma once
 
-#include <tirn/entry_points.h>
+#include <ovel/tirn/entry_points.h>
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include <ovelcmd/system/vardex_display.h>
+#include <ovelcmd/display/vardex_display.h>
 
 namespace ovelcmd {
 

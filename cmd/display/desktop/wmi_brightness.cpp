@@ -1,6 +1,6 @@
 // Product side of the WMI brightness seam: kept in a unit of its own so that a
 // test program's replacement is taken instead of it.
-#include <ovelcmd/system/wmi_brightness.h>
+#include <ovelcmd/display/wmi_brightness.h>
 
 #include <objbase.h>
 #include <wbemidl.h>

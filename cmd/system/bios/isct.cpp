@@ -2,7 +2,7 @@
 
 #include <ovelcmd/engine/engine.h>
 
-#include <tirn/probe.h>
+#include <ovel/tirn/probe.h>
 
 #include <memory>
 

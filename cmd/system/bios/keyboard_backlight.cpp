@@ -8,7 +8,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <hwfeat/HwFeat.h>
-#include <tirn/probe.h>
+#include <ovel/tirn/probe.h>
 
 #include <ovel/unique_handle.h>
 

@@ -1,8 +1,8 @@
 #include <ovelcmd/system/power_scheme_values.h>
 
+#include <ovelcmd/display/wmi_brightness.h>
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_status.h>
-#include <ovelcmd/system/wmi_brightness.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>

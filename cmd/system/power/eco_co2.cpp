@@ -6,7 +6,7 @@
 
 #include <ovelcmd/engine/user_context.h>
 
-#include <tirn/probe.h>
+#include <ovel/tirn/probe.h>
 
 #include "power_seams.h"
 

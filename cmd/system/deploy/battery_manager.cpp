@@ -1,7 +1,7 @@
 #include <ovelcmd/system/battery_manager.h>
 
+#include <ovelcmd/display/vardex_display.h>
 #include <ovelcmd/system/program_launch.h>
-#include <ovelcmd/system/vardex_display.h>
 
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/engine.h>
@@ -51,13 +51,6 @@ constexpr PowerSetting kHibernateAfter = {L"{238c9fa8-0aad-41ed-83f4-97be242c8f2
 constexpr wchar_t kNullGuid[] = L"{00000000-0000-0000-0000-000000000000}";
 
 void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
-
-// The host program's full path (260 characters at most).
-std::wstring HostProgramPath() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::wstring(path, n < MAX_PATH ? n : MAX_PATH - 1);
-}
 
 // One REG_SZ value of the battery manager key, read into 128 characters;
 // false when the key or the value cannot be read.
@@ -198,11 +191,9 @@ int ReadBatteryManagerSchemeIds(BatteryManagerModel& model) noexcept {
 
 int SetModuleDirectoryCurrent(BatteryManagerModel& model) noexcept {
     try {
-        const std::wstring path = HostProgramPath();
-        const std::size_t slash = path.rfind(L'\\');
         // Every file is opened by full path: the process's current folder
         // (shared with the server's other work) is left alone.
-        model.hostFolder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+        model.hostFolder = ovel::ProgramFolder();
         Debug(model.hostFolder);
         return model.hostFolder.empty() ? 0 : 1;
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -80,7 +81,7 @@ int GetPowerSchemeIndex() noexcept {
         ActiveScheme(active);
         const std::wstring korvaneMode = ReadKorvaneModeText();
         // The maker's scheme is tested first.
-        if (::lstrcmpiW(UnbracedText(active).c_str(), korvaneMode.c_str()) == 0) return 1;
+        if (ovel::EqualsNoCase(UnbracedText(active), korvaneMode.c_str())) return 1;
         if (IsEqualGUID(active, kHighPerformance)) return 2;
         if (IsEqualGUID(active, kPowerSaver)) return 0;
         return 3;
@@ -101,7 +102,7 @@ void SetPowerSchemeByIndex(int index) noexcept {
                 const std::wstring korvaneMode = ReadKorvaneModeText();
                 if (korvaneMode.empty()) break;
                 ForEveryScheme([&](const GUID& scheme) {
-                    if (::lstrcmpiW(UnbracedText(scheme).c_str(), korvaneMode.c_str()) != 0) return;
+                    if (!ovel::EqualsNoCase(UnbracedText(scheme), korvaneMode.c_str())) return;
                     ::PowerSetActiveScheme(nullptr, &scheme);
                     if (::PowerReplaceDefaultPowerSchemes() != ERROR_SUCCESS)
                         ::OutputDebugStringW(L"default setting fail");

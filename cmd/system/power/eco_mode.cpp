@@ -10,6 +10,7 @@
 
 #include <ovel/library_loader.h>
 #include <ovel/registry.h>
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <hwfeat/HwFeat.h>
@@ -128,7 +129,8 @@ int IsKorvaneEcoSchemeInstalled() {
     GUID scheme;
     for (unsigned long index = 0; EnumerateScheme(index, scheme); ++index) {
         const std::wstring text = GuidToString(scheme);
-        if (text.size() > 2 && ::_wcsicmp(text.substr(1, text.size() - 2).c_str(), wanted.c_str()) == 0) return 1;
+        if (text.size() > 2 && ovel::EqualsNoCase(std::wstring_view(text).substr(1, text.size() - 2), wanted.c_str()))
+            return 1;
     }
     return 0;
 }
