@@ -6,6 +6,7 @@
 #include "services.h"
 
 #include <hwfeat/HwFeat.h>
+#include <ovel/text.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -40,7 +41,7 @@ std::wstring BracelessText(const GUID& guid) {
 }
 
 bool IsMakerScheme(const GUID& guid, const std::optional<std::wstring>& maker) {
-    return maker && _wcsicmp(BracelessText(guid).c_str(), maker->c_str()) == 0;
+    return maker && ovel::EqualsNoCase(BracelessText(guid), *maker);
 }
 
 int ActiveSchemeKind(const std::optional<std::wstring>& maker) {

@@ -2,6 +2,7 @@
 
 #include "launch_record.h"
 
+#include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -30,9 +31,8 @@ void Print(const char* format, const std::string& name = {}) {
 }  // namespace
 
 bool InstallLauncherService() {
-    wchar_t path[512] = {};
-    DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    if (n == 0 || n >= std::size(path)) {
+    const std::wstring path = ovel::ModulePath(nullptr);
+    if (path.empty()) {
         Print("Unable to install %s\n", Name());
         return false;
     }
@@ -41,7 +41,7 @@ bool InstallLauncherService() {
         Print("OpenSCManager failed \n");
         return false;
     }
-    std::wstring command = L"\"" + std::wstring(path, n) + L"\"";
+    std::wstring command = L"\"" + path + L"\"";
     UniqueScHandle service(::CreateServiceW(manager.get(), kServiceName, L"", SERVICE_ALL_ACCESS,
                                             SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                             command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));

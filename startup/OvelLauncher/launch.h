@@ -32,7 +32,4 @@ enum ProbeResult : DWORD { kServerAnswers = 0, kServerHung = 1, kServerWindowles
 // message that gives up when the window is hung.
 DWORD ProbeServerWindow(DWORD process_id);
 
-// The user name of a session; empty when none is logged on or it cannot be read.
-std::wstring GetSessionUserName(DWORD session_id);
-
 }  // namespace launcher

@@ -5,6 +5,7 @@
 
 #include <startup_names.h>
 
+#include <ovel/account.h>
 #include <ovel/security_ids.h>
 #include <ovel/unique_handle.h>
 
@@ -128,7 +129,7 @@ DWORD WINAPI LauncherCtrlHandler(DWORD control, DWORD event_type, void* event_da
         break;
     case ControlAction::LaunchForLogon: {
         const auto* note = static_cast<const WTSSESSION_NOTIFICATION*>(event_data);
-        if (note && !GetSessionUserName(note->dwSessionId).empty()) context->StartLaunchThread(note->dwSessionId);
+        if (note && !ovel::SessionUserName(note->dwSessionId).empty()) context->StartLaunchThread(note->dwSessionId);
         break;
     }
     case ControlAction::ReportState:
@@ -211,7 +212,7 @@ void WINAPI LauncherServiceMain(DWORD, LPWSTR*) {
             DWORD session_id = 0;
             // Only a session with a logged-on user gets a start; whatever
             // else the request says, the program list decides what starts.
-            if (ReadRequest(context.request_mapping.get(), session_id) && !GetSessionUserName(session_id).empty())
+            if (ReadRequest(context.request_mapping.get(), session_id) && !ovel::SessionUserName(session_id).empty())
                 context.StartLaunchThread(session_id, true);
         }
     }

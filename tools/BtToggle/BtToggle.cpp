@@ -12,6 +12,7 @@
 
 #include <radiosupport/entry_points.h>
 
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -104,9 +105,9 @@ int GetRadio(const RadioSupport& rs) {
 
 // Runs the switch; false for an unknown one.
 bool RunOperation(const std::wstring& argument, int* exit_code) {
-    bool on = _wcsicmp(argument.c_str(), L"/on") == 0;
-    bool off = _wcsicmp(argument.c_str(), L"/off") == 0;
-    bool get = _wcsicmp(argument.c_str(), L"/get") == 0;
+    bool on = ovel::EqualsNoCase(argument, L"/on");
+    bool off = ovel::EqualsNoCase(argument, L"/off");
+    bool get = ovel::EqualsNoCase(argument, L"/get");
     RadioSupport rs;
     LoadRadioSupport(&rs);
     if (!rs.Usable()) {
