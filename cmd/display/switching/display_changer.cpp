@@ -282,22 +282,32 @@ int CDisplayChanger::GetHCloneTopology() {
     return active ? 1 : 0;
 }
 
+namespace {
+
+bool DockedDisplaySwitchRoad(const CDisplayChanger& c, int fromUi) {
+    return c.m_bOptimus10 && c.Topology() && c.Topology()->ReadDockState() && c.m_nAllConnectedDisplayNum >= 3 &&
+           fromUi == 0;
+}
+
+}  // namespace
+
 void CDisplayChanger::ChangeDisplayCombination(int& target, int fromUi) {
     if (!m_pVGA) return;
-    if (m_bOptimus10 && m_pTopology && m_pTopology->ReadDockState() && m_nAllConnectedDisplayNum >= 3 && fromUi == 0) {
-        RunDisplaySwitch(target);
-        return;
-    }
-    if (target == kProfileEntry) {
+    if (target == kProfileEntry && !DockedDisplaySwitchRoad(*this, fromUi)) {
         if (HWND window = ::FindWindowW(nullptr, L"Ovel Display Manager"))
             ::PostMessageW(window, kDisplayToggleMessage, kDisplayToggleEvent, 0);
         return;
     }
-    SwitchCombination(target);
+    SwitchCombination(target, fromUi);
 }
 
-void CDisplayChanger::SwitchCombination(int target) {
-    if (!m_pVGA || target == kNoDevice) return;
+void CDisplayChanger::SwitchCombination(int target, int fromUi) {
+    if (!m_pVGA) return;
+    if (DockedDisplaySwitchRoad(*this, fromUi)) {
+        RunDisplaySwitch(target);
+        return;
+    }
+    if (target == kNoDevice) return;
     if (!m_pVGA->m_bExternalPrimary) SaveCurrentDisplaySettings();
     ApplyCombination(target);
 }
@@ -425,12 +435,18 @@ int CDisplayChanger::ChangeMultiDisplayCombination(int index) {
 }
 
 int CDisplayChanger::RunDisplaySwitch(int selector) {
+    const wchar_t* parameter = selector == 0 ? L"/internal" : selector == 1 ? L"/external" : selector == 2 ? L"/clone"
+                                                                                                            : L"/extend";
+    const int started = StartDisplaySwitch(parameter);
+    if (!started) Debug(L"[ODM] External Toggle with win+p Failed\n");
+    return started;
+}
+
+int CDisplayChanger::StartDisplaySwitch(const wchar_t* parameter) {
     const std::wstring program = SystemToolPath(L"DisplaySwitch.exe");
     if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
     Debug(L"[ODM] DisplaySwitch Found\n");
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
-    const wchar_t* parameter = selector == 0 ? L"/internal" : selector == 1 ? L"/external" : selector == 2 ? L"/clone"
-                                                                                                            : L"/extend";
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = 0x140;
@@ -439,12 +455,9 @@ int CDisplayChanger::RunDisplaySwitch(int selector) {
     info.lpParameters = parameter;
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
-    if (::ShellExecuteExW(&info)) {
-        if (info.hProcess) ::CloseHandle(info.hProcess);
-        return 1;
-    }
-    Debug(L"[ODM] External Toggle with win+p Failed\n");
-    return 0;
+    if (!::ShellExecuteExW(&info)) return 0;
+    if (info.hProcess) ::CloseHandle(info.hProcess);
+    return 1;
 }
 
 }  // namespace ovelcmd::display

@@ -185,7 +185,7 @@ TEST_F(ChangerTest, TargetsThatSwitchNothing) {
     ClearRecords();
     int none = kNoDevice;
     changer->ChangeDisplayCombination(none, 0);
-    changer->SwitchCombination(kNoDevice);
+    changer->SwitchCombination(kNoDevice, 0);
     EXPECT_TRUE(SetDisplayConfigCalls().empty());
     EXPECT_TRUE(profiles_->saved.empty());
 
@@ -228,7 +228,7 @@ TEST_F(ChangerTest, ProfileEntryPostsTheToggleEventToTheDisplayManager) {
     EXPECT_TRUE(profiles_->saved.empty());
 
     // Asked for directly (not from the toggle list), 18 is LCD+CRT+HDMI.
-    changer->SwitchCombination(kProfileEntry);
+    changer->SwitchCombination(kProfileEntry, 0);
     EXPECT_FALSE(SetDisplayConfigCalls().empty());
 }
 
@@ -304,6 +304,78 @@ TEST_F(ChangerTest, DockedOptimus10RunsDisplaySwitchThroughItsFourSwitches) {
     int target = 1;
     changer->ChangeDisplayCombination(target, 1);
     EXPECT_FALSE(SetDisplayConfigCalls().empty());
+}
+
+TEST(DisplayModeTarget, OfEachModeAndTarget) {
+    struct Row {
+        int mode, target, expected;
+    };
+    const Row rows[] = {
+        {LCD_ONLY, 9, 1},        {LCD_ONLY, 0, 1},       {PROJECT_ONLY, 3, 2},    {PROJECT_ONLY, 25, 43},
+        {PROJECT_ONLY, 50, 49},  {MULTI_VIEW, 9, 0x109}, {MULTI_VIEW, 25, 0x119}, {CLONE, 18, 18},
+        {4, 3, 0x103},
+        // No display to pair with the panel: nothing to show alone or to extend to.
+        {PROJECT_ONLY, 0, 0},    {MULTI_VIEW, 0, 0},     {CLONE, 0, 0},
+    };
+    for (const Row& r : rows) EXPECT_EQ(DisplayModeTarget(r.mode, r.target), r.expected) << r.mode << "/" << r.target;
+}
+
+TEST_F(ChangerTest, SetDisplayModeSwitchesTheConnectedPair) {
+    StoreIntelWithCrt();
+    auto changer = MakeChanger(Win7Notebook());
+    bool initialised = false;
+    const std::pair<int, int> rows[] = {{MULTI_VIEW, 0x103}, {PROJECT_ONLY, 2}, {CLONE, 3}, {LCD_ONLY, 1}};
+    for (const auto& [mode, active] : rows) {
+        EXPECT_EQ(SetDisplayMode(*changer, initialised, mode, 1), 1) << mode;
+        EXPECT_TRUE(initialised);
+        changer->RefreshConnectedDisplays();
+        EXPECT_EQ(changer->m_nActiveDisplay, active) << mode;
+    }
+}
+
+TEST_F(ChangerTest, SetDisplayModeWithThreeDisplaysPairsThePanelWithThePriorityDisplay) {
+    simnb::SimDisplayTopology t = Notebook();
+    t.outputs = {IntelPanel(), Output(kIntelCrt, kTechHd15, true), Output(kIntelDvi, kTechDvi, true)};
+    ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+    auto changer = MakeChanger(Win7Notebook());
+    bool initialised = changer->Init() == 1;
+    int mode = 0;
+    changer->GetConnectedDisplayMode(mode);
+    ASSERT_EQ(changer->m_nAllConnectedDisplayNum, 3);
+    EXPECT_EQ(SetDisplayMode(*changer, initialised, PROJECT_ONLY, 1), 1);
+    EXPECT_EQ(ActiveTargets(), (std::vector<UINT32>{kIntelDvi}));
+
+    // Both external displays are unplugged after the last mode query: no
+    // display to pair with, and nothing is switched.
+    t = simnb::LoadDisplayTopology();
+    for (simnb::SimOutput& o : t.outputs)
+        if (o.targetId != kIntelLcd) o.connected = o.active = false;
+    t.Output(kIntelLcd)->active = true;
+    t.UpdateAttachment();
+    simnb::SaveDisplayTopology(t);
+    for (int m : {PROJECT_ONLY, MULTI_VIEW}) {
+        ClearRecords();
+        EXPECT_EQ(SetDisplayMode(*changer, initialised, m, 1), 0) << m;
+        EXPECT_TRUE(SetDisplayConfigCalls().empty()) << m;
+    }
+}
+
+TEST_F(ChangerTest, SetDisplayModeOnADesktopRunsDisplaySwitch) {
+    simnb::SimDisplayTopology t = Notebook();
+    t.outputs = {Output(kIntelCrt, kTechHd15, true, true)};
+    ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+    MachineFacts facts = Win7Notebook();
+    facts.pcType = 3;
+    auto changer = MakeChanger(facts);
+    bool initialised = false;
+    simnb::Clear(L"Recorder");
+    const std::vector<std::wstring> expected = {L"/internal", L"/external", L"/extend", L"/clone"};
+    for (int m : {LCD_ONLY, PROJECT_ONLY, MULTI_VIEW, CLONE}) {
+        EXPECT_EQ(SetDisplayMode(*changer, initialised, m, 0), 1);
+        for (int i = 0; i < 200 && simnb::GetLines(L"Recorder", L"displayswitch.exe").size() <= size_t(m); ++i)
+            ::Sleep(25);
+    }
+    EXPECT_EQ(simnb::GetLines(L"Recorder", L"displayswitch.exe"), expected);
 }
 
 }  // namespace

@@ -76,14 +76,18 @@ public:
     int GetConnectedDisplayMode(int& displayMode);
     // The toggle road: 18 posts the display manager's toggle event instead of switching.
     void ChangeDisplayCombination(int& target, int fromUi);
-    // Saves the combination being left and applies `target`; 0 switches nothing.
-    void SwitchCombination(int target);
+    // Every other road: docked with three displays DisplaySwitch.exe takes the
+    // target as its selector; otherwise the combination being left is saved
+    // and `target` applied. 0 switches nothing.
+    void SwitchCombination(int target, int fromUi);
     int ChangeMultiDisplayCombination(int index);
     int RefreshExternalGpu();
     int SaveCurrentDisplaySettings();
     int ApplyCombination(int target);
     int CheckExternalGpuOutputs();
     int RunDisplaySwitch(int selector);
+    // Starts the system folder's DisplaySwitch.exe with one switch; 1 when it started.
+    int StartDisplaySwitch(const wchar_t* switchText);
     int ReadRegisteredProfileName();
     // 1 when the hybrid clone topology is active (never without NVAPI).
     int GetHCloneTopology();
@@ -123,5 +127,17 @@ private:
 
 // Rebuilds the toggle list from the connected code and the profile mode.
 void BuildDisplayToggleTable(CDisplayChanger& changer);
+
+// Display modes of the display-setting commands.
+enum DisplayModeValue : int { LCD_ONLY = 0, PROJECT_ONLY = 1, MULTI_VIEW = 2, CLONE = 3 };
+
+// The combination a display mode makes of a target; 0 when it makes none
+// (the external display alone or extended with no external display).
+[[nodiscard]] int DisplayModeTarget(int mode, int target) noexcept;
+// The display to pair with the panel when only two of three can be shown.
+int GetPriorityDispalySetting(CDisplayChanger& changer);
+// Sets a display mode; 1 when a change was carried out or started.
+// `initialised` is the instance's Init state, updated by the first call.
+int SetDisplayMode(CDisplayChanger& changer, bool& initialised, int mode, int fromUi);
 
 }  // namespace ovelcmd::display
