@@ -190,7 +190,9 @@ int CDisplayChanger::RefreshConnectedDisplays() {
 int CDisplayChanger::CheckExternalGpuOutputs() {
     if (m_nGpuMode != 2 || facts_.osVersion < 7) return 0;
     m_nExternalConnected = 0;
-    if (vendor_ == kVendorNvidia || (m_nGpuMode == 2 && nvapi_)) {
+    // GPU mode 2 is an NVIDIA processor beside the Intel one that drives the
+    // first display device: its outputs are NVIDIA's whatever the vendor code.
+    if (vendor_ == kVendorNvidia || m_nGpuMode == 2) {
         if (!nvapi_ || !nvapi_->Initialize()) return 0;
         int gpus = 0;
         unsigned outputs = 0;
@@ -219,7 +221,6 @@ int CDisplayChanger::CheckExternalGpuOutputs() {
         if (m_nExternalConnected > 2) m_nExternalConnected = 2;
         return 1;
     }
-    if (vendor_ == kVendorAti && m_pTopology && m_pTopology->ReadDisplayValue() >= 2) m_nExternalConnected = 1;
     return 1;
 }
 

@@ -116,6 +116,30 @@ TEST_F(ChangerTest, InitPicksTheArrangementOfEachMachine) {
     }
 }
 
+TEST_F(ChangerTest, OptimusWithOneDisplayOnTheNvidiaProcessorReportsItsOutput) {
+    simnb::SimDisplayTopology t = Notebook();
+    t.devices[1].deviceId = kNvidiaId;
+    t.outputs = {IntelPanel()};
+    ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+    const std::pair<unsigned, int> rows[] = {{0x10000, 9}, {0x20000, 17}, {0x40000, 50}};
+    for (const auto& [outputs, connected] : rows) {
+        auto changer = MakeChanger(Win7Notebook(), ScriptedNvApi::Script{true, true, 1, outputs});
+        ASSERT_EQ(changer->Init(), 1);
+        int mode = 0;
+        changer->GetConnectedDisplayMode(mode);
+        EXPECT_EQ(mode, 4) << outputs;
+        EXPECT_EQ(changer->m_nAllConnectedDisplayNum, 2) << outputs;
+        EXPECT_EQ(changer->m_nConnectedDisplay, connected) << outputs;
+    }
+
+    // Without NVAPI nothing on the NVIDIA processor is counted.
+    auto changer = MakeChanger(Win7Notebook());
+    ASSERT_EQ(changer->Init(), 1);
+    changer->m_nGpuMode = 2;
+    EXPECT_EQ(changer->CheckExternalGpuOutputs(), 0);
+    EXPECT_EQ(changer->m_nExternalConnected, 0);
+}
+
 TEST_F(ChangerTest, EveryToggleEntryLeavesTheTopologyInItsCombination) {
     StoreIntelWithCrt();
     auto changer = MakeChanger(Win7Notebook());
