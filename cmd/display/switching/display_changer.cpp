@@ -435,6 +435,16 @@ int CDisplayChanger::ChangeMultiDisplayCombination(int index) {
     return 1;
 }
 
+int CDisplayChanger::ResetDisplay() {
+    if (facts_.osVersion < 8 || !m_pTopology) return 1;
+    DisplaySettingsRecord record;
+    wchar_t name[32] = {};
+    if (m_pProfile) m_pProfile->GetDisplayHistory(1, record, name);
+    record.entry[0][0] = record.entry[0][1] = record.entry[0][4] = 0;
+    TrySetDisplayConfig(*m_pTopology, record, 1, 0);
+    return 1;
+}
+
 int CDisplayChanger::RunDisplaySwitch(int selector) {
     const wchar_t* parameter = selector == 0 ? L"/internal" : selector == 1 ? L"/external" : selector == 2 ? L"/clone"
                                                                                                             : L"/extend";

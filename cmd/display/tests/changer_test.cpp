@@ -256,6 +256,27 @@ TEST_F(ChangerTest, ProfileEntryPostsTheToggleEventToTheDisplayManager) {
     EXPECT_FALSE(SetDisplayConfigCalls().empty());
 }
 
+TEST_F(ChangerTest, ResetGoesBackToThePanelAloneAtItsPreferredSize) {
+    StoreIntelWithCrt();
+    auto changer = MakeChanger(Win7Notebook());
+    ASSERT_EQ(changer->Init(), 1);
+    changer->RefreshConnectedDisplays();
+    int target = 3;
+    changer->ChangeDisplayCombination(target, 0);
+    DisplaySettingsRecord lcdOnly;
+    lcdOnly.entry[0][0] = 800;
+    lcdOnly.entry[0][1] = 600;
+    lcdOnly.entry[0][2] = 32;
+    lcdOnly.entry[0][4] = 90;
+    profiles_->profiles[1] = lcdOnly;
+    ClearRecords();
+    EXPECT_EQ(changer->ResetDisplay(), 1);
+    EXPECT_EQ(ActiveTargets(), (std::vector<UINT32>{kIntelLcd}));
+    const std::vector<std::wstring> calls = SetDisplayConfigCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], L"flags=0x2a0 paths=1 modes=2 [s0->0x4070400 tech=-2147483648 rot=1]1366x768@0,0");
+}
+
 TEST_F(ChangerTest, IntelStopsOnARejectedConfigurationWithDisplayPortConnected) {
     simnb::SimDisplayTopology t = Notebook();
     t.outputs = {IntelPanel(), Output(kIntelCrt, kTechHd15, true), Output(kIntelDp, kTechDp, true)};

@@ -82,6 +82,8 @@ public:
     void SwitchCombination(int target, int fromUi);
     int ChangeMultiDisplayCombination(int index);
     int RefreshExternalGpu();
+    // Back to the panel alone at the LCD-only profile's rate; always 1.
+    int ResetDisplay();
     int SaveCurrentDisplaySettings();
     int ApplyCombination(int target);
     int CheckExternalGpuOutputs();
