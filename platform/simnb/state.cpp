@@ -168,6 +168,18 @@ bool AppendLine(std::wstring_view component, std::wstring_view name, std::wstrin
     return Store(component, name, REG_MULTI_SZ, all.data(), all.size() * sizeof(wchar_t));
 }
 
+bool SetLines(std::wstring_view component, std::wstring_view name, const std::vector<std::wstring>& lines) {
+    if (lines.empty()) return DeleteValue(component, name);
+    std::wstring all;
+    for (const auto& l : lines) {
+        all += l.empty() ? std::wstring(L" ") : l;
+        all += L'\0';
+    }
+    all += L'\0';
+    StoreLock lock;
+    return Store(component, name, REG_MULTI_SZ, all.data(), all.size() * sizeof(wchar_t));
+}
+
 bool DeleteValue(std::wstring_view component, std::wstring_view name) {
     ovel::UniqueRegKey key = OpenComponent(component, true);
     if (!key) return false;

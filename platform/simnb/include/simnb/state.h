@@ -38,6 +38,8 @@ bool SetBinary(std::wstring_view component, std::wstring_view name, const void* 
 // the processes of one machine.
 std::vector<std::wstring> GetLines(std::wstring_view component, std::wstring_view name);
 bool AppendLine(std::wstring_view component, std::wstring_view name, std::wstring_view line);
+// Replaces the whole list (an empty list removes the value).
+bool SetLines(std::wstring_view component, std::wstring_view name, const std::vector<std::wstring>& lines);
 
 bool DeleteValue(std::wstring_view component, std::wstring_view name);
 // Removes one component, or the whole instance when component is empty.
