@@ -14,12 +14,6 @@ std::wstring WindowTextOf(HWND hwnd) {
     return text;
 }
 
-// Menu captions run one size smaller for French too.
-bool MenuLanguageIsCompact() {
-    const LANGID language = ::GetUserDefaultUILanguage();
-    return widgets::IsCompactFontLanguage(language) || language == 0x040C;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- menu entry
@@ -32,8 +26,13 @@ CEvoMenuButton::~CEvoMenuButton() = default;
 
 int CEvoMenuButton::OnCreate(LPCREATESTRUCT) {
     if (Default() == -1) return -1;
-    m_nFontSize = MenuLanguageIsCompact() ? 12 : 13;
+    m_nFontSize = FontSizeFor(::GetUserDefaultUILanguage());
     return 0;
+}
+
+int CEvoMenuButton::FontSizeFor(LANGID language) noexcept {
+    // Menu captions run one size smaller for French too.
+    return widgets::IsCompactFontLanguage(language) || language == 0x040C ? 12 : 13;
 }
 
 void CEvoMenuButton::SetIcons(UINT selectedIcon, UINT normalIcon) {

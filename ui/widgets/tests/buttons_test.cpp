@@ -2,6 +2,7 @@
 #include <widgets/text_buttons.h>
 
 #include <cstring>
+#include <ios>
 #include <memory>
 
 #include "kit_host.h"
@@ -305,6 +306,17 @@ TEST_F(KitTest, MenuButtonCaptionIconAndSeparatorByState) {
     EXPECT_PIXEL(selected, InDialog(menu, 5, 30), Probe(9314).colour);
 }
 
+TEST(MenuButtonFont, OneSizeSmallerForCompactLanguagesAndFrench) {
+    const struct {
+        LANGID language;
+        int size;
+    } cases[] = {{0x0407, 12}, {0x040C, 12}, {0x0408, 12}, {0x0419, 12}, {0x0402, 12}, {0x0422, 12},
+                 {0x0409, 13}, {0x0807, 13}, {0x0C0C, 13}, {0x0411, 13}};
+    for (const auto& c : cases) EXPECT_EQ(CEvoMenuButton::FontSizeFor(c.language), c.size) << std::hex << c.language;
+    EXPECT_TRUE(widgets::IsCompactFontLanguage(0x0407));
+    EXPECT_FALSE(widgets::IsCompactFontLanguage(0x040C));  // the kit's other controls keep French full size
+}
+
 struct TextCase {
     const char* name;
     int placement;
@@ -358,6 +370,59 @@ TEST_F(KitTest, TextButtonCaptionColourFollowsTheState) {
     auto disabled = Capture(dlg_, L"text_button_disabled");
     EXPECT_GT(CountNear(disabled, area, RGB(0, 0, 200)), 5);
     EXPECT_EQ(CountNear(disabled, area, RGB(200, 0, 0)), 0);
+}
+
+// ---------------------------------------------------------------- tooltip
+
+class ToolTipTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        ASSERT_TRUE(tip_.CreateEx(WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, AfxRegisterWndClass(0), L"",
+                                  WS_POPUP, CRect(10, 10, 10, 10), &dlg_, 0));
+    }
+    void Show(const wchar_t* text) {
+        tip_.m_strText = text;
+        tip_.MoveWindow(300, 400, 120, 22);
+        tip_.ShowWindow(SW_SHOW);
+        tip_.SetForegroundWindow();
+        tip_.SetFocus();
+        Pump();
+    }
+    CEvoToolTip tip_;
+};
+
+TEST_F(ToolTipTest, DrawsABorderedBoxAndKeepsALongTextOnOneLine) {
+    EXPECT_TRUE(::GetClassLongPtrW(tip_, GCL_STYLE) & CS_DROPSHADOW);
+    const COLORREF fill = CEvoToolTip::kFill, ink = RGB(10, 10, 10);
+    auto ink_in = [&](const testsupport::ClientPixels& p, RECT r) {
+        return p.Count(r, [&](COLORREF c) { return Near(c, ink, 60); });
+    };
+    Show(L"Short");
+    auto short_text = Capture(tip_, L"tooltip_short");
+    EXPECT_PIXEL(short_text, (POINT{0, 0}), ink);  // border
+    EXPECT_PIXEL(short_text, (POINT{119, 21}), ink);
+    EXPECT_PIXEL(short_text, (POINT{60, 2}), fill);
+    EXPECT_GT(ink_in(short_text, {2, 2, 50, 20}), 5);
+    EXPECT_EQ(ink_in(short_text, {60, 2, 118, 20}), 0);
+
+    Show(L"A network name far longer than the tooltip's box can hold");
+    auto long_text = Capture(tip_, L"tooltip_ellipsis");
+    // One line: nothing above or below the middle band.
+    EXPECT_EQ(ink_in(long_text, {2, 1, 118, 3}), 0);
+    EXPECT_EQ(ink_in(long_text, {2, 19, 118, 21}), 0);
+    // Wine's GDI+ ignores the ellipsis trimming (the text is cut at the
+    // box), so only the single line and the filled box are checked here.
+    EXPECT_GT(ink_in(long_text, {90, 3, 118, 19}), 5);
+}
+
+TEST_F(ToolTipTest, HidesWhenItLosesTheFocus) {
+    Show(L"Tip");
+    ASSERT_TRUE(tip_.IsWindowVisible());
+    dlg_.SetForegroundWindow();
+    dlg_.SetFocus();
+    Pump();
+    EXPECT_FALSE(tip_.IsWindowVisible());
 }
 
 }  // namespace

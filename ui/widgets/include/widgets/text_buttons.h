@@ -18,6 +18,8 @@ public:
     // PNG ids of the selected and the normal icon; loads the separator too.
     void SetIcons(UINT selectedIcon, UINT normalIcon);
     void DrawButton(CDC* dc) override;
+    // 12 pixels for the compact-font languages and French, else 13.
+    static int FontSizeFor(LANGID language) noexcept;
 
     widgets::ImagePtr m_pSelectedIcon, m_pNormalIcon, m_pSeparator;
     // In pixels; set from the user's language when the window is created.
