@@ -86,23 +86,12 @@ COLORREF ClientPixels::At(int x, int y) const {
     return pixels[static_cast<size_t>(y) * width + x];
 }
 
-ClientPixels CaptureClient(HWND hwnd) {
-    ClientPixels result;
-    RECT client;
-    if (!::IsWindow(hwnd) || !::GetClientRect(hwnd, &client)) return result;
-    POINT origin = {0, 0};
-    ::ClientToScreen(hwnd, &origin);
-    const int w = client.right, h = client.bottom;
-    if (w <= 0 || h <= 0) return result;
-    ::BringWindowToTop(hwnd);
-    ::SetForegroundWindow(hwnd);
-    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-    ::Sleep(200);
+namespace {
 
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
+// The w by h pixels at (x, y) of a device context.
+ClientPixels ReadPixels(HDC source, int x, int y, int w, int h) {
+    ClientPixels result;
+    HDC memory = ::CreateCompatibleDC(source);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = w;
@@ -111,10 +100,10 @@ ClientPixels CaptureClient(HWND hwnd) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (memory && bitmap && bits) {
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        if (::BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY)) {
+        if (::BitBlt(memory, 0, 0, w, h, source, x, y, SRCCOPY)) {
             ::GdiFlush();
             const auto* quads = static_cast<const RGBQUAD*>(bits);
             result.width = w;
@@ -127,7 +116,42 @@ ClientPixels CaptureClient(HWND hwnd) {
     }
     if (bitmap) ::DeleteObject(bitmap);
     if (memory) ::DeleteDC(memory);
+    return result;
+}
+
+}  // namespace
+
+ClientPixels CaptureClient(HWND hwnd) {
+    RECT client;
+    if (!::IsWindow(hwnd) || !::GetClientRect(hwnd, &client)) return {};
+    POINT origin = {0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    const int w = client.right, h = client.bottom;
+    if (w <= 0 || h <= 0) return {};
+    ::BringWindowToTop(hwnd);
+    ::SetForegroundWindow(hwnd);
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    ::Sleep(200);
+
+    HDC screen = ::GetDC(nullptr);
+    ClientPixels result = ReadPixels(screen, origin.x, origin.y, w, h);
     ::ReleaseDC(nullptr, screen);
+    return result;
+}
+
+ClientPixels CaptureOwnClient(HWND hwnd) {
+    RECT client;
+    if (!::IsWindow(hwnd) || !::GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0) return {};
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != ::GetCurrentProcessId()) return {};
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HDC dc = ::GetDC(hwnd);
+    if (!dc) return {};
+    ClientPixels result = ReadPixels(dc, 0, 0, client.right, client.bottom);
+    ::ReleaseDC(hwnd, dc);
     return result;
 }
 

@@ -50,6 +50,14 @@ LRESULT KitHostDlg::OnNote(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+namespace {
+
+// Marks the timer messages Tick posts. Timers the controls set for real are
+// dropped: a test decides each tick, and a loaded machine must not add one.
+constexpr LPARAM kTestTick = 0x7E57;
+
+}  // namespace
+
 void Pump() {
     MSG msg;
     // A steady stream of messages (another test's windows) must not hold the
@@ -58,6 +66,10 @@ void Pump() {
     for (int idle = 0; idle < 3 && ::GetTickCount() - start < 2000; ++idle) {
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             idle = 0;
+            if (msg.message == WM_TIMER) {
+                if (msg.lParam != kTestTick) continue;
+                msg.lParam = 0;
+            }
             ::TranslateMessage(&msg);
             const UINT outer = g_dispatching;
             g_dispatching = msg.message;
@@ -79,7 +91,7 @@ void Click(HWND hwnd, int x, int y) {
 }
 
 void Tick(HWND hwnd, UINT_PTR id) {
-    ::PostMessageW(hwnd, WM_TIMER, id, 0);
+    ::PostMessageW(hwnd, WM_TIMER, id, kTestTick);
     Pump();
 }
 
@@ -111,7 +123,7 @@ bool NearAt(const testsupport::ClientPixels& pixels, POINT p, COLORREF want) {
 
 namespace {
 
-// The pixels as read off the screen, as <suite>\screenshots\<name>.png.
+// The pixels as captured, as <suite>\screenshots\<name>.png.
 void SavePixels(const testsupport::ClientPixels& pixels, const std::wstring& name) {
     if (pixels.width <= 0 || pixels.height <= 0) return;
     Gdiplus::Bitmap image(pixels.width, pixels.height, PixelFormat24bppRGB);
@@ -131,7 +143,7 @@ void SavePixels(const testsupport::ClientPixels& pixels, const std::wstring& nam
 testsupport::ClientPixels Capture(CWnd& dialog, const std::wstring& screenshot) {
     dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     Pump();
-    testsupport::ClientPixels pixels = testsupport::CaptureClient(dialog.m_hWnd);
+    testsupport::ClientPixels pixels = testsupport::CaptureOwnClient(dialog.m_hWnd);
     SavePixels(pixels, screenshot);
     return pixels;
 }

@@ -61,6 +61,11 @@ struct ClientPixels {
     }
 };
 ClientPixels CaptureClient(HWND hwnd);
+// The client area of a window of this process as it drew it, read from its
+// own device context after a repaint (children included): windows in front
+// of it do not matter, and it is neither raised nor activated. Empty for
+// another process's window.
+ClientPixels CaptureOwnClient(HWND hwnd);
 // CaptureClient repeated until ready(capture) holds or the time is up (a
 // window just shown may not have reached the screen yet); the last capture
 // either way, so the caller's checks report what was there.
