@@ -106,8 +106,11 @@ void Serve(HINSTANCE instance) {
     if (user.empty() || user == L"SYSTEM") return;
 
     const std::wstring mutex_name = cmdtransport::ServerWindowTitle(user);
-    ovel::UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
-    if (!mutex || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const cmdtransport::ServerMutex mutex = cmdtransport::CreateServerMutex(mutex_name);
+    if (!mutex.handle || mutex.existed) {
+        if (mutex.foreign)
+            cmdtransport::WriteCommandLogAnsi(
+                ("Mutex " + ovel::Narrow(mutex_name) + " exists and is not the server's: another program holds the name"));
         Print("Another process already started.\n");
         return;
     }
