@@ -111,6 +111,7 @@ HWND ServerWindow() { return ::FindWindowW(cmdtransport::kServerClass, ServerTit
 
 // The last lines of a text, each cut to a readable length.
 std::string Tail(const std::string& text, std::size_t lines) {
+    if (text.empty()) return "(empty)";
     std::size_t pos = text.size();
     for (std::size_t n = 0; n <= lines && pos > 0; ++n) {
         pos = text.rfind('\n', pos - 1);
