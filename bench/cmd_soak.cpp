@@ -84,6 +84,7 @@ struct Figures {
     long settings_written = 0;
     long settings_lost = 0;
     long kills = 0;
+    long undelivered = 0;  // hostile requests the system never delivered
     long names = 0, names_present = 0, pushes = 0;
     std::vector<std::string> findings;
 
@@ -112,6 +113,7 @@ HWND ServerWindow() { return ::FindWindowW(cmdtransport::kServerClass, ServerTit
 
 // The last lines of a text, each cut to a readable length.
 std::string Tail(const std::string& text, std::size_t lines) {
+    if (text.empty()) return "(empty)";
     std::size_t pos = text.size();
     for (std::size_t n = 0; n <= lines && pos > 0; ++n) {
         pos = text.rfind('\n', pos - 1);
@@ -427,9 +429,15 @@ private:
     // A request that must get no reply text at all.
     void ExpectSilenceFrom(HWND sender, const std::string& kind, const void* bytes, DWORD size, ULONG_PTR number = 40,
                            ReplyMapping mapping = ReplyMapping::Owned, int mapping_number = -1) {
+        const HWND server = ServerWindow();
         const RawResult r = SendRaw(sender, bytes, size, number, mapping, mapping_number);
         const std::string shown(static_cast<const char*>(bytes), std::min<std::size_t>(size, 200));
-        g_figures.Hostile(kind, r.answered && !r.written,
+        // Never delivered (Wine drops a WM_COPYDATA of 2 MiB or more before
+        // the window procedure sees it): refused when the same server still
+        // answers afterwards.
+        const bool undelivered = !r.answered && server && ServerWindow() == server && Responsive(server);
+        if (undelivered) ++g_figures.undelivered;
+        g_figures.Hostile(kind, (r.answered && !r.written) || undelivered,
                           (r.answered ? "answered: " + Shorten(shown) + " -> " + Shorten(r.reply)
                                       : "no answer (gone or hung): " + Shorten(shown)));
         Check(keeper_, kind + " request " + Shorten(shown), !r.answered);
@@ -755,6 +763,8 @@ void PrintFigures(const Options& options, DWORD start) {
         const auto example = f.answered_example.find(kind);
         if (example != f.answered_example.end()) std::printf("  not refused, e.g. %s\n", example->second.c_str());
     }
+    std::printf("hostile requests not delivered by the system, the server answering after them: %ld\n",
+                f.undelivered);
     std::printf("kills: %ld; restart requests from the client: %ld, restart failures: %ld; settings written %ld\n",
                 f.kills, f.restart_requests.load(), f.restart_failures, f.settings_written);
     std::printf("server ended by its close command: %ld, hung: %ld\n", f.closed_by_command, f.hangs);

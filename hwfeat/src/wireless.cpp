@@ -48,7 +48,12 @@ std::optional<unsigned char> PowerCall(unsigned char sub_command) {
     return c[0];
 }
 
-// "DevCon.exe /rescan" from the suite's folder, hidden; waits for its end.
+// How long the power sequence waits for a device rescan: the caller may be
+// the command server's only thread.
+constexpr DWORD kRescanWaitMs = 10000;
+
+// "DevCon.exe /rescan" from the suite's folder, hidden; waits for its end,
+// at most kRescanWaitMs (the sequence then goes on with it still running).
 void RunDeviceRescan() {
     std::wstring program = LibraryFolder() + L"DevCon.exe";
     wchar_t folder[256] = {};
@@ -62,7 +67,8 @@ void RunDeviceRescan() {
     info.lpDirectory = folder;
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info) || !info.hProcess) return;
-    ::WaitForSingleObject(info.hProcess, INFINITE);
+    if (::WaitForSingleObject(info.hProcess, kRescanWaitMs) != WAIT_OBJECT_0)
+        DebugFormat(L"DevCon.exe /rescan not ended after %lu ms", kRescanWaitMs);
     ::CloseHandle(info.hProcess);
 }
 

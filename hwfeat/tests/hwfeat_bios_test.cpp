@@ -265,6 +265,16 @@ TEST_F(RadioPowerTest, MissingRescanProgramDoesNotStopTheSequence) {
     EXPECT_TRUE(Rescans().empty());
 }
 
+TEST_F(RadioPowerTest, AHungRescanHoldsTheSequenceUpOnlyForALimitedTime) {
+    SetRadios(0, 0, 0);
+    simnb::SetDword(L"Recorder", L"devcon.exe.HoldMs", 30000);
+    EXPECT_EQ(HW(SetWirelessLanEnable)(1), 1);
+    EXPECT_EQ(BiosCallsOf(0x75), kPowerUp);
+    EXPECT_EQ(Rescans(), Lines{L"/rescan"});
+    // The sequence went on while the tool was still running.
+    EXPECT_TRUE(simnb::GetLines(L"Recorder", L"devcon.exe.Ended").empty());
+}
+
 // ---- Fast start, silent mode, brightness mode, chargeable USB ----
 
 TEST_F(HwFeatTest, FastStartSwitchSucceedsOnlyWhenTheBiosRepliesTheRequestedState) {

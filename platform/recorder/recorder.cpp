@@ -5,6 +5,8 @@
 // State (component "Recorder"):
 //   <tool file name, lower case>  lines: the arguments of each call, in order
 //   Calls                         lines: "<tool> <arguments>" of every call
+//   <tool>.HoldMs                 DWORD: stay that long after recording (a hung tool)
+//   <tool>.Ended                  lines: "held" for each held call that ended
 #include <simnb/state.h>
 
 #include <windows.h>
@@ -45,5 +47,9 @@ int wmain() {
     std::wstring args = ArgumentsOf(::GetCommandLineW());
     simnb::AppendLine(L"Recorder", tool, args);
     simnb::AppendLine(L"Recorder", L"Calls", args.empty() ? tool : tool + L" " + args);
+    if (DWORD hold = simnb::GetDword(L"Recorder", tool + L".HoldMs", 0)) {
+        ::Sleep(hold);
+        simnb::AppendLine(L"Recorder", tool + L".Ended", L"held");
+    }
     return 0;
 }

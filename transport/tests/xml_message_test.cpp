@@ -170,6 +170,13 @@ TEST(XmlCmdMessageRead, ARequestIsOneWellFormedMessageAlone) {
         {"text after it", one + "trailing", false},
         {"a comment before it", "<!-- c -->" + one, false},
         {"not closed", "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name>", false},
+        {"predefined and character references", "<A>&amp;&lt;&gt;&quot;&apos;&#65;&#x4a;</A>", true},
+        {"an & in a CDATA section or a comment", "<A><![CDATA[a & b]]><!-- & --></A>", true},
+        {"an undefined entity", "<A>&bogus;</A>", false},
+        {"a bare &", "<A>a & b</A>", false},
+        {"a reference without its ;", "<A>&amp</A>", false},
+        {"a character reference without digits", "<A>&#;&#x;</A>", false},
+        {"an undefined entity in an attribute", "<A b=\"&c;\"/>", false},
     };
     for (const Case& c : cases) {
         XmlCmdMessage m;

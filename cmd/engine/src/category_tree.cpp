@@ -6,9 +6,32 @@
 
 #include "handle_table.h"
 
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
 namespace ovelcmd {
 
 namespace {
+
+SRWLOCK g_tree_lock = SRWLOCK_INIT;
+
+class SharedTreeLock {
+public:
+    SharedTreeLock() noexcept { ::AcquireSRWLockShared(&g_tree_lock); }
+    ~SharedTreeLock() { ::ReleaseSRWLockShared(&g_tree_lock); }
+    SharedTreeLock(const SharedTreeLock&) = delete;
+    SharedTreeLock& operator=(const SharedTreeLock&) = delete;
+};
+
+class ExclusiveTreeLock {
+public:
+    ExclusiveTreeLock() noexcept { ::AcquireSRWLockExclusive(&g_tree_lock); }
+    ~ExclusiveTreeLock() { ::ReleaseSRWLockExclusive(&g_tree_lock); }
+    ExclusiveTreeLock(const ExclusiveTreeLock&) = delete;
+    ExclusiveTreeLock& operator=(const ExclusiveTreeLock&) = delete;
+};
 
 // Registers the record in the handle table for as long as it lives.
 std::unique_ptr<CategoryRecord> MakeRoot() {
@@ -19,18 +42,67 @@ std::unique_ptr<CategoryRecord> MakeRoot() {
 
 }  // namespace
 
+// The walks, for callers that hold the tree lock (it is not re-entered).
+struct TreeAccess {
+    static Command* FindCommand(const CategoryRecord& category, const std::wstring& name) {
+        for (Command* command : category.commands_) {
+            if (command && command->GetCommandDesc()->GetCommandNameW() == name) return command;
+        }
+        for (const auto& child : category.children_) {
+            if (Command* found = FindCommand(*child, name)) return found;
+        }
+        return nullptr;
+    }
+
+    static CategoryRecord* FindCategory(const CategoryRecord& parent, const std::wstring& id) {
+        for (const auto& child : parent.children_) {
+            if (child->GetId() == id) return child.get();
+        }
+        for (const auto& child : parent.children_) {
+            if (CategoryRecord* found = FindCategory(*child, id)) return found;
+        }
+        return nullptr;
+    }
+
+    // Takes the record's own lists out of the tree.
+    static void Detach(CategoryRecord& category, std::vector<Command*>& prototypes,
+                       std::vector<std::unique_ptr<CategoryRecord>>& children) noexcept {
+        prototypes.swap(category.commands_);
+        children.swap(category.children_);
+    }
+
+    static void AddChild(CategoryRecord& parent, std::unique_ptr<CategoryRecord> child) {
+        child->parent_ = &parent;
+        parent.children_.push_back(std::move(child));
+    }
+
+    static void AddCommand(CategoryRecord& category, Command* prototype) { category.commands_.push_back(prototype); }
+};
+
 CategoryRecord::CategoryRecord(std::wstring id, std::wstring title)
     : id_(std::move(id)), title_(std::move(title)) {}
 
 CategoryRecord::~CategoryRecord() { Handles().Remove(this); }
 
+int CategoryRecord::ChildCount() const noexcept {
+    SharedTreeLock lock;
+    return static_cast<int>(children_.size());
+}
+
 CategoryRecord* CategoryRecord::Child(int index) const noexcept {
-    if (index < 0 || index >= ChildCount()) return nullptr;
+    SharedTreeLock lock;
+    if (index < 0 || static_cast<std::size_t>(index) >= children_.size()) return nullptr;
     return children_[static_cast<std::size_t>(index)].get();
 }
 
+int CategoryRecord::CommandCount() const noexcept {
+    SharedTreeLock lock;
+    return static_cast<int>(commands_.size());
+}
+
 Command* CategoryRecord::CommandAt(int index) const noexcept {
-    if (index < 0 || index >= CommandCount()) return nullptr;
+    SharedTreeLock lock;
+    if (index < 0 || static_cast<std::size_t>(index) >= commands_.size()) return nullptr;
     return commands_[static_cast<std::size_t>(index)];
 }
 
@@ -41,26 +113,26 @@ CategoryRecord& RootCategory() noexcept {
 
 CategoryRecord* AddChildCategory(CategoryRecord& parent, std::unique_ptr<CategoryRecord> child) {
     CategoryRecord* record = child.get();
-    record->parent_ = &parent;
-    parent.children_.push_back(std::move(child));
+    {
+        ExclusiveTreeLock lock;
+        TreeAccess::AddChild(parent, std::move(child));
+    }
     Handles().Add(HandleKind::Category, record, Holder::None);
     return record;
 }
 
 void AddCommandToCategory(CategoryRecord& category, Command* prototype) {
-    category.commands_.push_back(prototype);
+    {
+        ExclusiveTreeLock lock;
+        TreeAccess::AddCommand(category, prototype);
+    }
     if (prototype) Handles().Add(HandleKind::Prototype, prototype, Holder::None);
 }
 
 Command* FindCommandInCategory(const CategoryRecord& category, const std::wstring& name) noexcept {
     try {
-        for (int i = 0; i < category.CommandCount(); ++i) {
-            Command* command = category.CommandAt(i);
-            if (command && command->GetCommandDesc()->GetCommandNameW() == name) return command;
-        }
-        for (int i = 0; i < category.ChildCount(); ++i) {
-            if (Command* found = FindCommandInCategory(*category.Child(i), name)) return found;
-        }
+        SharedTreeLock lock;
+        return TreeAccess::FindCommand(category, name);
     } catch (...) {
     }
     return nullptr;
@@ -70,13 +142,25 @@ Command* FindCommandByName(const CategoryRecord& category, const std::wstring& n
     return FindCommandInCategory(category, name);
 }
 
-CategoryRecord* FindCategoryByIdIn(const CategoryRecord& parent, const std::wstring& id) noexcept {
-    for (int i = 0; i < parent.ChildCount(); ++i) {
-        CategoryRecord* child = parent.Child(i);
-        if (child->GetId() == id) return child;
+Found<Command> FindPrototype(const std::wstring& name) noexcept {
+    try {
+        SharedTreeLock lock;
+        Command* prototype = TreeAccess::FindCommand(RootCategory(), name);
+        if (!prototype) return {};
+        // Begun while the prototype is still in the tree: a release removes
+        // it from the tree first and destroys it after this use.
+        const std::uint32_t handle = Handles().HandleOf(prototype);
+        return {handle, static_cast<Command*>(Handles().BeginUse(handle, false, true, false))};
+    } catch (...) {
     }
-    for (int i = 0; i < parent.ChildCount(); ++i) {
-        if (CategoryRecord* found = FindCategoryByIdIn(*parent.Child(i), id)) return found;
+    return {};
+}
+
+CategoryRecord* FindCategoryByIdIn(const CategoryRecord& parent, const std::wstring& id) noexcept {
+    try {
+        SharedTreeLock lock;
+        return TreeAccess::FindCategory(parent, id);
+    } catch (...) {
     }
     return nullptr;
 }
@@ -86,14 +170,22 @@ CategoryRecord* FindCategoryById(const std::wstring& id) noexcept {
 }
 
 void ClearCategoryTree(CategoryRecord& category) noexcept {
-    for (Command* prototype : category.commands_) {
+    std::vector<Command*> prototypes;
+    std::vector<std::unique_ptr<CategoryRecord>> children;
+    {
+        ExclusiveTreeLock lock;
+        TreeAccess::Detach(category, prototypes, children);
+    }
+    // Outside the lock: removing an entry waits for other threads' uses,
+    // and those threads may need the lock to end them.
+    for (Command* prototype : prototypes) {
         if (!prototype) continue;
         Handles().Remove(prototype);
         delete prototype;
     }
-    category.commands_.clear();
-    for (auto& child : category.children_) ClearCategoryTree(*child);
-    category.children_.clear();
+    for (auto& child : children) ClearCategoryTree(*child);
+    // Each record goes once no other thread uses it.
+    children.clear();
 }
 
 }  // namespace ovelcmd

@@ -238,7 +238,7 @@ OVELCMD_HANDLE OVELCMD_GetCategoryCommand(OVELCMD_CATEGORY category, int index) 
 OVELCMD_HANDLE OVELCMD_GetCommand(const wchar_t* name) noexcept {
     if (!name) return 0;
     return Guarded<OVELCMD_HANDLE>(0, [&]() -> OVELCMD_HANDLE {
-        Command* prototype = FindCommandByName(RootCategory(), name);
+        auto prototype = FindPrototype(name);
         if (!prototype) return 0;
         Command* instance = prototype->GetInstance();
         if (!instance) return 0;

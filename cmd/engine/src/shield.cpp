@@ -17,7 +17,7 @@ bool UacFlag() noexcept { return g_uac_flag; }
 void SetUacFlag(bool on) noexcept { g_uac_flag = on; }
 
 int EnableShieldByName(const std::wstring& name, int shield) noexcept {
-    Command* prototype = FindCommandByName(RootCategory(), name);
+    auto prototype = FindPrototype(name);
     if (!prototype) return -1;
     try {
         if (shield == 1) prototype->EnableShield(true);
@@ -29,7 +29,7 @@ int EnableShieldByName(const std::wstring& name, int shield) noexcept {
 }
 
 int IsShieldEnabledByName(const std::wstring& name) noexcept {
-    Command* prototype = FindCommandByName(RootCategory(), name);
+    auto prototype = FindPrototype(name);
     if (!prototype) return -1;
     try {
         return prototype->IsShield() ? 1 : 0;

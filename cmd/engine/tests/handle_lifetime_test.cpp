@@ -4,7 +4,10 @@
 
 #include "handle_table.h"
 
+#include <ovel/unique_handle.h>
+
 #include <atomic>
+#include <functional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -145,6 +148,89 @@ TEST_F(HandleLifetimeTest, TwoThreadsPushWhileSweepsDiscardTheirCommands) {
     EXPECT_EQ(g_quiet_alive, static_cast<int>(ovelcmd::Processor().KeptCount()) + 1);
     OVELCMD_Release();
     EXPECT_EQ(g_quiet_alive, 0);
+}
+
+// ---- Release while lookups by name run on other threads --------------------
+
+std::atomic<bool> g_copy_outlived{true};
+HANDLE g_copy_started = nullptr;
+
+// A prototype whose copy takes long enough for a release to come in between.
+class SlowToCopy : public Command {
+public:
+    SlowToCopy() { SetDesc(L"Takes its time to make an instance"); }
+    ~SlowToCopy() override {
+        if (copying_) g_copy_outlived = false;
+    }
+    Command* GetInstance() override {
+        copying_ = true;
+        ::SetEvent(g_copy_started);
+        ::Sleep(300);
+        copying_ = false;
+        return new SlowToCopy;
+    }
+
+private:
+    std::atomic<bool> copying_{false};
+};
+
+TEST_F(HandleLifetimeTest, ReleaseDestroysAPrototypeOnlyAfterALookupOfItEnds) {
+    ovelcmd::AddCommandToCategory(*ovelcmd::FindCategoryById(L"Debug"), new SlowToCopy);
+    g_copy_outlived = true;
+    ovel::UniqueHandle started(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_copy_started = started.get();
+    OVELCMD_HANDLE made = 0;
+    std::thread lookup([&] { made = OVELCMD_GetCommand(L"SlowToCopy"); });
+    ASSERT_EQ(::WaitForSingleObject(started.get(), 5000), WAIT_OBJECT_0);
+    OVELCMD_Release();
+    lookup.join();
+    EXPECT_TRUE(g_copy_outlived);
+    // The instance made before the release is its caller's; the name is gone.
+    EXPECT_EQ(NameOf(made), L"SlowToCopy");
+    OVELCMD_DeleteCommand(made);
+    EXPECT_EQ(OVELCMD_GetCommand(L"SlowToCopy"), 0u);
+    g_copy_started = nullptr;
+}
+
+// Walks the categories and looks commands up by name until told to stop;
+// counts what it read that no live catalogue holds.
+void WalkCatalogue(const std::atomic<bool>& stop, std::atomic<int>& found, std::atomic<int>& garbled) {
+    while (!stop) {
+        const OVELCMD_CATEGORY root = OVELCMD_GetRootCategory();
+        for (int c = 0; c < OVELCMD_GetChildCategoryCount(root); ++c) {
+            const OVELCMD_CATEGORY category = OVELCMD_GetCategory(root, c);
+            for (int i = 0; i < OVELCMD_GetCategoryCommandCount(category); ++i) {
+                const std::wstring name = NameOf(OVELCMD_GetCategoryCommand(category, i));
+                if (!name.empty() && name.find(L"Cmd") == std::wstring::npos) ++garbled;
+            }
+        }
+        if (OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdIsUACEnabled")) {
+            ++found;
+            if (NameOf(h) != L"CmdIsUACEnabled") ++garbled;
+            OVELCMD_DeleteCommand(h);
+        }
+        OVELCMD_IsShieldEnabled(L"CmdEnableUAC");
+    }
+}
+
+TEST_F(HandleLifetimeTest, LookupsOnTwoThreadsRunThroughRepeatedReleases) {
+    std::atomic<int> found{0};
+    std::atomic<int> garbled{0};
+    for (int round = 0; round < 20; ++round) {
+        ovelcmd::BuildCommandCatalogue();
+        std::atomic<bool> stop{false};
+        std::thread a(WalkCatalogue, std::cref(stop), std::ref(found), std::ref(garbled));
+        std::thread b(WalkCatalogue, std::cref(stop), std::ref(found), std::ref(garbled));
+        ::Sleep(10 + round % 4 * 5);
+        OVELCMD_Release();
+        ::Sleep(5);
+        stop = true;
+        a.join();
+        b.join();
+        EXPECT_EQ(OVELCMD_GetCommand(L"CmdIsUACEnabled"), 0u);
+    }
+    EXPECT_EQ(garbled, 0);
+    EXPECT_GT(found, 0);
 }
 
 }  // namespace

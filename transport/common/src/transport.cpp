@@ -1,6 +1,10 @@
 #include <cmdtransport/transport.h>
 
+#include <cmdtransport/security.h>
+
 #include <ovel/unique_handle.h>
+
+#include <sddl.h>
 
 namespace cmdtransport {
 
@@ -8,6 +12,26 @@ std::wstring ReplyMappingName(int number) { return L"ReturnXML_" + std::to_wstri
 std::wstring NotifyMappingName(int number) { return L"NotifyXML_" + std::to_wstring(number); }
 
 std::wstring ServerWindowTitle(const std::wstring& user_name) { return L"OvelSettingsCmdServerMutex_" + user_name; }
+
+ServerMutex CreateServerMutex(const std::wstring& name) {
+    ServerMutex result;
+    // Owned by this account, so that a later start can tell its own object.
+    const Sid self = CurrentUserSid();
+    if (self.empty()) return result;
+    const std::wstring text = L"O:" + self.ToString() + kServerMutexAccessList;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return result;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    result.handle.reset(::CreateMutexW(&attributes, FALSE, name.c_str()));
+    const DWORD error = ::GetLastError();
+    ::LocalFree(descriptor);
+    // Taken by an object this account may not open, or opened and owned by
+    // someone else (or no one).
+    result.existed = error == ERROR_ALREADY_EXISTS || (!result.handle && error == ERROR_ACCESS_DENIED);
+    result.foreign = result.existed && (!result.handle || ObjectOwner(result.handle.get()) != self);
+    return result;
+}
 
 bool ReadMachineDword(const wchar_t* name, DWORD& value) noexcept {
     ovel::UniqueRegKey key;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace xmlcmd {
 
@@ -122,6 +123,52 @@ bool NestingWithin(std::string_view text, std::size_t limit) {
             return false;
         }
         i = j + 1;
+    }
+    return true;
+}
+
+// Whether every "&" outside comments, CDATA sections and processing
+// instructions starts a predefined entity or a character reference. The
+// parser takes any other "&" as plain text, although the text is then not
+// well-formed.
+bool ReferencesDefined(std::string_view text) {
+    constexpr std::string_view kNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    std::size_t i = 0;
+    auto skip_past = [&](std::string_view end) {
+        const std::size_t at = text.find(end, i);
+        i = at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    while (i < text.size()) {
+        if (text.substr(i, 4) == "<!--") {
+            skip_past("-->");
+            continue;
+        }
+        if (text.substr(i, 9) == "<![CDATA[") {
+            skip_past("]]>");
+            continue;
+        }
+        if (text.substr(i, 2) == "<?") {
+            skip_past("?>");
+            continue;
+        }
+        if (text[i] != '&') {
+            ++i;
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        bool known = std::any_of(std::begin(kNamed), std::end(kNamed),
+                                 [&](std::string_view named) { return rest.substr(0, named.size()) == named; });
+        if (!known && rest.substr(0, 2) == "&#") {
+            const bool hex = rest.substr(0, 3) == "&#x";
+            std::size_t k = hex ? 3 : 2;
+            const std::size_t first = k;
+            while (k < rest.size() && ((rest[k] >= '0' && rest[k] <= '9') ||
+                                       (hex && ((rest[k] >= 'a' && rest[k] <= 'f') || (rest[k] >= 'A' && rest[k] <= 'F')))))
+                ++k;
+            known = k > first && k < rest.size() && rest[k] == ';';
+        }
+        if (!known) return false;
+        ++i;
     }
     return true;
 }
@@ -291,6 +338,7 @@ bool XmlCmdMessage::ReadRequest(std::string_view text) {
     Clear();
     Name.clear();
     PID.clear();
+    if (!xmlcmd::ReferencesDefined(text)) return false;
     TiXmlDocument doc;
     const TiXmlElement* root = xmlcmd::ParseRoot(doc, text, true);
     if (!root) return false;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr DWORD kTaskbarPollMs = 1000;
+constexpr int kReceiveFailureLimit = 100;  // in a row
 constexpr const char* kRule = "======================================================================";
 
 void Print(const char* text) { cmdserver::ConsoleWrite(text); }
@@ -93,7 +94,20 @@ void RunWindow(HINSTANCE instance, const std::wstring& title) {
     if (!hwnd) return;
     ::ShowWindow(hwnd, SW_HIDE);
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    int failures = 0;
+    for (;;) {
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) break;
+        // A message that could not be received (under Wine a WM_COPYDATA
+        // of 2 MiB or more) is lost; the loop serves the next one. Only a
+        // queue that keeps failing ends it.
+        if (got != TRUE) {
+            const DWORD error = ::GetLastError();
+            cmdtransport::WriteCommandLogAnsi("A message could not be received: error " + std::to_string(error));
+            if (++failures >= kReceiveFailureLimit) break;
+            continue;
+        }
+        failures = 0;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -106,8 +120,11 @@ void Serve(HINSTANCE instance) {
     if (user.empty() || user == L"SYSTEM") return;
 
     const std::wstring mutex_name = cmdtransport::ServerWindowTitle(user);
-    ovel::UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
-    if (!mutex || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const cmdtransport::ServerMutex mutex = cmdtransport::CreateServerMutex(mutex_name);
+    if (!mutex.handle || mutex.existed) {
+        if (mutex.foreign)
+            cmdtransport::WriteCommandLogAnsi(
+                ("Mutex " + ovel::Narrow(mutex_name) + " exists and is not the server's: another program holds the name"));
         Print("Another process already started.\n");
         return;
     }

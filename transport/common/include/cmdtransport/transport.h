@@ -4,6 +4,7 @@
 
 #include <ovel/account.h>
 #include <ovel/registry.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 
@@ -37,6 +38,20 @@ std::wstring NotifyMappingName(int number);
 
 // The server's mutex name, which is also its window title.
 std::wstring ServerWindowTitle(const std::wstring& user_name);
+
+// The access list of the server's mutex: local system and administrators
+// get every right, interactive users may only wait for it (to learn that a
+// server runs); nobody else may open it.
+constexpr const wchar_t* kServerMutexAccessList = L"D:P(A;;0x001F0001;;;SY)(A;;0x001F0001;;;BA)(A;;0x00100000;;;IU)";
+
+// The server's single-instance mutex as CreateServerMutex found it.
+struct ServerMutex {
+    ovel::UniqueHandle handle;  // null when the name was taken and not opened
+    bool existed = false;       // the name was taken already
+    bool foreign = false;       // ... by an object not owned by this account
+};
+// Creates the mutex `name` with kServerMutexAccessList, or finds it taken.
+ServerMutex CreateServerMutex(const std::wstring& name);
 
 // The name of the account this process runs as.
 using ovel::CurrentUserName;

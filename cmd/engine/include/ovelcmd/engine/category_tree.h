@@ -1,5 +1,11 @@
 // The engine's tree of command categories: its one registry of prototypes.
+//
+// Lookups may run on several threads while OVELCMD_Release clears the tree:
+// the tree's lists are read and changed under one lock, and what a lookup
+// hands on is kept alive through its handle (FindPrototype, LookupCategory).
 #pragma once
+
+#include <ovelcmd/engine/engine.h>
 
 #include <memory>
 #include <string>
@@ -20,15 +26,13 @@ public:
     [[nodiscard]] const std::wstring& GetTitle() const noexcept { return title_; }
     [[nodiscard]] CategoryRecord* Parent() const noexcept { return parent_; }
 
-    [[nodiscard]] int ChildCount() const noexcept { return static_cast<int>(children_.size()); }
+    [[nodiscard]] int ChildCount() const noexcept;
     [[nodiscard]] CategoryRecord* Child(int index) const noexcept;
-    [[nodiscard]] int CommandCount() const noexcept { return static_cast<int>(commands_.size()); }
+    [[nodiscard]] int CommandCount() const noexcept;
     [[nodiscard]] Command* CommandAt(int index) const noexcept;
 
 private:
-    friend CategoryRecord* AddChildCategory(CategoryRecord&, std::unique_ptr<CategoryRecord>);
-    friend void AddCommandToCategory(CategoryRecord&, Command*);
-    friend void ClearCategoryTree(CategoryRecord&) noexcept;
+    friend struct TreeAccess;
 
     CategoryRecord* parent_ = nullptr;
     std::wstring id_;
@@ -49,6 +53,9 @@ void AddCommandToCategory(CategoryRecord& category, Command* prototype);
 // wins. Names compare exactly (same length, same code units).
 Command* FindCommandInCategory(const CategoryRecord& category, const std::wstring& name) noexcept;
 Command* FindCommandByName(const CategoryRecord& category, const std::wstring& name) noexcept;
+// The same search from the root; the prototype stays alive, whatever another
+// thread releases, until the result is dropped.
+Found<Command> FindPrototype(const std::wstring& name) noexcept;
 // All children of a record are compared before any grandchild; the record
 // itself is never compared, so a search from the root never returns the root.
 CategoryRecord* FindCategoryById(const std::wstring& id) noexcept;
@@ -56,6 +63,8 @@ CategoryRecord* FindCategoryByIdIn(const CategoryRecord& parent, const std::wstr
 
 // Deletes every prototype of the subtree and removes every child; the record
 // itself keeps its id and title. Handles of what was removed become invalid.
+// The subtree leaves the tree at once; each object is destroyed once other
+// threads' uses of it have ended.
 void ClearCategoryTree(CategoryRecord& category) noexcept;
 
 }  // namespace ovelcmd
