@@ -1,4 +1,4 @@
-#include <ovelwidgets/wnd_shadow.h>
+#include <widgets/wnd_shadow.h>
 
 #include <ovelmfc/ovelmfc.h>
 
