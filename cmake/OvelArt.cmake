@@ -5,6 +5,7 @@
 #
 # writes the pictures and <dir>/art.rc, and compiles art.rc into <target>:
 # PNG pictures become resources of type "PNG", bitmaps BITMAP resources.
+# <dir>/art_probes.h lists the pictures' probe pixels for tests.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(OVEL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
 set(OVEL_ART_TOOL ${CMAKE_CURRENT_LIST_DIR}/art/ovel_art.py CACHE INTERNAL "")
@@ -16,7 +17,7 @@ function(ovel_generate_art target)
   endif()
   get_filename_component(table ${A_TABLE} ABSOLUTE)
   set(rc ${A_OUT}/art.rc)
-  add_custom_command(OUTPUT ${rc}
+  add_custom_command(OUTPUT ${rc} ${A_OUT}/art_probes.h
     COMMAND ${OVEL_PYTHON} ${OVEL_ART_TOOL} --table ${table} --out ${A_OUT}
     DEPENDS ${table} ${OVEL_ART_TOOL}
     COMMENT "Drawing the pictures of ${target}"

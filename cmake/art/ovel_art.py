@@ -13,6 +13,10 @@ radius in pixels). See ROLES below for what each role draws.
 
 Output: <out>/<id>.png or <out>/<id>.bmp and <out>/art.rc, which declares
 PNG pictures as resources of type "PNG" and bitmaps as BITMAP.
+
+probe=X,Y names a pixel that tells the picture apart from the other states
+of its control; it must be opaque. <out>/art_probes.h lists every probe as
+{id, x, y, COLORREF} for the tests.
 """
 
 import argparse
@@ -620,12 +624,21 @@ def main():
             sys.exit('%s:%d: id %s given twice' % (args.table, number, ident))
         seen.add(ident)
         entries.append((ident, fmt, int(width), int(height), role, opts))
+    probes = []
     for ident, fmt, width, height, role, opts in entries:
         bg = parse_color(opts['bg']) if 'bg' in opts else None
         if bg is None and fmt == 'bmp':
             bg = WHITE
         cv = Canvas(width, height, bg)
         ROLES[role](cv, opts, opts.get('state', 'normal'))
+        if 'probe' in opts:
+            px, py = (int(v) for v in opts['probe'].split(','))
+            if not (0 <= px < width and 0 <= py < height):
+                sys.exit('%s: probe of %s lies outside the picture' % (args.table, ident))
+            r, g, b, a = (round(v * 255) for v in cv.px[py * width + px])
+            if a != 255:
+                sys.exit('%s: probe of %s is not opaque' % (args.table, ident))
+            probes.append('    {%s, %d, %d, 0x%02X%02X%02X},' % (ident, px, py, b, g, r))
         if fmt == 'png':
             name = '%s.png' % ident
             write_png(os.path.join(args.out, name), cv)
@@ -637,6 +650,11 @@ def main():
     with open(os.path.join(args.out, 'art.rc'), 'w', encoding='utf-8') as f:
         f.write('// Generated from %s; do not edit.\n' % os.path.basename(args.table))
         f.write('\n'.join(lines) + '\n')
+    with open(os.path.join(args.out, 'art_probes.h'), 'w', encoding='utf-8') as f:
+        f.write('// Generated from %s; do not edit.\n' % os.path.basename(args.table))
+        f.write('// {picture id, x, y, COLORREF} of each probe pixel.\n')
+        f.write('#pragma once\n\nstruct ArtProbe {\n    unsigned id;\n    int x, y;\n    unsigned long colour;\n};\n')
+        f.write('inline constexpr ArtProbe kArtProbes[] = {\n%s\n    {0, 0, 0, 0},\n};\n' % '\n'.join(probes))
 
 
 if __name__ == '__main__':
