@@ -3,7 +3,7 @@
 
 A table has one picture per line (blank lines and '#' comments are skipped):
 
-    <id> <png|bmp|bmp32> <width> <height> <role> [key=value ...]
+    <id> <png|bmp|bmp32|ico> <width> <height> <role> [key=value ...]
 
 Every picture is drawn anti-aliased in one flat style from vector shapes.
 Keys common to all roles: state (normal, hover, pressed, disabled, checked,
@@ -11,8 +11,10 @@ on, off), color (the main colour, #RRGGBB), bg (background, default
 transparent for PNG and white for BMP), fg (glyph colour), radius (corner
 radius in pixels). See ROLES below for what each role draws.
 
-Output: <out>/<id>.png or <out>/<id>.bmp and <out>/art.rc, which declares
-PNG pictures as resources of type "PNG" and bitmaps as BITMAP.
+Output: <out>/<id>.png, <out>/<id>.bmp or <out>/<id>.ico and <out>/art.rc,
+which declares PNG pictures as resources of type "PNG", bitmaps as BITMAP
+and icons as ICON (a group icon of that id). An icon is drawn once per size
+of its sizes key (e.g. sizes=16,32,48; default: its width).
 
 probe=X,Y names a pixel that tells the picture apart from the other states
 of its control; it must be opaque. <out>/art_probes.h lists every probe as
@@ -230,6 +232,42 @@ def write_bmp(path, canvas, bits, matte):
     info = struct.pack('<IiiHHIIiiII', 40, canvas.w, canvas.h, 1, bits, 0, len(image), 2835, 2835, 0, 0)
     with open(path, 'wb') as f:
         f.write(b'BM' + struct.pack('<IHHI', 14 + 40 + len(image), 0, 0, 54) + info + image)
+
+
+def write_ico(path, canvases):
+    """An icon file with one 32-bit entry (colour with alpha and an AND
+    mask) per canvas."""
+    images = []
+    for cv in canvases:
+        rows = []
+        mask_rows = []
+        for row in cv.rgba_rows():
+            out = bytearray()
+            bits = 0
+            mask = bytearray()
+            for i in range(0, len(row), 4):
+                r, g, b, a = row[i], row[i + 1], row[i + 2], row[i + 3]
+                out += bytes((b, g, r, a))
+                bits = (bits << 1) | (1 if a == 0 else 0)
+                if (i // 4) % 8 == 7:
+                    mask.append(bits)
+                    bits = 0
+            if cv.w % 8:
+                mask.append(bits << (8 - cv.w % 8))
+            mask += b'\0' * ((4 - len(mask) % 4) % 4)
+            rows.append(bytes(out))
+            mask_rows.append(bytes(mask))
+        pixels = b''.join(reversed(rows)) + b''.join(reversed(mask_rows))
+        info = struct.pack('<IiiHHIIiiII', 40, cv.w, cv.h * 2, 1, 32, 0, len(pixels), 0, 0, 0, 0)
+        images.append((cv.w, cv.h, info + pixels))
+    header = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b''
+    for w, h, data in images:
+        entries += struct.pack('<BBBBHHII', w % 256, h % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, 'wb') as f:
+        f.write(header + entries + b''.join(d for _, _, d in images))
 
 
 # ---------------------------------------------------------------- glyphs
@@ -554,6 +592,24 @@ def role_spinner(cv, opts, state):
                  color, alpha=strength)
 
 
+def role_arc(cv, opts, state):
+    """Frame `frame` of `frames` of a busy indicator: an arc of a quarter
+    turn with a fading tail, turned by one step per frame."""
+    color = opt_color(opts, 'color', parse_color('3CB44B'))
+    frames = int(opts.get('frames', 8))
+    frame = int(opts.get('frame', 0))
+    cx, cy = cv.w / 2.0, cv.h / 2.0
+    radius = min(cv.w, cv.h) * opt_float(opts, 'ring', 0.34)
+    width = max(1.5, min(cv.w, cv.h) * opt_float(opts, 'thickness', 0.08))
+    start = -90 + 360.0 * frame / frames
+    sweep = opt_float(opts, 'sweep', 100)
+    steps = 6
+    for i in range(steps):
+        a0 = start + sweep * i / steps
+        a1 = start + sweep * (i + 1) / steps + 1
+        cv.paint(arc(cx, cy, radius, a0, a1, width), color, alpha=0.25 + 0.75 * (i + 1) / steps)
+
+
 def role_shadow(cv, opts, state):
     """A soft dark square that fades to transparent at its edges."""
     alpha = opt_float(opts, 'alpha', 0.45)
@@ -580,6 +636,7 @@ ROLES = {
     'logo': role_logo,
     'region': role_region,
     'spinner': role_spinner,
+    'arc': role_arc,
     'shadow': role_shadow,
 }
 
@@ -618,8 +675,8 @@ def main():
         opts = dict(w.split('=', 1) for w in words[5:] if '=' in w)
         if role not in ROLES:
             sys.exit('%s:%d: unknown role %r' % (args.table, number, role))
-        if fmt not in ('png', 'bmp', 'bmp32'):
-            sys.exit('%s:%d: format must be png, bmp or bmp32' % (args.table, number))
+        if fmt not in ('png', 'bmp', 'bmp32', 'ico'):
+            sys.exit('%s:%d: format must be png, bmp, bmp32 or ico' % (args.table, number))
         if ident in seen:
             sys.exit('%s:%d: id %s given twice' % (args.table, number, ident))
         seen.add(ident)
@@ -629,6 +686,16 @@ def main():
         bg = parse_color(opts['bg']) if 'bg' in opts else None
         if bg is None and fmt == 'bmp':
             bg = WHITE
+        if fmt == 'ico':
+            canvases = []
+            for size in (int(v) for v in opts.get('sizes', str(width)).split(',')):
+                cv = Canvas(size, size, bg)
+                ROLES[role](cv, opts, opts.get('state', 'normal'))
+                canvases.append(cv)
+            name = '%s.ico' % ident
+            write_ico(os.path.join(args.out, name), canvases)
+            lines.append('%s ICON "%s"' % (ident, os.path.abspath(os.path.join(args.out, name))))
+            continue
         cv = Canvas(width, height, bg)
         ROLES[role](cv, opts, opts.get('state', 'normal'))
         if 'probe' in opts:
