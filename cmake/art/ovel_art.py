@@ -393,6 +393,16 @@ def role_fill(cv, opts, state):
         cv.paint(round_rect(*edge, 0), lc)
 
 
+def role_bands(cv, opts, state):
+    """Vertical bands from the left: bands=WIDTH:#RRGGBB,... (pictures whose
+    parts must be told apart, such as three-part faces)."""
+    x = 0
+    for band in opts.get('bands', '').split(','):
+        width, color = band.split(':')
+        cv.paint(round_rect(x, 0, x + int(width), cv.h, 0), parse_color(color), hard=True)
+        x += int(width)
+
+
 def role_button(cv, opts, state):
     """A rounded face with an optional glyph; the state shades the face."""
     base = opt_color(opts, 'color', parse_color('2B7CD3'))
@@ -624,6 +634,7 @@ def role_shadow(cv, opts, state):
 
 ROLES = {
     'fill': role_fill,
+    'bands': role_bands,
     'button': role_button,
     'caption-button': role_caption_button,
     'check': role_check,

@@ -200,6 +200,7 @@ void CWndAccess::Subclass(CWnd* w, HWND h) {
     w->m_hWnd = h;
     MapAdd(h, w);
     EnsureMessageHook();
+    w->PreSubclassWindow();
     auto old = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ovelmfc::detail::WindowProcedure)));
     if (old != &ovelmfc::detail::WindowProcedure) w->super_ = old;

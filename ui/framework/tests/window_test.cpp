@@ -95,6 +95,22 @@ public:
     }
 };
 
+// Makes itself owner-drawn before it is subclassed, so the parent's
+// WM_DRAWITEM comes back to it.
+class SelfDrawnStatic : public CStatic {
+public:
+    int draws = 0;
+    DWORD style_seen = 0;
+    void PreSubclassWindow() override {
+        style_seen = GetStyle();
+        ModifyStyle(0, SS_OWNERDRAW, SWP_FRAMECHANGED);
+    }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        ++draws;
+        CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, RGB(0, 128, 255));
+    }
+};
+
 // A window of another kind: the layer knows nothing of it.
 HWND MakeForeignWindow() {
     return ::CreateWindowExW(0, L"STATIC", L"foreign", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -155,6 +171,26 @@ TEST(MessageMap, OwnerDrawingIsReflectedToTheControl) {
     ASSERT_TRUE(drawn.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 60, 40), &w, IDC_DRAWN));
     drawn.RedrawWindow();
     EXPECT_GT(drawn.draws, 0);
+}
+
+TEST(MessageMap, PreSubclassWindowRunsOnCreateAndOnSubclass) {
+    DerivedWnd w;
+    ASSERT_TRUE(MakePopup(w));
+    w.ShowWindow(SW_SHOWNOACTIVATE);
+    SelfDrawnStatic created;
+    ASSERT_TRUE(created.Create(L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 40), &w, IDC_DRAWN));
+    EXPECT_TRUE(created.style_seen & WS_CHILD);
+    EXPECT_EQ(created.GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+    created.RedrawWindow();
+    EXPECT_GT(created.draws, 0);
+
+    HWND plain = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 70, 10, 50, 30, w, nullptr, nullptr,
+                                   nullptr);
+    SelfDrawnStatic attached;
+    ASSERT_TRUE(attached.SubclassWindow(plain));
+    EXPECT_EQ(attached.GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+    attached.RedrawWindow();
+    EXPECT_GT(attached.draws, 0);
 }
 
 TEST(HandleMap, PermanentAndTemporaryObjects) {

@@ -7,29 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "test_art/art_probes.h"
+#include "kit_host.h"
 
 namespace {
 
-class GdiplusSession : public ::testing::Environment {
-public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
-private:
-    ULONG_PTR token_ = 0;
-};
-const auto* const kGdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
-
-const ArtProbe& Probe(unsigned id) {
-    for (const ArtProbe& p : kArtProbes)
-        if (p.id == id) return p;
-    static const ArtProbe none{};
-    return none;
-}
+using kittest::Probe;
 
 COLORREF PixelOf(Gdiplus::Bitmap& bitmap, int x, int y) {
     Gdiplus::Color c;

@@ -89,6 +89,9 @@ public:
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // After the window is gone and detached; self-deleting windows delete here.
     virtual void PostNcDestroy() {}
+    // The handle is attached, the window procedure not yet replaced: by
+    // Create/CreateEx (before WM_NCCREATE) and by SubclassWindow.
+    virtual void PreSubclassWindow() {}
 
     // Default processing of the message being handled.
     LRESULT Default();

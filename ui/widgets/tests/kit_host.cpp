@@ -1,0 +1,137 @@
+#include "kit_host.h"
+
+#include <widgets/kit.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit_resource.h"
+
+namespace kittest {
+
+namespace {
+
+UINT g_dispatching = 0;
+
+class GdiplusSession : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input;
+        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+
+private:
+    ULONG_PTR token_ = 0;
+};
+const auto* const kGdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Note& n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "{0x%X, %llu, %lld, during 0x%X}", n.message,
+                  static_cast<unsigned long long>(n.wParam), static_cast<long long>(n.lParam), n.during);
+    return out << text;
+}
+
+BEGIN_MESSAGE_MAP(KitHostDlg, CDialog)
+    OVELMFC_ROW(::ovelmfc::MessageMapEntry::kMessage, widgets::kSlideSwitchChanged, widgets::kCheckBoxChanged,
+                result_ = self_->OnNote(message_, wParam_, lParam_))
+END_MESSAGE_MAP()
+
+KitHostDlg::KitHostDlg() : CDialog(IDD_KIT_HOST) {}
+
+LRESULT KitHostDlg::OnNote(UINT message, WPARAM wParam, LPARAM lParam) {
+    notes.push_back({message, wParam, lParam, g_dispatching});
+    if (message == widgets::kButtonClicked && on_click) on_click(wParam);
+    return 0;
+}
+
+void Pump() {
+    MSG msg;
+    // A steady stream of messages (another test's windows) must not hold the
+    // test up for long.
+    const DWORD start = ::GetTickCount();
+    for (int idle = 0; idle < 3 && ::GetTickCount() - start < 2000; ++idle) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            idle = 0;
+            ::TranslateMessage(&msg);
+            const UINT outer = g_dispatching;
+            g_dispatching = msg.message;
+            ::DispatchMessageW(&msg);
+            g_dispatching = outer;
+        }
+        ::Sleep(5);
+    }
+}
+
+void Mouse(HWND hwnd, UINT message, int x, int y, WPARAM keys) {
+    ::PostMessageW(hwnd, message, keys, MAKELPARAM(x, y));
+    Pump();
+}
+
+void Click(HWND hwnd, int x, int y) {
+    Mouse(hwnd, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    Mouse(hwnd, WM_LBUTTONUP, x, y);
+}
+
+void Tick(HWND hwnd, UINT_PTR id) {
+    ::PostMessageW(hwnd, WM_TIMER, id, 0);
+    Pump();
+}
+
+const ArtProbe& Probe(unsigned id) {
+    for (const ArtProbe& p : kArtProbes)
+        if (p.id == id) return p;
+    ADD_FAILURE() << "no probe for picture " << id;
+    return kArtProbes[std::size(kArtProbes) - 1];
+}
+
+bool Near(COLORREF c, COLORREF want, int tolerance) {
+    return c != CLR_INVALID && std::abs(GetRValue(c) - GetRValue(want)) <= tolerance &&
+           std::abs(GetGValue(c) - GetGValue(want)) <= tolerance &&
+           std::abs(GetBValue(c) - GetBValue(want)) <= tolerance;
+}
+
+std::string Hex(COLORREF c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+bool NearAt(const testsupport::ClientPixels& pixels, POINT p, COLORREF want) {
+    const COLORREF got = pixels.At(p.x, p.y);
+    if (Near(got, want)) return true;
+    std::printf("  at (%ld, %ld): %s, expected %s\n", p.x, p.y, Hex(got).c_str(), Hex(want).c_str());
+    return false;
+}
+
+testsupport::ClientPixels Capture(CWnd& dialog, const std::wstring& screenshot) {
+    dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    testsupport::SaveScreenshot(dialog.m_hWnd, screenshot);
+    Pump();
+    return testsupport::CaptureClient(dialog.m_hWnd);
+}
+
+void KitTest::SetUp() {
+    // The pointer stays away from the dialog: no real mouse moves reach it.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    ASSERT_TRUE(dlg_.Create(IDD_KIT_HOST));
+    dlg_.SetWindowPos(&CWnd::wndTop, 0, 0, 520, 360, SWP_SHOWWINDOW);
+    Pump();
+}
+
+void KitTest::TearDown() {
+    if (dlg_.m_hWnd) dlg_.DestroyWindow();
+    Pump();
+}
+
+POINT KitTest::InDialog(HWND control, int x, int y) const {
+    POINT p = {x, y};
+    ::MapWindowPoints(control, dlg_.m_hWnd, &p, 1);
+    return p;
+}
+
+}  // namespace kittest
