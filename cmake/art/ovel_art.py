@@ -666,32 +666,35 @@ def strip_comment(line):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('--table', required=True)
+    parser.add_argument('--table', required=True, action='append',
+                        help='a picture table; given again, the tables are read in order as one')
     parser.add_argument('--out', required=True)
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     lines = []
     seen = set()
-    with open(args.table, encoding='utf-8') as f:
-        table_lines = f.read().splitlines()
     entries = []
-    for number, raw in enumerate(table_lines, 1):
-        line = strip_comment(raw)
-        if not line:
-            continue
-        words = line.split()
-        if len(words) < 5:
-            sys.exit('%s:%d: expected: id format width height role [key=value ...]' % (args.table, number))
-        ident, fmt, width, height, role = words[:5]
-        opts = dict(w.split('=', 1) for w in words[5:] if '=' in w)
-        if role not in ROLES:
-            sys.exit('%s:%d: unknown role %r' % (args.table, number, role))
-        if fmt not in ('png', 'bmp', 'bmp32', 'ico'):
-            sys.exit('%s:%d: format must be png, bmp, bmp32 or ico' % (args.table, number))
-        if ident in seen:
-            sys.exit('%s:%d: id %s given twice' % (args.table, number, ident))
-        seen.add(ident)
-        entries.append((ident, fmt, int(width), int(height), role, opts))
+    for table in args.table:
+        with open(table, encoding='utf-8') as f:
+            table_lines = f.read().splitlines()
+        for number, raw in enumerate(table_lines, 1):
+            line = strip_comment(raw)
+            if not line:
+                continue
+            words = line.split()
+            if len(words) < 5:
+                sys.exit('%s:%d: expected: id format width height role [key=value ...]' % (table, number))
+            ident, fmt, width, height, role = words[:5]
+            opts = dict(w.split('=', 1) for w in words[5:] if '=' in w)
+            if role not in ROLES:
+                sys.exit('%s:%d: unknown role %r' % (table, number, role))
+            if fmt not in ('png', 'bmp', 'bmp32', 'ico'):
+                sys.exit('%s:%d: format must be png, bmp, bmp32 or ico' % (table, number))
+            if ident in seen:
+                sys.exit('%s:%d: id %s given twice' % (table, number, ident))
+            seen.add(ident)
+            entries.append((ident, fmt, int(width), int(height), role, opts))
+    tables = ', '.join(os.path.basename(t) for t in args.table)
     probes = []
     for ident, fmt, width, height, role, opts in entries:
         bg = parse_color(opts['bg']) if 'bg' in opts else None
@@ -712,10 +715,10 @@ def main():
         if 'probe' in opts:
             px, py = (int(v) for v in opts['probe'].split(','))
             if not (0 <= px < width and 0 <= py < height):
-                sys.exit('%s: probe of %s lies outside the picture' % (args.table, ident))
+                sys.exit('%s: probe of %s lies outside the picture' % (tables, ident))
             r, g, b, a = (round(v * 255) for v in cv.px[py * width + px])
             if a != 255:
-                sys.exit('%s: probe of %s is not opaque' % (args.table, ident))
+                sys.exit('%s: probe of %s is not opaque' % (tables, ident))
             probes.append('    {%s, %d, %d, 0x%02X%02X%02X},' % (ident, px, py, b, g, r))
         if fmt == 'png':
             name = '%s.png' % ident
@@ -726,10 +729,10 @@ def main():
             write_bmp(os.path.join(args.out, name), cv, 32 if fmt == 'bmp32' else 24, bg or WHITE)
             lines.append('%s BITMAP "%s"' % (ident, os.path.abspath(os.path.join(args.out, name))))
     with open(os.path.join(args.out, 'art.rc'), 'w', encoding='utf-8') as f:
-        f.write('// Generated from %s; do not edit.\n' % os.path.basename(args.table))
+        f.write('// Generated from %s; do not edit.\n' % tables)
         f.write('\n'.join(lines) + '\n')
     with open(os.path.join(args.out, 'art_probes.h'), 'w', encoding='utf-8') as f:
-        f.write('// Generated from %s; do not edit.\n' % os.path.basename(args.table))
+        f.write('// Generated from %s; do not edit.\n' % tables)
         f.write('// {picture id, x, y, COLORREF} of each probe pixel.\n')
         f.write('#pragma once\n\nstruct ArtProbe {\n    unsigned id;\n    int x, y;\n    unsigned long colour;\n};\n')
         f.write('inline constexpr ArtProbe kArtProbes[] = {\n%s\n    {0, 0, 0, 0},\n};\n' % '\n'.join(probes))

@@ -101,33 +101,47 @@ TEST_F(HubLanguageFiles, ReadsTheLanguageThenEnglish) {
     EXPECT_EQ(W(ReadLanguageFileText((folder_ + L"\\").c_str(), L"0414", L"S_BOTH")), L"Norsk");
 }
 
-// The lookup beside the program: the English file below the test program's
-// folder serves any user language.
-TEST(HubLanguageCache, CachesFoundTextsAndLooksAgainForMissingOnes) {
-    const std::wstring res = ProgramFolder() + L"\\res";
-    ::CreateDirectoryW(res.c_str(), nullptr);
-    const std::wstring english = res + L"\\UI_QVD_0409.ini";
-    WriteLanguageFile(english, L"[0409]\r\nS_CACHE_FOUND=First<br>text\r\n");
+// The lookup beside the program: keys added for the test to the English
+// file below the test program's folder (which serves any user language),
+// the module's own texts kept.
+class HubLanguageCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file_ = ProgramFolder() + L"\\res\\UI_QVD_0409.ini";
+        ::CreateDirectoryW((ProgramFolder() + L"\\res").c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const wchar_t* key : {L"S_CACHE_FOUND", L"S_CACHE_LATER"}) Set(key, nullptr);
+    }
+    void Set(const wchar_t* key, const wchar_t* text) {
+        ::WritePrivateProfileStringW(L"0409", key, text, file_.c_str());
+    }
+    std::wstring file_;
+};
 
+TEST_F(HubLanguageCache, CachesFoundTextsAndLooksAgainForMissingOnes) {
+    Set(L"S_CACHE_FOUND", L"First<br>text");
     EXPECT_EQ(W(LoadLanguageString(L"S_CACHE_FOUND")), L"First\r\ntext");
     EXPECT_EQ(W(LoadLanguageString(L"S_CACHE_LATER")), L"");
     CString cached;
     ASSERT_TRUE(LookupCachedString(L"S_CACHE_FOUND", cached));
     EXPECT_EQ(W(cached), L"First\r\ntext");
 
-    // The file changes: a cached text stays, a missing one is read again.
-    WriteLanguageFile(english, L"[0409]\r\nS_CACHE_FOUND=Changed\r\nS_CACHE_LATER=Arrived\r\n");
+    // The file changes: a cached text stays (no file is read for it), a
+    // missing one is read again.
+    Set(L"S_CACHE_FOUND", L"Changed");
+    Set(L"S_CACHE_LATER", L"Arrived");
     EXPECT_EQ(W(LoadLanguageString(L"S_CACHE_FOUND")), L"First\r\ntext");
     EXPECT_EQ(W(LoadLanguageString(L"S_CACHE_LATER")), L"Arrived");
-    ::DeleteFileW(english.c_str());
-    EXPECT_EQ(W(LoadLanguageString(L"S_CACHE_LATER")), L"Arrived") << "no file is read for a cached text";
+    Set(L"S_CACHE_LATER", L"Changed");
+    EXPECT_EQ(W(LoadLanguageString(L"S_CACHE_LATER")), L"Arrived");
 
     StoreCachedString(L"S_CACHE_FOUND", L"Other");
     ASSERT_TRUE(LookupCachedString(L"S_CACHE_FOUND", cached));
     EXPECT_EQ(W(cached), L"First\r\ntext") << "an existing key keeps its text";
 }
 
-TEST(HubLanguageCache, StaleCopyIsDeletedInTheProgramFolderNotTheCurrentOne) {
+TEST(HubLanguageStaleCopy, StaleCopyIsDeletedInTheProgramFolderNotTheCurrentOne) {
     const std::wstring name = L"UI_QVD_" + W(FormatUiLanguageId(::GetUserDefaultUILanguage())) + L".ini";
     const std::wstring beside = ProgramFolder() + L"\\" + name;
     const std::wstring elsewhere_folder = MakeFolder(L"hub7-current-folder");

@@ -4,6 +4,7 @@
 #include "resource.h"
 
 #include <ovelmfc/gdiplus.h>
+#include <widgets/wnd_shadow.h>
 
 namespace {
 
@@ -62,6 +63,7 @@ SettingsHubDlg* OpenTestMainWindow(const RECT& rect) {
     dialog->MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     dialog->ShowWindow(SW_SHOWNOACTIVATE);
     TestApp().m_pMainWnd = dialog;
+    CWndShadow::Initialize(AfxGetInstanceHandle());  // as the module does
     PumpMessages();
     return dialog;
 }
