@@ -2,6 +2,7 @@
 
 #include "system_restart.h"
 
+#include <ovel/account.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/langtext.h>
 
@@ -17,13 +18,7 @@ std::map<CString, CString>& TextCache() {
     return cache;
 }
 
-CString HostFolder() {
-    wchar_t path[1024] = {};
-    DWORD n = ::GetModuleFileNameW(nullptr, path, 1023);
-    CString folder(path, static_cast<int>(n));
-    int slash = folder.ReverseFind(L'\\');
-    return slash >= 0 ? folder.Left(slash) : CString();
-}
+CString HostFolder() { return ovelmfc::HostProgramFolder(); }
 
 bool FileExists(const CString& path) {
     WIN32_FIND_DATAW found;
@@ -161,8 +156,4 @@ void ForceRestartSystem() {
     if (EnableShutdownPrivilege(token)) ExitWindowsForRestart(EWX_REBOOT | EWX_FORCEIFHUNG);
 }
 
-CString GetCurrentUserName() {
-    wchar_t name[256] = {};
-    DWORD size = 256;
-    return ::GetUserNameW(name, &size) ? CString(name) : CString();
-}
+CString GetCurrentUserName() { return CString(ovel::CurrentUserName().c_str()); }
