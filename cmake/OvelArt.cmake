@@ -1,8 +1,10 @@
 # Pictures of the window modules, drawn at build time from one table per
 # module (cmake/art/ovel_art.py describes the table).
 #
-#   ovel_generate_art(<target> TABLE <file> OUT <dir>)
+#   ovel_generate_art(<target> TABLE <file>... OUT <dir>)
 #
+# (several tables are read in order as one: a module's own pictures after
+# the control kit's).
 # writes the pictures and <dir>/art.rc, and compiles art.rc into <target>:
 # PNG pictures become resources of type "PNG", bitmaps BITMAP resources.
 # <dir>/art_probes.h lists the pictures' probe pixels for tests.
@@ -11,15 +13,21 @@ set(OVEL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
 set(OVEL_ART_TOOL ${CMAKE_CURRENT_LIST_DIR}/art/ovel_art.py CACHE INTERNAL "")
 
 function(ovel_generate_art target)
-  cmake_parse_arguments(A "" "TABLE;OUT" "" ${ARGN})
+  cmake_parse_arguments(A "" "OUT" "TABLE" ${ARGN})
   if(NOT A_TABLE OR NOT A_OUT)
     message(FATAL_ERROR "ovel_generate_art(${target}): TABLE and OUT are required")
   endif()
-  get_filename_component(table ${A_TABLE} ABSOLUTE)
+  set(tables)
+  set(table_args)
+  foreach(t ${A_TABLE})
+    get_filename_component(table ${t} ABSOLUTE)
+    list(APPEND tables ${table})
+    list(APPEND table_args --table ${table})
+  endforeach()
   set(rc ${A_OUT}/art.rc)
   add_custom_command(OUTPUT ${rc} ${A_OUT}/art_probes.h
-    COMMAND ${OVEL_PYTHON} ${OVEL_ART_TOOL} --table ${table} --out ${A_OUT}
-    DEPENDS ${table} ${OVEL_ART_TOOL}
+    COMMAND ${OVEL_PYTHON} ${OVEL_ART_TOOL} ${table_args} --out ${A_OUT}
+    DEPENDS ${tables} ${OVEL_ART_TOOL}
     COMMENT "Drawing the pictures of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${rc})

@@ -3,7 +3,7 @@
 
 A table has one picture per line (blank lines and '#' comments are skipped):
 
-    <id> <png|bmp|bmp32> <width> <height> <role> [key=value ...]
+    <id> <png|bmp|bmp32|ico> <width> <height> <role> [key=value ...]
 
 Every picture is drawn anti-aliased in one flat style from vector shapes.
 Keys common to all roles: state (normal, hover, pressed, disabled, checked,
@@ -11,8 +11,10 @@ on, off), color (the main colour, #RRGGBB), bg (background, default
 transparent for PNG and white for BMP), fg (glyph colour), radius (corner
 radius in pixels). See ROLES below for what each role draws.
 
-Output: <out>/<id>.png or <out>/<id>.bmp and <out>/art.rc, which declares
-PNG pictures as resources of type "PNG" and bitmaps as BITMAP.
+Output: <out>/<id>.png, <out>/<id>.bmp or <out>/<id>.ico and <out>/art.rc,
+which declares PNG pictures as resources of type "PNG", bitmaps as BITMAP
+and icons as ICON (a group icon of that id). An icon is drawn once per size
+of its sizes key (e.g. sizes=16,32,48; default: its width).
 
 probe=X,Y names a pixel that tells the picture apart from the other states
 of its control; it must be opaque. <out>/art_probes.h lists every probe as
@@ -230,6 +232,42 @@ def write_bmp(path, canvas, bits, matte):
     info = struct.pack('<IiiHHIIiiII', 40, canvas.w, canvas.h, 1, bits, 0, len(image), 2835, 2835, 0, 0)
     with open(path, 'wb') as f:
         f.write(b'BM' + struct.pack('<IHHI', 14 + 40 + len(image), 0, 0, 54) + info + image)
+
+
+def write_ico(path, canvases):
+    """An icon file with one 32-bit entry (colour with alpha and an AND
+    mask) per canvas."""
+    images = []
+    for cv in canvases:
+        rows = []
+        mask_rows = []
+        for row in cv.rgba_rows():
+            out = bytearray()
+            bits = 0
+            mask = bytearray()
+            for i in range(0, len(row), 4):
+                r, g, b, a = row[i], row[i + 1], row[i + 2], row[i + 3]
+                out += bytes((b, g, r, a))
+                bits = (bits << 1) | (1 if a == 0 else 0)
+                if (i // 4) % 8 == 7:
+                    mask.append(bits)
+                    bits = 0
+            if cv.w % 8:
+                mask.append(bits << (8 - cv.w % 8))
+            mask += b'\0' * ((4 - len(mask) % 4) % 4)
+            rows.append(bytes(out))
+            mask_rows.append(bytes(mask))
+        pixels = b''.join(reversed(rows)) + b''.join(reversed(mask_rows))
+        info = struct.pack('<IiiHHIIiiII', 40, cv.w, cv.h * 2, 1, 32, 0, len(pixels), 0, 0, 0, 0)
+        images.append((cv.w, cv.h, info + pixels))
+    header = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b''
+    for w, h, data in images:
+        entries += struct.pack('<BBBBHHII', w % 256, h % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, 'wb') as f:
+        f.write(header + entries + b''.join(d for _, _, d in images))
 
 
 # ---------------------------------------------------------------- glyphs
@@ -564,6 +602,24 @@ def role_spinner(cv, opts, state):
                  color, alpha=strength)
 
 
+def role_arc(cv, opts, state):
+    """Frame `frame` of `frames` of a busy indicator: an arc of a quarter
+    turn with a fading tail, turned by one step per frame."""
+    color = opt_color(opts, 'color', parse_color('3CB44B'))
+    frames = int(opts.get('frames', 8))
+    frame = int(opts.get('frame', 0))
+    cx, cy = cv.w / 2.0, cv.h / 2.0
+    radius = min(cv.w, cv.h) * opt_float(opts, 'ring', 0.34)
+    width = max(1.5, min(cv.w, cv.h) * opt_float(opts, 'thickness', 0.08))
+    start = -90 + 360.0 * frame / frames
+    sweep = opt_float(opts, 'sweep', 100)
+    steps = 6
+    for i in range(steps):
+        a0 = start + sweep * i / steps
+        a1 = start + sweep * (i + 1) / steps + 1
+        cv.paint(arc(cx, cy, radius, a0, a1, width), color, alpha=0.25 + 0.75 * (i + 1) / steps)
+
+
 def role_shadow(cv, opts, state):
     """A soft dark square that fades to transparent at its edges."""
     alpha = opt_float(opts, 'alpha', 0.45)
@@ -591,6 +647,7 @@ ROLES = {
     'logo': role_logo,
     'region': role_region,
     'spinner': role_spinner,
+    'arc': role_arc,
     'shadow': role_shadow,
 }
 
@@ -609,46 +666,59 @@ def strip_comment(line):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('--table', required=True)
+    parser.add_argument('--table', required=True, action='append',
+                        help='a picture table; given again, the tables are read in order as one')
     parser.add_argument('--out', required=True)
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     lines = []
     seen = set()
-    with open(args.table, encoding='utf-8') as f:
-        table_lines = f.read().splitlines()
     entries = []
-    for number, raw in enumerate(table_lines, 1):
-        line = strip_comment(raw)
-        if not line:
-            continue
-        words = line.split()
-        if len(words) < 5:
-            sys.exit('%s:%d: expected: id format width height role [key=value ...]' % (args.table, number))
-        ident, fmt, width, height, role = words[:5]
-        opts = dict(w.split('=', 1) for w in words[5:] if '=' in w)
-        if role not in ROLES:
-            sys.exit('%s:%d: unknown role %r' % (args.table, number, role))
-        if fmt not in ('png', 'bmp', 'bmp32'):
-            sys.exit('%s:%d: format must be png, bmp or bmp32' % (args.table, number))
-        if ident in seen:
-            sys.exit('%s:%d: id %s given twice' % (args.table, number, ident))
-        seen.add(ident)
-        entries.append((ident, fmt, int(width), int(height), role, opts))
+    for table in args.table:
+        with open(table, encoding='utf-8') as f:
+            table_lines = f.read().splitlines()
+        for number, raw in enumerate(table_lines, 1):
+            line = strip_comment(raw)
+            if not line:
+                continue
+            words = line.split()
+            if len(words) < 5:
+                sys.exit('%s:%d: expected: id format width height role [key=value ...]' % (table, number))
+            ident, fmt, width, height, role = words[:5]
+            opts = dict(w.split('=', 1) for w in words[5:] if '=' in w)
+            if role not in ROLES:
+                sys.exit('%s:%d: unknown role %r' % (table, number, role))
+            if fmt not in ('png', 'bmp', 'bmp32', 'ico'):
+                sys.exit('%s:%d: format must be png, bmp, bmp32 or ico' % (table, number))
+            if ident in seen:
+                sys.exit('%s:%d: id %s given twice' % (table, number, ident))
+            seen.add(ident)
+            entries.append((ident, fmt, int(width), int(height), role, opts))
+    tables = ', '.join(os.path.basename(t) for t in args.table)
     probes = []
     for ident, fmt, width, height, role, opts in entries:
         bg = parse_color(opts['bg']) if 'bg' in opts else None
         if bg is None and fmt == 'bmp':
             bg = WHITE
+        if fmt == 'ico':
+            canvases = []
+            for size in (int(v) for v in opts.get('sizes', str(width)).split(',')):
+                cv = Canvas(size, size, bg)
+                ROLES[role](cv, opts, opts.get('state', 'normal'))
+                canvases.append(cv)
+            name = '%s.ico' % ident
+            write_ico(os.path.join(args.out, name), canvases)
+            lines.append('%s ICON "%s"' % (ident, os.path.abspath(os.path.join(args.out, name))))
+            continue
         cv = Canvas(width, height, bg)
         ROLES[role](cv, opts, opts.get('state', 'normal'))
         if 'probe' in opts:
             px, py = (int(v) for v in opts['probe'].split(','))
             if not (0 <= px < width and 0 <= py < height):
-                sys.exit('%s: probe of %s lies outside the picture' % (args.table, ident))
+                sys.exit('%s: probe of %s lies outside the picture' % (tables, ident))
             r, g, b, a = (round(v * 255) for v in cv.px[py * width + px])
             if a != 255:
-                sys.exit('%s: probe of %s is not opaque' % (args.table, ident))
+                sys.exit('%s: probe of %s is not opaque' % (tables, ident))
             probes.append('    {%s, %d, %d, 0x%02X%02X%02X},' % (ident, px, py, b, g, r))
         if fmt == 'png':
             name = '%s.png' % ident
@@ -659,10 +729,10 @@ def main():
             write_bmp(os.path.join(args.out, name), cv, 32 if fmt == 'bmp32' else 24, bg or WHITE)
             lines.append('%s BITMAP "%s"' % (ident, os.path.abspath(os.path.join(args.out, name))))
     with open(os.path.join(args.out, 'art.rc'), 'w', encoding='utf-8') as f:
-        f.write('// Generated from %s; do not edit.\n' % os.path.basename(args.table))
+        f.write('// Generated from %s; do not edit.\n' % tables)
         f.write('\n'.join(lines) + '\n')
     with open(os.path.join(args.out, 'art_probes.h'), 'w', encoding='utf-8') as f:
-        f.write('// Generated from %s; do not edit.\n' % os.path.basename(args.table))
+        f.write('// Generated from %s; do not edit.\n' % tables)
         f.write('// {picture id, x, y, COLORREF} of each probe pixel.\n')
         f.write('#pragma once\n\nstruct ArtProbe {\n    unsigned id;\n    int x, y;\n    unsigned long colour;\n};\n')
         f.write('inline constexpr ArtProbe kArtProbes[] = {\n%s\n    {0, 0, 0, 0},\n};\n' % '\n'.join(probes))

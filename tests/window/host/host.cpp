@@ -1,6 +1,9 @@
 // Host of a window module, as the main program hosts the suite's: loads the
 // module named on the command line from its own folder, creates its window
 // and pumps it; ends when the window is gone or its own window is closed.
+// With "/api" after the name it first binds the public API (OVELAPI_Init
+// with its window as owner), so that the module's pushes reach the command
+// module of its folder, as in the main program.
 // Exit codes: 0 normal end, 3 module missing, 4 not a window module,
 // 5 the module made no window.
 #include <simnb/state.h>
@@ -15,6 +18,8 @@ using CreateWindowFn = int (*)(int);
 using DestroyWindowFn = void (*)();
 using GetWindowHandleFn = HWND (*)();
 using ModuleTypeFn = int (*)();
+using ApiInitFn = int (*)(HWND);
+using ApiEndFn = void (*)();
 
 template <typename Fn>
 Fn Export(HMODULE module, const char* name) {
@@ -40,9 +45,14 @@ class CWindowHostApp : public CWinApp {
 public:
     BOOL InitInstance() override {
         CString name = CString(m_lpCmdLine).Trim();
+        bool api = false;
+        if (name.GetLength() > 5 && name.Right(5) == L" /api") {
+            api = true;
+            name = name.Left(name.GetLength() - 5).Trim();
+        }
         if (name.IsEmpty()) name = L"OvelTestWindow.dll";
-        module_.reset(::LoadLibraryW((ovel::ModuleFolderOf(reinterpret_cast<const void*>(&Export<ModuleTypeFn>)) +
-                                      name.GetString()).c_str()));
+        const std::wstring folder = ovel::ModuleFolderOf(reinterpret_cast<const void*>(&Export<ModuleTypeFn>));
+        module_.reset(::LoadLibraryW((folder + name.GetString()).c_str()));
         if (!module_) return Fail(3);
         HMODULE m = module_.get();
         auto type = Export<ModuleTypeFn>(m, "GetOvelSettingsModuleType");
@@ -53,13 +63,22 @@ public:
         std::wstring title = L"OvelWindowHost:" + simnb::Instance();
         main_.CreateEx(0, nullptr, title.c_str(), WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0);
         m_pMainWnd = &main_;
+        if (api) {
+            api_.reset(::LoadLibraryW((folder + L"OvelSettingsAPI.dll").c_str()));
+            auto init = api_ ? Export<ApiInitFn>(api_.get(), "OVELAPI_Init") : nullptr;
+            if (!init) return Fail(3);
+            api_end_ = Export<ApiEndFn>(api_.get(), "OVELAPI_EndProcess");
+            init(main_.m_hWnd);
+        }
         if (!create_(1) || !main_.window_handle()) return Fail(5);
         main_.SetTimer(1, 200);
         return TRUE;
     }
     int ExitInstance() override {
         if (destroy_) destroy_();
+        if (api_end_) api_end_();
         module_.reset();
+        api_.reset();
         return code_;
     }
 
@@ -69,6 +88,8 @@ private:
         return FALSE;
     }
     ovel::UniqueModule module_;
+    ovel::UniqueModule api_;
+    ApiEndFn api_end_ = nullptr;
     CreateWindowFn create_ = nullptr;
     DestroyWindowFn destroy_ = nullptr;
     HostWnd main_;

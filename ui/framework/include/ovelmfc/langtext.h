@@ -15,6 +15,9 @@ CString FormatLanguageId(LANGID id);
 // every "<br>" turned into CR LF; empty when the file, section or key is
 // missing. Doubled backslashes in the file name count as one.
 CString ReadLanguageText(const CString& file, const CString& section, const CString& key);
+// `path` with every run of backslashes made one, except a leading "\\"
+// (a UNC path), which stays two.
+CString CollapseBackslashes(const CString& path);
 // Folder of the process's program file, without a trailing backslash.
 CString HostProgramFolder();
 

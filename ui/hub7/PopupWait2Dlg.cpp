@@ -1,0 +1,95 @@
+#include "PopupWait2Dlg.h"
+
+#include "resource.h"
+
+#include <widgets/resources.h>
+
+BEGIN_MESSAGE_MAP(CPopupWait2Dlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CPopupWait2Dlg::CPopupWait2Dlg(CWnd* parent) : CDialog(IDD_POPUP_WAIT, parent) {}
+
+CPopupWait2Dlg::~CPopupWait2Dlg() = default;
+
+BOOL CPopupWait2Dlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    for (int i = 0; i < kFrameCount; ++i) m_pFrames[i] = LoadPngImage(IDP_WAIT_FRAME_FIRST + i);
+    m_pBackground = LoadPngImage(IDP_WAIT_BACKGROUND);
+    ModifyStyleEx(0, WS_EX_LAYERED);
+    PlaceAndDraw();
+    SetTimer(kAnimationTimer, kAnimationPeriod);
+    if (m_bAutoClose == 1) SetTimer(kAutoCloseTimer, static_cast<UINT>(m_nAutoCloseTime));
+    return TRUE;
+}
+
+void CPopupWait2Dlg::OnPaint() {
+    PAINTSTRUCT ps;
+    ::BeginPaint(m_hWnd, &ps);
+    PlaceAndDraw();
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CPopupWait2Dlg::PlaceAndDraw() {
+    if (!m_pFrames[0]) return;
+    if (CWnd* main = AfxGetMainWnd()) {
+        RECT rc;
+        main->GetWindowRect(&rc);
+        MoveWindow(rc.left, rc.top + 30, rc.right - rc.left, rc.bottom - rc.top - 30, FALSE);
+    }
+    RECT rc;
+    GetWindowRect(&rc);
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    if (width <= 0 || height <= 0) return;
+
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    {
+        Gdiplus::Graphics graphics(memory);
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        if (m_pBackground) graphics.DrawImage(m_pBackground.get(), 0, 0, width, height);
+        if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get()) {
+            const int fw = static_cast<int>(frame->GetWidth());
+            const int fh = static_cast<int>(frame->GetHeight());
+            graphics.DrawImage(frame, (width - fw) / 2, (height - fh) / 2, fw, fh);
+        }
+    }
+    POINT dest = {rc.left, rc.top};
+    SIZE size = {width, height};
+    POINT source = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::UpdateLayeredWindow(m_hWnd, screen, &dest, &size, memory, &source, 0, &blend, ULW_ALPHA);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
+void CPopupWait2Dlg::OnTimer(UINT_PTR id) {
+    if (id == kAnimationTimer) {
+        m_nCurrentFrame = (m_nCurrentFrame + 1) % kFrameCount;
+        PlaceAndDraw();
+    } else if (id == kAutoCloseTimer) {
+        EndDialog(kAutoCloseResult);
+    } else {
+        Default();
+    }
+}
+
+void CPopupWait2Dlg::OnDestroy() {
+    KillTimer(kAnimationTimer);
+    Default();
+}

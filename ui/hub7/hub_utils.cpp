@@ -1,0 +1,159 @@
+#include "hub_utils.h"
+
+#include "system_restart.h"
+
+#include <ovel/account.h>
+#include <ovel/unique_handle.h>
+#include <ovelmfc/langtext.h>
+
+#include <map>
+
+#include <wtsapi32.h>
+
+namespace {
+
+// Key -> text, compared exactly; lives as long as the module.
+std::map<CString, CString>& TextCache() {
+    static std::map<CString, CString> cache;
+    return cache;
+}
+
+CString HostFolder() { return ovelmfc::HostProgramFolder(); }
+
+bool FileExists(const CString& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = ::FindFirstFileW(path, &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(h);
+    return true;
+}
+
+}  // namespace
+
+CString FormatUiLanguageId(LANGID id) {
+    CString text = ovelmfc::FormatLanguageId(id);
+    static const wchar_t* const kAliases[][2] = {{L"0404", L"0C04"}, {L"0814", L"0414"}, {L"081D", L"041D"}};
+    for (const auto& alias : kAliases)
+        if (text == alias[0]) return CString(alias[1]);
+    return text;
+}
+
+CString ConsoleUserLanguageId() {
+    HANDLE token = nullptr;
+    if (::WTSQueryUserToken(::WTSGetActiveConsoleSessionId(), &token) && token) {
+        ovel::UniqueHandle owned(token);
+        if (::ImpersonateLoggedOnUser(token)) {
+            LANGID id = ::GetUserDefaultUILanguage();
+            ::RevertToSelf();
+            return FormatUiLanguageId(id);
+        }
+    }
+    return FormatUiLanguageId(::GetUserDefaultUILanguage());
+}
+
+CString ReadLanguageFileText(const CString& folder, const CString& id, const CString& key) {
+    CString text = ovelmfc::ReadLanguageText(folder + L"\\res\\UI_QVD_" + id + L".ini", id, key);
+    if (text.IsEmpty()) text = ovelmfc::ReadLanguageText(folder + L"\\res\\UI_QVD_0409.ini", L"0409", key);
+    return text;
+}
+
+bool LookupCachedString(const CString& key, CString& text) {
+    auto it = TextCache().find(key);
+    if (it == TextCache().end()) return false;
+    text = it->second;
+    return true;
+}
+
+void StoreCachedString(const CString& key, const CString& text) { TextCache().emplace(key, text); }
+
+CString LoadLanguageString(const CString& key) {
+    CString text;
+    if (LookupCachedString(key, text) && !text.IsEmpty()) return text;
+    text = ReadLanguageFileText(HostFolder(), ConsoleUserLanguageId(), key);
+    // An empty text is stored too; a later lookup reads the files again.
+    auto it = TextCache().find(key);
+    if (it != TextCache().end())
+        it->second = text;
+    else
+        StoreCachedString(key, text);
+    return text;
+}
+
+void DeleteStaleLanguageFile() {
+    // By full path: the current folder is moved by file dialogs.
+    CString file = ovelmfc::CollapseBackslashes(HostFolder() + L"\\UI_QVD_" +
+                                                FormatUiLanguageId(::GetUserDefaultUILanguage()) + L".ini");
+    ::DeleteFileW(file);
+}
+
+CString BuildHelpPathIn(const CString& folder, const CString& id, int page) {
+    CString path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettings_" + id + L".chm");
+    if (!FileExists(path)) path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettingsTAB_0409.chm");
+    const wchar_t* topic = L"::/Ovel Settings_help.htm";
+    switch (page) {
+        case 1: topic = L"::/General.htm"; break;
+        case 2: topic = L"::/Express Cache.htm"; break;
+        case 3: topic = L"::/Power Management.htm"; break;
+        case 4: topic = L"::/Wireless Network.htm"; break;
+        case 5: topic = L"::/Wired Network.htm"; break;
+        case 6: topic = L"::/Display.htm"; break;
+        case 8: topic = L"::/Desktop Background & Screen Saver.htm"; break;
+        case 9: topic = L"::/Aurivox.htm"; break;
+        case 14: topic = L"::/Boot Management.htm"; break;
+        default: break;
+    }
+    return path + topic;
+}
+
+CString BuildHelpPath(int page) { return BuildHelpPathIn(HostFolder(), ConsoleUserLanguageId(), page); }
+
+CString ReadRegistryString(const CString& path, const CString& name, int kind) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return CString();
+    CString text;
+    if (kind == 1) {
+        wchar_t buffer[1024] = {};
+        DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
+        if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS)
+            text = buffer;
+    } else if (kind == 3 || kind == 4) {
+        DWORD value = 0;
+        DWORD bytes = sizeof(value);
+        if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &bytes) ==
+            ERROR_SUCCESS)
+            text.Format(L"%d", static_cast<int>(value));
+    }
+    ::RegCloseKey(key);
+    return text;
+}
+
+int IsShiftoraInstalled() {
+    wchar_t folder[256] = {};
+    ::ExpandEnvironmentStringsW(L"%ProgramFiles%", folder, 256);
+    return FileExists(CString(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe") ? 1 : 0;
+}
+
+int ReadShiftoraCurrentMode() {
+    return static_cast<int>(::wcstol(ReadRegistryString(L"Software\\Korvane\\Shiftora", L"CurrentMode", 4), nullptr, 10));
+}
+
+bool EnableShutdownPrivilege(HANDLE token) {
+    TOKEN_PRIVILEGES privileges = {};
+    if (!::LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid)) return false;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    // Success with ERROR_NOT_ALL_ASSIGNED means the token does not hold it.
+    ::SetLastError(ERROR_SUCCESS);
+    if (!::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr)) return false;
+    return ::GetLastError() == ERROR_SUCCESS;
+}
+
+void ForceRestartSystem() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    ovel::UniqueHandle owned(token);
+    // Not EWX_FORCE: that would end other programs without saving their work.
+    if (EnableShutdownPrivilege(token)) ExitWindowsForRestart(EWX_REBOOT | EWX_FORCEIFHUNG);
+}
+
+CString GetCurrentUserName() { return CString(ovel::CurrentUserName().c_str()); }

@@ -1,0 +1,111 @@
+// The Windows 7 settings window module: its application object and the
+// window-module exports.
+#include "SettingsHubDlg.h"
+#include "hub_module.h"
+#include "resource.h"
+
+#include <ovelapi/ovelapi.h>
+#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/langtext.h>
+#include <ovelmfc/ovelmfc.h>
+#include <widgets/wnd_shadow.h>
+
+namespace {
+
+constexpr wchar_t kWindowTitle[] = L"_Korvane Settings Hub";
+constexpr int kSettingsWindowModule = 2;
+
+class OvelSettingsHub : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        m_pMainWnd = nullptr;
+        m_strPopupClass.Empty();
+        // Relative paths of the module start at the host program's folder.
+        ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
+        return TRUE;
+    }
+    int ExitInstance() override {
+        // Under the loader lock: the window goes, GDI+ is left as it is
+        // (shutting it down here waits for its thread, which cannot run).
+        if (SettingsHubDlg* dialog = m_pDialog) {
+            m_pDialog = nullptr;
+            dialog->DestroyByModule();
+        }
+        return CWinApp::ExitInstance();
+    }
+
+    Model m_AppModel;
+    SettingsHubDlg* m_pDialog = nullptr;
+    CString m_strPopupClass;
+    ULONG_PTR m_GdiplusToken = 0;
+};
+
+OvelSettingsHub theApp;
+
+}  // namespace
+
+Model& ApplicationModel() { return theApp.m_AppModel; }
+
+SettingsHubDlg* CurrentMainDialog() { return theApp.m_pDialog; }
+
+LPCWSTR PopupWindowClassName() { return theApp.m_strPopupClass; }
+
+int CreateMainWindow() {
+    if (theApp.m_pDialog) {
+        theApp.m_pDialog->SetForegroundWindow();
+        return 0;
+    }
+    if (theApp.m_strPopupClass.IsEmpty()) theApp.m_strPopupClass = AfxRegisterWndClass(0);
+    if (!theApp.m_GdiplusToken) {
+        Gdiplus::GdiplusStartupInput input;
+        if (Gdiplus::GdiplusStartup(&theApp.m_GdiplusToken, &input, nullptr) != Gdiplus::Ok)
+            theApp.m_GdiplusToken = 0;
+    }
+    auto* dialog = new SettingsHubDlg;
+    theApp.m_pDialog = dialog;
+    if (!dialog->Create(IDD_SETTINGSHUB, nullptr)) {
+        if (theApp.m_pDialog) {  // no window was made: PostNcDestroy never ran
+            theApp.m_pDialog = nullptr;
+            delete dialog;
+        }
+        EndMainWindow();
+        return 0;
+    }
+    dialog->SetWindowText(kWindowTitle);
+    dialog->ShowWindow(SW_SHOW);
+    dialog->SetForegroundWindow();
+    theApp.m_pMainWnd = dialog;
+    CWndShadow::Initialize(AfxGetInstanceHandle());
+    return 1;
+}
+
+void ForgetMainDialog(SettingsHubDlg* dialog) {
+    if (theApp.m_pDialog == dialog) theApp.m_pDialog = nullptr;
+}
+
+void EndMainWindow() {
+    if (SettingsHubDlg* dialog = theApp.m_pDialog) {
+        theApp.m_pDialog = nullptr;
+        dialog->DestroyByModule();
+    }
+    if (theApp.m_GdiplusToken) {
+        Gdiplus::GdiplusShutdown(theApp.m_GdiplusToken);
+        theApp.m_GdiplusToken = 0;
+    }
+}
+
+extern "C" int Ovel_CreateWindow(int permissionLevel) noexcept {
+    if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdSetProgramPermissionLevel")) {
+        OVELAPI_SetParamValue(command, 0, permissionLevel);
+        OVELAPI_PushCommand(command);
+    }
+    return CreateMainWindow();
+}
+
+extern "C" void Ovel_DestroyWindow() noexcept { EndMainWindow(); }
+
+extern "C" HWND Ovel_GetWindowHandle() noexcept {
+    return theApp.m_pDialog ? theApp.m_pDialog->GetSafeHwnd() : nullptr;
+}
+
+extern "C" int GetOvelSettingsModuleType() noexcept { return kSettingsWindowModule; }

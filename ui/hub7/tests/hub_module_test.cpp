@@ -1,0 +1,156 @@
+// The module's exports, in this process and in the window harness's host
+// with the public API bound to the fake command module.
+#include <testsupport/fakecmd.h>
+#include <testsupport/process.h>
+#include <testsupport/simstate.h>
+#include <testsupport/ui.h>
+#include <testsupport/window.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"_Korvane Settings Hub";
+
+void PumpMessages() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+class HubModuleExports : public ::testing::Test {
+protected:
+    using CreateFn = int (*)(int);
+    using VoidFn = void (*)();
+    using HandleFn = HWND (*)();
+    using TypeFn = int (*)();
+
+    void SetUp() override {
+        module_ = ::LoadLibraryW((WindowTestDir() + L"OvelSettingsHub.dll").c_str());
+        ASSERT_NE(module_, nullptr);
+        create_ = Export<CreateFn>("Ovel_CreateWindow");
+        destroy_ = Export<VoidFn>("Ovel_DestroyWindow");
+        handle_ = Export<HandleFn>("Ovel_GetWindowHandle");
+        type_ = Export<TypeFn>("GetOvelSettingsModuleType");
+        ASSERT_TRUE(create_ && destroy_ && handle_ && type_);
+    }
+    void TearDown() override {
+        if (module_) {
+            destroy_();
+            ::FreeLibrary(module_);
+        }
+    }
+    template <typename Fn>
+    Fn Export(const char* name) {
+        return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module_, name)));
+    }
+
+    HMODULE module_ = nullptr;
+    CreateFn create_ = nullptr;
+    VoidFn destroy_ = nullptr;
+    HandleFn handle_ = nullptr;
+    TypeFn type_ = nullptr;
+};
+
+TEST_F(HubModuleExports, OneWindowAtATimeCentredAndTitled) {
+    EXPECT_EQ(type_(), 2);
+    EXPECT_EQ(handle_(), nullptr);
+    destroy_();  // no window: nothing happens
+
+    // No command module bound: the level is not pushed, the window comes.
+    ASSERT_EQ(create_(1), 1);
+    HWND window = handle_();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(::FindWindowW(nullptr, kTitle), window);
+    EXPECT_TRUE(::IsWindowVisible(window));
+    RECT rc = {};
+    ::GetWindowRect(window, &rc);
+    EXPECT_EQ(rc.right - rc.left, 778);
+    EXPECT_EQ(rc.bottom - rc.top, 538);
+    EXPECT_EQ(rc.left, (::GetSystemMetrics(SM_CXFULLSCREEN) - 778) / 2);
+    EXPECT_EQ(rc.top, (::GetSystemMetrics(SM_CYFULLSCREEN) - 538) / 2);
+
+    EXPECT_EQ(create_(1), 0) << "a second call only brings the window forward";
+    EXPECT_EQ(handle_(), window);
+
+    destroy_();
+    EXPECT_EQ(handle_(), nullptr);
+    EXPECT_FALSE(::IsWindow(window));
+    destroy_();
+
+    // Again after the end: a new window and a new GDI+ session.
+    ASSERT_EQ(create_(0), 1);
+    EXPECT_NE(handle_(), nullptr);
+}
+
+// Close requests: the close button's system command, and the engine's
+// posted WM_DESTROY, which by itself destroys nothing. The window goes
+// once the request's message has returned.
+TEST_F(HubModuleExports, CloseRequestsEndTheWindowAfterTheirMessage) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {{"close command", WM_SYSCOMMAND, SC_CLOSE}, {"posted WM_DESTROY", WM_DESTROY, 0}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(create_(1), 1) << c.name;
+        HWND window = handle_();
+        ::PostMessageW(window, c.message, c.wParam, 0);
+        PumpMessages();
+        PumpMessages();
+        EXPECT_EQ(handle_(), nullptr) << c.name;
+        EXPECT_FALSE(::IsWindow(window)) << c.name;
+    }
+}
+
+TEST_F(HubModuleExports, UnloadingWithTheWindowOpenEndsIt) {
+    ASSERT_EQ(create_(1), 1);
+    HWND window = handle_();
+    ASSERT_TRUE(::FreeLibrary(module_));
+    module_ = nullptr;
+    EXPECT_FALSE(::IsWindow(window));
+}
+
+class HubModuleInHost : public ::testing::Test {
+protected:
+    void SetUp() override { FakeCmdDefine(L"CmdSetProgramPermissionLevel"); }
+    void TearDown() override {
+        if (host_.Running() && !host_.Wait(10000)) host_.Kill();
+    }
+    void Start() {
+        ProcessOptions options;
+        options.hidden = false;
+        options.working_dir = WindowTestDir();
+        ASSERT_TRUE(host_.Start(WindowTestDir() + L"ovelwindowhost.exe", {L"OvelSettingsHub.dll", L"/api"}, options));
+        window_ = WaitForProcessWindow(host_.Pid(), kTitle);
+        ASSERT_NE(window_, nullptr);
+    }
+    ScopedSimInstance sim_{L"hub7"};
+    Process host_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(HubModuleInHost, PushesThePermissionLevelAndClosesOnTheEnginesRequest) {
+    Start();
+    std::vector<FakePush> pushes = FakeCmdPushes();
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].command, L"CmdSetProgramPermissionLevel");
+    EXPECT_EQ(pushes[0].params, (std::vector<std::wstring>{L"v:1"}));
+    EXPECT_EQ(pushes[0].thread_id, ::GetWindowThreadProcessId(window_, nullptr));
+
+    // As CmdSettingsHub::CloseDialog asks: a posted WM_DESTROY.
+    ::PostMessageW(window_, WM_DESTROY, 0, 0);
+    ASSERT_TRUE(host_.Wait(10000)) << "the window did not close";
+    EXPECT_EQ(host_.ExitCode(), 0u);
+}
+
+}  // namespace
