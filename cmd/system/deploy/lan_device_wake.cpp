@@ -5,6 +5,7 @@
 #include <ovelcmd/system/battery_manager.h>
 #include <ovelcmd/system/program_launch.h>
 
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -75,7 +76,7 @@ int SetLanDeviceWake(BatteryManagerModel& model, int enable) noexcept {
         SetModuleDirectoryCurrent(model);
         wchar_t locale[512] = {};
         ::GetUserDefaultLocaleName(locale, 512);
-        if (::lstrcmpiW(locale, L"en-us") != 0) return 0;
+        if (!ovel::EqualsNoCase(locale, L"en-us")) return 0;
 
         const std::wstring file = model.hostFolder + L"res\\list.ini";
         std::wstring ids[kLanIdCount];

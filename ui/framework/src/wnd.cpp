@@ -2,6 +2,7 @@
 
 #include <ovelmfc/app.h>
 #include <ovelmfc/handoff.h>
+#include <ovel/text.h>
 
 #include "module_state.h"
 
@@ -96,7 +97,7 @@ LRESULT CALLBACK CreationHookProc(int code, WPARAM wParam, LPARAM lParam) {
         wchar_t cls[16] = {};
         ::GetClassNameW(h, cls, 16);
         // The system makes input-method windows of its own along the way.
-        if (::_wcsicmp(cls, L"IME") != 0) {
+        if (!ovel::EqualsNoCase(cls, L"IME")) {
             CWnd* w = t_creating;
             t_creating = nullptr;
             CWndAccess::Subclass(w, h);
