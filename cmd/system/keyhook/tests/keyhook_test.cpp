@@ -80,21 +80,25 @@ std::string RawKeyboardRecord(int vkey, int scan, USHORT flags, UINT message, DW
 
 std::vector<std::wstring> UsbCalls() { return simnb::GetLines(L"TapHookUSB", L"Calls"); }
 
-int WindowsTitled(const wchar_t* title) {
-    struct Count {
+// This process's top-level windows with that title (other test programs of
+// the prefix have key windows of their own).
+std::vector<HWND> OwnWindowsTitled(const wchar_t* title) {
+    struct Found {
         const wchar_t* title;
-        int n;
-    } count{title, 0};
+        std::vector<HWND> windows;
+    } found{title, {}};
     ::EnumWindows(
         [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* c = reinterpret_cast<Count*>(param);
+            auto* f = reinterpret_cast<Found*>(param);
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(hwnd, &process);
             wchar_t text[64] = {};
             ::GetWindowTextW(hwnd, text, 64);
-            if (std::wcscmp(text, c->title) == 0) ++c->n;
+            if (process == ::GetCurrentProcessId() && std::wcscmp(text, f->title) == 0) f->windows.push_back(hwnd);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&count));
-    return count.n;
+        reinterpret_cast<LPARAM>(&found));
+    return found.windows;
 }
 
 class KeyHookTest : public ::testing::Test {
@@ -279,8 +283,12 @@ TEST_F(KeyHookTest, StartStopAndASecondStartThroughTheCommands) {
     EXPECT_EQ(Push(L"CmdKeyhook::CmdIsRunning"), 0);
     Push(L"CmdKeyhook::CmdStart");
     EXPECT_EQ(Push(L"CmdKeyhook::CmdIsRunning"), 1);
-    HWND window = ::FindWindowW(L"-KeyHook Dialog-", L"-KeyHook Dialog-");
-    ASSERT_NE(window, nullptr);
+    const std::vector<HWND> windows = OwnWindowsTitled(L"-KeyHook Dialog-");
+    ASSERT_EQ(windows.size(), 1u);
+    HWND window = windows[0];
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    EXPECT_STREQ(className, L"-KeyHook Dialog-");
     EXPECT_FALSE(::IsWindowVisible(window));
     // Loaded, or released and loaded again when an earlier start left it.
     std::vector<std::wstring> calls = UsbCalls();
@@ -293,8 +301,7 @@ TEST_F(KeyHookTest, StartStopAndASecondStartThroughTheCommands) {
 
     // A running hook only takes the new values.
     Push(L"CmdKeyhook::CmdStart");
-    EXPECT_EQ(WindowsTitled(L"-KeyHook Dialog-"), 1);
-    EXPECT_EQ(::FindWindowW(L"-KeyHook Dialog-", nullptr), window);
+    EXPECT_EQ(OwnWindowsTitled(L"-KeyHook Dialog-"), (std::vector<HWND>{window}));
     EXPECT_TRUE(UsbCalls().empty());
 
     Push(L"CmdKeyhook::CmdStop");
@@ -305,7 +312,7 @@ TEST_F(KeyHookTest, StartStopAndASecondStartThroughTheCommands) {
     // The next start releases and reloads it.
     Push(L"CmdKeyhook::CmdStart");
     EXPECT_EQ(UsbCalls(), (std::vector<std::wstring>{L"unload", L"load", L"HIDKbdLoadDevice"}));
-    EXPECT_EQ(WindowsTitled(L"-KeyHook Dialog-"), 1);
+    EXPECT_EQ(OwnWindowsTitled(L"-KeyHook Dialog-").size(), 1u);
 }
 
 DEV_BROADCAST_DEVICEINTERFACE_W* InterfaceNotice(std::vector<unsigned char>& storage, const std::wstring& name) {
