@@ -24,6 +24,7 @@
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/battery_manager_commands.h>
 #include <ovelcmd/system/bios_feature_commands.h>
+#include <ovelcmd/system/keyhook.h>
 
 namespace ovelcmd {
 
@@ -161,7 +162,10 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdEcoMode::GetEcoModeRunningTimer5Sec>, MakePrototype<CmdEcoMode::GetEcoModeRunningTimer1min>,
       MakePrototype<CmdEcoMode::GetECOModeData>}},
     // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
-    {L"DisplayManager", {}},
+    {L"DisplayManager",
+     {MakePrototype<CmdKeyhook::CmdStart>, MakePrototype<CmdKeyhook::CmdStop>, MakePrototype<CmdKeyhook::CmdIsRunning>,
+      MakePrototype<CmdKeyhook::CmdGetInput>, MakePrototype<CmdKeyhook::CmdGetNotify>,
+      MakePrototype<CmdKeyhook::CmdGetHIDInput>}},
     // 21. CmdDeployment (7), CmdPCInfo::GetWindowsVersion, SetLanguageID,
     //     GetLanguageID (10).
     {L"CmdDeployment", {}},
