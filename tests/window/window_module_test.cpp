@@ -238,7 +238,8 @@ TEST(WindowHost, ExitCodesTellWhyNoWindowCame) {
         ProcessOptions options;
         options.working_dir = WindowTestDir();
         RunResult r = RunProgram(WindowTestDir() + L"ovelwindowhost.exe", {c.module}, 30000, options);
-        ASSERT_TRUE(r.finished);
+        // Not finished: no start (the code is the start's error) or a time-out.
+        ASSERT_TRUE(r.finished) << c.module << ": " << r.exit_code;
         EXPECT_EQ(r.exit_code, c.code);
     }
 }
