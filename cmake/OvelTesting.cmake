@@ -49,6 +49,19 @@ function(_ovel_gtest_suites out_suites out_counts)
   set(${out_counts} ${counts} PARENT_SCOPE)
 endfunction()
 
+# The screen as a ctest resource of four slots (scripts/test.sh passes the
+# resource file): a test that reads the screen takes all four, one that only
+# shows windows takes one.
+set(OVEL_SCREEN_SLOTS 4)
+macro(_ovel_screen_groups out)
+  set(${out} "")
+  if("ovel_screen" IN_LIST T_LOCKS)
+    set(${out} "screen:${OVEL_SCREEN_SLOTS}")
+  elseif(T_SHOWS_WINDOWS)
+    set(${out} "screen:1")
+  endif()
+endmacro()
+
 # Each case its own ctest test (ovel_add_gtest's EACH_CASE), in the
 # caller's scope.
 macro(_ovel_gtest_each_case)
@@ -76,14 +89,20 @@ macro(_ovel_gtest_each_case)
       PROPERTIES ${props})
     list(APPEND _lists "\${${name}_${prefix}_TESTS}")
   endforeach()
-  if(T_LOCKS)
+  if(T_LOCKS OR T_GROUPS)
     # The discovered tests get their locks once they exist: a list value
     # cannot pass through the discovery's properties.
     set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
     file(WRITE ${locks_file} "")
     foreach(list IN LISTS _lists)
-      file(APPEND ${locks_file}
-        "if(NOT \"${list}\" STREQUAL \"\")\n  set_tests_properties(${list} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\nendif()\n")
+      if(T_LOCKS)
+        file(APPEND ${locks_file}
+          "if(NOT \"${list}\" STREQUAL \"\")\n  set_tests_properties(${list} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\nendif()\n")
+      endif()
+      if(T_GROUPS)
+        file(APPEND ${locks_file}
+          "if(NOT \"${list}\" STREQUAL \"\")\n  set_tests_properties(${list} PROPERTIES RESOURCE_GROUPS \"${T_GROUPS}\")\nendif()\n")
+      endif()
     endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
   endif()
@@ -91,11 +110,16 @@ endmacro()
 
 # ovel_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS ...]
 #                [WIN8 | PREFIXES win7 win8] [SERIAL] [LOCKS ...] [TIMEOUT s]
-#                [EACH_CASE])
+#                [EACH_CASE] [SHOWS_WINDOWS])
 #   PREFIXES: the Wine prefixes the program runs in: win7 (the default) and/or
 #             win8 (pinned to Windows 8). WIN8 is short for PREFIXES win8.
 #   SERIAL:   run alone (tests that use machine-wide state of the prefix).
-#   LOCKS:    ctest resource locks shared with other tests.
+#   LOCKS:    ctest resource locks shared with other tests. ovel_screen is
+#             for tests that read the screen (what another process drew):
+#             they run with no other window test beside them.
+#   SHOWS_WINDOWS: the tests show windows but read only their own
+#             windows' pixels: up to four run side by side, never beside an
+#             ovel_screen test.
 #   DEPENDS:  programs and DLLs the test starts or loads, built before it.
 #   TIMEOUT:  seconds for each ctest test (one test suite; default 300).
 #   EACH_CASE: every case is a ctest test and a process of its own,
@@ -110,7 +134,8 @@ endmacro()
 # runs. `ctest -R <name>` runs a program, `ctest -R <Suite>` a suite; the
 # gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
-  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
+  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
+  _ovel_screen_groups(T_GROUPS)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ovel_testsupport GTest::gmock GTest::gtest_main ${T_LIBS})
   if(T_DEPENDS)
@@ -192,6 +217,9 @@ function(ovel_add_gtest name)
       endif()
       if(T_LOCKS)
         set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+      endif()
+      if(T_GROUPS)
+        set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "${T_GROUPS}")
       endif()
     endforeach()
   endforeach()

@@ -80,8 +80,12 @@ _server_cpu() {
 echo "test: running tests"
 server0=$(_server_cpu)
 _phase_start
+# The screen is a resource of four slots: window tests that read only their
+# own windows take one, tests that read the screen take all four.
+resources="${OVEL_BUILD_ROOT:-$root/build}/x86_64/ctest-resources.json"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen": [{"id": "0", "slots": 4}]}]}\n' >"$resources"
 ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
-  -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
+  --resource-spec-file "$resources" -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
 rc=$?
 _phase_end tests "$(awk -v a="$server0" -v b="$(_server_cpu)" 'BEGIN { print b - a }')"
 exit $rc
