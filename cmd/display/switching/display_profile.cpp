@@ -270,10 +270,10 @@ int CDisplayProfile::FindDisplayHistory(int target, int& found, wchar_t (&keyNam
         found = 1;
         return 1;
     }
-    if (!GetMonitorDeviceID()) return 0;
-    for (int k = 1; m_nMonitorCount == 0 && k < 10; ++k) {
-        if (k >= 6) DisplayWait(static_cast<DWORD>((k - 5) * 200));
+    for (int k = 1; k <= 10; ++k) {
         if (!GetMonitorDeviceID()) return 0;
+        if (m_nMonitorCount != 0) break;
+        if (k >= 6) DisplayWait(static_cast<DWORD>((k - 5) * 200));
     }
     if (m_nMonitorCount == 0) return 0;
     for (int n = 1;; ++n) {
@@ -333,10 +333,13 @@ bool CDisplayProfile::GetDisplayHistory(int target, DisplaySettingsRecord& recor
     if (win7) e0[5] = static_cast<int>(ReadDword(key, L"freqDenum"));
     DisplayTopology* topology = m_pOwner ? m_pOwner->Topology() : nullptr;
     const int active = topology ? topology->m_nActiveCount : 0;
+    // The further displays are those the profile was stored with: the
+    // displays active now are those of the combination being left.
+    auto stored = [&key](const std::wstring& name) { return ReadDword(key, name.c_str(), 0xFFFFFFFFu) != 0xFFFFFFFFu; };
     if (topology && !topology->m_bClone) {
-        for (int k = 1; k < 4 && k < active; ++k) {
-            if (k == 3 && active != 4) break;
+        for (int k = 1; k < 4; ++k) {
             const wchar_t* s = ExtSuffix(k);
+            if (!stored(Name(L"w", s))) break;
             const wchar_t* n = k == 1 ? L"" : k == 2 ? L"2" : L"3";
             int* e = record.entry[k];
             e[0] = static_cast<int>(ReadDword(key, Name(L"w", s).c_str()));
@@ -350,9 +353,10 @@ bool CDisplayProfile::GetDisplayHistory(int target, DisplaySettingsRecord& recor
         }
     }
     if (win7 && active >= 1) {
-        m_timing[0] = ReadTiming(key, 0);
-        if (active >= 3) m_timing[1] = ReadTiming(key, 1);
-        if (active == 4) m_timing[2] = ReadTiming(key, 2);
+        for (int set = 0; set < 3; ++set) {
+            if (set > 0 && !stored(Name(L"activeSize", Suffix(set)))) break;
+            m_timing[set] = ReadTiming(key, set);
+        }
     }
     swprintf(name, 32, L"%.31ls", keyName);
     return true;
