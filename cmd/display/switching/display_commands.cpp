@@ -140,7 +140,8 @@ int ReadMonitorCount(int pcType) {
         DWORD bytes = sizeof(path);
         if (::RegGetValueW(HKEY_LOCAL_MACHINE, kEnum, value, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
             return false;
-        return std::wstring(path).compare(8, 7, L"Default") == 0;
+        const std::wstring text(path);
+        return text.size() >= 15 && text.compare(8, 7, L"Default") == 0;
     };
     if (isDefault(L"0")) {
         --n;
