@@ -2,6 +2,7 @@
 
 #include <ovelcmd/display/display_api.h>
 #include <ovelcmd/display/display_mode.h>
+#include <ovelcmd/display/display_profile.h>
 #include <ovelcmd/display/display_topology.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/system/program_launch.h>
@@ -88,6 +89,7 @@ CDisplayChanger::~CDisplayChanger() {
 
 void CDisplayChanger::UseProfileStore(std::unique_ptr<DisplayProfileStore> store) noexcept {
     m_pProfile = std::move(store);
+    profileGiven_ = true;
 }
 
 void CDisplayChanger::UseNvApi(std::unique_ptr<NvApiBinding> nvapi) noexcept { nvapi_ = std::move(nvapi); }
@@ -155,6 +157,11 @@ int CDisplayChanger::Init() {
     }
     if (vendor_ == kVendorIntel && facts_.osVersion >= 7)
         m_bIntelMultiDisplay = facts_.pcModel == kOptimusMultiDisplayModel ? 1 : 0;
+    if (!profileGiven_) {
+        auto profile = std::make_unique<CDisplayProfile>();
+        profile->Init(*this);
+        m_pProfile = std::move(profile);
+    }
     RefreshExternalGpu();
     return 1;
 }

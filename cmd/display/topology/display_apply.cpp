@@ -259,19 +259,88 @@ int TrySetDisplayConfig(DisplayTopology& t, DisplaySettingsRecord& record, int t
     return 0;
 }
 
-int ApplyExtendWithRetry(DisplayTopology& t, DisplaySettingsRecord& record, int target) {
-    if (!t.m_pOwner) return 0;
-    ClearTimings(t);
-    if (TrySetDisplayConfig(t, record, target, 0)) return 1;
-    ::OutputDebugStringW(L"fail: ChangeDisplayEx(no CLONE, no Profile)...");
+namespace {
+
+// The back end's own switch, the last resort off ATI adapters.
+int AskBackEnd(DisplayTopology& t, int target) {
     CVGA* vga = t.m_pOwner->m_pVGA.get();
-    if (t.m_nVendor == kVendorAti || !vga) return 0;
-    if (vga->ChangeDisplayCombination(target)) {
+    if (vga && vga->ChangeDisplayCombination(target)) {
         ::OutputDebugStringW(L"Success: WA DispSwitching...");
         return 1;
     }
     ::OutputDebugStringW(L"fail: WA DispSwitching...");
     return 0;
+}
+
+// The timing of the active target mode on `id`; empty when none.
+DISPLAYCONFIG_VIDEO_SIGNAL_INFO ActiveTargetTiming(UINT32 id) {
+    const DisplayApi& api = DisplayFunctions();
+    DISPLAYCONFIG_PATH_INFO paths[6] = {};
+    DISPLAYCONFIG_MODE_INFO modes[12] = {};
+    UINT32 np = 6, nm = 12;
+    if (api.QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &np, paths, &nm, modes, nullptr) != ERROR_SUCCESS) return {};
+    for (UINT32 i = 0; i < nm && i < 12; ++i)
+        if (modes[i].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_TARGET && modes[i].id == id)
+            return modes[i].targetMode.targetVideoSignalInfo;
+    return {};
+}
+
+}  // namespace
+
+int ApplyExtendWithRetry(DisplayTopology& t, DisplaySettingsRecord& record, int target) {
+    if (!t.m_pOwner) return 0;
+    ClearTimings(t);
+    DisplayProfileStore* profile = t.m_pOwner->m_pProfile.get();
+    if (target == 1 && g_bAuditMode) {
+        if (profile) profile->ClearSavedTimings();
+        if (TrySetDisplayConfig(t, record, 1, 0)) return 1;
+        ::OutputDebugStringW(L"check: ChangeDisplayCombination(LCONLY, inAuditMode)");
+    }
+    bool profileFailed = false;
+    if (profile && profile->TakeSavedTimings(t.m_timing)) {
+        if (TrySetDisplayConfig(t, record, target, 0)) return 1;
+        ClearTimings(t);
+        ClearEntry(record.entry[0]);
+        profileFailed = true;
+    }
+
+    UINT32 selected = t.m_nidLCD;
+    int single = 1;
+    switch (target) {
+        case 3: selected = t.m_nidCRT, single = 2; break;
+        case 5: selected = t.m_nidTV, single = 4; break;
+        case 9: selected = t.m_nidDVI, single = 8; break;
+        case 0x11: selected = t.m_nidHDMI, single = 0x10; break;
+        case 0x19: selected = t.m_nidWiDi, single = 0x2b; break;
+        case 0x32: selected = t.m_nidDP, single = 0x31; break;
+        default:
+            if (TrySetDisplayConfig(t, record, target, 0)) return 1;
+            ::OutputDebugStringW(L"fail: ChangeDisplayEx(no CLONE, no Profile)...");
+            if (t.m_nVendor != kVendorAti) return AskBackEnd(t, target);
+            break;
+    }
+
+    // The external display alone first, so that its own timing is known for the clone.
+    ClearTimings(t);
+    DisplaySettingsRecord alone = record;
+    TrySetDisplayConfig(t, alone, single, 1);
+    if (t.m_bSmallPanel == -1) {
+        Resolution panel = {0, 0};
+        t.QueryPreferredMode(t.m_nidLCD, &panel);
+        t.m_bSmallPanel = panel.first != 0 && panel.first <= 1024 && panel.second <= 600 ? 1 : 0;
+    }
+    const int* e0 = record.entry[0];
+    if (!EntryEmpty(e0) && !profileFailed) SetOptimalResolution(60, e0[0], e0[1], 32);
+    else if (t.m_bSmallPanel == 1) SetOptimalResolution(60, 800, 600, 32);
+    else SetOptimalResolution(60, 1024, 768, 32);
+
+    t.m_timing[0] = ActiveTargetTiming(selected);
+    ClearEntry(record.entry[0]);
+    if (TrySetDisplayConfig(t, record, target, 1)) return 1;
+    ::OutputDebugStringW(L"fail: ChangeDisplayEx(1024x768 CLONE)...");
+    // A clone that did not take is a failure, also on ATI adapters.
+    if (t.m_nVendor == kVendorAti) return 0;
+    return AskBackEnd(t, target);
 }
 
 }  // namespace ovelcmd::display

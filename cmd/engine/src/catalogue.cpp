@@ -25,6 +25,7 @@
 #include <ovelcmd/system/battery_manager_commands.h>
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/keyhook.h>
+#include <ovelcmd/display/display_commands.h>
 
 namespace ovelcmd {
 
@@ -103,7 +104,11 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
       MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>}},
     // 7. CmdDisplaySetting (7).
-    {L"Graphic", {}},
+    {L"Graphic",
+     {MakePrototype<CmdDisplaySetting::GetConnectMonitorCount>, MakePrototype<CmdDisplaySetting::GetAllDeviceMonitorCount>,
+      MakePrototype<CmdDisplaySetting::GetDisplaySettingsHubUI>, MakePrototype<CmdDisplaySetting::GetDisplayMode>,
+      MakePrototype<CmdDisplaySetting::GetInstalledDisplay>, MakePrototype<CmdDisplaySetting::RunDisplaySettingDetail>,
+      MakePrototype<CmdDisplaySetting::SetDisplayMode>}},
     // 8. CmdBatteryLifeExtend (4), CmdFastStart (4), CmdChargeableUSB (3),
     //    CmdSilentMode (4), CmdKeyBoardBacklit (7), CmdFFSR (3), CmdISCT (3),
     //    CmdLCDBrightness (10), CmdDisplayColor (6), CmdBluetooth (5),
@@ -130,7 +135,14 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 11. CmdTouchScreen (6), CmdTouchpad (5) (11).
     {L"Input", {}},
     // 12. CmdDisplayControl (9), CmdTurboMode (2), CmdVardexDisplay (1) (12).
-    {L"Graphic", {}},
+    {L"Graphic",
+     {MakePrototype<CmdDisplayControl::CmdGetIsTopologyExternal>, MakePrototype<CmdDisplayControl::CmdResetDisplay>,
+      MakePrototype<CmdDisplayControl::GetConnectedDisplayMode>,
+      MakePrototype<CmdDisplayControl::ChangeDisplayConfiguration>,
+      MakePrototype<CmdDisplayControl::ChangeMultiDisplayConfiguration>,
+      MakePrototype<CmdDisplayControl::ChangeDisplayConfigurationByMessage>,
+      MakePrototype<CmdDisplayControl::GetDisplayDPI>, MakePrototype<CmdDisplayControl::SetDisplayDPI>,
+      MakePrototype<CmdDisplayControl::IsHighDPISupport>}},
     // 13. Cmd3DOnOffControl::Cmd3DOnOff, CmdBatteryCapacity::CmdGetBatteryCapacity,
     //     CmdOnImeChange::CmdOnImeChange, CmdLCDBrightness::CmdSetLCDBrightness,
     //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,

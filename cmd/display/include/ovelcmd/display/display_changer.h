@@ -6,6 +6,8 @@
 
 #include <ovelcmd/display/vga.h>
 
+#include <windows.h>
+
 #include <memory>
 
 namespace ovelcmd::display {
@@ -42,7 +44,18 @@ public:
     virtual bool FindDisplayHistory(int target, int& found) = 0;
     virtual bool GetDisplayHistory(int target, DisplaySettingsRecord& record, wchar_t (&name)[32]) = 0;
     virtual bool SetDisplayProfile(int target, const DisplaySettingsRecord& record) = 0;
+    // The signal timings the last GetDisplayHistory read, moved out (the
+    // store's blocks are cleared); false when there are none.
+    virtual bool TakeSavedTimings(DISPLAYCONFIG_VIDEO_SIGNAL_INFO (&blocks)[3]) {
+        (void)blocks;
+        return false;
+    }
+    virtual void ClearSavedTimings() {}
 };
+
+// Windows still in audit or out-of-box setup (the ImageState of the setup
+// state); re-read by the registry profile store.
+extern int g_bAuditMode;
 
 // The NVIDIA interface the engine uses on Optimus machines.
 class NvApiBinding {
@@ -124,6 +137,7 @@ public:
 private:
     MachineFacts facts_;
     std::unique_ptr<NvApiBinding> nvapi_;
+    bool profileGiven_ = false;
     int vendor_ = kVendorAti;
 };
 
