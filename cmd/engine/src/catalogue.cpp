@@ -25,6 +25,7 @@
 #include <ovelcmd/system/battery_manager_commands.h>
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/keyhook.h>
+#include <ovelcmd/system/program_execution.h>
 
 namespace ovelcmd {
 
@@ -139,7 +140,14 @@ const RegistrationBlock kRegistrationBlocks[] = {
      {MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
       MakePrototype<CmdIsShieldEnabled>}},
     // 14. CmdProgramExecution (12).
-    {L"OS(Shell)", {}},
+    {L"OS(Shell)",
+     {MakePrototype<CmdProgramExecution::CmdExecuteSPDIFOnOff>, MakePrototype<CmdProgramExecution::CmdExecuteBatteryReplace>,
+      MakePrototype<CmdProgramExecution::CmdExecuteProtectionCenter>, MakePrototype<CmdProgramExecution::CmdExecuteDozeguard>,
+      MakePrototype<CmdProgramExecution::CmdExecuteOvelFileShare>, MakePrototype<CmdProgramExecution::CmdExecuteCarepoint>,
+      MakePrototype<CmdProgramExecution::CmdExecuteHotlane>,
+      MakePrototype<CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup>,
+      MakePrototype<CmdProgramExecution::CmdExecuteExpressCacheRun>, MakePrototype<CmdProgramExecution::CmdExecuteHiberOff>,
+      MakePrototype<CmdProgramExecution::CmdExecuteHelp>, MakePrototype<CmdProgramExecution::CmdExecuteExtendProgram>}},
     // 15. CmdLCDBacklitOnOff (3), CmdSilentModeControl (3),
     //     CmdTouchPadPointingStickControl (1), CmdWebCamMicControl (1) (8).
     {L"Tirn", {}},
