@@ -26,6 +26,7 @@
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/system/program_execution.h>
+#include <ovelcmd/system/uac_level.h>
 
 namespace ovelcmd {
 
@@ -87,7 +88,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //    CmdPowerAndDisplay (9), CmdWallpaper (6), CmdScreenSaver (6),
     //    CmdAurivox (15), CmdGameMode (3), CmdUSBMonitor (2), CmdSpeedBoot (10) (75).
     {L"OS(API)",
-     {// CmdPowerPlan
+     {// CmdUAC
+      MakePrototype<CmdUAC::GetLevel>, MakePrototype<CmdUAC::SetLevel>,
+      // CmdPowerPlan
       MakePrototype<CmdPowerPlan::OnHighPerfomance>, MakePrototype<CmdPowerPlan::OnPowerSave>,
       MakePrototype<CmdPowerPlan::OnKorvaneOptimalMode>, MakePrototype<CmdPowerPlan::OnBalanced>,
       MakePrototype<CmdPowerPlan::OnEcoMode>, MakePrototype<CmdPowerPlan::OnEcoModeRestore>,
