@@ -27,6 +27,8 @@
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
+#include <ovelcmd/system/game_mode_commands.h>
+#include <ovelcmd/system/mui_test.h>
 
 namespace ovelcmd {
 
@@ -80,7 +82,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
     {L"SettingsHub",
      {MakePrototype<CmdSettingsHub::ShowDialog>, MakePrototype<CmdSettingsHub::CloseDialog>,
       MakePrototype<CmdSettingsHub::CloseDialogIn3Seconds>, MakePrototype<CmdSettingsHub::DestroyKSettings>,
-      MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>}},
+      MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>,
+      // CmdMuiTest
+      MakePrototype<CmdMuiTest::OnEnable>, MakePrototype<CmdMuiTest::OnDisable>, MakePrototype<CmdMuiTest::GetStatus>}},
     // 5. CmdSettingsHub::ShowDialog (second prototype), CmdMenuInitalize (8),
     //    the CmdSupport*Menu probes (19) (28).
     {L"Settings", {MakePrototype<CmdSettingsHub::ShowDialog>}},
@@ -105,7 +109,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPowerAndDisplay::GetInformation>, MakePrototype<CmdPowerAndDisplay::OnACDimGet>,
       MakePrototype<CmdPowerAndDisplay::OnACPutSleep>, MakePrototype<CmdPowerAndDisplay::OnACTurnOff>,
       MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
-      MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>}},
+      MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>,
+      // CmdGameMode
+      MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>}},
     // 7. CmdDisplaySetting (7).
     {L"Graphic", {}},
     // 8. CmdBatteryLifeExtend (4), CmdFastStart (4), CmdChargeableUSB (3),
