@@ -7,6 +7,10 @@
 //   Calls                         lines: "<tool> <arguments>" of every call
 //   <tool>.HoldMs                 DWORD: stay that long after recording (a hung tool)
 //   <tool>.Ended                  lines: "held" for each held call that ended
+//   <tool>.Line                   lines: the whole command line of each call
+//   <tool>.Folder                 lines: the current folder of each call
+//   <tool>.Account                lines: the account each call ran as
+//   <tool>.Integrity              lines: the integrity level's RID in hex
 #include <simnb/state.h>
 
 #include <windows.h>
@@ -40,6 +44,35 @@ std::wstring ToolName() {
     return name;
 }
 
+std::wstring CurrentFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, folder);
+    return folder;
+}
+
+std::wstring AccountName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    ::GetUserNameW(name, &size);
+    return name;
+}
+
+std::wstring IntegrityRid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return L"?";
+    BYTE buffer[128] = {};
+    DWORD size = 0;
+    std::wstring rid = L"?";
+    if (::GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
+        PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+        wchar_t text[16] = {};
+        ::wsprintfW(text, L"%lX", *::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1));
+        rid = text;
+    }
+    ::CloseHandle(token);
+    return rid;
+}
+
 }  // namespace
 
 int wmain() {
@@ -47,6 +80,10 @@ int wmain() {
     std::wstring args = ArgumentsOf(::GetCommandLineW());
     simnb::AppendLine(L"Recorder", tool, args);
     simnb::AppendLine(L"Recorder", L"Calls", args.empty() ? tool : tool + L" " + args);
+    simnb::AppendLine(L"Recorder", tool + L".Line", ::GetCommandLineW());
+    simnb::AppendLine(L"Recorder", tool + L".Folder", CurrentFolder());
+    simnb::AppendLine(L"Recorder", tool + L".Account", AccountName());
+    simnb::AppendLine(L"Recorder", tool + L".Integrity", IntegrityRid());
     if (DWORD hold = simnb::GetDword(L"Recorder", tool + L".HoldMs", 0)) {
         ::Sleep(hold);
         simnb::AppendLine(L"Recorder", tool + L".Ended", L"held");

@@ -26,6 +26,10 @@
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/display/display_commands.h>
+#include <ovelcmd/system/program_execution.h>
+#include <ovelcmd/system/uac_level.h>
+#include <ovelcmd/system/game_mode_commands.h>
+#include <ovelcmd/system/mui_test.h>
 
 namespace ovelcmd {
 
@@ -79,7 +83,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
     {L"SettingsHub",
      {MakePrototype<CmdSettingsHub::ShowDialog>, MakePrototype<CmdSettingsHub::CloseDialog>,
       MakePrototype<CmdSettingsHub::CloseDialogIn3Seconds>, MakePrototype<CmdSettingsHub::DestroyKSettings>,
-      MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>}},
+      MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>,
+      // CmdMuiTest
+      MakePrototype<CmdMuiTest::OnEnable>, MakePrototype<CmdMuiTest::OnDisable>, MakePrototype<CmdMuiTest::GetStatus>}},
     // 5. CmdSettingsHub::ShowDialog (second prototype), CmdMenuInitalize (8),
     //    the CmdSupport*Menu probes (19) (28).
     {L"Settings", {MakePrototype<CmdSettingsHub::ShowDialog>}},
@@ -87,7 +93,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //    CmdPowerAndDisplay (9), CmdWallpaper (6), CmdScreenSaver (6),
     //    CmdAurivox (15), CmdGameMode (3), CmdUSBMonitor (2), CmdSpeedBoot (10) (75).
     {L"OS(API)",
-     {// CmdPowerPlan
+     {// CmdUAC
+      MakePrototype<CmdUAC::GetLevel>, MakePrototype<CmdUAC::SetLevel>,
+      // CmdPowerPlan
       MakePrototype<CmdPowerPlan::OnHighPerfomance>, MakePrototype<CmdPowerPlan::OnPowerSave>,
       MakePrototype<CmdPowerPlan::OnKorvaneOptimalMode>, MakePrototype<CmdPowerPlan::OnBalanced>,
       MakePrototype<CmdPowerPlan::OnEcoMode>, MakePrototype<CmdPowerPlan::OnEcoModeRestore>,
@@ -102,7 +110,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPowerAndDisplay::GetInformation>, MakePrototype<CmdPowerAndDisplay::OnACDimGet>,
       MakePrototype<CmdPowerAndDisplay::OnACPutSleep>, MakePrototype<CmdPowerAndDisplay::OnACTurnOff>,
       MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
-      MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>}},
+      MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>,
+      // CmdGameMode
+      MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>}},
     // 7. CmdDisplaySetting (7).
     {L"Graphic",
      {MakePrototype<CmdDisplaySetting::GetConnectMonitorCount>, MakePrototype<CmdDisplaySetting::GetAllDeviceMonitorCount>,
@@ -151,7 +161,14 @@ const RegistrationBlock kRegistrationBlocks[] = {
      {MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
       MakePrototype<CmdIsShieldEnabled>}},
     // 14. CmdProgramExecution (12).
-    {L"OS(Shell)", {}},
+    {L"OS(Shell)",
+     {MakePrototype<CmdProgramExecution::CmdExecuteSPDIFOnOff>, MakePrototype<CmdProgramExecution::CmdExecuteBatteryReplace>,
+      MakePrototype<CmdProgramExecution::CmdExecuteProtectionCenter>, MakePrototype<CmdProgramExecution::CmdExecuteDozeguard>,
+      MakePrototype<CmdProgramExecution::CmdExecuteOvelFileShare>, MakePrototype<CmdProgramExecution::CmdExecuteCarepoint>,
+      MakePrototype<CmdProgramExecution::CmdExecuteHotlane>,
+      MakePrototype<CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup>,
+      MakePrototype<CmdProgramExecution::CmdExecuteExpressCacheRun>, MakePrototype<CmdProgramExecution::CmdExecuteHiberOff>,
+      MakePrototype<CmdProgramExecution::CmdExecuteHelp>, MakePrototype<CmdProgramExecution::CmdExecuteExtendProgram>}},
     // 15. CmdLCDBacklitOnOff (3), CmdSilentModeControl (3),
     //     CmdTouchPadPointingStickControl (1), CmdWebCamMicControl (1) (8).
     {L"Tirn", {}},

@@ -6,6 +6,7 @@
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/ffsr.h>
 #include <ovelcmd/system/isct.h>
+#include <ovelcmd/system/mui_test.h>
 
 #include <ovelcmd/engine/environment.h>
 
@@ -14,6 +15,8 @@
 #include <testsupport/registry.h>
 
 #include <gmock/gmock.h>
+
+#include <vector>
 
 using namespace bios1test;
 using ::testing::ElementsAre;
@@ -289,6 +292,50 @@ TEST_F(BiosFeatureTest, GameModeNeedsTheValueAndTheWindow) {
         EXPECT_EQ(ovelcmd::GetGameModeStatus(), c.expected);
         if (window) ::DestroyWindow(window);
     }
+}
+
+// The switch commands post their request to the mode-shift program's window.
+TEST_F(BiosFeatureTest, GameModeSwitchesArePostedToTheShiftoraWindow) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = ovelcmd::kShiftoraWindowClass;
+    ::RegisterClassW(&wc);
+    // No window: nothing to post to, nothing fails.
+    Push(L"CmdGameMode::OnEnable");
+    HWND window =
+        ::CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    Push(L"CmdGameMode::OnEnable");
+    Push(L"CmdGameMode::OnDisable");
+    std::vector<UINT> posted;
+    MSG msg;
+    while (::PeekMessageW(&msg, window, 0x600, 0x6FF, PM_REMOVE)) {
+        EXPECT_EQ(msg.wParam, 0u);
+        EXPECT_EQ(msg.lParam, 0);
+        posted.push_back(msg.message);
+    }
+    EXPECT_EQ(posted, (std::vector<UINT>{0x607, 0x608}));
+    ::DestroyWindow(window);
+}
+
+// The language test switch lives in memory and starts from the file.
+TEST_F(BiosFeatureTest, MuiTestModeFollowsTheCommandsAndStartsFromTheFile) {
+    Push(L"CmdMuiTest::OnEnable");
+    EXPECT_EQ(Result(Push(L"CmdMuiTest::GetStatus")), 1);
+    Push(L"CmdMuiTest::OnDisable");
+    EXPECT_EQ(Result(Push(L"CmdMuiTest::GetStatus")), 0);
+    const wchar_t kFile[] = L"C:\\SettingsMuiTest.txt";
+    ASSERT_EQ(::GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+    ovelcmd::InitMuiTest();
+    EXPECT_EQ(ovelcmd::MuiTestMode().load(), 0);
+    HANDLE file = ::CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
+    ovelcmd::InitMuiTest();
+    ::DeleteFileW(kFile);
+    EXPECT_EQ(Result(Push(L"CmdMuiTest::GetStatus")), 1);
+    ovelcmd::MuiTestMode() = 0;
 }
 
 // ---- iSCT ---------------------------------------------------------------------------

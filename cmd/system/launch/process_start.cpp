@@ -1,0 +1,173 @@
+#include <ovelcmd/system/process_start.h>
+
+#include <ovel/session_start.h>
+#include <ovel/unique_handle.h>
+
+#include <sddl.h>
+#include <shellapi.h>
+#include <userenv.h>
+
+#include <vector>
+
+namespace ovelcmd {
+
+namespace {
+
+using Handle = ovel::UniqueHandle;
+
+std::vector<wchar_t> Writable(const std::wstring& text) {
+    std::vector<wchar_t> buffer(text.begin(), text.end());
+    buffer.push_back(L'\0');
+    return buffer;
+}
+
+bool Exists(const std::wstring& path) {
+    WIN32_FIND_DATAW data = {};
+    HANDLE find = ::FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(find);
+    return true;
+}
+
+void AttachInput(DWORD from, DWORD to, BOOL attach, const char* failure) {
+    if (!::AttachThreadInput(from, to, attach)) ::OutputDebugStringA(failure);
+}
+
+}  // namespace
+
+std::wstring ComposeStartLine(const std::wstring& path, const std::wstring& arguments) {
+    std::wstring line = L"\"" + path + L"\"";
+    if (!arguments.empty()) line += L" " + arguments;
+    if (line.size() + 1 > kStartLineChars) return {};
+    return line;
+}
+
+bool EnablePrivilegeIfPossible(HANDLE token, const wchar_t* name) {
+    TOKEN_PRIVILEGES tp = {};
+    if (!::LookupPrivilegeValueW(nullptr, name, &tp.Privileges[0].Luid)) return false;
+    tp.PrivilegeCount = 1;
+    tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    return ::AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr) != FALSE;
+}
+
+void BringWindowToFront(const std::wstring& title, bool attachInput) {
+    HWND window = ::FindWindowW(nullptr, title.c_str());
+    if (!window) return;
+    if (attachInput) {
+        HWND foreground = ::GetForegroundWindow();
+        if (foreground == window) return;
+        const DWORD from = ::GetWindowThreadProcessId(foreground, nullptr);
+        const DWORD to = ::GetWindowThreadProcessId(window, nullptr);
+        AttachInput(from, to, TRUE, "AttachThreadInput1 Fail\r\n");
+        ::SetForegroundWindow(window);
+        ::BringWindowToTop(window);
+        AttachInput(from, to, FALSE, "AttachThreadInput2 Fail\r\n");
+        return;
+    }
+    if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+    ::BringWindowToTop(window);
+    ::SetForegroundWindow(window);
+    ::SetFocus(window);
+}
+
+int StartProcessMediumIntegrity(const std::wstring& path, const std::wstring& arguments) {
+    if (!Exists(path)) {
+        ::OutputDebugStringW(L"file not exist");
+        return -1;
+    }
+    const std::wstring line = ComposeStartLine(path, arguments);
+    if (line.empty()) return -1;
+    const std::size_t slash = path.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+
+    Handle own;
+    if (!::OpenProcessToken(::GetCurrentProcess(), MAXIMUM_ALLOWED, own.put())) return -1;
+    Handle medium;
+    if (!::DuplicateTokenEx(own.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, medium.put()))
+        return -1;
+    PSID sid = nullptr;
+    if (!::ConvertStringSidToSidW(L"S-1-16-8192", &sid)) return -1;
+    TOKEN_MANDATORY_LABEL label = {};
+    label.Label.Attributes = SE_GROUP_INTEGRITY;
+    label.Label.Sid = sid;
+    const BOOL lowered = ::SetTokenInformation(medium.get(), TokenIntegrityLevel, &label,
+                                               sizeof label + ::GetLengthSid(sid));
+    ::LocalFree(sid);
+    if (!lowered) return -1;
+
+    // The checked file is the one started: the path is also the application
+    // name, so no search order applies.
+    std::vector<wchar_t> command = Writable(line);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessAsUserW(medium.get(), path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+        return -1;
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return 1;
+}
+
+int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameters) {
+    wchar_t current[256] = {};
+    const DWORD n = ::GetCurrentDirectoryW(256, current);
+    if (n == 0 || n >= 256) current[0] = L'\0';
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // No error box: it would hold the engine's command thread until dismissed.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = path.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = current[0] ? current : nullptr;
+    info.nShow = SW_SHOW;
+    if (::ShellExecuteExW(&info) && info.hProcess) ::CloseHandle(info.hProcess);
+    return 1;
+}
+
+int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden) {
+    const std::wstring line = ComposeStartLine(path, arguments);
+    if (line.empty()) return 0;
+    const DWORD session = ::WTSGetActiveConsoleSessionId();
+    const DWORD pid = ovel::FindSessionProcess(L"explorer.exe", session);
+    if (pid == 0) return 0;
+    Handle process(::OpenProcess(MAXIMUM_ALLOWED, FALSE, pid));
+    if (!process) return 0;
+    Handle token;
+    if (!::OpenProcessToken(process.get(), 0x201EB, token.put())) return 0;
+    LUID tcb = {};
+    if (!::LookupPrivilegeValueW(nullptr, SE_TCB_NAME, &tcb)) return 0;
+    Handle user;
+    ::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary, user.put());
+    if (!user) return 0;
+    DWORD id = session;
+    ::SetTokenInformation(user.get(), TokenSessionId, &id, sizeof id);
+    if (!EnablePrivilegeIfPossible(user.get(), SE_TCB_NAME)) return 0;
+
+    void* environment = nullptr;
+    DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE;
+    if (::CreateEnvironmentBlock(&environment, user.get(), TRUE)) flags |= CREATE_UNICODE_ENVIRONMENT;
+    else environment = nullptr;
+    const std::size_t slash = path.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    std::vector<wchar_t> command = Writable(line);
+    wchar_t desktop[] = L"winsta0\\default";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.lpDesktop = desktop;
+    if (hidden) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+    }
+    PROCESS_INFORMATION pi = {};
+    if (::CreateProcessAsUserW(user.get(), path.c_str(), command.data(), nullptr, nullptr, FALSE, flags, environment,
+                               folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+    }
+    if (environment) ::DestroyEnvironmentBlock(environment);
+    return 1;
+}
+
+}  // namespace ovelcmd
