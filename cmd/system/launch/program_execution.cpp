@@ -287,7 +287,7 @@ void CmdProgramExecution::CmdExecuteHelp::Run() {
     HMODULE library = ::LoadLibraryW((ovel::SystemFolder() + L"hhctrl.ocx").c_str());
     if (!library) return;
     using HtmlHelpFunction = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
-    if (auto htmlHelp = reinterpret_cast<HtmlHelpFunction>(::GetProcAddress(library, "HtmlHelpW")))
+    if (auto htmlHelp = reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void (*)()>(::GetProcAddress(library, "HtmlHelpW"))))
         htmlHelp(nullptr, help.c_str(), 0, 0);
 }
 
