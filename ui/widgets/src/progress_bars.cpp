@@ -233,3 +233,130 @@ void CArProgressBar_KBD::DrawTrack(Gdiplus::Graphics& g, int height) {
         g.DrawImage(m_pTrack.get(), 3, (height - 11) / 2, static_cast<INT>(m_pTrack->GetWidth()),
                     static_cast<INT>(m_pTrack->GetHeight()));
 }
+
+BEGIN_MESSAGE_MAP(CArVerticalProgressBar, CWnd)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+CArVerticalProgressBar::~CArVerticalProgressBar() = default;
+
+int CArVerticalProgressBar::OnCreate(LPCREATESTRUCT) {
+    if (Default() == -1) return -1;
+    GetClientRect(&m_rcClient);
+    m_pThumb = LoadPngImage(kThumbImage);
+    if (m_pThumb) {
+        m_nThumbWidth = static_cast<int>(m_pThumb->GetWidth());
+        m_nThumbHeight = static_cast<int>(m_pThumb->GetHeight());
+    }
+    m_rcThumb.SetRect(m_rcClient.left, m_rcClient.top, m_rcClient.left + m_nThumbWidth,
+                      m_rcClient.top + m_nThumbHeight);
+    return 0;
+}
+
+void CArVerticalProgressBar::SetBitmapImages(UINT track, UINT fill) {
+    m_pTrack = LoadBitmapResource(track);
+    m_pFill = LoadBitmapResource(fill);
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CArVerticalProgressBar::SetPos() {
+    int top = -1;
+    if (m_bTwoPosition) {
+        if (m_nValue == 1) top = m_rcClient.top;
+        if (m_nValue == 2) top = m_rcClient.bottom - m_nThumbHeight;
+    } else {
+        static constexpr int kTops[4] = {0, 43, 86, 131};
+        if (m_nValue >= 1 && m_nValue <= 4) top = kTops[m_nValue - 1];
+    }
+    if (top >= 0) m_rcThumb.SetRect(m_rcThumb.left, top, m_rcThumb.right, top + m_nThumbHeight);
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CArVerticalProgressBar::Notify() {
+    ::PostMessageW(::GetParent(m_hWnd), widgets::kVerticalBarChanged, static_cast<WPARAM>(GetDlgCtrlID()),
+                   static_cast<LPARAM>(m_nValue));
+}
+
+void CArVerticalProgressBar::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC target = ::BeginPaint(m_hWnd, &ps);
+    RECT client;
+    GetClientRect(&client);
+    {
+        BackBuffer buffer(target, client.right, client.bottom);
+        if (buffer.ok()) {
+            buffer.Fill(client, m_bTwoPosition ? kTwoPositionFill : RGB(255, 255, 255));
+            {
+                Gdiplus::Graphics g(buffer.dc());
+                g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+                if (m_pTrack) {
+                    const INT h = static_cast<INT>(m_pTrack->GetHeight());
+                    g.DrawImage(m_pTrack.get(), 0, (client.bottom - h) / 2, static_cast<INT>(m_pTrack->GetWidth()), h);
+                }
+                const INT centre = m_rcThumb.top + m_rcThumb.Height() / 2;
+                if (m_pFill && m_rcThumb.top >= m_rcClient.top)
+                    g.DrawImage(m_pFill.get(), (client.right - 6) / 2, centre, 0, centre - 9, 6, client.bottom,
+                                Gdiplus::UnitPixel);
+                if (m_pThumb)
+                    g.DrawImage(m_pThumb.get(), (client.right - m_nThumbWidth) / 2, m_rcThumb.top, m_nThumbWidth,
+                                m_nThumbHeight);
+            }
+            buffer.Present();
+        }
+    }
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CArVerticalProgressBar::OnLButtonDown(UINT, CPoint point) {
+    if (m_rcThumb.PtInRect(point)) {
+        m_bDragging = 1;
+        m_nLastY = point.y;
+    } else {
+        if (m_bTwoPosition) {
+            m_nValue = m_bAlternate ? 1 : 2;
+            m_bAlternate = !m_bAlternate;
+        } else {
+            // Zones [0, 55), [55, 98) and [98, ...) lie between steps 1-2, 2-3, 3-4.
+            const int zone = point.y < 55 ? 1 : point.y < 98 ? 2 : 3;
+            m_nValue = StepAcross(m_nValue, zone);
+        }
+        SetPos();
+        Notify();
+    }
+    m_bMoved = 0;
+    Invalidate(FALSE);
+}
+
+void CArVerticalProgressBar::OnMouseMove(UINT, CPoint point) {
+    if (!m_bDragging) return;
+    m_bMoved = 1;
+    if (::GetCapture() != m_hWnd) SetCapture();
+    int dy = point.y - m_nLastY;
+    if (m_rcThumb.top + dy < m_rcClient.top) dy = m_rcClient.top - m_rcThumb.top;
+    if (m_rcThumb.bottom + dy > m_rcClient.bottom) dy = m_rcClient.bottom - m_rcThumb.bottom;
+    m_rcThumb.OffsetRect(0, dy);
+    m_nLastY += dy;
+    if (!m_bTwoPosition) {
+        m_nValue = m_nLastY <= 33 ? 1 : m_nLastY <= 76 ? 2 : m_nLastY <= 119 ? 3 : 4;
+        SetPos();
+        Notify();
+    }
+    Invalidate(FALSE);
+}
+
+void CArVerticalProgressBar::OnLButtonUp(UINT, CPoint point) {
+    m_bDragging = 0;
+    m_nLastY = 0;
+    ReleaseCaptureOf(m_hWnd);
+    if (m_bTwoPosition && m_bMoved) {
+        const int y = std::max(static_cast<int>(point.y), static_cast<int>(m_rcClient.top));
+        m_nValue = y < m_rcClient.Height() / 2 ? 1 : 2;
+        SetPos();
+        Notify();
+    }
+    m_bMoved = 0;
+}

@@ -199,5 +199,115 @@ TEST_F(ProgressBarTest, PicturesOfEachState) {
     EXPECT_PIXEL(disabled, at(kbd_, 60, 10), Probe(7181).colour);
 }
 
+class VerticalBarTest : public KitTest {
+protected:
+    static constexpr UINT kStepsId = 110030;
+    static constexpr UINT kSwitchId = 170104;
+    void SetUp() override {
+        KitTest::SetUp();
+        ASSERT_TRUE(steps_.Create(nullptr, L"UAC Progress Bar", WS_CHILD | WS_VISIBLE, CRect(20, 20, 63, 180), &dlg_,
+                                  kStepsId));
+        steps_.SetBitmapImages(9330, 9331);
+        ASSERT_TRUE(switch_.Create(nullptr, L"3D", WS_CHILD | WS_VISIBLE, CRect(100, 20, 143, 120), &dlg_, kSwitchId));
+        Pump();
+    }
+    static Note Changed(UINT id, int value) {
+        return {widgets::kVerticalBarChanged, id, value, widgets::kVerticalBarChanged};
+    }
+    void Set(CArVerticalProgressBar& bar, int value) {
+        bar.m_nValue = value;
+        bar.SetPos();
+    }
+
+    CArVerticalProgressBar steps_{0};
+    CArVerticalProgressBar switch_{1};
+};
+
+TEST_F(VerticalBarTest, FourStepsAndClicksAcrossTheirZones) {
+    struct Step {
+        int value, top;
+    };
+    for (const Step& s : {Step{1, 0}, Step{2, 43}, Step{3, 86}, Step{4, 131}}) {
+        Set(steps_, s.value);
+        EXPECT_EQ(steps_.m_rcThumb, CRect(0, s.top, 29, s.top + 22)) << s.value;
+    }
+    struct Case {
+        int value, y, expected;
+    };
+    const Case cases[] = {
+        {1, 40, 2}, {2, 30, 1}, {4, 30, 3},   // zone [0, 55) between 1 and 2
+        {4, 60, 3},                           // zone [55, 98) between 2 and 3
+        {1, 120, 2}, {3, 120, 4},             // zone [98, ...) between 3 and 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " clicked at " << c.y);
+        Set(steps_, c.value);
+        ASSERT_FALSE(steps_.m_rcThumb.PtInRect(CPoint(10, c.y)));
+        dlg_.notes.clear();
+        Click(steps_, 10, c.y);
+        EXPECT_EQ(steps_.m_nValue, c.expected);
+        EXPECT_EQ(dlg_.notes, std::vector<Note>{Changed(kStepsId, c.expected)});
+    }
+}
+
+TEST_F(VerticalBarTest, StepsDragPostsEveryMoveWithinTheClient) {
+    Set(steps_, 1);
+    Mouse(steps_, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    Mouse(steps_, WM_MOUSEMOVE, 10, 60, MK_LBUTTON);
+    EXPECT_EQ(steps_.m_nValue, 2);
+    EXPECT_EQ(steps_.m_rcThumb.top, 43);
+    Mouse(steps_, WM_MOUSEMOVE, 10, 500, MK_LBUTTON);  // cut at the bottom
+    EXPECT_EQ(steps_.m_nValue, 4);
+    EXPECT_EQ(steps_.m_rcThumb.top, 131);
+    Mouse(steps_, WM_LBUTTONUP, 10, 500);
+    EXPECT_EQ(dlg_.notes, (std::vector<Note>{Changed(kStepsId, 2), Changed(kStepsId, 4)}));
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(VerticalBarTest, TwoPositionClicksAlternateWhateverTheValue) {
+    Set(switch_, 2);
+    EXPECT_EQ(switch_.m_rcThumb.top, 100 - 22);
+    Click(switch_, 10, 10);  // the first click gives 2 even at 2
+    EXPECT_EQ(switch_.m_nValue, 2);
+    Click(switch_, 10, 10);
+    EXPECT_EQ(switch_.m_nValue, 1);
+    EXPECT_EQ(switch_.m_rcThumb.top, 0);
+    Click(switch_, 10, 50);
+    EXPECT_EQ(switch_.m_nValue, 2);
+    EXPECT_EQ(dlg_.notes,
+              (std::vector<Note>{Changed(kSwitchId, 2), Changed(kSwitchId, 1), Changed(kSwitchId, 2)}));
+}
+
+TEST_F(VerticalBarTest, TwoPositionDragIsDecidedByTheReleaseHalf) {
+    Set(switch_, 1);
+    Mouse(switch_, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    Mouse(switch_, WM_MOUSEMOVE, 10, 60, MK_LBUTTON);
+    EXPECT_EQ(switch_.m_rcThumb.top, 50);  // moves, reports nothing yet
+    EXPECT_TRUE(dlg_.notes.empty());
+    Mouse(switch_, WM_LBUTTONUP, 10, 60);
+    EXPECT_EQ(switch_.m_nValue, 2);
+    EXPECT_EQ(switch_.m_rcThumb.top, 78);
+
+    Mouse(switch_, WM_LBUTTONDOWN, 10, 85, MK_LBUTTON);
+    Mouse(switch_, WM_MOUSEMOVE, 10, 20, MK_LBUTTON);
+    Mouse(switch_, WM_LBUTTONUP, 10, -30);  // above the client counts as its top
+    EXPECT_EQ(switch_.m_nValue, 1);
+    // A press and release on the thumb without a move reports nothing.
+    Mouse(switch_, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    Mouse(switch_, WM_LBUTTONUP, 10, 10);
+    EXPECT_EQ(dlg_.notes, (std::vector<Note>{Changed(kSwitchId, 2), Changed(kSwitchId, 1)}));
+}
+
+TEST_F(VerticalBarTest, PicturesAtTheirPlaces) {
+    Set(steps_, 2);
+    auto shot = Capture(dlg_, L"vertical_bars");
+    auto at = [&](const CWnd& w, int x, int y) { return InDialog(w.m_hWnd, x, y); };
+    EXPECT_PIXEL(shot, at(steps_, 7 + 14, 43 + 11), Probe(7232).colour);  // thumb, centred
+    EXPECT_PIXEL(shot, at(steps_, 2, 30), Probe(9330).colour);            // track
+    EXPECT_PIXEL(shot, at(steps_, 20, 30), Probe(9330).colour);           // no fill above the thumb
+    EXPECT_PIXEL(shot, at(steps_, 20, 120), Probe(9331).colour);          // filled below it
+    EXPECT_PIXEL(shot, at(switch_, 40, 50), CArVerticalProgressBar::kTwoPositionFill);
+}
+
 }  // namespace
 }  // namespace kittest

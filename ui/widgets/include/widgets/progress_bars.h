@@ -76,3 +76,42 @@ protected:
     void LoadPictures() override;
     void DrawTrack(Gdiplus::Graphics& g, int height) override;
 };
+
+// A vertical slider of four steps (1 to 4), or in two-position mode a
+// switch (1 top, 2 bottom) whose clicks alternate 2, 1, 2, ... Posts
+// kVerticalBarChanged (id, value).
+class CArVerticalProgressBar : public CWnd {
+public:
+    static constexpr UINT kThumbImage = 7232;
+    static constexpr COLORREF kTwoPositionFill = 0xFFF3DB;
+
+    explicit CArVerticalProgressBar(int twoPosition = 0) : m_bTwoPosition(twoPosition) {}
+    ~CArVerticalProgressBar() override;
+
+    // Bitmap ids of the track and the filled part.
+    void SetBitmapImages(UINT track, UINT fill);
+    // Places the thumb for m_nValue and repaints; other values only repaint.
+    void SetPos();
+
+    CRect m_rcClient;
+    CRect m_rcThumb;
+    int m_nThumbWidth = 0;
+    int m_nThumbHeight = 0;
+    int m_nLastY = 0;
+    int m_nValue = 0;
+    int m_bDragging = 0;
+    int m_bMoved = 0;
+    int m_bTwoPosition = 0;
+    int m_bAlternate = 0;
+    widgets::BitmapPtr m_pTrack, m_pFill;
+    widgets::ImagePtr m_pThumb;
+
+protected:
+    void Notify();
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
