@@ -6,6 +6,7 @@
 #define IDD_POPUP_MESSAGE 7145
 #define IDD_POPUP_WAIT 7506
 #define IDD_POPUP_CONFIRM 7507
+#define IDD_MENUBAR 7060
 
 // Window icon (a group icon).
 #define IDI_SETTINGSHUB 7001
