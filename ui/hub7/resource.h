@@ -11,6 +11,25 @@
 // Window icon (a group icon).
 #define IDI_SETTINGSHUB 7001
 
+// Settings window frame: caption band, sides, bottom, separator, logo.
+#define IDP_BOTTOM_LEFT 7002
+#define IDP_BOTTOM_EDGE 7003
+#define IDP_BOTTOM_RIGHT 7004
+#define IDP_SIDE_LEFT 7005
+#define IDP_SIDE_RIGHT 7006
+#define IDP_BAND_LEFT 7007
+#define IDP_BAND_MIDDLE 7008
+#define IDP_BAND_RIGHT 7009
+#define IDP_LOGO 7010
+#define IDP_SEPARATOR 7011
+// Caption buttons: three faces each, from the first id on.
+#define IDP_MINIMISE 7012
+#define IDP_MAXIMISE 7015
+#define IDP_CLOSE 7018
+#define IDP_RESTORE 7056
+// The root view's template (and its control id in the settings window).
+#define IDD_ROOT_VIEW 7059
+
 // Popup frame: shape, title line, bottom bar, warning icon, button faces.
 #define IDB_POPUP_REGION 7160
 #define IDB_POPUP_BTN_BLUE_DISABLED 7162

@@ -3,6 +3,8 @@
 #include <ovelmfc/app.h>
 #include <ovelmfc/wnd.h>
 
+#include "per_thread.h"
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -46,8 +48,7 @@ private:
 
 template <typename Wrapper, typename Handle>
 Wrapper* Temporary(Handle h) {
-    static thread_local TemporaryPool<Wrapper, Handle> pool;
-    return pool.Get(h);
+    return ovelmfc::detail::PerThread<TemporaryPool<Wrapper, Handle>>().Get(h);
 }
 
 }  // namespace

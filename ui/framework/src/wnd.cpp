@@ -5,6 +5,7 @@
 #include <ovel/text.h>
 
 #include "module_state.h"
+#include "per_thread.h"
 
 #include <functional>
 #include <map>
@@ -324,8 +325,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 CWnd* CWnd::FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
     if (CWnd* w = FromHandlePermanent(hwnd)) return w;
-    static thread_local TemporaryWindows temporaries;
-    return temporaries.Get(hwnd);
+    return ovelmfc::detail::PerThread<TemporaryWindows>().Get(hwnd);
 }
 
 BOOL CWnd::Attach(HWND hwnd) {

@@ -153,4 +153,66 @@ TEST_F(HubModuleInHost, PushesThePermissionLevelAndClosesOnTheEnginesRequest) {
     EXPECT_EQ(host_.ExitCode(), 0u);
 }
 
+// The window is taller when the ExpressCache probe reports the feature.
+TEST_F(HubModuleInHost, ExpressCacheProbeDecidesTheWindowHeight) {
+    const struct {
+        const char* name;
+        bool present;
+        int status;
+        int height;
+    } cases[] = {{"command missing", false, 0, 538}, {"status 2", true, 2, 538}, {"status 0", true, 0, 585}};
+    for (const auto& c : cases) {
+        if (c.present)
+            FakeCmdDefine(L"CmdExpressCache::GetStatus", {FakeResult::Value(c.status)});
+        else
+            FakeCmdRemove(L"CmdExpressCache::GetStatus");
+        Start();
+        RECT rc = {};
+        ::GetWindowRect(window_, &rc);
+        EXPECT_EQ(rc.right - rc.left, 778) << c.name;
+        EXPECT_EQ(rc.bottom - rc.top, c.height) << c.name;
+        EXPECT_EQ(rc.top, (::GetSystemMetrics(SM_CYFULLSCREEN) - c.height) / 2) << c.name;
+        ::PostMessageW(window_, WM_DESTROY, 0, 0);
+        ASSERT_TRUE(host_.Wait(10000)) << c.name;
+    }
+}
+
+// Closing hands the eco collection back to its slow timer, only when the
+// fast one runs; help pushes the help command with the help file's path.
+TEST_F(HubModuleInHost, CloseSwitchesTheEcoTimerBackAndHelpPushesTheHelpCommand) {
+    FakeCmdDefine(L"CmdEcoMode::CallEcomodeKeepGoing_5secs");
+    FakeCmdDefine(L"CmdEcoMode::CallEcomodeKeepGoing_1min");
+    FakeCmdDefine(L"CmdProgramExecution::CmdExecuteHelp");
+    const struct {
+        int running;
+        std::vector<std::wstring> after;  // pushes after the running-timer query
+    } cases[] = {{1, {L"CmdEcoMode::CallEcomodeKeepGoing_5secs v:0", L"CmdEcoMode::CallEcomodeKeepGoing_1min v:1"}},
+                 {0, {}}};
+    for (const auto& c : cases) {
+        FakeCmdDefine(L"CmdEcoMode::GetEcoModeRunningTimer5Sec", {FakeResult::Value(c.running)});
+        const size_t before = FakeCmdPushes().size();
+        Start();
+        HELPINFO help = {};
+        help.cbSize = sizeof help;
+        help.iContextType = HELPINFO_WINDOW;
+        help.hItemHandle = window_;
+        ::SendMessageW(window_, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+        ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(host_.Wait(10000)) << "running " << c.running;
+        std::vector<FakePush> pushes = FakeCmdPushes();
+        std::vector<std::wstring> seen;
+        for (size_t i = before; i < pushes.size(); ++i) {
+            std::wstring line = pushes[i].command;
+            for (const std::wstring& param : pushes[i].params) line += L" " + param;
+            seen.push_back(line);
+        }
+        ASSERT_EQ(seen.size(), 3 + c.after.size()) << "running " << c.running << ": " << ::testing::PrintToString(seen);
+        EXPECT_EQ(seen[0], L"CmdSetProgramPermissionLevel v:1");
+        EXPECT_EQ(seen[1].rfind(L"CmdProgramExecution::CmdExecuteHelp s:", 0), 0u) << seen[1];
+        EXPECT_GT(seen[1].size(), std::wstring(L"CmdProgramExecution::CmdExecuteHelp s:").size());
+        EXPECT_EQ(seen[2], L"CmdEcoMode::GetEcoModeRunningTimer5Sec");
+        EXPECT_EQ(std::vector<std::wstring>(seen.begin() + 3, seen.end()), c.after);
+    }
+}
+
 }  // namespace
