@@ -285,7 +285,10 @@ TEST_F(PageBase, DraggingPullsTheContents) {
 
 TEST_F(PageBase, EnterAndEscapeKeepThePage) {
     for (UINT key : {VK_RETURN, VK_ESCAPE}) {
-        MSG msg = {page_.m_hWnd, WM_KEYDOWN, key, 0};
+        MSG msg = {};
+        msg.hwnd = page_.m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
         ::IsDialogMessageW(page_.m_hWnd, &msg);
         Pump();
         EXPECT_TRUE(::IsWindow(page_.m_hWnd)) << "key " << key;
