@@ -7,15 +7,30 @@
 #   program ends: a process it started that lives on (a Wine helper, a server
 #   under test) then keeps only that file open, not ctest's pipe, which ctest
 #   would wait on until the time-out.
+# - A failed run that printed nothing never reached the program's main (every
+#   test program prints before its first case): the exit status is shown and
+#   the program runs once more.
 if [ -n "${WINEPREFIX:-}" ] && [ -r "$WINEPREFIX/.ovel-display" ]; then
   DISPLAY=$(cat "$WINEPREFIX/.ovel-display")
   export DISPLAY
 fi
 out=$(mktemp "${TMPDIR:-/tmp}/ovel-test.XXXXXX") || exec "$@"
-"$@" >"$out" 2>&1 </dev/null &
-pid=$!
-tail -s 0.05 -f --pid="$pid" "$out"
-wait "$pid"
+trap 'rm -f "$out"' EXIT
+
+run() {
+  : >"$out"
+  "$@" >"$out" 2>&1 </dev/null &
+  pid=$!
+  tail -n +1 -s 0.05 -f --pid="$pid" "$out"
+  wait "$pid"
+}
+
+run "$@"
 rc=$?
-rm -f "$out"
+if [ "$rc" -ne 0 ] && [ ! -s "$out" ]; then
+  echo "wine-run: exit status $rc with no output; running again" >&2
+  run "$@"
+  rc=$?
+fi
+[ "$rc" -eq 0 ] || echo "wine-run: exit status $rc" >&2
 exit $rc
