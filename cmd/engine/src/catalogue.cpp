@@ -30,6 +30,9 @@
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
 #include <ovelcmd/system/mui_test.h>
+#include <ovelcmd/system/express_cache.h>
+#include <ovelcmd/system/max_performance.h>
+#include <ovelcmd/system/shiftora_mode.h>
 
 namespace ovelcmd {
 
@@ -85,7 +88,8 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdSettingsHub::CloseDialogIn3Seconds>, MakePrototype<CmdSettingsHub::DestroyKSettings>,
       MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>,
       // CmdMuiTest
-      MakePrototype<CmdMuiTest::OnEnable>, MakePrototype<CmdMuiTest::OnDisable>, MakePrototype<CmdMuiTest::GetStatus>}},
+      MakePrototype<CmdMuiTest::OnEnable>, MakePrototype<CmdMuiTest::OnDisable>, MakePrototype<CmdMuiTest::GetStatus>,
+      MakePrototype<CmdShiftora::HasShiftoraStatus>}},
     // 5. CmdSettingsHub::ShowDialog (second prototype), CmdMenuInitalize (8),
     //    the CmdSupport*Menu probes (19) (28).
     {L"Settings", {MakePrototype<CmdSettingsHub::ShowDialog>}},
@@ -95,6 +99,10 @@ const RegistrationBlock kRegistrationBlocks[] = {
     {L"OS(API)",
      {// CmdUAC
       MakePrototype<CmdUAC::GetLevel>, MakePrototype<CmdUAC::SetLevel>,
+      // CmdExpressCache
+      MakePrototype<CmdExpressCache::OnEnable>, MakePrototype<CmdExpressCache::OnDisable>,
+      MakePrototype<CmdExpressCache::OnClear>, MakePrototype<CmdExpressCache::GetStatus>,
+      MakePrototype<CmdExpressCache::GetCacheInfo>,
       // CmdPowerPlan
       MakePrototype<CmdPowerPlan::OnHighPerfomance>, MakePrototype<CmdPowerPlan::OnPowerSave>,
       MakePrototype<CmdPowerPlan::OnKorvaneOptimalMode>, MakePrototype<CmdPowerPlan::OnBalanced>,
@@ -189,7 +197,10 @@ const RegistrationBlock kRegistrationBlocks[] = {
       // CmdEcoMode
       MakePrototype<CmdEcoMode::CallEcomodeKeepGoing_5secs>, MakePrototype<CmdEcoMode::CallEcomodeKeepGoing_1min>,
       MakePrototype<CmdEcoMode::GetEcoModeRunningTimer5Sec>, MakePrototype<CmdEcoMode::GetEcoModeRunningTimer1min>,
-      MakePrototype<CmdEcoMode::GetECOModeData>}},
+      MakePrototype<CmdEcoMode::GetECOModeData>,
+      // CmdMaxPerformance
+      MakePrototype<CmdMaxPerformance::OnEnable>, MakePrototype<CmdMaxPerformance::OnDisable>,
+      MakePrototype<CmdMaxPerformance::GetStatus>, MakePrototype<CmdMaxPerformance::SaveAndCallMaxPerformanceMode>}},
     // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
     {L"DisplayManager",
      {MakePrototype<CmdKeyhook::CmdStart>, MakePrototype<CmdKeyhook::CmdStop>, MakePrototype<CmdKeyhook::CmdIsRunning>,

@@ -25,6 +25,9 @@
 #include <ovelcmd/system/fast_start.h>
 #include <ovelcmd/system/ffsr.h>
 #include <ovelcmd/system/isct.h>
+#include <ovelcmd/system/express_cache.h>
+#include <ovelcmd/system/max_performance.h>
+#include <ovelcmd/system/shiftora_mode.h>
 
 namespace ovelcmd {
 
@@ -45,6 +48,8 @@ void LoadHotspotLibrary() {
 int DockingSoundNotSupported() { return 0; }
 int IsIrstMenuSupported() { return GetFfsrStatus(FfsrTirnInterface()) != 2 ? 1 : 0; }
 int IsColourMenuSupported() { return ChassisKind() != kChassisDesktop ? 1 : 0; }
+void InitMaxPerformanceStep() { InitMaxPerformance(); }
+void InitShiftoraStep() { InitShiftora(); }
 
 // The feature models, in start-up order. A model's family puts its start-up
 // function in its row when it is built.
@@ -69,7 +74,7 @@ const StartupStep kModelStartup[] = {
     {L"battery life extender", &InitBatteryLifeExtend},
     {L"display colour", nullptr},             // InitColorLibrary
     {L"airplane-mode monitor", nullptr},      // InitAirplaneMonitor
-    {L"max performance", nullptr},            // InitMaxPerformance
+    {L"max performance", &InitMaxPerformanceStep},
     {L"Vardex display", nullptr},             // InitVardexDisplay
 };
 
@@ -77,9 +82,9 @@ const StartupStep kModelStartup[] = {
 const MenuProbe kMenuProbes[] = {
     {MenuEntry::KeyboardBacklight, false, &IsKbdBacklitMenuSupported},
     {MenuEntry::SilentMode, false, &IsSilentMenuSupported},  // GetSilentModeSupport != 2
-    {MenuEntry::MaxPerformance, false, nullptr},       // IsMaxPerformanceMenuSupported
+    {MenuEntry::MaxPerformance, false, &IsMaxPerformanceMenuSupported},
     {MenuEntry::DockingSound, true, &DockingSoundNotSupported},
-    {MenuEntry::ExpressCache, true, nullptr},          // GetExpressCacheSupport != 2
+    {MenuEntry::ExpressCache, true, &IsExpressCacheMenuSupported},
     {MenuEntry::Irst, false, &IsIrstMenuSupported},
     {MenuEntry::EcoMode, false, &IsEcoModeMenuSupported},
     {MenuEntry::BatteryLifeExtender, false, nullptr},  // IsBLEMenuSupported
@@ -94,7 +99,7 @@ const MenuProbe kMenuProbes[] = {
 };
 
 const StartupStep kFinalSteps[] = {
-    {L"Shiftora mode requests", nullptr},  // InitShiftora
+    {L"Shiftora mode requests", &InitShiftoraStep},
 };
 
 void RunStep(const StartupStep& step) noexcept {
