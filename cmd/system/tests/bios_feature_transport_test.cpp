@@ -158,3 +158,39 @@ TEST(BiosFeatureTransport, FfsrSwitchesRunTheInstalledToolFromTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disk-cache, maximum-performance and mode-shift commands by name through
+// the server: values of the 32-bit registry view, no runner in the suite's
+// folder (the stored state stays), a notebook without the mode.
+TEST(BiosFeatureTransport, CacheAndPerformanceCommandsThroughTheServer) {
+    testsupport::ScopedSimInstance machine(L"bios1-transport-cache");
+    constexpr wchar_t kCacheKey[] = L"Software\\Korvane\\settingshub";
+    constexpr REGSAM k32 = KEY_WOW64_32KEY;
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kCacheKey, k32);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_Support", 1, k32);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_CacheON", 0, k32);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_PartitionSizeMB", 8192, k32);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_CacheSizeMB", 300, k32);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+
+    EXPECT_EQ(session.Run({L"get:CmdExpressCache::GetStatus", L"push", L"rint:0"}),
+              "get CmdExpressCache::GetStatus 1\npush 0\nr0 0\n");
+    EXPECT_EQ(session.Run({L"get:CmdExpressCache::GetCacheInfo", L"push", L"rint:0", L"rint:1"}),
+              "get CmdExpressCache::GetCacheInfo 1\npush 0\nr0 8192\nr1 300\n");
+    const bool runner = ::GetFileAttributesW((testsupport::SuiteDir() + L"HwCallHost64.exe").c_str()) !=
+                        INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(session.Run({L"get:CmdExpressCache::OnEnable", L"push"}), "get CmdExpressCache::OnEnable 1\npush 0\n");
+    if (!runner) {
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_CacheON", k32), 0u);
+    }
+    EXPECT_EQ(session.Run({L"get:CmdMaxPerformance::GetStatus", L"push", L"rint:0"}),
+              "get CmdMaxPerformance::GetStatus 1\npush 0\nr0 2\n");
+    EXPECT_EQ(session.Run({L"get:CmdShiftora::HasShiftoraStatus", L"push", L"rint:0"}),
+              "get CmdShiftora::HasShiftoraStatus 1\npush 0\nr0 0\n");
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kCacheKey, k32);
+}
+
+}  // namespace
