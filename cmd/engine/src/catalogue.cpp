@@ -33,6 +33,7 @@
 #include <ovelcmd/system/express_cache.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/shiftora_mode.h>
+#include <ovelcmd/system/hotkey_toggles.h>
 
 namespace ovelcmd {
 
@@ -160,7 +161,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdDisplayControl::ChangeMultiDisplayConfiguration>,
       MakePrototype<CmdDisplayControl::ChangeDisplayConfigurationByMessage>,
       MakePrototype<CmdDisplayControl::GetDisplayDPI>, MakePrototype<CmdDisplayControl::SetDisplayDPI>,
-      MakePrototype<CmdDisplayControl::IsHighDPISupport>}},
+      MakePrototype<CmdDisplayControl::IsHighDPISupport>,
+      // CmdTurboMode
+      MakePrototype<CmdTurboMode::CmdGetTurboModeStatus>, MakePrototype<CmdTurboMode::CmdSetTurboModeStatus>}},
     // 13. Cmd3DOnOffControl::Cmd3DOnOff, CmdBatteryCapacity::CmdGetBatteryCapacity,
     //     CmdOnImeChange::CmdOnImeChange, CmdLCDBrightness::CmdSetLCDBrightness,
     //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,
@@ -179,7 +182,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdProgramExecution::CmdExecuteHelp>, MakePrototype<CmdProgramExecution::CmdExecuteExtendProgram>}},
     // 15. CmdLCDBacklitOnOff (3), CmdSilentModeControl (3),
     //     CmdTouchPadPointingStickControl (1), CmdWebCamMicControl (1) (8).
-    {L"Tirn", {}},
+    {L"Tirn",
+     {MakePrototype<CmdSilentModeControl::CmdSetSilentMode>, MakePrototype<CmdSilentModeControl::CmdGetSilentMode>,
+      MakePrototype<CmdSilentModeControl::GetSilentModeDisableStatus>}},
     // 16. CmdSoundControl (9), CmdDockSound (6) (15).
     {L"Sound", {}},
     // 17. CmdWirelessControl (2).
