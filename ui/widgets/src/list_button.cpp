@@ -69,7 +69,8 @@ void CEvoListButton::DrawLine(Gdiplus::Graphics& g, const std::wstring& text, co
         constexpr float kEpsilon = 1.1920929e-07f;
         Gdiplus::RectF box = style.rect;
         if (!(box.Width > kEpsilon && box.Height > kEpsilon))
-            box = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right), static_cast<Gdiplus::REAL>(client.bottom));
+            box = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right),
+                                 static_cast<Gdiplus::REAL>(client.bottom));
         g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &brush);
     } else {
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);

@@ -28,7 +28,8 @@ int CEvoListCtrl::ScrollOffsetFor(int thumbOffset) const {
 
 void CEvoListCtrl::MoveThumbTo(int thumbOffset) {
     if (!BarShown()) return;
-    const int top = std::max(m_rcTrack.top, std::min(m_rcTrack.top + thumbOffset, m_rcTrack.bottom - m_rcThumb.Height()));
+    const int top =
+        std::max(m_rcTrack.top, std::min(m_rcTrack.top + thumbOffset, m_rcTrack.bottom - m_rcThumb.Height()));
     m_rcThumb.OffsetRect(0, top - m_rcThumb.top);
 }
 
