@@ -163,7 +163,8 @@ namespace {
 
 // The disk-cache, maximum-performance and mode-shift commands by name through
 // the server: values of the 32-bit registry view, no runner in the suite's
-// folder (the stored state stays), a notebook without the mode.
+// folder (the stored state stays), a notebook without the mode; game mode,
+// the language test switch and the turbo mode.
 TEST(BiosFeatureTransport, CacheAndPerformanceCommandsThroughTheServer) {
     testsupport::ScopedSimInstance machine(L"bios1-transport-cache");
     constexpr wchar_t kCacheKey[] = L"Software\\Korvane\\settingshub";
@@ -190,6 +191,16 @@ TEST(BiosFeatureTransport, CacheAndPerformanceCommandsThroughTheServer) {
               "get CmdMaxPerformance::GetStatus 1\npush 0\nr0 2\n");
     EXPECT_EQ(session.Run({L"get:CmdShiftora::HasShiftoraStatus", L"push", L"rint:0"}),
               "get CmdShiftora::HasShiftoraStatus 1\npush 0\nr0 0\n");
+    // Game mode without the mode-shift program's window; the language test
+    // switch held by the server.
+    EXPECT_EQ(session.Run({L"get:CmdGameMode::OnEnable", L"push", L"get:CmdGameMode::GetStatus", L"push", L"rint:0"}),
+              "get CmdGameMode::OnEnable 1\npush 0\nget CmdGameMode::GetStatus 1\npush 0\nr0 2\n");
+    EXPECT_EQ(session.Run({L"get:CmdMuiTest::OnEnable", L"push", L"get:CmdMuiTest::GetStatus", L"push", L"rint:0"}),
+              "get CmdMuiTest::OnEnable 1\npush 0\nget CmdMuiTest::GetStatus 1\npush 0\nr0 1\n");
+    EXPECT_EQ(session.Run({L"get:CmdMuiTest::OnDisable", L"push", L"get:CmdMuiTest::GetStatus", L"push", L"rint:0"}),
+              "get CmdMuiTest::OnDisable 1\npush 0\nget CmdMuiTest::GetStatus 1\npush 0\nr0 0\n");
+    EXPECT_EQ(session.Run({L"get:CmdTurboMode::CmdGetTurboModeStatus", L"push", L"rint:0"}),
+              "get CmdTurboMode::CmdGetTurboModeStatus 1\npush 0\nr0 0\n");
     testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kCacheKey, k32);
 }
 
