@@ -4,6 +4,7 @@
 // change messages to the page on show, page requests and the layout.
 #include "View_MenuBar.h"
 #include "View_Root.h"
+#include "cmd_notification.h"
 #include "hub_module.h"
 #include "test_module.h"
 #include "test_page.h"
@@ -541,6 +542,51 @@ TEST_F(PageFrame, KitNotificationsReachTheControllerUnchanged) {
     ::SendMessageW(page->m_hWnd, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(::IsWindow(page->m_hWnd));
     EXPECT_TRUE(page->IsWindowVisible());
+}
+
+// ---------------------------------------------------------------- notifications
+
+// What an XML monitor of the window gets from the command module, read back
+// into one reused record.
+XmlCmdMessage g_monitored;
+int g_monitorCalls = 0;
+void OnXmlNotice(const char* xml) {
+    ++g_monitorCalls;
+    XmlCmdMessageParser(xml, g_monitored);
+}
+
+TEST_F(RootView, XmlNotificationsAreReadIntoTheRecord) {
+    ASSERT_NE(FakeCmdWindow(), nullptr);
+    OVELAPI_AttachXMLCmdMonitor(OnXmlNotice, nullptr);
+    const struct {
+        const char* name;
+        std::string xml;
+        std::string commandName, pid;
+        std::vector<std::string> params, events;
+    } cases[] = {
+        {"lower case, an empty param", "<ovelsettingscmd><name>X</name><param>1</param><param/></ovelsettingscmd>",
+         "X", "", {"1", ""}, {}},
+        {"events in order, a declaration first",
+         "<?xml version=\"1.0\"?><OvelSettingsCmd><Name>CmdWifi::Scan</Name><PID>12</PID><Event>a</Event>"
+         "<Event>b</Event><Event>c</Event></OvelSettingsCmd>",
+         "CmdWifi::Scan", "12", {}, {"a", "b", "c"}},
+        {"another first element: lists emptied, name kept",
+         "<Other/><OvelSettingsCmd><Name>Y</Name><Param>2</Param></OvelSettingsCmd>", "CmdWifi::Scan", "12", {}, {}},
+        {"not XML", "<OvelSettingsCmd><Name>Z", "CmdWifi::Scan", "12", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = g_monitorCalls;
+        ASSERT_TRUE(FakeCmdSendXml(true, c.xml));
+        PumpMessages();
+        ASSERT_EQ(g_monitorCalls, before + 1);
+        EXPECT_EQ(g_monitored.Name, c.commandName);
+        EXPECT_EQ(g_monitored.PID, c.pid);
+        EXPECT_EQ(g_monitored.Params, c.params);
+        EXPECT_TRUE(g_monitored.Results.empty());
+        EXPECT_EQ(g_monitored.Events, c.events);
+    }
+    OVELAPI_DetachXMLCmdMonitor(OnXmlNotice, nullptr);
 }
 
 }  // namespace
