@@ -1,6 +1,7 @@
 #include "SettingsHubDlg.h"
 
 #include "PopupWait2Dlg.h"
+#include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
 #include "resource.h"
@@ -169,11 +170,9 @@ void SettingsHubDlg::CreateRootView() {
     m_WindowModel.SetPointer("MAINDLG", this);
     RECT client;
     GetClientRect(&client);
-    // The pages' frame: a plain child until the page routing fills it.
-    auto root = std::make_unique<CWnd>();
-    const RECT rc = {6, 34, client.right - 6, client.bottom - 6};
-    LPCWSTR className = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    if (!root->Create(className, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rc, this, IDD_ROOT_VIEW)) return;
+    auto root = std::make_unique<View_Root>(&m_WindowModel);
+    if (!root->Create(View_Root::kTemplate, this)) return;
+    root->MoveWindow(6, 34, client.right - 12, client.bottom - 40);
     root->ShowWindow(SW_SHOW);
     m_pRootView = std::move(root);
     ApplicationModel().SetPointer("VIEWROOT", m_pRootView.get());

@@ -10,7 +10,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace testsupport;
 
@@ -118,6 +120,36 @@ TEST_F(HubModuleExports, UnloadingWithTheWindowOpenEndsIt) {
     ASSERT_TRUE(::FreeLibrary(module_));
     module_ = nullptr;
     EXPECT_FALSE(::IsWindow(window));
+}
+
+// The network records' operations, bound by name as the network pages'
+// callers do; each copies its whole record.
+TEST_F(HubModuleExports, NetworkRecordOperationsCopyWholeRecords) {
+    const struct {
+        const char* name;
+        size_t size;
+    } copies[] = {{"_ZN9IPInfoStraSERKS_", 510},
+                  {"_ZN10ProfileStraSERKS_", 720},
+                  {"_ZN14AdapterInfoStraSERKS_", 1280},
+                  {"_ZN14WifiNetworkStraSERKS_", 84}};
+    // The object is the first argument of a member function here (x86_64).
+    using CopyFn = void* (*)(void*, const void*);
+    using ClearFn = void (*)(void*);
+    for (const auto& c : copies) {
+        auto copy = Export<CopyFn>(c.name);
+        ASSERT_NE(copy, nullptr) << c.name;
+        std::vector<unsigned char> source(c.size + 4), target(c.size + 4, 0xEE);
+        for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
+        EXPECT_EQ(copy(target.data(), source.data()), target.data()) << c.name;
+        EXPECT_TRUE(std::equal(source.begin(), source.begin() + c.size, target.begin())) << c.name;
+        EXPECT_EQ(target[c.size], 0xEE) << c.name << ": nothing beyond the record";
+    }
+    auto clear = Export<ClearFn>("_ZN9IPInfoStr5ClearEv");
+    ASSERT_NE(clear, nullptr);
+    std::vector<unsigned char> record(512, 0x55);
+    clear(record.data());
+    EXPECT_EQ(std::count(record.begin(), record.begin() + 510, 0), 510);
+    EXPECT_EQ(record[510], 0x55);
 }
 
 class HubModuleInHost : public ::testing::Test {
