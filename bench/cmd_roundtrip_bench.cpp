@@ -3,6 +3,13 @@
 // GetResultValue: four requests), next to a bare cross-process WM_COPYDATA
 // with a reply through a fresh named mapping, measured in the same run.
 //
+// Each round times four bare round trips and one command sequence, in
+// turns (bare first in even rounds, the sequence first in odd ones), so
+// both see the same load of a shared machine. The figure judged is the
+// median over the rounds of the round's sequence time divided by its four
+// bare trips: the per-request ratio. Medians of blocks of rounds show its
+// spread within the run.
+//
 // Runs from bin/bench (the API, the base framework and the command client);
 // the server and the test engine come from bin/cmdserver-test. Started
 // without arguments it sets up a shell desktop, the server and a peer; with
@@ -31,8 +38,9 @@
 namespace {
 
 constexpr const wchar_t* kPeerClass = L"OvelBenchPeer";
-constexpr int kWarmUp = 30;
-constexpr int kRounds = 400;
+constexpr int kWarmUp = 60;
+constexpr int kRounds = 1000;
+constexpr int kBlocks = 5;
 constexpr int kRequests = 4;  // GetCommand, SetParamValue, PushCommand, GetResultValue
 
 std::wstring PeerMappingName(ULONG_PTR n) { return L"OvelBenchReply_" + std::to_wstring(n); }
@@ -86,9 +94,10 @@ struct Stats {
 Stats Summarise(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     Stats s;
-    s.median = samples[samples.size() / 2];
-    s.p90 = samples[samples.size() * 9 / 10];
-    s.mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
+    const std::size_t n = samples.size();
+    s.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    s.p90 = samples[n * 9 / 10];
+    s.mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(n);
     return s;
 }
 
@@ -152,40 +161,72 @@ int RunBench() {
     // A request of the size of the transport's: the bare trip carries as much.
     const std::string request =
         "<OvelSettingsCmd><Name>OVELCMD_GetResultValue</Name><Param>300</Param><Param>0</Param></OvelSettingsCmd>";
-    std::vector<double> bare, command;
+    std::vector<double> bare, command, ratio;
     int wrong = 0;
-    for (int i = 0; i < kWarmUp + kRounds; ++i) {
-        LARGE_INTEGER a, b, c, d;
-        ::QueryPerformanceCounter(&a);
-        const bool ok = BareRoundTrip(peer_window, self, static_cast<ULONG_PTR>(i % 41), request);
-        ::QueryPerformanceCounter(&b);
-        if (!ok) ++wrong;
-
+    auto bare_trips = [&](int round) {
+        double sum = 0;
+        for (int k = 0; k < kRequests; ++k) {
+            LARGE_INTEGER a, b;
+            ::QueryPerformanceCounter(&a);
+            const bool ok =
+                BareRoundTrip(peer_window, self, static_cast<ULONG_PTR>((round * kRequests + k) % 41), request);
+            ::QueryPerformanceCounter(&b);
+            if (!ok) ++wrong;
+            const double us = Microseconds(a, b);
+            sum += us;
+            if (round >= kWarmUp) bare.push_back(us);
+        }
+        return sum;
+    };
+    auto sequence = [&](int round) {
+        LARGE_INTEGER c, d;
         ::QueryPerformanceCounter(&c);
         const OVELAPI_HANDLE h = OVELAPI_GetCommand(L"TestCmd::Echo");
-        OVELAPI_SetParamValue(h, 0, i);
+        OVELAPI_SetParamValue(h, 0, round);
         OVELAPI_PushCommand(h);
         const int value = OVELAPI_GetResultValue(h, 0);
         ::QueryPerformanceCounter(&d);
-        if (value != i + 1) ++wrong;
+        if (value != round + 1) ++wrong;
         Pump();  // the enter and exit notices of the push
-
-        if (i >= kWarmUp) {
-            bare.push_back(Microseconds(a, b));
-            command.push_back(Microseconds(c, d));
+        const double us = Microseconds(c, d);
+        if (round >= kWarmUp) command.push_back(us);
+        return us;
+    };
+    for (int i = 0; i < kWarmUp + kRounds; ++i) {
+        double trips = 0, seq = 0;
+        if (i % 2 == 0) {
+            trips = bare_trips(i);
+            seq = sequence(i);
+        } else {
+            seq = sequence(i);
+            trips = bare_trips(i);
         }
+        if (i >= kWarmUp) ratio.push_back(seq / trips);
     }
 
-    const Stats b = Summarise(bare), c = Summarise(command);
-    std::printf("rounds: %d (after %d warm-up), failed: %d\n", kRounds, kWarmUp, wrong);
+    const Stats b = Summarise(bare), c = Summarise(command), r = Summarise(ratio);
+    std::printf("rounds: %d (after %d warm-up), each %d bare round trips and one sequence; failed: %d\n", kRounds,
+                kWarmUp, kRequests, wrong);
     std::printf("bare WM_COPYDATA + mapping round trip:      median %8.1f us  mean %8.1f us  p90 %8.1f us\n", b.median,
                 b.mean, b.p90);
     std::printf("GetCommand+SetParam+Push+GetResultValue:    median %8.1f us  mean %8.1f us  p90 %8.1f us\n", c.median,
                 c.mean, c.p90);
     std::printf("ratio (command sequence / bare round trip): median %.2f  mean %.2f  (the sequence is 4 requests)\n",
                 c.median / b.median, c.mean / b.mean);
-    std::printf("per-request ratio (sequence / %d / bare round trip): median %.2f  mean %.2f\n", kRequests,
-                c.median / kRequests / b.median, c.mean / kRequests / b.mean);
+    std::printf("per-request ratio of the medians: %.2f, of the means: %.2f\n", c.median / kRequests / b.median,
+                c.mean / kRequests / b.mean);
+    std::printf("per-request ratio by round (sequence / its %d bare trips): p10 %.2f  p90 %.2f  blocks of %d:",
+                kRequests, [&] {
+                    std::vector<double> sorted = ratio;
+                    std::sort(sorted.begin(), sorted.end());
+                    return sorted[sorted.size() / 10];
+                }(),
+                r.p90, kRounds / kBlocks);
+    for (int k = 0; k < kBlocks; ++k) {
+        const auto first = ratio.begin() + k * (kRounds / kBlocks);
+        std::printf(" %.2f", Summarise(std::vector<double>(first, first + kRounds / kBlocks)).median);
+    }
+    std::printf("\nper-request ratio (judged: median by round): %.2f\n", r.median);
     std::fflush(stdout);
 
     OVELAPI_EndProcess();

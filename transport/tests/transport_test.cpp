@@ -390,6 +390,37 @@ TEST_F(ServerSession, PassPhrasesAreMaskedInLogsAndOutput) {
     EXPECT_TRUE(Contains(ServerLog(), "Send Commplete"));
 }
 
+// The switch while the server runs: a request is in the server's log only
+// while the switch is 1, and the very first one after switching it on is.
+TEST_F(ServerSession, TheLogSwitchTakesEffectAtTheVeryNextRequest) {
+    auto set_switch = [](DWORD value) {
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey,
+                                             cmdtransport::kWriteLogValue, value, 0));
+    };
+    auto param = [](int value) { return "<Param>" + std::to_string(value) + "</Param>"; };
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    set_switch(0);
+    OVELCMD_SetParamValue(h, 0, 4711);
+    OVELCMD_SetParamValue(h, 0, 4712);
+    set_switch(1);
+    OVELCMD_SetParamValue(h, 0, 4713);
+    std::string log;
+    ASSERT_TRUE(PumpUntil([&] {
+        log = ServerLog();
+        return Contains(log, param(4713)) && Contains(log.substr(log.find(param(4713))), "Send Commplete");
+    })) << log;
+    set_switch(0);
+    OVELCMD_SetParamValue(h, 0, 4714);
+    set_switch(1);
+    OVELCMD_SetParamValue(h, 0, 4715);
+    ASSERT_TRUE(PumpUntil([&] {
+        log = ServerLog();
+        return Contains(log, param(4715));
+    })) << log;
+    for (int unlogged : {4711, 4712, 4714}) EXPECT_FALSE(Contains(log, param(unlogged))) << unlogged;
+    EXPECT_TRUE(Contains(ClientLog(), param(4713)));
+}
+
 // A monitor that answers the restart notice with a request, as window
 // modules do, from inside the request that found no server.
 OVELCMD_HANDLE g_after_restart = 0;

@@ -158,7 +158,7 @@ void CommandProcessor::Append(Command* command) noexcept {
     try {
         command->setValue(kTickCountKey, 0);
         std::lock_guard<std::mutex> guard(lock_);
-        keep_.push_back(command);
+        keep_.push_back(Kept{command, 0});
     } catch (...) {
         // Could not be kept: destroy it rather than leave a handle nobody frees.
         command->Cancel();
@@ -172,23 +172,30 @@ void CommandProcessor::Destroy(Command* command) noexcept {
 }
 
 // Stamps an idle command on the first sweep that finds it idle and tells
-// whether its 45000 ms have passed since.
-bool CommandProcessor::IsDue(Command* command) noexcept {
+// whether its 45000 ms have passed since. Only the processor writes the
+// stamp, so once written it is taken from the keep list: every push sweeps
+// every kept command, and a keyed property read for each would make a push
+// cost more the more commands are kept.
+bool CommandProcessor::IsDue(Kept& kept) noexcept {
     try {
-        std::uint32_t stamp = 0;
-        try {
-            stamp = static_cast<std::uint32_t>(command->GetValue(kTickCountKey));
-        } catch (const PropertyException& e) {
-            ::OutputDebugStringW((e.getMessageW() + L"\n").c_str());
-        }
-        if (stamp == 0) {
-            stamp = seams::CurrentTick();
-            command->setValue(kTickCountKey, static_cast<int>(stamp));
-            if (stamp == 0) return false;  // a tick of 0 reads as unstamped: try again next sweep
+        if (kept.stamp == 0) {
+            Command* command = kept.command;
+            std::uint32_t stamp = 0;
+            try {
+                stamp = static_cast<std::uint32_t>(command->GetValue(kTickCountKey));
+            } catch (const PropertyException& e) {
+                ::OutputDebugStringW((e.getMessageW() + L"\n").c_str());
+            }
+            if (stamp == 0) {
+                stamp = seams::CurrentTick();
+                command->setValue(kTickCountKey, static_cast<int>(stamp));
+                if (stamp == 0) return false;  // a tick of 0 reads as unstamped: try again next sweep
+            }
+            kept.stamp = stamp;
         }
         // Elapsed time in modular arithmetic, so that the tick count wrapping
         // after 49.7 days neither discards early nor keeps for ever.
-        const std::uint32_t elapsed = seams::CurrentTick() - stamp;
+        const std::uint32_t elapsed = seams::CurrentTick() - kept.stamp;
         return elapsed > kIdleMilliseconds;
     } catch (...) {
         return false;
@@ -196,14 +203,14 @@ bool CommandProcessor::IsDue(Command* command) noexcept {
 }
 
 void CommandProcessor::Sweep(bool shutdown) noexcept {
-    std::list<Command*> work;
+    std::list<Kept> work;
     {
         std::lock_guard<std::mutex> guard(lock_);
         work.splice(work.end(), keep_);
     }
-    std::list<Command*> kept;
+    std::list<Kept> kept;
     while (!work.empty()) {
-        Command* command = work.front();
+        Command* command = work.front().command;
         if (!command) {
             work.pop_front();
             continue;
@@ -219,7 +226,7 @@ void CommandProcessor::Sweep(bool shutdown) noexcept {
         }
         bool discard = false;
         try {
-            discard = !command->IsRunning() && IsDue(command);
+            discard = !command->IsRunning() && IsDue(work.front());
         } catch (...) {
         }
         if (!discard) {

@@ -45,6 +45,11 @@ public:
         return enabled_;
     }
 
+    bool LastRead() noexcept {
+        std::lock_guard<std::mutex> guard(lock_);
+        return enabled_;
+    }
+
 private:
     std::mutex lock_;
     ovel::UniqueRegKey key_;
@@ -53,10 +58,12 @@ private:
     bool enabled_ = false;
 };
 
-bool LogEnabled() noexcept {
+LogSwitch& TheLogSwitch() noexcept {
     static LogSwitch* log_switch = new LogSwitch;  // used until the process ends
-    return log_switch->Enabled();
+    return *log_switch;
 }
+
+bool LogEnabled() noexcept { return TheLogSwitch().Enabled(); }
 
 // Which text of a message may carry a secret: the text argument of the string
 // setters, the first result of the text getters.
@@ -131,6 +138,7 @@ void WriteCommandLog(std::wstring_view text) noexcept {
 }
 
 bool CommandLogEnabled() noexcept { return LogEnabled(); }
+bool CommandLogLastRead() noexcept { return TheLogSwitch().LastRead(); }
 
 std::string MaskedText(const XmlCmdMessage& message) { return MaskedText(message, message.Write()); }
 

@@ -13,6 +13,7 @@
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -26,15 +27,36 @@ std::mutex g_notify_lock;  // the counter and the mapping handles
 int g_notify_counter = 0;
 ovel::UniqueHandle g_notify_mappings[cmdtransport::kMappingCount];
 
+// The request being served; its fields are used by the serving thread only.
+struct ServedRequest {
+    HWND sender = nullptr;
+    HWND client = nullptr;
+    bool found = false;
+};
+std::atomic<DWORD> g_serving_thread{0};  // 0: no request is being served
+ServedRequest g_request;
+
+bool InRequest() { return g_serving_thread.load() == ::GetCurrentThreadId(); }
+
 // The first client window that passes the sender checks: events never go to
 // a window of another user's process.
 HWND FindClientWindow() {
+    const bool in_request = InRequest();
+    if (in_request && g_request.found) return g_request.client;
+    HWND found = nullptr;
     for (HWND window = ::FindWindowExW(nullptr, nullptr, cmdtransport::kClientClass, nullptr); window;
          window = ::FindWindowExW(nullptr, window, cmdtransport::kClientClass, nullptr)) {
         Peer peer;
-        if (CheckClientWindow(window, peer)) return window;
+        if ((in_request && window == g_request.sender) || CheckClientWindow(window, peer)) {
+            found = window;
+            break;
+        }
     }
-    return nullptr;
+    if (in_request) {
+        g_request.client = found;
+        g_request.found = true;
+    }
+    return found;
 }
 
 std::string CommandText(unsigned handle, int index, bool event) {
@@ -117,6 +139,12 @@ void Forward(unsigned handle, Kind kind) {
 }
 
 }  // namespace
+
+RequestScope::RequestScope(HWND sender) noexcept {
+    g_request = ServedRequest{sender};
+    g_serving_thread = ::GetCurrentThreadId();
+}
+RequestScope::~RequestScope() { g_serving_thread = 0; }
 
 void OnCommandEnter(unsigned handle) noexcept {
     if (handle == 0) return;

@@ -124,12 +124,19 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         return;
     }
 
-    const bool log = cmdtransport::CommandLogEnabled();
-    std::string console = cmdtransport::MaskedText(record);
-    if (log) cmdtransport::WriteCommandLogAnsi(console);
-    console += "\r\nCmdName : " + record.Name + "\n";
+    // With logging on as last read, the switch is read again now and the
+    // lines go out before the reply. Off, it is read after the reply, out of
+    // the sender's time; a request that finds it switched on meanwhile is
+    // logged then.
+    const bool log = cmdtransport::CommandLogLastRead() && cmdtransport::CommandLogEnabled();
+    const std::string request_shown = cmdtransport::MaskedText(record);
+    if (log) cmdtransport::WriteCommandLogAnsi(request_shown);
+    std::string console = request_shown + "\r\nCmdName : " + record.Name + "\n";
 
-    CallEngine(record, peer.admin);
+    {
+        const RequestScope scope(sender);
+        CallEngine(record, peer.admin);
+    }
 
     const std::string reply = record.Write();
     const std::string reply_shown = cmdtransport::MaskedText(record, reply);
@@ -145,7 +152,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
             return;
         }
     }
-    if (view && xmlcmd::PlaceText(view.get(), needed, reply)) {
+    const bool placed = view && xmlcmd::PlaceText(view.get(), needed, reply);
+    if (placed) {
         console += reply_shown + "\r\n\r\n";
         if (log) cmdtransport::WriteCommandLogAnsi("Send Commplete");
     } else {
@@ -158,6 +166,14 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
                                  " bytes do not fit the reply mapping of " + std::to_string(cmdtransport::kMappingSize);
         cmdtransport::WriteCommandLogAnsi(line);
         console += line + "\r\n";
+    }
+    // The reply is in place: the sender goes on now, while the console line
+    // is queued and the view and the mapping are closed.
+    ::ReplyMessage(0);
+    if (!log && cmdtransport::CommandLogEnabled()) {
+        cmdtransport::WriteCommandLogAnsi(request_shown);
+        cmdtransport::WriteCommandLogAnsi(reply_shown);
+        if (placed) cmdtransport::WriteCommandLogAnsi("Send Commplete");
     }
     ConsoleWrite(console);
 }

@@ -41,6 +41,18 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data);
 // `admin` false turns the push flag to 0, so a shielded command is held.
 bool CallEngine(XmlCmdMessage& request, bool admin);
 
+// While one request is served: its sender, checked for this request, and the
+// client window its events go to, found once (a push reports its start and
+// its end to the same window). On the serving thread only; other threads
+// find the window for each event.
+class RequestScope {
+public:
+    explicit RequestScope(HWND sender) noexcept;
+    ~RequestScope();
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+};
+
 // The monitor attached to the engine.
 void OnCommandEnter(unsigned handle) noexcept;
 void OnCommandExit(unsigned handle) noexcept;

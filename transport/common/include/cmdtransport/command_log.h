@@ -30,6 +30,9 @@ std::string MaskedText(const XmlCmdMessage& message, const std::string& plain);
 
 // Whether lines are written now (the WriteLog switch).
 bool CommandLogEnabled() noexcept;
+// The switch as last read in this process, without reading it again (false
+// before the first read).
+bool CommandLogLastRead() noexcept;
 
 // The line as written: time stamp and text cut to 1,053 bytes, then CR LF.
 std::string FormatLogLine(const SYSTEMTIME& time, std::string_view text);

@@ -8,6 +8,7 @@
 #include <ovelbase/Subject.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -65,11 +66,18 @@ public:
     [[nodiscard]] std::size_t KeptCount() const noexcept;
 
 private:
+    // A kept command and its idle stamp as last written to its "_TICKCOUNT_"
+    // (0: not stamped yet).
+    struct Kept {
+        Command* command;
+        std::uint32_t stamp;
+    };
+
     void Append(Command* command) noexcept;
     void Destroy(Command* command) noexcept;
-    bool IsDue(Command* command) noexcept;
+    bool IsDue(Kept& kept) noexcept;
 
-    std::list<Command*> keep_;
+    std::list<Kept> keep_;
     Subject monitors_;
     Subject observers_;
     mutable std::mutex lock_;  // guards keep_ only
