@@ -19,8 +19,6 @@ namespace {
 // Moves the closed drop lists of a combo box to their end.
 constexpr UINT kRetireDropLists = WM_APP + 0x4A0;
 
-Gdiplus::Color FromColorRef(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 ImagePtr FromFile(const wchar_t* name) {
     const std::wstring path = std::wstring(L"OldResource\\") + name;
     if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;

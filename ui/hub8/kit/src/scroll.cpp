@@ -451,40 +451,26 @@ BEGIN_MESSAGE_MAP(CEvoScrollBkDCBaseDlg, CEvoScrollBaseDlg)
     ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CEvoScrollBkDCBaseDlg::~CEvoScrollBkDCBaseDlg() { FreeBackground(); }
-
-void CEvoScrollBkDCBaseDlg::FreeBackground() {
-    if (m_hBackgroundDC) {
-        ::SelectObject(m_hBackgroundDC, m_hOldBitmap);
-        ::DeleteDC(m_hBackgroundDC);
-    }
-    if (m_hBackgroundBitmap) ::DeleteObject(m_hBackgroundBitmap);
-    m_hBackgroundDC = nullptr;
-    m_hBackgroundBitmap = nullptr;
-    m_hOldBitmap = nullptr;
-}
-
 void CEvoScrollBkDCBaseDlg::OnSize(UINT type, int cx, int cy) {
     CEvoScrollBaseDlg::OnSize(type, cx, cy);
     RebuildBackground(cx, cy);
 }
 
 void CEvoScrollBkDCBaseDlg::RebuildBackground(int cx, int cy) {
-    FreeBackground();
+    m_pBackground.reset();
     const int width = std::max(m_nContentWidth, cx), height = std::max(m_nContentHeight, cy);
     ovel::WindowDc screen(m_hWnd);
-    m_hBackgroundDC = ::CreateCompatibleDC(screen.get());
-    m_hBackgroundBitmap = ::CreateCompatibleBitmap(screen.get(), std::max(width, 1), std::max(height, 1));
-    if (!m_hBackgroundDC || !m_hBackgroundBitmap) {
-        FreeBackground();
-        return;
-    }
-    m_hOldBitmap = ::SelectObject(m_hBackgroundDC, m_hBackgroundBitmap);
-    DrawBackground(CDC::FromHandle(m_hBackgroundDC), width, height);
+    auto background = std::make_unique<Background>();
+    background->bitmap.reset(::CreateCompatibleBitmap(screen.get(), std::max(width, 1), std::max(height, 1)));
+    background->dc.reset(::CreateCompatibleDC(screen.get()));
+    if (!background->bitmap || !background->dc) return;
+    background->select = std::make_unique<ovel::SelectGuard>(background->dc.get(), background->bitmap.get());
+    m_pBackground = std::move(background);
+    DrawBackground(CDC::FromHandle(m_pBackground->dc.get()), width, height);
 }
 
 void CEvoScrollBkDCBaseDlg::DrawContents(CDC* dc, int width, int height) {
-    if (m_hBackgroundDC) ::BitBlt(dc->m_hDC, 0, 0, width, height, m_hBackgroundDC, 0, 0, SRCCOPY);
+    if (m_pBackground) ::BitBlt(dc->m_hDC, 0, 0, width, height, m_pBackground->dc.get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace kit8

@@ -310,7 +310,10 @@ TEST_F(ScrollPageTest, PaintCopiesTheVisiblePartOfTheBackground) {
 
 TEST_F(ScrollPageTest, EnterAndEscGoToTheParentAndTheDialogStays) {
     for (UINT key : {VK_ESCAPE, VK_RETURN}) {
-        MSG msg = {dlg_, WM_KEYDOWN, key, 0};
+        MSG msg = {};
+        msg.hwnd = dlg_;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
         ::IsDialogMessageW(dlg_, &msg);
     }
     Pump();

@@ -8,7 +8,10 @@
 #include <kit8/kit.h>
 #include <kit8/resources.h>
 
+#include <ovel/unique_handle.h>
 #include <ovelmfc/ovelmfc.h>
+
+#include <memory>
 
 namespace kit8 {
 
@@ -143,7 +146,6 @@ private:
 class CEvoScrollBkDCBaseDlg : public CEvoScrollBaseDlg {
 public:
     using CEvoScrollBaseDlg::CEvoScrollBaseDlg;
-    ~CEvoScrollBkDCBaseDlg() override;
 
     void DrawContents(CDC* dc, int width, int height) override;
     virtual void DrawBackground(CDC* dc, int width, int height) = 0;
@@ -153,12 +155,14 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
-    HDC m_hBackgroundDC = nullptr;
-    HBITMAP m_hBackgroundBitmap = nullptr;
-    HGDIOBJ m_hOldBitmap = nullptr;
-
-private:
-    void FreeBackground();
+    // A memory DC holding the background bitmap (members end in reverse:
+    // deselected, then the DC, then the bitmap).
+    struct Background {
+        ovel::UniqueBitmap bitmap;
+        ovel::UniqueMemoryDc dc;
+        std::unique_ptr<ovel::SelectGuard> select;
+    };
+    std::unique_ptr<Background> m_pBackground;
 };
 
 }  // namespace kit8
