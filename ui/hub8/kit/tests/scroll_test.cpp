@@ -112,6 +112,26 @@ TEST_F(ScrollBarTest, TrackClicksPageDragsAndWheelMoveAndNotify) {
     EXPECT_EQ(Moves(), expected);
 }
 
+TEST_F(ScrollBarTest, AHorizontalBarRunsAlongItsWidth) {
+    CEvoScrollBar bar;
+    Make(bar, 1000, 250, 200, false);  // 200 x 17 at (10, 400)
+    EXPECT_EQ(bar.m_rcThumb.right - bar.m_rcThumb.left, 50);
+    EXPECT_EQ(bar.m_rcThumb.bottom - bar.m_rcThumb.top, 17);
+    Click(bar, 150, 8);  // after the thumb: a page on
+    EXPECT_EQ(bar.m_nPos, 250);
+    EXPECT_EQ(bar.m_rcThumb.left, 50);
+    Mouse(bar, WM_LBUTTONDOWN, 60, 8, MK_LBUTTON);
+    Mouse(bar, WM_MOUSEMOVE, 100, 8, MK_LBUTTON);
+    Mouse(bar, WM_LBUTTONUP, 100, 8);
+    EXPECT_EQ(bar.m_rcThumb.left, 90);
+    POINT screen = {60, 408};
+    ::ClientToScreen(page_, &screen);
+    ::SendMessageW(bar, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+    EXPECT_EQ(bar.m_rcThumb.left, 90) << "the wheel moves vertical bars only";
+    EXPECT_EQ(Moves(), (std::vector<Note>{{kit8::kScrollBarMoved, 250, 0, WM_LBUTTONDOWN},
+                                          {kit8::kScrollBarMoved, 450, 0, WM_MOUSEMOVE}}));
+}
+
 TEST_F(ScrollBarTest, WithoutATargetTheBarMovesSilently) {
     CEvoScrollBar bar;
     Make(bar, 1000, 200);
