@@ -8,9 +8,15 @@
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
 
+#include <simnb/state.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <powrprof.h>
+
+#include <cwctype>
+#include <string>
 
 namespace {
 
@@ -64,6 +70,34 @@ TEST(OsdWithTheEngine, StartsTheKeyHookAndShowsAReportedKey) {
     ASSERT_TRUE(host.Wait(30000)) << "the host did not end";
     EXPECT_EQ(host.ExitCode(), 0u);
     EXPECT_FALSE(::IsWindow(osd));
+}
+
+// 0x4C8 from another program: the Windows 8 OSD asks the engine for the
+// power mode (0: high performance); the Windows 7 OSD does not take it.
+TEST(OsdWithTheEngine, PowerModeRequestChangesTheActiveSchemeOnWindows8) {
+    testsupport::ScopedSimInstance machine(L"osd-engine-power");
+    simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", L"10");
+    constexpr GUID kBalanced = {0x381b4222, 0xf694, 0x41f0, {0x96, 0x85, 0xff, 0x5b, 0xb2, 0x60, 0xdf, 0x2e}};
+    ASSERT_EQ(::PowerSetActiveScheme(nullptr, &kBalanced), static_cast<DWORD>(ERROR_SUCCESS));
+    auto active = [] {
+        std::wstring text = simnb::GetString(L"PowerSchemes", L"Active", L"");
+        for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+        return text;
+    };
+    const std::wstring balanced = active();
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    testsupport::Process host;
+    ASSERT_TRUE(host.Start(testsupport::SuiteDir() + L"osd-host\\ovel_osd_host.exe", {}, session.Desktop().Options()));
+    HWND osd = testsupport::WaitForWindow(kOsdTitle, {}, 60000);
+    ASSERT_NE(osd, nullptr);
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(::SendMessageTimeoutW(osd, 0x4C8, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
+    EXPECT_EQ(active(), IsWindows8() ? L"{8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c}" : balanced);
+
+    ::PostMessageW(::FindWindowW(L"OvelOsdHost", nullptr), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(30000)) << "the host did not end";
 }
 
 }  // namespace
