@@ -33,11 +33,10 @@ COvelDisplayManager2App theApp;
 
 }  // namespace
 
-// The owner becomes the view object's parent; the dialog itself is made
-// without a parent window.
-extern "C" int Ovel_CreateWindow(HWND owner) noexcept {
-    return theApp.m_Window.Create(theApp.m_Model, CWnd::FromHandlePermanent(owner));
-}
+// The dialog is made without a parent window: the owner the public API
+// passes (the main program's window, not one of this module) is not made the
+// view's parent, which the window layer would make the dialog's owner.
+extern "C" int Ovel_CreateWindow(HWND) noexcept { return theApp.m_Window.Create(theApp.m_Model, nullptr); }
 
 extern "C" void Ovel_DestroyWindow() noexcept { theApp.m_Window.Destroy(); }
 
