@@ -72,6 +72,46 @@ TEST(OsdWithTheEngine, StartsTheKeyHookAndShowsAReportedKey) {
     EXPECT_FALSE(::IsWindow(osd));
 }
 
+int CountWindowsTitled(const wchar_t* title) {
+    int count = 0;
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, nullptr, title); w; w = ::FindWindowExW(nullptr, w, nullptr, title))
+        ++count;
+    return count;
+}
+
+// The battery key (extended scan code 3) injected on the session's desktop
+// shows its OSD each time; the Windows 8 OSD starts the key hook again at
+// every timeout, which leaves one hook window that still reports keys.
+TEST(OsdWithTheEngine, InjectedKeyShowsItsOsdAfterEveryTimeout) {
+    testsupport::ScopedSimInstance machine(L"osd-engine-keys");
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    testsupport::Process host;
+    ASSERT_TRUE(host.Start(testsupport::SuiteDir() + L"osd-host\\ovel_osd_host.exe", {}, session.Desktop().Options()));
+    HWND osd = testsupport::WaitForWindow(kOsdTitle, {}, 60000);
+    ASSERT_NE(osd, nullptr);
+    ASSERT_NE(testsupport::WaitForWindow(kKeyHookTitle, {}, 30000), nullptr);
+    for (int press = 0; press < 3; ++press) {
+        INPUT key[2] = {};
+        for (INPUT& input : key) {
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = 0xFF;
+            input.ki.wScan = 0x03;
+            input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+        }
+        key[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        ASSERT_EQ(::SendInput(2, key, sizeof(INPUT)), 2u);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) != FALSE; }, 15000))
+            << "press " << press << ": no OSD";
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) == FALSE; }, 15000))
+            << "press " << press << ": the OSD did not end";
+    }
+    EXPECT_EQ(CountWindowsTitled(kKeyHookTitle), 1);
+
+    ::PostMessageW(::FindWindowW(L"OvelOsdHost", nullptr), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(30000)) << "the host did not end";
+}
+
 // 0x4C8 from another program: the Windows 8 OSD asks the engine for the
 // power mode (0: high performance); the Windows 7 OSD does not take it.
 TEST(OsdWithTheEngine, PowerModeRequestChangesTheActiveSchemeOnWindows8) {
