@@ -185,12 +185,14 @@ std::wstring SavePixels(const ClientPixels& pixels, const std::wstring& name) {
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return {};
     bool ok = false;
     {
-        Gdiplus::Bitmap bitmap(pixels.width, pixels.height, PixelFormat32bppRGB);
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x) {
-                const COLORREF c = pixels.At(x, y);
-                bitmap.SetPixel(x, y, Gdiplus::Color(GetRValue(c), GetGValue(c), GetBValue(c)));
-            }
+        // One pixel at a time through GDI+ takes seconds under Wine.
+        std::vector<DWORD> rows(pixels.pixels.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const COLORREF c = pixels.pixels[i];
+            rows[i] = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+        Gdiplus::Bitmap bitmap(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppARGB,
+                               reinterpret_cast<BYTE*>(rows.data()));
         static const CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
         ok = bitmap.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
     }
