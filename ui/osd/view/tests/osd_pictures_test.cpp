@@ -63,7 +63,7 @@ TEST_F(OsdPicturesTest, LayeredAfterCreationShowsOnScreenUnactivated) {
     // What lies beneath the transparent half, read with the window hidden.
     const testsupport::ClientPixels shot = osdtest::ShotWhen(
         window, [](const testsupport::ClientPixels& p) { return p.At(10, 10) == RGB(255, 0, 0); });
-    testsupport::SavePixels(shot, L"osd-layered-probe");
+    testsupport::SavePixelsPng(shot, L"osd-layered-probe");
     EXPECT_EQ(shot.At(10, 10), RGB(255, 0, 0));
     EXPECT_EQ(shot.At(59, 79), RGB(255, 0, 0));
     EXPECT_NE(shot.At(61, 10), RGB(255, 0, 0));
