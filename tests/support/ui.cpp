@@ -174,7 +174,7 @@ ClientPixels CaptureShownWindow(HWND hwnd) {
     return result;
 }
 
-std::wstring SavePixels(const ClientPixels& pixels, const std::wstring& name) {
+std::wstring SavePixelsPng(const ClientPixels& pixels, const std::wstring& name) {
     if (pixels.width <= 0 || pixels.height <= 0) return {};
     std::wstring folder = SuiteDir() + L"screenshots";
     ::CreateDirectoryW(folder.c_str(), nullptr);

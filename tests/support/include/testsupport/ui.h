@@ -101,7 +101,7 @@ ClientPixels CaptureShownWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 50
 // Saves captured pixels as <suite>\screenshots\<name>.png (-win8 in the
 // Windows 8 prefix), as SaveScreenshot does. Returns the path, empty on
 // failure.
-std::wstring SavePixels(const ClientPixels& pixels, const std::wstring& name);
+std::wstring SavePixelsPng(const ClientPixels& pixels, const std::wstring& name);
 // A child's rectangle in its parent's client coordinates.
 RECT ChildRect(HWND parent, HWND child);
 

@@ -202,16 +202,23 @@ void ImageViewerImp::Render(Gdiplus::Bitmap* file, int background_page, const Ov
     Render(background.get(), overlays, count);
 }
 
-void ImageViewerImp::Render(Gdiplus::Bitmap* background, const Overlay* overlays, int count) {
-    if (!background) return;
+osdview::Picture ImageViewerImp::Canvas(Gdiplus::Bitmap* background) {
+    if (!background) return nullptr;
     const int w = static_cast<int>(background->GetWidth());
     const int h = static_cast<int>(background->GetHeight());
-    Gdiplus::Bitmap composed(w, h, PixelFormat32bppPARGB);
+    osdview::Picture composed(new Gdiplus::Bitmap(w, h, PixelFormat32bppPARGB));
+    if (!composed || composed->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    Gdiplus::Graphics graphics(composed.get());
+    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    graphics.DrawImage(background, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+    return composed;
+}
+
+void ImageViewerImp::Render(Gdiplus::Bitmap* background, const Overlay* overlays, int count) {
+    osdview::Picture composed = Canvas(background);
+    if (!composed) return;
     {
-        Gdiplus::Graphics graphics(&composed);
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-        graphics.DrawImage(background, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+        Gdiplus::Graphics graphics(composed.get());
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         for (int i = 0; i < count; ++i) {
             const Overlay& overlay = overlays[i];
@@ -227,8 +234,12 @@ void ImageViewerImp::Render(Gdiplus::Bitmap* background, const Overlay* overlays
             if (overlay.clip) graphics.ResetClip();
         }
     }
+    Push(composed.get());
+}
+
+void ImageViewerImp::Push(Gdiplus::Bitmap* composed) {
     HDC memory = ::CreateCompatibleDC(m_hDisplayDC);
-    HBITMAP section = osdview::PremultipliedSection(&composed, m_hDisplayDC);
+    HBITMAP section = osdview::PremultipliedSection(composed, m_hDisplayDC);
     if (memory && section) {
         HGDIOBJ previous = ::SelectObject(memory, section);
         SetShapeWnd(memory);

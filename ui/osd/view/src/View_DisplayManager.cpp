@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,13 +41,19 @@ View_DisplayManager::View_DisplayManager(Model* model, osdview::OsdBuild build, 
       m_build(build),
       m_makeController(std::move(make_controller)) {
     m_DummyViewer.SetBuild(build);
-    m_HotkeyViewer.SetBuild(build);
+    for (ImageViewerImp* viewer : Viewers()) viewer->SetBuild(build);
     View::Initialize();
 }
 
 View_DisplayManager::~View_DisplayManager() = default;
 
 UINT View_DisplayManager::TemplateId() const { return m_nIDTemplate; }
+
+std::vector<ImageViewerImp*> View_DisplayManager::Viewers() {
+    if (m_build == osdview::OsdBuild::kWindows8) return {&m_HotkeyViewer, &m_PowerSwitchViewer, &m_TPPSViewer};
+    return {&m_DummyViewer, &m_HotkeyViewer, &m_TurboModeViewer, &m_TPPSViewer, &m_PowerSwitchViewer,
+            &m_MultiDisplayViewer, &m_DisplayViewer};
+}
 
 Controller* View_DisplayManager::CreateController() {
     return m_makeController ? m_makeController(this) : nullptr;
@@ -60,8 +67,7 @@ void View_DisplayManager::PrepareWindow() {
     // The viewers open their picture files relative to the host program.
     const std::wstring folder = ovel::FolderOfPath(ovel::ModulePath(nullptr));
     if (!folder.empty()) ::SetCurrentDirectoryW(folder.c_str());
-    if (windows7) m_DummyViewer.InitViewer(m_hWnd);
-    m_HotkeyViewer.InitViewer(m_hWnd);
+    for (ImageViewerImp* viewer : Viewers()) viewer->InitViewer(m_hWnd);
     m_pCurrentViewer = windows7 ? static_cast<ImageViewerImp*>(&m_DummyViewer) : &m_HotkeyViewer;
 }
 
@@ -91,12 +97,32 @@ ImageViewerImp* View_DisplayManager::ChooseViewer(int ui_type, int& map_code) {
     };
     switch (ui_type) {
         case 0: return hotkey_for(map_code);
-        case 1:
-            if (!windows7) return nullptr;
-            // The selection viewers are not part of this build yet: the
-            // current viewer redraws with the new selection.
-            m_pCurrentViewer->SetValue("INDEX", model.GetValue("INDEX"));
-            return nullptr;
+        case 1: {
+            ImageViewerImp* chosen = nullptr;
+            if (map_code == 32) {
+                m_PowerSwitchViewer.SetValue("MAXINDEX", model.GetValue("MAXINDEX"));
+                chosen = &m_PowerSwitchViewer;
+            } else if (map_code == 34) {
+                chosen = &m_TPPSViewer;
+            } else if (!windows7) {
+                return nullptr;
+            } else if (map_code == 3) {
+                m_MultiDisplayViewer.SetValue("ALLDISPLAYDEVICENUMBER", ValueOr(model, "ALLDISPLAYDEVICENUMBER", -1));
+                m_MultiDisplayViewer.SetValue("MAXINDEX", ValueOr(model, "MAXINDEX", 0));
+                chosen = &m_MultiDisplayViewer;
+            } else if (map_code == 53) {
+                chosen = &m_TurboModeViewer;
+            } else if (map_code == 1) {
+                m_DisplayViewer.SetValue("MODELNAME", ValueOr(model, "MODELNAME", 0));
+                for (const char* key : {"CONNECTEDDISPLAY", "CURRENTMODE", "EXISTPROFILE"})
+                    m_DisplayViewer.SetValue(key, model.GetValue(key));
+                chosen = &m_DisplayViewer;
+            }
+            // Other selections redraw the current viewer with the new one.
+            ImageViewerImp& target = chosen ? *chosen : *m_pCurrentViewer;
+            target.SetValue("INDEX", model.GetValue("INDEX"));
+            return chosen;
+        }
         case 4:
             if (!windows7) return nullptr;
             if (map_code == kAirplaneAnimationCode) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using osdtest::OsdViewTest;
+class HotkeyViewerTest : public osdtest::OsdViewTest {};
 using osdtest::Page;
 using osdtest::PageAbsentAt;
 using osdtest::PageShowsAt;
@@ -25,7 +25,7 @@ struct BatteryCase {
     int units;
 };
 
-TEST_F(OsdViewTest, BatteryLevelShowsBackgroundByLevelAndDigitsAtTheirPlaces) {
+TEST_F(HotkeyViewerTest, BatteryLevelShowsBackgroundByLevelAndDigitsAtTheirPlaces) {
     MakeView();
     const BatteryCase cases[] = {
         {100, 3, 6, 6}, {5, 2, 6, 11}, {15, 2, 7, 11}, {16, 4, 7, 12}, {39, 4, 9, 15},
@@ -62,7 +62,7 @@ struct BarCase {
     int visible;  // pixels of the bar from its left end
 };
 
-TEST_F(OsdViewTest, LevelBarIsCutAtTheLevel) {
+TEST_F(HotkeyViewerTest, LevelBarIsCutAtTheLevel) {
     MakeView();
     const BarCase cases[] = {
         {13, 0, 1, 153, 0}, {13, 8, 1, 153, 87}, {13, 15, 1, 153, 163},
@@ -94,7 +94,7 @@ struct KeyboardCase {
     int page;
 };
 
-TEST_F(OsdViewTest, KeyboardLevelPageWrapsByHighestLevelAndModel) {
+TEST_F(HotkeyViewerTest, KeyboardLevelPageWrapsByHighestLevelAndModel) {
     MakeView();
     const KeyboardCase cases[] = {
         {0, 8, 0, 4}, {8, 8, 0, 12}, {9, 8, 0, 4}, {7, 4, 0, 15}, {4, 4, 23, 17}, {3, 8, 23, 21}, {10, 8, 23, 19},
@@ -110,7 +110,7 @@ TEST_F(OsdViewTest, KeyboardLevelPageWrapsByHighestLevelAndModel) {
     }
 }
 
-TEST_F(OsdViewTest, IconIsCentredBelowTheMiddleTopmostAndNotActivated) {
+TEST_F(HotkeyViewerTest, IconIsCentredBelowTheMiddleTopmostAndNotActivated) {
     // The window's template asks for the foreground when it is made; what
     // counts is that showing an OSD leaves the foreground where it is.
     MakeView();
@@ -146,7 +146,7 @@ struct CornerCase {
     bool corner;
 };
 
-TEST_F(OsdViewTest, IndicatorsOfCornerMachinesSitAtTheWorkAreaCorner) {
+TEST_F(HotkeyViewerTest, IndicatorsOfCornerMachinesSitAtTheWorkAreaCorner) {
     RECT saved = {};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved, 0);
     // A work area that does not start at the screen's origin (a taskbar on
@@ -180,7 +180,7 @@ TEST_F(OsdViewTest, IndicatorsOfCornerMachinesSitAtTheWorkAreaCorner) {
     if (!moved || work.left == 0) GTEST_SKIP() << "the work area could not be moved off the origin";
 }
 
-TEST_F(OsdViewTest, RedrawWithoutEraseKeepsThePlaceAndReplacesThePicture) {
+TEST_F(HotkeyViewerTest, RedrawWithoutEraseKeepsThePlaceAndReplacesThePicture) {
     MakeView();
     Show(7);
     const RECT before = WindowRect();
@@ -194,7 +194,7 @@ TEST_F(OsdViewTest, RedrawWithoutEraseKeepsThePlaceAndReplacesThePicture) {
     EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", 23), 0, 0));
 }
 
-TEST_F(OsdViewTest, IconWithoutTableEntryFailsPrepareAndKeepsThePreviousPage) {
+TEST_F(HotkeyViewerTest, IconWithoutTableEntryFailsPrepareAndKeepsThePreviousPage) {
     MakeView();
     Show(7);
     HotkeyImageViewer& viewer = view_->Hotkey();

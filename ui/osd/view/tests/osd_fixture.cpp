@@ -161,7 +161,7 @@ testsupport::ClientPixels OsdViewTest::Shot(const std::wstring& screenshot_name)
     testsupport::ClientPixels shot = ShotWhen(Window(), [](const testsupport::ClientPixels& p) {
         return p.At(p.width / 2, p.height / 2) != RGB(0, 0, 0);
     });
-    testsupport::SavePixels(shot, screenshot_name);
+    testsupport::SavePixelsPng(shot, screenshot_name);
     return shot;
 }
 

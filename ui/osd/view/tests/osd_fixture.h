@@ -46,6 +46,9 @@ void FillModel(Model& model);
 // What the viewers reported during the running test.
 std::vector<std::string>& OsdViewTest_reports();
 
+// Each test file derives its own suite from it, so that each is a test run
+// of its own: hiding a shown OSD costs about two seconds under Wine without
+// a window manager (it waits for the window to be unmapped).
 class OsdViewTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using osdtest::OsdViewTest;
+class OsdPicturesTest : public osdtest::OsdViewTest {};
 using osdtest::ReadPage;
 
 // A 120 x 80 picture: left half opaque red, right half transparent, a
@@ -38,7 +38,7 @@ HBITMAP PremultipliedTestPicture(HDC reference) {
     return bitmap;
 }
 
-TEST_F(OsdViewTest, LayeredAfterCreationShowsOnScreenUnactivated) {
+TEST_F(OsdPicturesTest, LayeredAfterCreationShowsOnScreenUnactivated) {
     HWND focus_owner = ::CreateWindowExW(0, L"STATIC", L"osd focus owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
                                          nullptr, nullptr, nullptr, nullptr);
     ::SetForegroundWindow(focus_owner);
@@ -63,7 +63,7 @@ TEST_F(OsdViewTest, LayeredAfterCreationShowsOnScreenUnactivated) {
     // What lies beneath the transparent half, read with the window hidden.
     const testsupport::ClientPixels shot = osdtest::ShotWhen(
         window, [](const testsupport::ClientPixels& p) { return p.At(10, 10) == RGB(255, 0, 0); });
-    testsupport::SavePixels(shot, L"osd-layered-probe");
+    testsupport::SavePixelsPng(shot, L"osd-layered-probe");
     EXPECT_EQ(shot.At(10, 10), RGB(255, 0, 0));
     EXPECT_EQ(shot.At(59, 79), RGB(255, 0, 0));
     EXPECT_NE(shot.At(61, 10), RGB(255, 0, 0));
@@ -76,7 +76,7 @@ TEST_F(OsdViewTest, LayeredAfterCreationShowsOnScreenUnactivated) {
     ::DestroyWindow(focus_owner);
 }
 
-TEST_F(OsdViewTest, PictureFilesHavePagesOfTheirOwnSizeAndAlpha) {
+TEST_F(OsdPicturesTest, PictureFilesHavePagesOfTheirOwnSizeAndAlpha) {
     Gdiplus::Bitmap hotkey(L"ofxHK.dll");
     ASSERT_EQ(hotkey.GetLastStatus(), Gdiplus::Ok);
     GUID dimension = Gdiplus::FrameDimensionPage;
@@ -99,7 +99,7 @@ TEST_F(OsdViewTest, PictureFilesHavePagesOfTheirOwnSizeAndAlpha) {
     EXPECT_NE(other.At(130, 70), background.At(130, 70));
 }
 
-TEST_F(OsdViewTest, PageTakenOutOfItsFileKeepsSizeAndAlpha) {
+TEST_F(OsdPicturesTest, PageTakenOutOfItsFileKeepsSizeAndAlpha) {
     osdview::Picture file = osdview::LoadPictureFile(L"ofxHKLevel.dll");
     ASSERT_TRUE(file);
     osdview::Picture bar = osdview::TakePage(file.get(), 1);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using osdtest::OsdViewTest;
+class OsdWindowTest : public osdtest::OsdViewTest {};
 using osdtest::PageShowsAt;
 using osdtest::ReadPage;
 
@@ -29,7 +29,7 @@ private:
 
 constexpr UINT kProbeMessage = WM_APP + 0x21;
 
-TEST_F(OsdViewTest, WindowIsHiddenLayeredAndTitledAndItsControllerSeesMessagesFirst) {
+TEST_F(OsdWindowTest, WindowIsHiddenLayeredAndTitledAndItsControllerSeesMessagesFirst) {
     std::vector<UINT> seen;
     int made = 0;
     MakeView(osdview::OsdBuild::kWindows7, [&](View_DisplayManager* view) -> Controller* {
@@ -49,7 +49,7 @@ TEST_F(OsdViewTest, WindowIsHiddenLayeredAndTitledAndItsControllerSeesMessagesFi
     EXPECT_NE(std::find(seen.begin(), seen.end(), kProbeMessage), seen.end());
 }
 
-TEST_F(OsdViewTest, NoOsdHidesAndANextIconDrawsAgain) {
+TEST_F(OsdWindowTest, NoOsdHidesAndANextIconDrawsAgain) {
     MakeView();
     Show(-1);  // before any OSD: the dummy viewer is reset, nothing shows
     EXPECT_FALSE(::IsWindowVisible(Window()));
@@ -70,7 +70,7 @@ struct RadioCase {
     int icon_page;  // 0: not the hot-key icon
 };
 
-TEST_F(OsdViewTest, AirplaneResultWithOnlyWirelessLanShowsItsIcon) {
+TEST_F(OsdWindowTest, AirplaneResultWithOnlyWirelessLanShowsItsIcon) {
     MakeView();
     const RadioCase cases[] = {{1, 2, 2, 37}, {0, 2, 2, 36}, {2, 2, 2, 0}, {1, 1, 2, 0}};
     model_.SetValue("MAXINDEX", 3);
@@ -94,7 +94,7 @@ TEST_F(OsdViewTest, AirplaneResultWithOnlyWirelessLanShowsItsIcon) {
     }
 }
 
-TEST_F(OsdViewTest, KeyBlockingTimerEndsBlockingOnItsFirstTick) {
+TEST_F(OsdWindowTest, KeyBlockingTimerEndsBlockingOnItsFirstTick) {
     MakeView();
     model_.SetValue("KEYEVENT_BLOCKING", 1);
     Show(29);
@@ -111,7 +111,7 @@ TEST_F(OsdViewTest, KeyBlockingTimerEndsBlockingOnItsFirstTick) {
     EXPECT_EQ(model_.GetValue("KEYEVENT_BLOCKING"), 2);
 }
 
-TEST_F(OsdViewTest, OsdStaysTopmostWithTheSettingsWindowOpen) {
+TEST_F(OsdWindowTest, OsdStaysTopmostWithTheSettingsWindowOpen) {
     MakeView();
     HWND hub = ::CreateWindowExW(0, L"STATIC", L"_Korvane Settings Hub", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600,
                                  nullptr, nullptr, nullptr, nullptr);
@@ -130,7 +130,7 @@ struct PlacementCase {
     bool uses_base_height;
 };
 
-TEST_F(OsdViewTest, CentredPlacementByKindAndBuild) {
+TEST_F(OsdWindowTest, CentredPlacementByKindAndBuild) {
     const PlacementCase cases[] = {
         {osdview::OsdBuild::kWindows7, 1, 70, true},   {osdview::OsdBuild::kWindows7, 2, 63, true},
         {osdview::OsdBuild::kWindows7, 11, -30, false}, {osdview::OsdBuild::kWindows8, 2, 70, true},
@@ -163,7 +163,7 @@ TEST_F(OsdViewTest, CentredPlacementByKindAndBuild) {
     }
 }
 
-TEST_F(OsdViewTest, Windows8BuildStartsWithTheHotkeyViewerAndIgnoresSelections) {
+TEST_F(OsdWindowTest, Windows8BuildStartsWithTheHotkeyViewerAndIgnoresSelections) {
     MakeView(osdview::OsdBuild::kWindows8);
     EXPECT_EQ(view_->CurrentViewer(), &view_->Hotkey());
     EXPECT_TRUE(::GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED);

@@ -86,6 +86,10 @@ protected:
     // The render pattern: background page, overlays, SetShapeWnd.
     void Render(Gdiplus::Bitmap* file, int background_page, const Overlay* overlays, int count);
     void Render(Gdiplus::Bitmap* background, const Overlay* overlays, int count);
+    // The background page copied into a premultiplied picture to draw on.
+    static osdview::Picture Canvas(Gdiplus::Bitmap* background);
+    // Pushes a composed picture to the window (SetShapeWnd).
+    void Push(Gdiplus::Bitmap* composed);
 
     HWND m_hWnd = nullptr;
     HDC m_hDisplayDC = nullptr;
@@ -137,4 +141,104 @@ private:
     int m_nLevel = 0;
     int m_nModelName = 0;
     int m_nMaxKbdLevel = 8;
+};
+
+// A background page with every choice and one whole-page overlay per
+// choice that marks the selection ("INDEX"): the selection OSDs of
+// multi-display, power scheme, pointing device and turbo mode.
+class SelectionOverlayViewer : public ImageViewerImp {
+public:
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+
+protected:
+    struct Layout {
+        int background;
+        int overlays[4];  // by slot; -1: none
+    };
+    SelectionOverlayViewer(const wchar_t* file, int placement_kind, const char* failure_text)
+        : file_(file), kind_(placement_kind), failure_text_(failure_text) {}
+    virtual Layout ChooseLayout() = 0;
+
+private:
+    const wchar_t* file_;
+    int kind_;
+    const char* failure_text_;
+};
+
+class MultiDisplayImageViewer : public SelectionOverlayViewer {
+public:
+    MultiDisplayImageViewer();
+
+protected:
+    Layout ChooseLayout() override;
+};
+
+class PowerSwitchImageViewer : public SelectionOverlayViewer {
+public:
+    PowerSwitchImageViewer();
+
+protected:
+    Layout ChooseLayout() override;
+};
+
+class TPPSImageViewer : public SelectionOverlayViewer {
+public:
+    TPPSImageViewer();
+
+protected:
+    Layout ChooseLayout() override;
+};
+
+class TurboModeImageViewer : public SelectionOverlayViewer {
+public:
+    TurboModeImageViewer();
+
+protected:
+    Layout ChooseLayout() override;
+};
+
+namespace osdview {
+
+// How the display-switch OSD waits between its drawing passes; Sleep
+// unless replaced (tests count the passes instead of waiting).
+using OsdPause = void (*)(DWORD milliseconds);
+void SetOsdPause(OsdPause pause);
+
+}  // namespace osdview
+
+// The display-switch OSD: a row of the display modes the connected displays
+// allow, the one about to be chosen drawn selected with its caption,
+// scrolled when there are more than five.
+class DisplayImageViewer : public ImageViewerImp {
+public:
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override;
+
+    int OptionCount() const { return m_nOptionCount; }
+    int ModeCode(int option) const { return m_nModeCode[option]; }
+    int FirstVisible() const { return m_nFirstVisible; }
+
+private:
+    enum class Rule { kSettled, kTransition };
+    void InitDisplaySwitching(int connected, int profile);
+    void BuildDisplayOptions(int profile);
+    void DrawDisplayRoutine(Gdiplus::Graphics& graphics, int pass);
+    void DrawOptionPicture(Gdiplus::Graphics& graphics, int slot, int option, Rule rule);
+    void DrawSelectedOption(Gdiplus::Graphics& graphics, int slot, int option);
+    // The selection when it names an option of the list, else -1.
+    int SelectedOption() const;
+
+    int m_nSelectedPage[kRowLength] = {};
+    int m_nNormalPage[kRowLength] = {};
+    int m_nCaptionPage[kRowLength] = {};
+    int m_nStarter = 0;
+    int m_nSelection = 0;
+    int m_nOptionCount = 0;
+    int m_nConnected = 0;
+    int m_nModeCode[kRowLength] = {};
+    int m_nFirstVisible = 0;
+    int m_nPrevSelection = 0;
 };

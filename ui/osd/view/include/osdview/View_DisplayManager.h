@@ -10,6 +10,7 @@
 #include <ovelmfc/dialog.h>
 
 #include <functional>
+#include <vector>
 
 class View_DisplayManager : public CDialog, public View {
 public:
@@ -35,6 +36,8 @@ public:
 
     ImageViewerImp* CurrentViewer() const { return m_pCurrentViewer; }
     HotkeyImageViewer& Hotkey() { return m_HotkeyViewer; }
+    PowerSwitchImageViewer& PowerSwitch() { return m_PowerSwitchViewer; }
+    DisplayImageViewer& DisplaySwitch() { return m_DisplayViewer; }
 
     static constexpr UINT_PTR kKeyBlockTimer = 1;
     static constexpr UINT kKeyBlockMilliseconds = 5200;
@@ -47,10 +50,17 @@ private:
     // copied in; null keeps the current one.
     ImageViewerImp* ChooseViewer(int ui_type, int& map_code);
     void BringToFront();
+    // The viewers of this build, in member order.
+    std::vector<ImageViewerImp*> Viewers();
 
     osdview::OsdBuild m_build;
     ControllerFactory m_makeController;
     ImageViewerImp* m_pCurrentViewer = nullptr;
     DummyImageViewer m_DummyViewer;
     HotkeyImageViewer m_HotkeyViewer;
+    TurboModeImageViewer m_TurboModeViewer;
+    TPPSImageViewer m_TPPSViewer;
+    PowerSwitchImageViewer m_PowerSwitchViewer;
+    MultiDisplayImageViewer m_MultiDisplayViewer;
+    DisplayImageViewer m_DisplayViewer;
 };
