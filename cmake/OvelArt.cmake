@@ -56,3 +56,21 @@ function(ovel_language_files target)
   add_custom_target(${target}_language_files DEPENDS ${outputs})
   add_dependencies(${target} ${target}_language_files)
 endfunction()
+
+# Loose picture and sound files that ship beside the programs (the OSD's
+# multi-page pictures, message pictures, sounds), written from a table
+# (cmake/art/ovel_osdart.py describes it) by the new target <target>.
+#
+#   ovel_loose_art(<target> TABLE <file> OUT <dir>)
+set(OVEL_LOOSE_ART_TOOL ${CMAKE_CURRENT_LIST_DIR}/art/ovel_osdart.py CACHE INTERNAL "")
+function(ovel_loose_art target)
+  cmake_parse_arguments(A "" "OUT;TABLE" "" ${ARGN})
+  get_filename_component(table ${A_TABLE} ABSOLUTE)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.files)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${OVEL_PYTHON} ${OVEL_LOOSE_ART_TOOL} --table ${table} --out ${A_OUT} --stamp ${stamp}
+    DEPENDS ${table} ${OVEL_LOOSE_ART_TOOL}
+    COMMENT "Drawing the files of ${target}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+endfunction()

@@ -3,6 +3,14 @@
 #include "testsupport/process.h"
 #include "testsupport/window.h"
 
+#include <algorithm>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <objidl.h>
+#include <gdiplus.h>
+
 namespace testsupport {
 
 namespace {
@@ -153,6 +161,43 @@ ClientPixels CaptureOwnClient(HWND hwnd) {
     ClientPixels result = ReadPixels(dc, 0, 0, client.right, client.bottom);
     ::ReleaseDC(hwnd, dc);
     return result;
+}
+
+ClientPixels CaptureShownWindow(HWND hwnd) {
+    RECT rect;
+    if (!::IsWindow(hwnd) || !::GetWindowRect(hwnd, &rect)) return {};
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0) return {};
+    HDC screen = ::GetDC(nullptr);
+    ClientPixels result = ReadPixels(screen, rect.left, rect.top, w, h);
+    ::ReleaseDC(nullptr, screen);
+    return result;
+}
+
+std::wstring SavePixelsPng(const ClientPixels& pixels, const std::wstring& name) {
+    if (pixels.width <= 0 || pixels.height <= 0) return {};
+    std::wstring folder = SuiteDir() + L"screenshots";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring tag = PrefixTag() == L"win8" ? L"-win8" : L"";
+    const std::wstring path = folder + L"\\" + name + tag + L".png";
+    Gdiplus::GdiplusStartupInput input = {};
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return {};
+    bool ok = false;
+    {
+        // One pixel at a time through GDI+ takes seconds under Wine.
+        std::vector<DWORD> rows(pixels.pixels.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const COLORREF c = pixels.pixels[i];
+            rows[i] = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+        Gdiplus::Bitmap bitmap(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppARGB,
+                               reinterpret_cast<BYTE*>(rows.data()));
+        static const CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        ok = bitmap.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return ok ? path : std::wstring();
 }
 
 RECT ChildRect(HWND parent, HWND child) {

@@ -40,24 +40,6 @@ bool Near(COLORREF c, COLORREF want, int tolerance) {
 }
 bool IsLight(COLORREF c) { return GetRValue(c) > 170 && GetGValue(c) > 170 && GetBValue(c) > 170; }
 
-// Keeps what the window drew as <program folder>\screenshots\<name>.png (the
-// screen shows it only once this thread has pumped its paint).
-void SavePixels(const testsupport::ClientPixels& p, const std::wstring& name) {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    folder = folder.substr(0, folder.rfind(L'\\')) + L"\\screenshots";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    Gdiplus::Bitmap bitmap(p.width, p.height, PixelFormat32bppRGB);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const COLORREF c = p.At(x, y);
-            bitmap.SetPixel(x, y, Gdiplus::Color(GetRValue(c), GetGValue(c), GetBValue(c)));
-        }
-    const CLSID png = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-    bitmap.Save((folder + L"\\" + name + L".png").c_str(), &png, nullptr);
-}
-
 LPARAM Point(int x, int y) { return MAKELPARAM(x, y); }
 
 // Records every notification of a model: which of `keys` were non-zero.
@@ -132,7 +114,7 @@ std::vector<bool> ExpectedTitleInk(const std::wstring& text, COLORREF band) {
 
 TEST_F(HubMainDialog, PaintsCaptionBandSidesBottomLogoAndTitle) {
     testsupport::ClientPixels p = testsupport::CaptureOwnClient(hwnd_);
-    SavePixels(p, L"hub7_main_dialog");
+    testsupport::SavePixelsPng(p, L"hub7_main_dialog");
     ASSERT_EQ(p.width, kClientWidth);
     ASSERT_EQ(p.height, kClientHeight);
 

@@ -121,30 +121,11 @@ bool NearAt(const testsupport::ClientPixels& pixels, POINT p, COLORREF want) {
     return false;
 }
 
-namespace {
-
-// The pixels as captured, as <suite>\screenshots\<name>.png.
-void SavePixels(const testsupport::ClientPixels& pixels, const std::wstring& name) {
-    if (pixels.width <= 0 || pixels.height <= 0) return;
-    Gdiplus::Bitmap image(pixels.width, pixels.height, PixelFormat24bppRGB);
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x) {
-            const COLORREF c = pixels.At(x, y);
-            image.SetPixel(x, y, Gdiplus::Color(GetRValue(c), GetGValue(c), GetBValue(c)));
-        }
-    const std::wstring folder = testsupport::SuiteDir() + L"screenshots";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    static const CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-    image.Save((folder + L"\\" + name + L".png").c_str(), &kPngEncoder, nullptr);
-}
-
-}  // namespace
-
 testsupport::ClientPixels Capture(CWnd& dialog, const std::wstring& screenshot) {
     dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     Pump();
     testsupport::ClientPixels pixels = testsupport::CaptureOwnClient(dialog.m_hWnd);
-    SavePixels(pixels, screenshot);
+    testsupport::SavePixelsPng(pixels, screenshot);
     return pixels;
 }
 

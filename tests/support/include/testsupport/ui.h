@@ -80,6 +80,28 @@ ClientPixels CaptureClientWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
         timeout_ms);
     return shot;
 }
+// The screen's pixels of a window's rectangle as they are now, layered
+// windows included: the window is neither raised, activated nor repainted,
+// so what covers it, or a fault of z-order or activation, shows. Empty when
+// the window has no area.
+ClientPixels CaptureShownWindow(HWND hwnd);
+// CaptureShownWindow repeated until ready(capture) holds or the time is up;
+// the last capture either way.
+template <typename Pred>
+ClientPixels CaptureShownWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
+    ClientPixels shot;
+    WaitFor(
+        [&] {
+            shot = CaptureShownWindow(hwnd);
+            return shot.width > 0 && ready(shot);
+        },
+        timeout_ms);
+    return shot;
+}
+// Saves captured pixels as <suite>\screenshots\<name>.png (-win8 in the
+// Windows 8 prefix), as SaveScreenshot does. Returns the path, empty on
+// failure.
+std::wstring SavePixelsPng(const ClientPixels& pixels, const std::wstring& name);
 // A child's rectangle in its parent's client coordinates.
 RECT ChildRect(HWND parent, HWND child);
 

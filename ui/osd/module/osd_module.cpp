@@ -1,0 +1,60 @@
+#include <osdmodule/osd_module.h>
+
+#include <ovelmfc/gdiplus.h>
+
+#include <cstdio>
+
+namespace {
+
+void TraceException(const char* where, const char* what) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %s\n", where, what);
+    ::OutputDebugStringA(line);
+}
+
+}  // namespace
+
+OsdWindowModule::OsdWindowModule(osdview::OsdBuild build, View_DisplayManager::ControllerFactory make_controller)
+    : build_(build), make_controller_(std::move(make_controller)) {}
+
+int OsdWindowModule::Create(Model& model, CWnd* parent) noexcept {
+    if (view_) return 0;
+    try {
+        Gdiplus::GdiplusStartupInput input;
+        if (Gdiplus::GdiplusStartup(&gdiplus_token_, &input, nullptr) != Gdiplus::Ok) gdiplus_token_ = 0;
+        view_ = new View_DisplayManager(&model, build_, make_controller_, parent);
+        // The dialog has no parent window; WM_INITDIALOG starts the controller.
+        const BOOL created = view_->Create(view_->TemplateId(), nullptr);
+        if (created == 1) view_->PrepareWindow();
+        return created;
+    } catch (const PropertyException& e) {
+        TraceException("Ovel_CreateWindow", e.getMessage().c_str());
+    } catch (const std::exception& e) {
+        TraceException("Ovel_CreateWindow", e.what());
+    }
+    return view_ && view_->GetSafeHwnd() ? 1 : 0;
+}
+
+void OsdWindowModule::DestroyView() noexcept {
+    View_DisplayManager* view = view_;
+    view_ = nullptr;
+    try {
+        if (view->GetSafeHwnd()) view->DestroyWindow();
+        delete view;
+    } catch (const PropertyException& e) {
+        TraceException("Ovel_DestroyWindow", e.getMessage().c_str());
+    } catch (const std::exception& e) {
+        TraceException("Ovel_DestroyWindow", e.what());
+    }
+}
+
+void OsdWindowModule::Destroy() noexcept {
+    if (!view_) return;
+    DestroyView();
+    if (gdiplus_token_) Gdiplus::GdiplusShutdown(gdiplus_token_);
+    gdiplus_token_ = 0;
+}
+
+void OsdWindowModule::DestroyAtUnload() noexcept {
+    if (view_) DestroyView();
+}

@@ -1,0 +1,71 @@
+// The OSD window of this test program on a model of the test's own, with
+// the generated pictures beside the program, and pixel checks against the
+// pictures' pages.
+#pragma once
+
+#include <osdview/View_DisplayManager.h>
+
+#include <ovelbase/Model.h>
+#include <testsupport/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace osdtest {
+
+// A page of a picture file as straight ARGB pixels.
+struct Page {
+    int width = 0;
+    int height = 0;
+    std::vector<Gdiplus::ARGB> pixels;
+    [[nodiscard]] Gdiplus::ARGB At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+Page ReadPage(const wchar_t* file, int page);
+
+// Whether the opaque pixels of `page` show on the capture at (x, y), inside
+// `clip` (capture coordinates) when given. Names the first pixel that
+// differs.
+::testing::AssertionResult PageShowsAt(const testsupport::ClientPixels& shot, const Page& page, int x, int y,
+                                       const RECT* clip = nullptr);
+// Whether no opaque pixel of `page` shows at (x, y): each differs from the
+// page there (for pages drawn over a background of another colour).
+::testing::AssertionResult PageAbsentAt(const testsupport::ClientPixels& shot, const Page& page, int x, int y);
+
+// The window as the screen shows it once ready(capture) holds (or after
+// two seconds), this thread's messages pumped meanwhile.
+testsupport::ClientPixels ShotWhen(HWND window, const std::function<bool(const testsupport::ClientPixels&)>& ready);
+
+// The model as the controller fills it: icon and UI-type tables, the
+// machine's PC type, no starter edition.
+void FillModel(Model& model);
+
+// What the viewers reported during the running test.
+std::vector<std::string>& OsdViewTest_reports();
+
+// Each test file derives its own suite from it, so that each is a test run
+// of its own: hiding a shown OSD costs about two seconds under Wine without
+// a window manager (it waits for the window to be unmapped).
+class OsdViewTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes the OSD window (hidden, layered) for this build.
+    void MakeView(osdview::OsdBuild build = osdview::OsdBuild::kWindows7,
+                  View_DisplayManager::ControllerFactory make_controller = {});
+    // Writes the map code and level into the model and notifies.
+    void Show(int map_code, int level = 0);
+    HWND Window() const { return view_ ? view_->GetSafeHwnd() : nullptr; }
+    RECT WindowRect() const;
+    // The OSD as the screen shows it once it is there.
+    testsupport::ClientPixels Shot(const std::wstring& screenshot_name);
+
+    Model model_;
+    std::unique_ptr<View_DisplayManager> view_;
+    static std::vector<std::string>& reports() { return OsdViewTest_reports(); }
+};
+
+}  // namespace osdtest
