@@ -14,7 +14,7 @@ packages=(
   cmake ninja-build dpkg-dev ccache
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 xvfb xauth x11-utils
-  googletest
+  googletest locales
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wine fonts-wqy-microhei
 )
 
