@@ -1,0 +1,31 @@
+// Module-wide state of the Windows 8 settings window, read by every window
+// class of the module, and the one settings window it owns.
+#pragma once
+
+#include <ovelbase/Model.h>
+#include <ovelmfc/cstring.h>
+
+#include <windows.h>
+
+class SettingsHub2Dlg;
+
+// 1 once a window was made for a right-to-left UI language; stays 1.
+extern int RightToLeftLayout;
+// Face of every text the window draws ("Segoe UI" unless the user's
+// language asks for another).
+extern CString UiFontFace;
+// 0 = 100 %, 1 = 125 %, 2 = 150 %.
+extern int DisplayDpiMode;
+
+Model& ApplicationModel();
+// The settings window's dialog, null when there is none.
+SettingsHub2Dlg* CurrentSettingsDlg();
+// Destroys the settings window if it still exists, forgets the dialog and
+// ends the window's GDI+ session; nothing when there is no dialog.
+void EndMainWindow();
+// The dialog object is going away.
+void ForgetSettingsDlg(SettingsHub2Dlg* dialog);
+
+// The extended styles every window of the module adds in a right-to-left
+// UI language.
+void ApplyRightToLeftLayout(HWND hwnd);
