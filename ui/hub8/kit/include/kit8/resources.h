@@ -1,0 +1,31 @@
+// Pictures of the module the kit is linked into, and three-part drawing.
+#pragma once
+
+#include <ovelmfc/gdiplus.h>
+
+#include <memory>
+
+namespace kit8 {
+
+struct ComRelease {
+    void operator()(IUnknown* object) const noexcept { object->Release(); }
+};
+using StreamPtr = std::unique_ptr<IStream, ComRelease>;
+using ImagePtr = std::unique_ptr<Gdiplus::Image>;
+
+// A memory stream on a copy of the "PNG" resource `id` of the module's
+// resource handle; null when the resource is missing. Release it after any
+// image made from it.
+StreamPtr LoadResourceStream(UINT id);
+
+// The "PNG" resource `id` of the module's instance as a GDI+ image; null for
+// id 0, a missing resource or one GDI+ cannot decode.
+ImagePtr LoadPngResource(UINT id);
+
+// Left cap at (x, y), right cap ending at rightX, both in their own size;
+// the middle stretched between them at its own height. Nothing is drawn
+// unless all three are given. Returns the last GDI+ status.
+Gdiplus::Status DrawThreePartImage(Gdiplus::Image* left, Gdiplus::Graphics& graphics, int x, int y, int rightX,
+                                   Gdiplus::Image* middle, Gdiplus::Image* right);
+
+}  // namespace kit8

@@ -1,0 +1,68 @@
+#include <kit8/resources.h>
+
+#include <ovelmfc/app.h>
+
+#include <cstring>
+
+namespace kit8 {
+
+namespace {
+
+StreamPtr StreamOnResource(HINSTANCE module, UINT id) {
+    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    if (!found) return nullptr;
+    HGLOBAL loaded = ::LoadResource(module, found);
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    const DWORD size = ::SizeofResource(module, found);
+    if (!bytes || !size) return nullptr;
+    HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!copy) return nullptr;
+    void* target = ::GlobalLock(copy);
+    if (!target) {
+        ::GlobalFree(copy);
+        return nullptr;
+    }
+    std::memcpy(target, bytes, size);
+    ::GlobalUnlock(copy);
+    IStream* stream = nullptr;
+    // The stream frees the block when it is released.
+    if (::CreateStreamOnHGlobal(copy, TRUE, &stream) != S_OK || !stream) {
+        ::GlobalFree(copy);
+        return nullptr;
+    }
+    return StreamPtr(stream);
+}
+
+// Taken once: the module's instance does not change while it is loaded.
+HINSTANCE PictureModule() {
+    static const HINSTANCE instance = AfxGetInstanceHandle();
+    return instance;
+}
+
+}  // namespace
+
+StreamPtr LoadResourceStream(UINT id) { return StreamOnResource(AfxGetResourceHandle(), id); }
+
+ImagePtr LoadPngResource(UINT id) {
+    if (id == 0) return nullptr;
+    StreamPtr stream = StreamOnResource(PictureModule(), id);
+    if (!stream) return nullptr;
+    ImagePtr image(Gdiplus::Image::FromStream(stream.get()));
+    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
+    return image;
+}
+
+Gdiplus::Status DrawThreePartImage(Gdiplus::Image* left, Gdiplus::Graphics& graphics, int x, int y, int rightX,
+                                   Gdiplus::Image* middle, Gdiplus::Image* right) {
+    if (!left || !middle || !right) return Gdiplus::Ok;
+    const int left_width = static_cast<int>(left->GetWidth());
+    const int right_width = static_cast<int>(right->GetWidth());
+    Gdiplus::Status status =
+        graphics.DrawImage(left, x, y, left_width, static_cast<int>(left->GetHeight()));
+    const int middle_width = rightX - x - right_width - left_width;
+    status = graphics.DrawImage(middle, x + left_width, y, middle_width, static_cast<int>(middle->GetHeight()));
+    status = graphics.DrawImage(right, rightX - right_width, y, right_width, static_cast<int>(right->GetHeight()));
+    return status;
+}
+
+}  // namespace kit8
