@@ -3,18 +3,14 @@
 #pragma once
 
 #include <ovelbase/Model.h>
-#include <ovelmfc/cstring.h>
 
 #include <windows.h>
 
 class SettingsHub2Dlg;
 
-// 1 once a window was made for a right-to-left UI language; stays 1.
-extern int RightToLeftLayout;
-// Face of every text the window draws ("Segoe UI" unless the user's
-// language asks for another).
-extern CString UiFontFace;
-// 0 = 100 %, 1 = 125 %, 2 = 150 %.
+// RightToLeftLayout and UiFontFace, which the kit's controls read too, are
+// kept by the kit (kit8/module_look.h).
+// The display's DPI mode: 0 = 100 %, 1 = 125 %, 2 = 150 %.
 extern int DisplayDpiMode;
 
 Model& ApplicationModel();
@@ -26,6 +22,6 @@ void EndMainWindow();
 // The dialog object is going away.
 void ForgetSettingsDlg(SettingsHub2Dlg* dialog);
 
-// The extended styles every window of the module adds in a right-to-left
-// UI language.
+// The extended styles every window of the module adds once
+// RightToLeftLayout is 1.
 void ApplyRightToLeftLayout(HWND hwnd);
