@@ -57,12 +57,6 @@ std::vector<std::wstring> PushLines(size_t from) {
     return lines;
 }
 
-size_t Count(const std::vector<std::wstring>& lines, const std::wstring& line) {
-    size_t n = 0;
-    for (const auto& l : lines) n += l == line;
-    return n;
-}
-
 
 class Hub8Window : public ::testing::Test {
 protected:
@@ -139,6 +133,141 @@ TEST_F(Hub8Window, MenuClicksSwitchTheSelectedCategory) {
     ClickAt(MenuButton(kNetwork), 50, 30);
     EXPECT_TRUE(WaitFor([&] { return Selected(kNetwork); }, 5000));
     EXPECT_FALSE(Selected(kDisplay));
+}
+
+}  // namespace
+
+namespace {
+
+// The close box runs the controller's close request: the eco collection
+// goes back to its one-minute timer only when the five-second one runs,
+// and the host sees its window gone.
+TEST_F(Hub8Window, CloseBoxTearsDownWithTheEcoTimerPushes) {
+    Enable({L"CmdSupportWiFiMenu"});
+    FakeCmdDefine(L"CmdEcoMode::CallEcomodeKeepGoing_5secs");
+    FakeCmdDefine(L"CmdEcoMode::CallEcomodeKeepGoing_1min");
+    const struct {
+        int running;
+        std::vector<std::wstring> after;
+    } cases[] = {{1, {L"CmdEcoMode::CallEcomodeKeepGoing_5secs v:0", L"CmdEcoMode::CallEcomodeKeepGoing_1min v:1"}},
+                 {0, {}}};
+    for (const auto& c : cases) {
+        FakeCmdDefine(L"CmdEcoMode::GetEcoModeRunningTimer5Sec", {FakeResult::Value(c.running)});
+        Start();
+        const size_t before = FakeCmdPushes().size();
+        ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(host_.Wait(10000)) << "running " << c.running;
+        EXPECT_EQ(host_.ExitCode(), 0u);
+        std::vector<std::wstring> seen = PushLines(before);
+        std::vector<std::wstring> expected = {L"CmdEcoMode::GetEcoModeRunningTimer5Sec"};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(seen, expected) << "running " << c.running;
+        window_ = nullptr;
+    }
+}
+
+// The engine's close command: message 2 with wParam -1, sent.
+TEST_F(Hub8Window, TheEnginesCloseRequestEndsTheWindowAtOnce) {
+    Enable({L"CmdSupportWiFiMenu"});
+    Start();
+    EXPECT_TRUE(Send(window_, WM_DESTROY, static_cast<WPARAM>(-1), 0));
+    EXPECT_FALSE(::IsWindow(window_));
+    ASSERT_TRUE(host_.Wait(10000));
+    EXPECT_EQ(host_.ExitCode(), 0u);
+    window_ = nullptr;
+}
+
+TEST_F(Hub8Window, EnterEscapeAndAPlainDestroyMessageLeaveItOpen) {
+    Enable({L"CmdSupportWiFiMenu"});
+    Start();
+    HWND network = MenuButton(kNetwork);
+    for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+        PressKey(window_, key);
+        PressKey(network, key);
+    }
+    EXPECT_TRUE(Send(window_, WM_DESTROY, 0, 0)) << "only wParam -1 asks to close";
+    Send(window_, WM_NULL, 0, 0);
+    EXPECT_TRUE(::IsWindow(window_));
+    EXPECT_TRUE(::IsWindowVisible(window_));
+}
+
+TEST_F(Hub8Window, CannotBeMadeSmallerThanItsMinimum) {
+    Enable({L"CmdSupportWiFiMenu"});
+    Start();
+    const struct {
+        int width, height, expectedWidth, expectedHeight;
+    } cases[] = {{400, 300, 768, 700}, {900, 650, 900, 700}, {900, 760, 900, 760}};
+    for (const auto& c : cases) {
+        ::SetWindowPos(window_, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT rc = {};
+        ::GetWindowRect(window_, &rc);
+        EXPECT_EQ(rc.right - rc.left, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(rc.bottom - rc.top, c.expectedHeight) << c.width << "x" << c.height;
+    }
+    // The frame follows the client area.
+    HWND frame = ::GetWindow(window_, GW_CHILD);
+    RECT client = {}, frameRect = ChildRect(window_, frame);
+    ::GetClientRect(window_, &client);
+    EXPECT_EQ(frameRect.right, client.right);
+    EXPECT_EQ(frameRect.bottom, client.bottom);
+}
+
+// A mode switch of the main program: to General (1) or Power (2), and in
+// every case the close-in-3-seconds request. (0xFFFFFB38, above the 16-bit
+// message range, does not cross processes under Wine: the controller tests
+// send it in-process.)
+TEST_F(Hub8Window, ModeSwitchesShowTheirCategoryAndAskForTheDelayedClose) {
+    Enable({L"CmdSupportKbdBacklitMenu", L"CmdSupportEcomodeMenu", L"CmdSupportWiFiMenu"});
+    FakeCmdDefine(L"CmdSettingsHub::CloseDialogIn3Seconds");
+    Start();
+    ClickAt(MenuButton(kNetwork), 50, 30);
+    ASSERT_TRUE(WaitFor([&] { return Selected(kNetwork); }, 5000));
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM type;
+        int selected;
+    } cases[] = {{"library", 0x52C, 1, kGeneral}, {"green", 0x52C, 2, kPower}, {"other", 0x52C, 3, kPower}};
+    for (const auto& c : cases) {
+        const size_t before = FakeCmdPushes().size();
+        ASSERT_TRUE(Send(window_, c.message, c.type, 0)) << c.name;
+        EXPECT_EQ(PushLines(before), std::vector<std::wstring>{L"CmdSettingsHub::CloseDialogIn3Seconds"}) << c.name;
+        EXPECT_TRUE(Selected(c.selected)) << c.name;
+    }
+}
+
+// The frame's black shows as one-pixel lines around the menu bar and the
+// page, under the top band at (1, 1); the selected button's caption is
+// white on its dark face.
+TEST_F(Hub8Window, FrameLinesTopBandAndTheSelectedCaption) {
+    Enable({L"CmdSupportBrightnessMenu", L"CmdSupportWiFiMenu"});
+    Start();
+    HWND frame = ::GetWindow(window_, GW_CHILD);
+    ASSERT_NE(frame, nullptr);
+    ClientPixels shot = CaptureClientWhen(frame, [](const ClientPixels& s) { return s.At(0, 300) == RGB(0, 0, 0); });
+    SaveScreenshot(window_, L"hub8-frame");
+    ASSERT_GT(shot.width, 0);
+    const int w = shot.width, h = shot.height;
+    const POINT black[] = {{0, 0}, {0, h / 2}, {0, h - 1}, {w / 2, h - 1}, {w - 1, h / 2}, {w - 1, 10}, {w / 2, 0}};
+    for (POINT p : black) EXPECT_EQ(shot.At(p.x, p.y), RGB(0, 0, 0)) << p.x << "," << p.y;
+    // The band: three rows from (1, 1) across the frame (its ends soften
+    // where the smoothing meets the black).
+    for (int x : {3, w / 2, w - 4})
+        for (int y : {1, 2, 3}) {
+            const COLORREF c = shot.At(x, y);
+            EXPECT_TRUE(GetBValue(c) > 0xA0 && GetRValue(c) < 0x60) << x << "," << y << " " << std::hex << c;
+        }
+    // Menu bar at (1, 4) and the page at (241, 4): white, not black.
+    EXPECT_NE(shot.At(1, 4 + 200), RGB(0, 0, 0));
+    EXPECT_NE(shot.At(241, 4 + 200), RGB(0, 0, 0));
+
+    HWND network = MenuButton(kNetwork), display = MenuButton(kDisplay);
+    ClientPixels selected = CaptureClient(network), plain = CaptureClient(display);
+    const RECT caption = {40, 10, selected.width - 10, 50};
+    auto white = [](COLORREF c) { return GetRValue(c) > 0xE0 && GetGValue(c) > 0xE0 && GetBValue(c) > 0xE0; };
+    auto dark = [](COLORREF c) { return GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80; };
+    EXPECT_GT(selected.Count(caption, white), 20) << "white text on the selected face";
+    EXPECT_GT(plain.Count(caption, dark), 20) << "dark text on a plain face";
 }
 
 }  // namespace
