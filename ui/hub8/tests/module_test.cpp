@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,52 @@ TEST_F(Hub8Window, FrameLinesTopBandAndTheSelectedCaption) {
     auto dark = [](COLORREF c) { return GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80; };
     EXPECT_GT(selected.Count(caption, white), 20) << "white text on the selected face";
     EXPECT_GT(plain.Count(caption, dark), 20) << "dark text on a plain face";
+}
+
+}  // namespace
+
+namespace {
+
+// The exports in this process, no command module bound.
+TEST(Hub8Exports, ModuleTypeWindowHandleAndTheWiredRecords) {
+    HMODULE module = ::LoadLibraryW((HostDir() + L"OvelSettingsHub2.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    auto fn = [&](const char* name) { return reinterpret_cast<void (*)()>(::GetProcAddress(module, name)); };
+    auto type = reinterpret_cast<int (*)()>(fn("GetOvelSettingsModuleType"));
+    auto create = reinterpret_cast<int (*)(int)>(fn("Ovel_CreateWindow"));
+    auto destroy = reinterpret_cast<void (*)()>(fn("Ovel_DestroyWindow"));
+    auto handle = reinterpret_cast<HWND (*)()>(fn("Ovel_GetWindowHandle"));
+    ASSERT_TRUE(type && create && destroy && handle);
+    EXPECT_EQ(type(), 2);
+    EXPECT_EQ(handle(), nullptr);
+    destroy();  // no window: nothing happens
+    // Without the engine no category exists: no window.
+    EXPECT_EQ(create(1), 0);
+    EXPECT_EQ(handle(), nullptr);
+    EXPECT_EQ(::FindWindowW(nullptr, kTitle), nullptr);
+
+    // Member functions: the record is the first argument on x86_64.
+    auto clear = reinterpret_cast<void (*)(void*)>(fn("_ZN9IPInfoStr5ClearEv"));
+    using Assign = void* (*)(void*, const void*);
+    const struct {
+        const char* name;
+        size_t size;
+    } records[] = {{"_ZN9IPInfoStraSERKS_", 510}, {"_ZN10ProfileStraSERKS_", 720}, {"_ZN14AdapterInfoStraSERKS_", 1280}};
+    ASSERT_NE(clear, nullptr);
+    for (const auto& r : records) {
+        auto assign = reinterpret_cast<Assign>(fn(r.name));
+        ASSERT_NE(assign, nullptr) << r.name;
+        std::vector<unsigned char> from(r.size + 2, 0), to(r.size + 2, 0xEE);
+        for (size_t i = 0; i < r.size; ++i) from[i] = static_cast<unsigned char>(i * 7 + 1);
+        EXPECT_EQ(assign(to.data(), from.data()), to.data()) << r.name;
+        EXPECT_TRUE(std::equal(from.begin(), from.begin() + static_cast<long>(r.size), to.begin())) << r.name;
+        EXPECT_EQ(to[r.size], 0xEE) << r.name << ": no byte past the record";
+    }
+    std::vector<unsigned char> ip(512, 0x41);
+    clear(ip.data());
+    EXPECT_TRUE(std::all_of(ip.begin(), ip.begin() + 510, [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(ip[510], 0x41);
+    ::FreeLibrary(module);
 }
 
 }  // namespace
