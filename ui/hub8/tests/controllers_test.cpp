@@ -4,6 +4,8 @@
 #include "SettingsHub2Dlg.h"
 #include "ViewMain.h"
 #include "resource.h"
+#include "test_module.h"
+#include "hub_module.h"
 
 #include <ovelbase/Observer.h>
 #include <ovelbase/Subject.h>
@@ -214,6 +216,45 @@ TEST(Hub8CategoryKeys, PageKeysFollowSupportLevelAndTestMode) {
         }
         controller->OnMsg(nullptr, message, 0, 0);
         for (const auto& [key, value] : c.expected) EXPECT_EQ(category.GetValue(key), value) << c.name << " " << key;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A settings dialog that reports its end.
+class CountedDlg : public SettingsHub2Dlg {
+public:
+    explicit CountedDlg(int* deleted) : deleted_(deleted) {}
+    ~CountedDlg() override { ++*deleted_; }
+
+private:
+    int* deleted_;
+};
+
+// The dialog object goes once its window is gone, whether the close
+// request destroyed the window from inside the dialog's own message or the
+// window was destroyed from outside; the module forgets it either way.
+TEST(Hub8MainDialog, TheObjectIsDeletedOnceItsWindowIsGone) {
+    for (bool closeBox : {true, false}) {
+        int deleted = 0;
+        auto* dialog = new CountedDlg(&deleted);
+        SetTestSettingsDlg(dialog);
+        // No engine here: no category, so Create fails and leaves the
+        // hidden window for the module to remove.
+        EXPECT_FALSE(dialog->Create(IDD_SETTINGSHUB2, nullptr));
+        HWND hwnd = dialog->GetSafeHwnd();
+        ASSERT_TRUE(::IsWindow(hwnd));
+        if (closeBox) {
+            ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        } else {
+            SetTestSettingsDlg(nullptr);
+            ::DestroyWindow(hwnd);
+        }
+        EXPECT_EQ(deleted, 1) << (closeBox ? "close box" : "from outside");
+        EXPECT_FALSE(::IsWindow(hwnd));
+        EXPECT_EQ(CurrentSettingsDlg(), nullptr);
     }
 }
 

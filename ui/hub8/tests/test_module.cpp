@@ -1,5 +1,8 @@
 // The module-wide state of the window module, for tests that link its
 // windows and controllers without the module's exports.
+#include "test_module.h"
+
+#include "SettingsHub2Dlg.h"
 #include "hub_module.h"
 
 namespace {
@@ -13,7 +16,15 @@ Model& ApplicationModel() {
 
 SettingsHub2Dlg* CurrentSettingsDlg() { return g_dialog; }
 
-void EndMainWindow() { g_dialog = nullptr; }
+void SetTestSettingsDlg(SettingsHub2Dlg* dialog) { g_dialog = dialog; }
+
+// As the module: the window goes, the dialog is forgotten.
+void EndMainWindow() {
+    SettingsHub2Dlg* dialog = g_dialog;
+    if (!dialog) return;
+    g_dialog = nullptr;
+    if (::IsWindow(dialog->GetSafeHwnd())) dialog->DestroyWindow();
+}
 
 void ForgetSettingsDlg(SettingsHub2Dlg* dialog) {
     if (g_dialog == dialog) g_dialog = nullptr;
