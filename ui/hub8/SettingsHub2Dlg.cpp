@@ -231,6 +231,8 @@ LRESULT SettingsHub2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         if (message == WM_CLOSE && m_hWnd == hwnd) CallController(WM_DESTROY, Controller_SettingsHub2Dlg::kCloseRequest, 0);
     }
+    // The session may end: the window has gone through the close request.
+    if (message == WM_QUERYENDSESSION) result = TRUE;
     if (--m_nDispatchDepth == 0 && m_bDeletePending) delete this;
     return result;
 }

@@ -318,3 +318,32 @@ TEST(Hub8Exports, ModuleTypeWindowHandleAndTheWiredRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the window asks the engine while it opens, in order: the level
+// before the dialog exists, the dialog's keys, the UI language, the menus,
+// and the display's DPI mode (for the current user) once it is shown.
+TEST_F(Hub8Window, AsksTheEngineInTheOrderOfItsCreation) {
+    Enable({L"CmdSupportWiFiMenu"});
+    FakeCmdDefine(L"CmdMuiTest::GetStatus", {FakeResult::Value(0)});
+    FakeCmdDefine(L"CmdShiftora::HasShiftoraStatus", {FakeResult::Value(0)});
+    FakeCmdDefine(L"CmdPCInfo::GetLanguageID", {FakeResult::Text(L"0412")});
+    FakeCmdDefine(L"CmdDisplayControl::GetDisplayDPI", {FakeResult::Value(1)});
+    const size_t before = FakeCmdPushes().size();
+    Start();
+    wchar_t user[256] = {};
+    DWORD size = 256;
+    ::GetUserNameW(user, &size);
+    EXPECT_EQ(PushLines(before), (std::vector<std::wstring>{
+                                     L"CmdSetProgramPermissionLevel v:1",
+                                     L"CmdGetProgramPermissionLevel",
+                                     L"CmdMuiTest::GetStatus",
+                                     L"CmdShiftora::HasShiftoraStatus",
+                                     L"CmdPCInfo::GetLanguageID",
+                                     L"CmdSupportWiFiMenu::GetMenuExistStatus",
+                                     std::wstring(L"CmdDisplayControl::GetDisplayDPI s:") + user,
+                                 }));
+}
+
+}  // namespace
