@@ -11,6 +11,10 @@ std::wstring& FaceStore() {
     return face;
 }
 int g_right_to_left = 0;
+LanguageTextSource& TextSource() {
+    static LanguageTextSource source;
+    return source;
+}
 
 }  // namespace
 
@@ -19,5 +23,8 @@ void SetUiFontFace(std::wstring face) { FaceStore() = std::move(face); }
 
 int RightToLeftLayout() { return g_right_to_left; }
 void SetRightToLeftLayout(int rightToLeft) { g_right_to_left = rightToLeft ? 1 : 0; }
+
+void SetLanguageTextSource(LanguageTextSource source) { TextSource() = std::move(source); }
+std::wstring LanguageText(const std::wstring& key) { return TextSource() ? TextSource()(key) : std::wstring(); }
 
 }  // namespace kit8

@@ -52,6 +52,22 @@ ImagePtr LoadPngResource(UINT id) {
     return image;
 }
 
+StreamPicture LoadStreamPicture(UINT id) {
+    StreamPicture picture;
+    picture.stream = LoadResourceStream(id);
+    if (!picture.stream) return picture;
+    picture.image.reset(Gdiplus::Image::FromStream(picture.stream.get()));
+    if (picture.image && picture.image->GetLastStatus() != Gdiplus::Ok) picture = {};
+    return picture;
+}
+
+ImagePtr LoadBitmapResource(UINT id) {
+    if (id == 0) return nullptr;
+    ImagePtr bitmap(Gdiplus::Bitmap::FromResource(AfxGetResourceHandle(), MAKEINTRESOURCEW(id)));
+    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+    return bitmap;
+}
+
 Gdiplus::Status DrawThreePartImage(Gdiplus::Image* left, Gdiplus::Graphics& graphics, int x, int y, int rightX,
                                    Gdiplus::Image* middle, Gdiplus::Image* right) {
     if (!left || !middle || !right) return Gdiplus::Ok;

@@ -22,6 +22,20 @@ StreamPtr LoadResourceStream(UINT id);
 // id 0, a missing resource or one GDI+ cannot decode.
 ImagePtr LoadPngResource(UINT id);
 
+// A PNG resource read through a stream the picture keeps: GDI+ may read
+// an image's stream again while drawing it.
+struct StreamPicture {
+    StreamPtr stream;  // released after the image
+    ImagePtr image;
+    [[nodiscard]] Gdiplus::Image* get() const noexcept { return image.get(); }
+};
+// Null parts when the resource is missing or cannot be decoded.
+StreamPicture LoadStreamPicture(UINT id);
+
+// A bitmap resource of the module's resource handle through GDI+ (alpha is
+// lost); null when missing.
+ImagePtr LoadBitmapResource(UINT id);
+
 // Left cap at (x, y), right cap ending at rightX, both in their own size;
 // the middle stretched between them at its own height. Nothing is drawn
 // unless all three are given. Returns the last GDI+ status.
