@@ -186,33 +186,27 @@ void CViewContents_Category::ShowSubPageWithTab(int number, UINT tabId) {
     SelectTab(tabId);
 }
 
-void CViewContents_Category::Paint() {
-    PAINTSTRUCT ps;
-    HDC screen = ::BeginPaint(m_hWnd, &ps);
+void CViewContents_Category::DrawBackground(CDC* dc, int width, int height) {
+    const RECT all = {0, 0, width, height};
+    ::FillRect(dc->GetSafeHdc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    if (!m_pBand) return;
     RECT client;
     GetClientRect(&client);
-    if (client.right > 0 && client.bottom > 0) {
-        HDC memory = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        if (m_pBand) {
-            Gdiplus::Graphics g(memory);
-            g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-            g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-            g.DrawImage(m_pBand.get(), 0, 0, client.right, static_cast<int>(m_pBand->GetHeight()));
-        }
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-    }
-    ::EndPaint(m_hWnd, &ps);
+    Gdiplus::Graphics g(dc->GetSafeHdc());
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.DrawImage(m_pBand.get(), 0, 0, client.right, static_cast<int>(m_pBand->GetHeight()));
 }
 
 LRESULT CViewContents_Category::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT: Paint(); return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(m_hWnd, &ps);
+            PaintBuffered(CDC::FromHandle(dc));
+            ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
         case WM_ERASEBKGND: return 1;
         case WM_SIZE: {
             const LRESULT result = CViewContentsExt01_BaseDlg::WindowProc(message, wParam, lParam);

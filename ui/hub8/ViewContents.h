@@ -39,7 +39,8 @@ public:
     // The tab caption's pixel size for a text in a UI language.
     static int TabFontSize(const SubPageRow& row, const CString& text, const CString& language);
 
-    static constexpr UINT kSubPageTemplate = 0;
+    // White, the tab band across the top at its own height.
+    void DrawBackground(CDC* dc, int width, int height) override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -58,7 +59,6 @@ protected:
 
 private:
     void CreateSection();
-    void Paint();
 
     const SubPageRow* m_rows;
     size_t m_rowCount;

@@ -2,8 +2,13 @@
 
 #include "hub_module.h"
 
+void CViewContents_BaseDlg::DrawBackground(CDC* dc, int width, int height) {
+    const RECT all = {0, 0, width, height};
+    ::FillRect(dc->GetSafeHdc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+}
+
 BOOL CViewContents_BaseDlg::OnInitDialog() {
-    CDialogEx::OnInitDialog();
+    kit8::CEvoScrollBkDCBaseDlg::OnInitDialog();
     ModifyStyle(0, WS_CLIPCHILDREN);
     ApplyRightToLeftLayout(m_hWnd);
     return TRUE;

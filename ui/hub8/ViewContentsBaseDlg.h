@@ -6,6 +6,7 @@
 
 #include <kit8/buttons.h>
 #include <kit8/resources.h>
+#include <kit8/scroll.h>
 #include <ovelbase/Model.h>
 #include <ovelmfc/ovelmfc.h>
 
@@ -22,26 +23,22 @@ public:
     int m_nSubPageNumber;
 };
 
-// A page of the main frame.
-class CViewContents_BaseDlg : public CDialogEx {
+// A page of the main frame: a scrolling page (content size and offsets of
+// the kit's base) that the frame lends its scroll bars.
+class CViewContents_BaseDlg : public kit8::CEvoScrollBkDCBaseDlg {
 public:
     CViewContents_BaseDlg(UINT templateId, CWnd* parent, Model* parentModel, int pageId)
-        : CDialogEx(templateId, parent), m_pParentModel(parentModel), m_nPageId(pageId) {}
+        : kit8::CEvoScrollBkDCBaseDlg(templateId, parent), m_pParentModel(parentModel), m_nPageId(pageId) {}
 
     virtual void OnActivate(bool shown) { (void)shown; }
     int PageId() const noexcept { return m_nPageId; }
+    void DrawBackground(CDC* dc, int width, int height) override;
 
     Model* m_pParentModel;
     int m_nPageId;
-    int m_nContentHeight = 0;
-    int m_nContentWidth = 0;
-    int m_nScrollY = 0;
-    int m_nScrollX = 0;
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 };
 
 // A category page: tabs across the top (103 x 94 each), the current

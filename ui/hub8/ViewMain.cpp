@@ -6,6 +6,9 @@
 #include "hub_module.h"
 #include "resource.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int kMenuLeft = 1;
@@ -16,6 +19,8 @@ constexpr int kMenuNarrowWidth = 221;
 constexpr int kPageLeft = 241;
 constexpr int kPageTop = 4;
 constexpr int kBarSize = 19;
+constexpr COLORREF kBarColour = 0xCACACA;
+constexpr COLORREF kCornerColour = 0x6E6E6E;
 
 struct Category {
     int id;
@@ -58,9 +63,42 @@ BOOL CViewMain_BaseDlg::OnInitDialog() {
         m_pMenuBar->MoveWindow(kMenuLeft, kMenuTop, kMenuWidth, client.bottom - 1);
         m_pMenuBar->ShowWindow(SW_SHOW);
     }
-    // The frame's scroll bars come with the kit's scroll bar.
+    CreateScrollBars(client);
     GetController()->OnMsg(m_hWnd, WM_INITDIALOG, 0, 0);
     return TRUE;
+}
+
+void CViewMain_BaseDlg::CreateScrollBars(const RECT& c) {
+    struct Spec {
+        const wchar_t* name;
+        UINT id;
+        int vertical;
+        RECT rect;
+        UINT background;
+        UINT thumb[3][3];  // normal, pressed, hover: start, middle, end
+    };
+    const Spec specs[] = {
+        {L"Scroll Bar", 101, 1, {c.right - kBarSize, c.top, c.right, c.bottom - kBarSize}, IDP_VSCROLL_BACKGROUND,
+         {{IDP_VSCROLL_NORMAL_START, IDP_VSCROLL_NORMAL_MIDDLE, IDP_VSCROLL_NORMAL_END},
+          {IDP_VSCROLL_PRESSED_START, IDP_VSCROLL_PRESSED_MIDDLE, IDP_VSCROLL_PRESSED_END},
+          {IDP_VSCROLL_HOVER_START, IDP_VSCROLL_HOVER_MIDDLE, IDP_VSCROLL_HOVER_END}}},
+        {L"HScroll Bar", 102, 0, {c.left + 240, c.bottom - kBarSize, c.right - kBarSize, c.bottom},
+         IDP_HSCROLL_BACKGROUND,
+         {{IDP_HSCROLL_NORMAL_START, IDP_HSCROLL_NORMAL_MIDDLE, IDP_HSCROLL_NORMAL_END},
+          {IDP_HSCROLL_PRESSED_START, IDP_HSCROLL_PRESSED_MIDDLE, IDP_HSCROLL_PRESSED_END},
+          {IDP_HSCROLL_HOVER_START, IDP_HSCROLL_HOVER_MIDDLE, IDP_HSCROLL_HOVER_END}}},
+    };
+    for (const Spec& spec : specs) {
+        auto* bar = new kit8::CEvoScrollBar;
+        bar->m_bVertical = spec.vertical;
+        bar->m_crBackground = kBarColour;
+        bar->m_pBackground = kit8::LoadPngResource(spec.background);
+        for (int state = 0; state < 3; ++state)
+            for (int part = 0; part < 3; ++part) bar->m_pThumb[state][part] = kit8::LoadPngResource(spec.thumb[state][part]);
+        bar->Create(nullptr, spec.name, WS_CHILD, spec.rect, this, spec.id);
+        bar->SetPageSize(static_cast<float>(spec.vertical ? c.bottom - c.top : c.right - c.left));
+        (spec.vertical ? m_pVScrollBar : m_pHScrollBar) = bar;
+    }
 }
 
 CViewContents_BaseDlg* CViewMain_BaseDlg::GetCurrentPage() const {
@@ -81,6 +119,15 @@ int CViewMain_BaseDlg::ShowPage(int id) {
     }
     if (!shown) return 0;
     LayoutPage(shown);
+    // The page scrolls with the frame's bars, at its own offsets.
+    shown->m_pVScrollBar = m_pVScrollBar;
+    shown->m_pHScrollBar = m_pHScrollBar;
+    const std::pair<kit8::CEvoScrollBar*, int> bars[] = {{m_pVScrollBar, shown->m_nVPos}, {m_pHScrollBar, shown->m_nHPos}};
+    for (auto [bar, offset] : bars) {
+        if (!bar || !bar->GetSafeHwnd()) continue;
+        bar->SetPos(std::clamp(offset, 0, bar->m_nMaxPos));
+        bar->Invalidate(FALSE);
+    }
     if (shown->GetSafeHwnd()) {
         shown->SetFocus();
         shown->ShowWindow(SW_SHOW);
@@ -115,6 +162,28 @@ void CViewMain_BaseDlg::LayoutPage(CViewContents_BaseDlg* page) {
     const int bottom = c.bottom - (horizontal ? 20 : 1);
     page->MoveWindow(kPageLeft, kPageTop, right - kPageLeft, bottom - kPageTop);
     page->ShowWindow(SW_SHOW);
+    RECT pageRect;
+    page->GetClientRect(&pageRect);
+    auto place = [&](kit8::CEvoScrollBar* bar, bool needed, const RECT& at, int total, int visible) {
+        if (!bar || !bar->GetSafeHwnd()) return;
+        if (!needed) {
+            bar->ShowWindow(SW_HIDE);
+            bar->MoveWindow(0, 0, 0, 0);
+            bar->Reset();
+            bar->m_fTotal = bar->m_fVisible = 0;
+            return;
+        }
+        bar->MoveWindow(at.left, at.top, at.right - at.left, at.bottom - at.top);
+        bar->m_pNotifyWnd = page;
+        bar->m_fTotal = static_cast<float>(total);
+        bar->ShowWindow(SW_SHOW);
+        bar->SetPageSize(static_cast<float>(visible));
+    };
+    place(m_pVScrollBar, vertical, {c.right - 20, c.top + 4, c.right - 1, c.top + 4 + (horizontal ? h - 24 : h - 5)},
+          page->m_nContentHeight, pageRect.bottom);
+    const int hWidth = c.right - c.left - (vertical ? 260 : 241);
+    place(m_pHScrollBar, horizontal, {c.left + 241, c.bottom - 20, c.left + 241 + hWidth, c.bottom - 6},
+          page->m_nContentWidth, pageRect.right);
 }
 
 void CViewMain_BaseDlg::OnDestroyChildren() {
@@ -124,14 +193,29 @@ void CViewMain_BaseDlg::OnDestroyChildren() {
     }
     m_pages.clear();
     m_nCurrentPageId = 0;
-    if (m_pMenuBar) {
-        if (m_pMenuBar->GetSafeHwnd()) m_pMenuBar->DestroyWindow();
-        delete m_pMenuBar;
-        m_pMenuBar = nullptr;
-    }
+    auto destroy = [](auto*& child) {
+        if (!child) return;
+        if (child->GetSafeHwnd()) child->DestroyWindow();
+        delete child;
+        child = nullptr;
+    };
+    destroy(m_pMenuBar);
+    destroy(m_pVScrollBar);
+    destroy(m_pHScrollBar);
 }
 
-void CViewMain_BaseDlg::Paint(HDC, const RECT&) {}
+void CViewMain_BaseDlg::Paint(HDC dc, const RECT&) { DrawCorner(dc); }
+
+void CViewMain_BaseDlg::DrawCorner(HDC dc) {
+    if (!m_pVScrollBar || !m_pHScrollBar || !m_pVScrollBar->IsWindowVisible() || !m_pHScrollBar->IsWindowVisible())
+        return;
+    RECT c;
+    GetClientRect(&c);
+    const RECT corner = {c.right - kBarSize, c.bottom - kBarSize, c.right, c.bottom};
+    HBRUSH brush = ::CreateSolidBrush(kCornerColour);
+    ::FillRect(dc, &corner, brush);
+    ::DeleteObject(brush);
+}
 
 LRESULT CViewMain_BaseDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -7,6 +7,7 @@
 
 #include <kit8/buttons.h>
 #include <kit8/resources.h>
+#include <kit8/scroll.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/Model.h>
 #include <ovelbase/View.h>
@@ -32,6 +33,8 @@ public:
     // The model of a category id (104 General ... 110 Input).
     Model& CategoryModel(int id);
     CViewMenuBarDlg* MenuBar() const noexcept { return m_pMenuBar; }
+    kit8::CEvoScrollBar* VerticalBar() const noexcept { return m_pVScrollBar; }
+    kit8::CEvoScrollBar* HorizontalBar() const noexcept { return m_pHScrollBar; }
     const std::vector<CViewContents_BaseDlg*>& Pages() const noexcept { return m_pages; }
     int CurrentPageId() const noexcept { return m_nCurrentPageId; }
 
@@ -46,7 +49,7 @@ public:
     virtual void OnMenuSelect(int id) { ShowPage(id); }
     virtual void OnActivate(bool shown);
     virtual void LayoutPage(CViewContents_BaseDlg* page);
-    virtual void DrawCorner(HDC) {}
+    virtual void DrawCorner(HDC dc);
     virtual void OnDestroyChildren();
 
 protected:
@@ -55,12 +58,15 @@ protected:
     void OnCancel() override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     virtual void Paint(HDC dc, const RECT& client);
+    void CreateScrollBars(const RECT& client);
 
     std::array<Model, kCategoryCount> m_categoryModels;
     int m_nViewId = 0;
     CViewMenuBarDlg* m_pMenuBar = nullptr;
     std::vector<CViewContents_BaseDlg*> m_pages;
     int m_nCurrentPageId = 0;
+    kit8::CEvoScrollBar* m_pVScrollBar = nullptr;
+    kit8::CEvoScrollBar* m_pHScrollBar = nullptr;
 };
 
 class CViewMain_FirstDlg : public CViewMain_BaseDlg {

@@ -258,6 +258,21 @@ TEST_F(Hub8Window, FrameLinesTopBandAndTheSelectedCaption) {
             const COLORREF c = shot.At(x, y);
             EXPECT_TRUE(GetBValue(c) > 0xA0 && GetRValue(c) < 0x60) << x << "," << y << " " << std::hex << c;
         }
+    // The page's content fits: both bars hidden, the page 1 pixel short of
+    // the right and bottom edges, at (241, 4).
+    for (int id : {101, 102}) {
+        HWND bar = ::GetDlgItem(frame, id);
+        ASSERT_NE(bar, nullptr) << id;
+        EXPECT_FALSE(::IsWindowVisible(bar)) << id;
+    }
+    HWND page = nullptr;
+    for (HWND child = ::GetWindow(frame, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child) && ChildRect(frame, child).left == 241) page = child;
+    ASSERT_NE(page, nullptr);
+    const RECT pageRect = ChildRect(frame, page);
+    EXPECT_EQ(pageRect.top, 4);
+    EXPECT_EQ(pageRect.right, w - 1);
+    EXPECT_EQ(pageRect.bottom, h - 1);
     // Menu bar at (1, 4) and the page at (241, 4): white, not black.
     EXPECT_NE(shot.At(1, 4 + 200), RGB(0, 0, 0));
     EXPECT_NE(shot.At(241, 4 + 200), RGB(0, 0, 0));
