@@ -246,6 +246,7 @@ TEST(Hub8MainDialog, TheObjectIsDeletedOnceItsWindowIsGone) {
         EXPECT_FALSE(dialog->Create(IDD_SETTINGSHUB2, nullptr));
         HWND hwnd = dialog->GetSafeHwnd();
         ASSERT_TRUE(::IsWindow(hwnd));
+        EXPECT_NE(::GetClassLongPtrW(hwnd, GCLP_HICON), 0) << "the class's large icon";
         if (closeBox) {
             ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
         } else {
