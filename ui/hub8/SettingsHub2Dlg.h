@@ -1,0 +1,87 @@
+// The Windows 8 settings window: a resizable modeless dialog titled
+// "Settings", found by that title by the suite's other programs. It hosts
+// the main frame over its whole client area and owns the window model, into
+// which its controller turns the change messages of other processes.
+#pragma once
+
+#include <ovelbase/Controller.h>
+#include <ovelbase/Model.h>
+#include <ovelbase/View.h>
+#include <ovelmfc/ovelmfc.h>
+
+#include <vector>
+
+class CViewMain_BaseDlg;
+
+class SettingsHub2Dlg : public CDialogEx, public View {
+public:
+    SettingsHub2Dlg();
+    ~SettingsHub2Dlg() override;
+
+    // Creates the dialog hidden and builds its content; 1 when the frame
+    // has at least one page.
+    BOOL Create(UINT templateId, CWnd* parent = nullptr) override;
+
+    void OnModelUpdate(Subject*) override {}
+    Controller* CreateController() override;
+
+    Model& WindowModel() noexcept { return m_windowModel; }
+    CViewMain_BaseDlg* MainFrame() const;
+    int CurrentViewId() const noexcept { return m_nCurrentViewId; }
+
+    static constexpr int kMinWidth = 768;
+    static constexpr int kMinHeight = 700;
+    // The wait popup's timer.
+    static constexpr UINT_PTR kWaitPopupTimer = 1;
+    static constexpr UINT kControllerHelp = 1500;
+    // The window's place on a screen of W x H (the full-screen metrics).
+    static POINT PlacementFor(int screenWidth, int screenHeight);
+    static bool IsChangeMessage(UINT message);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+
+private:
+    BOOL InitDialogContents();
+    BOOL CreateChildViews();
+    void CenterWindow768x700();
+    void ShowMainView();
+    void ResizeChildren();
+    void Paint();
+    void DestroyChildViews();
+    LRESULT CallController(UINT message, WPARAM wParam, LPARAM lParam);
+
+    Model m_windowModel;
+    std::vector<CViewMain_BaseDlg*> m_childViews;
+    int m_nCurrentViewId = 0;
+    HICON m_hIcon = nullptr;
+    // Messages of this window being handled; the object is deleted once
+    // its window is gone and the outermost one has returned.
+    int m_nDispatchDepth = 0;
+    bool m_bDeletePending = false;
+};
+
+// The settings window's controller: attaches the window to the engine, turns
+// change messages into pulses of the window model and runs the close
+// request.
+class Controller_SettingsHub2Dlg : public Controller {
+public:
+    explicit Controller_SettingsHub2Dlg(SettingsHub2Dlg* dialog);
+
+    using Controller::OnMsg;
+    LRESULT OnMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    static constexpr WPARAM kCloseRequest = static_cast<WPARAM>(-1);
+
+private:
+    void AttachEngineMonitors();
+    void StopEcoModeTimer();
+    void TearDown();
+    void Pulse(const char* key);
+
+    SettingsHub2Dlg* m_pDialog;
+};

@@ -1,0 +1,150 @@
+// The Windows 8 settings window module: its application object and the
+// window-module exports.
+#include "SettingsHub2Dlg.h"
+#include "hub_module.h"
+#include "hub_utils.h"
+#include "resource.h"
+
+#include <kit8/module_look.h>
+#include <ovelapi/ovelapi.h>
+#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/langtext.h>
+#include <ovelmfc/ovelmfc.h>
+
+namespace {
+
+constexpr wchar_t kWindowTitle[] = L"Settings";
+constexpr int kSettingsWindowModule = 2;
+constexpr DWORD kProgramPathChars = 1023;
+
+class COvelSettingsHub2 : public CWinApp {
+public:
+    COvelSettingsHub2() : CWinApp(nullptr) {}
+
+    BOOL InitInstance() override {
+        CWinApp::InitInstance();
+        m_pSettingsDlg = nullptr;
+        m_strWindowClass.Empty();
+        m_bCreating = false;
+        // Relative paths of the module (language files) start at the host
+        // program's folder.
+        wchar_t path[kProgramPathChars + 1] = {};
+        ::GetModuleFileNameW(nullptr, path, kProgramPathChars);
+        if (wchar_t* slash = ::wcsrchr(path, L'\\')) slash[1] = L'\0';
+        ::SetCurrentDirectoryW(path);
+        return TRUE;
+    }
+    int ExitInstance() override {
+        // Under the loader lock: the window goes; GDI+ is left as it is
+        // (its shutdown waits for its thread, which cannot run here).
+        if (SettingsHub2Dlg* dialog = m_pSettingsDlg) {
+            m_pSettingsDlg = nullptr;
+            if (dialog->GetSafeHwnd()) dialog->DestroyWindow();
+            m_GdiplusToken = 0;
+        }
+        return CWinApp::ExitInstance();
+    }
+
+    Model m_model;
+    SettingsHub2Dlg* m_pSettingsDlg = nullptr;
+    CString m_strWindowClass;
+    bool m_bCreating = false;
+    ULONG_PTR m_GdiplusToken = 0;
+};
+
+COvelSettingsHub2 theApp;
+
+void ShutdownGdiplus() {
+    if (theApp.m_GdiplusToken) {
+        Gdiplus::GdiplusShutdown(theApp.m_GdiplusToken);
+        theApp.m_GdiplusToken = 0;
+    }
+}
+
+void PushPermissionLevel(int level) {
+    if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdSetProgramPermissionLevel")) {
+        OVELAPI_SetParamValue(command, 0, level);
+        OVELAPI_PushCommand(command);
+    }
+}
+
+int QueryDisplayDpiMode() {
+    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayControl::GetDisplayDPI");
+    if (!command) return 0;
+    OVELAPI_SetParamString(command, 0, GetCurrentUserName());
+    OVELAPI_PushCommand(command);
+    return OVELAPI_GetResultValue(command, 0);
+}
+
+int CreateMainWindow(int permissionLevel) {
+    if (theApp.m_pSettingsDlg) {
+        theApp.m_pSettingsDlg->SetForegroundWindow();
+        return 0;
+    }
+    if (theApp.m_bCreating) return 0;
+    theApp.m_bCreating = true;
+    if (theApp.m_strWindowClass.IsEmpty()) theApp.m_strWindowClass = AfxRegisterWndClass(0);
+    if (IsRightToLeftLanguageId(ovelmfc::FormatLanguageId(::GetUserDefaultUILanguage()))) kit8::SetRightToLeftLayout(1);
+
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&theApp.m_GdiplusToken, &input, nullptr) != Gdiplus::Ok) theApp.m_GdiplusToken = 0;
+    // Before the dialog: its controller reads the level back while it
+    // initialises.
+    PushPermissionLevel(permissionLevel);
+
+    auto* dialog = new SettingsHub2Dlg;
+    theApp.m_pSettingsDlg = dialog;
+    const BOOL created = dialog->Create(IDD_SETTINGSHUB2, nullptr);
+    if (created) {
+        ApplyRightToLeftLayout(dialog->GetSafeHwnd());
+        dialog->SetWindowText(kWindowTitle);
+        dialog->ShowWindow(SW_SHOW);
+        theApp.m_pMainWnd = dialog;
+    } else {
+        theApp.m_pSettingsDlg = nullptr;
+        if (dialog->GetSafeHwnd()) {
+            dialog->ShowWindow(SW_HIDE);
+            dialog->DestroyWindow();  // the object goes with its window
+        } else {
+            delete dialog;
+        }
+        ShutdownGdiplus();
+    }
+    theApp.m_bCreating = false;
+    DisplayDpiMode = QueryDisplayDpiMode();
+    return created ? 1 : 0;
+}
+
+}  // namespace
+
+Model& ApplicationModel() { return theApp.m_model; }
+
+SettingsHub2Dlg* CurrentSettingsDlg() { return theApp.m_pSettingsDlg; }
+
+void ForgetSettingsDlg(SettingsHub2Dlg* dialog) {
+    if (theApp.m_pSettingsDlg == dialog) theApp.m_pSettingsDlg = nullptr;
+}
+
+void EndMainWindow() {
+    SettingsHub2Dlg* dialog = theApp.m_pSettingsDlg;
+    if (!dialog) return;
+    theApp.m_pSettingsDlg = nullptr;
+    if (::IsWindow(dialog->GetSafeHwnd())) dialog->DestroyWindow();
+    ShutdownGdiplus();
+}
+
+// The window layer is linked into this module alone: its state (resources,
+// windows, application object) is the module's own while an export runs.
+extern "C" int Ovel_CreateWindow(int permissionLevel) noexcept {
+    return CreateMainWindow(permissionLevel);
+}
+
+extern "C" void Ovel_DestroyWindow() noexcept {
+    EndMainWindow();
+}
+
+extern "C" HWND Ovel_GetWindowHandle() noexcept {
+    return theApp.m_pMainWnd ? theApp.m_pMainWnd->GetSafeHwnd() : nullptr;
+}
+
+extern "C" int GetOvelSettingsModuleType() noexcept { return kSettingsWindowModule; }
