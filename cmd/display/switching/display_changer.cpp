@@ -284,10 +284,10 @@ int CDisplayChanger::GetConnectedDisplayMode(int& displayMode) {
 
 int CDisplayChanger::GetHCloneTopology() {
     if (m_nGpuMode != 2 || !nvapi_ || !nvapi_->Initialize()) return 0;
-    const bool active = nvapi_->QueryHCloneTopology();
+    const int nodes = nvapi_->HCloneNodeCount();
     DisplayWait(200);
     nvapi_->Unload();
-    return active ? 1 : 0;
+    return nodes != 0 ? 1 : 0;
 }
 
 namespace {
@@ -321,6 +321,7 @@ void CDisplayChanger::SwitchCombination(int target, int fromUi) {
 }
 
 int CDisplayChanger::ApplyCombination(int target) {
+    if (m_nGpuMode == 2 && GetHCloneTopology() == 1) ChangeHCloneCombination(target, 1);
     DisplaySettingsRecord record;
     wchar_t name[32] = {};
     int found = 0;
@@ -332,8 +333,15 @@ int CDisplayChanger::ApplyCombination(int target) {
         if (found) m_pProfile->GetDisplayHistory(target, record, name);
         const int* e0 = record.entry[0];
         const bool usable = found && name[0] != L'\0' && (e0[0] || e0[1] || e0[2] || e0[3]);
-        if (!usable) record = DisplaySettingsRecord{};
-        ApplyExtendWithRetry(*m_pTopology, record, target);
+        if (usable) {
+            ApplyExtendWithRetry(*m_pTopology, record, target);
+        } else if (m_nGpuMode == 2 && m_nAllConnectedDisplayNum == 2 && m_nNvOutputMask > 0 &&
+                   (target == 17 || target == 9 || target == 50)) {
+            StartHybridClone(target);
+        } else {
+            record = DisplaySettingsRecord{};
+            ApplyExtendWithRetry(*m_pTopology, record, target);
+        }
     }
     ::InvalidateRect(nullptr, nullptr, TRUE);
     return 1;
