@@ -77,6 +77,8 @@ std::vector<int> KindsOnSource(UINT32 source) {
 bool Extended() { return !KindsOnSource(1).empty() && !KindsOnSource(0).empty(); }
 
 bool Show(int first, int second, bool extend) {
+    // A display that refuses every apply refuses the vendors' switches too.
+    if (simnb::GetDword(simnb::kDisplayComponent, L"ApplyError", 0) != 0) return false;
     simnb::SimDisplayTopology t = simnb::LoadDisplayTopology();
     simnb::SimOutput* one = ConnectedOfKind(t, first);
     simnb::SimOutput* two = second >= 0 ? ConnectedOfKind(t, second) : nullptr;

@@ -39,7 +39,8 @@ unsigned ActiveKinds();
 std::vector<int> KindsOnSource(UINT32 source);
 bool Extended();
 // Shows `first` on device 0 and `second` (-1 none) on device 0 (clone) or
-// device 1 (extended); false, changing nothing, when a kind is not connected.
+// device 1 (extended); false, changing nothing, when a kind is not connected
+// or the display component refuses applies (its ApplyError).
 bool Show(int first, int second, bool extend);
 // Orientation (DMDO_*) of a display device.
 DWORD Orientation(UINT32 device);

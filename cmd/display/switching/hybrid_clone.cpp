@@ -61,6 +61,10 @@ void RecordFromMode(const DEVMODEW& mode, int* entry) {
 
 // --- NVAPI binding
 
+NvApiLibrary::~NvApiLibrary() {
+    if (library_) ::FreeLibrary(library_);
+}
+
 void* NvApiLibrary::Function(NvApiId id) noexcept {
     if (!library_) return nullptr;
     auto query = reinterpret_cast<NvApiQueryInterfaceFn>(

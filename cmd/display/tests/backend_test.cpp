@@ -23,31 +23,8 @@ constexpr const wchar_t* kKindNames[] = {L"LCD", L"CRT", L"TV", L"DVI", L"HDMI"}
 
 using Lines = std::vector<std::wstring>;
 
-// Registers the two COM stand-ins as regsvr32 would.
-void RegisterComStandIns() {
-    static bool done = false;
-    if (done) return;
-    for (const wchar_t* file : {L"igfxext.dll", L"dispswitch.dll"}) {
-        HMODULE module = ::LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        ASSERT_NE(module, nullptr) << file;
-        auto reg = reinterpret_cast<HRESULT(__stdcall*)()>(
-            reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer")));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK) << file;
-    }
-    done = true;
-}
-
 class BackendTest : public DisplayTest {
 protected:
-    BackendTest() {
-        com_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-        RegisterComStandIns();
-    }
-    ~BackendTest() override {
-        if (com_) ::CoUninitialize();
-    }
-
     // A notebook whose panel (output 0) shows alone and whose CRT, TV, DVI
     // and HDMI outputs (1 to 4) are connected, or those of `connected`.
     static void Machine(const wchar_t* deviceId, std::vector<bool> connected = {true, true, true, true}) {
@@ -80,7 +57,6 @@ protected:
         simnb::SetLines(component, std::wstring(call) + L"Results", results);
     }
 
-    bool com_ = false;
 };
 
 struct SwitchCase {
@@ -558,6 +534,97 @@ TEST_F(BackendTest, ViaExtendsThroughTheComponentOnVista) {
     const Lines settings = ChangeSettingsCalls();
     ASSERT_EQ(settings.size(), 2u);
     EXPECT_EQ(settings[0], L"\\\\.\\DISPLAY2 1024x768 bpp=32 fields=0x5c0020 flags=0x10000001");
+}
+
+}  // namespace
+}  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+// --- the back end Init picks
+
+struct PickCase {
+    const char* name;
+    const wchar_t* deviceId;
+    const wchar_t* secondId;
+    int os;
+    int result;
+    int vendor;
+    int gpuMode;
+    const char* backEnd;
+};
+
+const char* BackEndName(const CVGA* vga) {
+    if (!vga) return "none";
+    if (dynamic_cast<const CATIVista*>(vga)) return "CATIVista";
+    if (dynamic_cast<const CATI*>(vga)) return "CATI";
+    if (dynamic_cast<const CIntel*>(vga)) return "CIntel";
+    if (dynamic_cast<const CnVIDIAVista*>(vga)) return "CnVIDIAVista";
+    if (dynamic_cast<const CnVIDIA*>(vga)) return "CnVIDIA";
+    if (dynamic_cast<const CVIA*>(vga)) return "CVIA";
+    return "other";
+}
+
+TEST_F(BackendTest, InitPicksTheBackEndOfEachMachine) {
+    const wchar_t* via = L"PCI\\VEN_1106&DEV_7122";
+    const PickCase rows[] = {
+        {"Intel", kIntelId, kIntelId, 8, 1, kVendorIntel, 0, "CIntel"},
+        {"Optimus", kIntelId, kNvidiaId, 8, 1, kVendorIntel, 2, "CIntel"},
+        {"NvidiaVista", kNvidiaId, kNvidiaId, 8, 1, kVendorNvidia, 1, "CnVIDIAVista"},
+        {"NvidiaXp", kNvidiaId, kNvidiaId, 6, 1, kVendorNvidia, 1, "CnVIDIA"},
+        {"AtiVista", kAtiId, kAtiId, 9, 1, kVendorAti, 1, "CATIVista"},
+        {"AtiXp", kAtiId, kAtiId, 6, 1, kVendorAti, 1, "CATI"},
+        {"Via", via, via, 8, 1, kVendorVia, -1, "CVIA"},
+    };
+    for (const PickCase& row : rows) {
+        Machine(row.deviceId);
+        simnb::SimDisplayTopology t = simnb::LoadDisplayTopology();
+        t.devices[1].deviceId = row.secondId;
+        if (row.deviceId == via) t.devices[0].string = L"VIA/S3G UniChrome Pro";
+        ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+        MachineFacts facts = Win7Notebook();
+        facts.osVersion = row.os;
+        auto changer = MakeChanger(facts);
+        EXPECT_EQ(changer->Init(), row.result) << row.name;
+        EXPECT_STREQ(BackEndName(changer->m_pVGA.get()), row.backEnd) << row.name;
+        EXPECT_EQ(changer->Vendor(), row.vendor) << row.name;
+        EXPECT_EQ(changer->m_nGpuMode, row.gpuMode) << row.name;
+    }
+}
+
+TEST_F(BackendTest, OptimusWhoseDriverRefusesTheHybridCloneQueryIsOptimus10) {
+    Machine(kIntelId);
+    simnb::SimDisplayTopology t = simnb::LoadDisplayTopology();
+    t.devices[1].deviceId = kNvidiaId;
+    ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+    simnb::SetLines(L"NvApi", L"NvAPI_DISP_GetHCloneTopologyResults", {L"-1"});
+    auto changer = MakeChanger(Win7Notebook());
+    ASSERT_EQ(changer->Init(), 1);
+    EXPECT_EQ(changer->m_nGpuMode, 1);
+    EXPECT_EQ(changer->m_bOptimus10, 1);
+}
+
+TEST_F(BackendTest, AMissingVendorLibraryKeepsTheBackEndOnWindows7Only) {
+    for (int os : {8, 9}) {
+        Machine(kAtiId);
+        simnb::SetDword(L"AtiLibrary", L"Absent", 1);
+        MachineFacts facts = Win7Notebook();
+        facts.osVersion = os;
+        auto changer = MakeChanger(facts);
+        EXPECT_EQ(changer->Init(), 0) << os;
+        EXPECT_EQ(changer->m_pVGA != nullptr, os == 8) << os;
+    }
+}
+
+TEST_F(BackendTest, AtiAdapterWithFourDisplaysIsMultiDisplayCapable) {
+    for (DWORD capability : {3u, 4u}) {
+        Machine(kAtiId);
+        simnb::SetDword(L"AtiLibrary", L"Capability", capability);
+        auto changer = MakeChanger(Win7Notebook());
+        ASSERT_EQ(changer->Init(), 1);
+        EXPECT_EQ(changer->m_bAtiMultiGpu, capability >= 4 ? 1 : 0) << capability;
+    }
 }
 
 }  // namespace

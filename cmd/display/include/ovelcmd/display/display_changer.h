@@ -81,6 +81,10 @@ public:
 // NVAPI itself, from the system folder.
 class NvApiLibrary final : public NvApiBinding {
 public:
+    NvApiLibrary() = default;
+    ~NvApiLibrary() override;
+    NvApiLibrary(const NvApiLibrary&) = delete;
+    NvApiLibrary& operator=(const NvApiLibrary&) = delete;
     bool Initialize() override;
     void Unload() override;
     bool QueryHCloneTopology() override;
@@ -171,6 +175,9 @@ private:
     bool profileGiven_ = false;
     int vendor_ = kVendorAti;
 };
+
+// 1 when the ATI adapter's capability probe reports four or more.
+int CreateAtiBackendIfNeeded();
 
 // Rebuilds the toggle list from the connected code and the profile mode.
 void BuildDisplayToggleTable(CDisplayChanger& changer);
