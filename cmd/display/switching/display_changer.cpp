@@ -4,6 +4,7 @@
 #include <ovelcmd/display/display_mode.h>
 #include <ovelcmd/display/display_profile.h>
 #include <ovelcmd/display/display_topology.h>
+#include <ovelcmd/display/vga_backends.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/system/program_launch.h>
 #include <ovel/unique_handle.h>
@@ -33,6 +34,11 @@ void RecordFromMode(const DEVMODEW& mode, int* entry) {
 }
 
 }  // namespace
+
+int CreateAtiBackendIfNeeded() {
+    CATIVista probe;
+    return probe.QueryCapability() >= 4 ? 1 : 0;
+}
 
 MachineFacts EngineMachineFacts() noexcept {
     MachineFacts facts;
@@ -101,20 +107,25 @@ int CDisplayChanger::Init() {
     if (!api.EnumDisplayDevicesW(nullptr, 0, &device, 0)) device = {};
     std::wstring upper(device.DeviceString);
     for (wchar_t& c : upper) c = static_cast<wchar_t>(::towupper(c));
-    // Every back end is the display-configuration one until the vendors' own land.
+    const int os = facts_.osVersion;
     m_pVGA.reset();
     if (Contains(device.DeviceID, L"VEN_8086")) {
         vendor_ = kVendorIntel;
+        m_pVGA = std::make_unique<CIntel>(os);
     } else if (Contains(device.DeviceID, L"VEN_10DE")) {
         vendor_ = kVendorNvidia;
+        if (os < 7) m_pVGA = std::make_unique<CnVIDIA>();
+        else m_pVGA = std::make_unique<CnVIDIAVista>(os);
     } else if (Contains(device.DeviceID, L"VEN_1002")) {
         vendor_ = kVendorAti;
+        if (os < 7) m_pVGA = std::make_unique<CATI>();
+        else m_pVGA = std::make_unique<CATIVista>();
     } else if (Contains(upper.c_str(), L"VIA") || Contains(upper.c_str(), L"S3G")) {
         vendor_ = kVendorVia;
+        m_pVGA = std::make_unique<CVIA>(os);
     } else {
         return 0;
     }
-    m_pVGA = std::make_unique<CDisplayConfigVGA>(vendor_);
 
     m_pTopology.reset();
     if (facts_.osVersion >= 8) {
@@ -131,6 +142,7 @@ int CDisplayChanger::Init() {
     }
     m_bOptimus10 = 0;
     if (intel && nvidia) {
+        if (!nvapi_) nvapi_ = std::make_unique<NvApiLibrary>();
         bool hclone = false;
         if (nvapi_ && nvapi_->Initialize()) {
             hclone = nvapi_->QueryHCloneTopology();
@@ -155,6 +167,7 @@ int CDisplayChanger::Init() {
         if (facts_.osVersion != 8) m_pVGA.reset();
         return 0;
     }
+    if (vendor_ == kVendorAti && facts_.osVersion >= 7) m_bAtiMultiGpu = CreateAtiBackendIfNeeded();
     if (vendor_ == kVendorIntel && facts_.osVersion >= 7)
         m_bIntelMultiDisplay = facts_.pcModel == kOptimusMultiDisplayModel ? 1 : 0;
     if (!profileGiven_) {
@@ -284,10 +297,10 @@ int CDisplayChanger::GetConnectedDisplayMode(int& displayMode) {
 
 int CDisplayChanger::GetHCloneTopology() {
     if (m_nGpuMode != 2 || !nvapi_ || !nvapi_->Initialize()) return 0;
-    const bool active = nvapi_->QueryHCloneTopology();
+    const int nodes = nvapi_->HCloneNodeCount();
     DisplayWait(200);
     nvapi_->Unload();
-    return active ? 1 : 0;
+    return nodes != 0 ? 1 : 0;
 }
 
 namespace {
@@ -321,6 +334,7 @@ void CDisplayChanger::SwitchCombination(int target, int fromUi) {
 }
 
 int CDisplayChanger::ApplyCombination(int target) {
+    if (m_nGpuMode == 2 && GetHCloneTopology() == 1) ChangeHCloneCombination(target, 1);
     DisplaySettingsRecord record;
     wchar_t name[32] = {};
     int found = 0;
@@ -332,8 +346,15 @@ int CDisplayChanger::ApplyCombination(int target) {
         if (found) m_pProfile->GetDisplayHistory(target, record, name);
         const int* e0 = record.entry[0];
         const bool usable = found && name[0] != L'\0' && (e0[0] || e0[1] || e0[2] || e0[3]);
-        if (!usable) record = DisplaySettingsRecord{};
-        ApplyExtendWithRetry(*m_pTopology, record, target);
+        if (usable) {
+            ApplyExtendWithRetry(*m_pTopology, record, target);
+        } else if (m_nGpuMode == 2 && m_nAllConnectedDisplayNum == 2 && m_nNvOutputMask > 0 &&
+                   (target == 17 || target == 9 || target == 50)) {
+            StartHybridClone(target);
+        } else {
+            record = DisplaySettingsRecord{};
+            ApplyExtendWithRetry(*m_pTopology, record, target);
+        }
     }
     ::InvalidateRect(nullptr, nullptr, TRUE);
     return 1;

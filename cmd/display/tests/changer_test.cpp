@@ -105,6 +105,7 @@ TEST_F(ChangerTest, InitPicksTheArrangementOfEachMachine) {
         t.outputs = {IntelPanel()};
         ASSERT_TRUE(simnb::SaveDisplayTopology(t));
         ClearRecords();
+        simnb::SetDword(L"NvApi", L"Absent", std::string(c.name) == "OptimusWithoutNvapi" ? 1 : 0);
         auto changer = MakeChanger(Win7Notebook(), c.nvapi);
         EXPECT_EQ(changer->Init(), c.result) << c.name;
         EXPECT_EQ(changer->Vendor(), c.vendor) << c.name;
@@ -133,6 +134,7 @@ TEST_F(ChangerTest, OptimusWithOneDisplayOnTheNvidiaProcessorReportsItsOutput) {
     }
 
     // Without NVAPI nothing on the NVIDIA processor is counted.
+    simnb::SetDword(L"NvApi", L"Absent", 1);
     auto changer = MakeChanger(Win7Notebook());
     ASSERT_EQ(changer->Init(), 1);
     changer->m_nGpuMode = 2;
@@ -251,9 +253,10 @@ TEST_F(ChangerTest, ProfileEntryPostsTheToggleEventToTheDisplayManager) {
     EXPECT_TRUE(SetDisplayConfigCalls().empty());
     EXPECT_TRUE(profiles_->saved.empty());
 
-    // Asked for directly (not from the toggle list), 18 is LCD+CRT+HDMI.
+    // Asked for directly (not from the toggle list), 18 is LCD+CRT+HDMI: the
+    // combination being left is saved before 18 is applied.
     changer->SwitchCombination(kProfileEntry, 0);
-    EXPECT_FALSE(SetDisplayConfigCalls().empty());
+    EXPECT_FALSE(profiles_->saved.empty());
 }
 
 TEST_F(ChangerTest, ResetGoesBackToThePanelAloneAtItsPreferredSize) {
@@ -312,11 +315,14 @@ TEST_F(ChangerTest, FailedApplyFallsBackToTheBackEnd) {
     ClearRecords();
     DisplaySettingsRecord record;
     EXPECT_EQ(ApplyExtendWithRetry(*changer->Topology(), record, 0x103), 0);
-    // Supplied validate and apply, the topology fallback, the back end's topology call.
+    // Supplied validate and apply, the topology fallback, then the back end:
+    // the Intel component's dual view.
     const std::vector<std::wstring> calls = SetDisplayConfigCalls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2], L"flags=0x84 paths=0 modes=0");
-    EXPECT_EQ(calls[3], L"flags=0x84 paths=0 modes=0");
+    const std::vector<std::wstring> intel = simnb::GetLines(L"IntelComponent", L"Calls");
+    ASSERT_EQ(intel.size(), 1u);
+    EXPECT_EQ(intel[0].rfind(L"ChangeActiveDevices 240 ", 0), 0u) << intel[0];
     EXPECT_EQ(ActiveTargets(), (std::vector<UINT32>{kIntelLcd}));
 }
 

@@ -66,10 +66,28 @@ bool MemoryProfileStore::SetDisplayProfile(int target, const DisplaySettingsReco
     return true;
 }
 
+void RegisterGraphicsComStandIns() {
+    static bool done = false;
+    if (done) return;
+    for (const wchar_t* file : {L"igfxext.dll", L"dispswitch.dll"}) {
+        HMODULE module = ::LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        ASSERT_NE(module, nullptr) << file;
+        auto reg = reinterpret_cast<HRESULT(__stdcall*)()>(
+            reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer")));
+        ASSERT_NE(reg, nullptr);
+        ASSERT_EQ(reg(), S_OK) << file;
+    }
+    done = true;
+}
+
 DisplayTest::DisplayTest() {
     // The machine-wide values below are shared with every test of the prefix.
     machineLock_ = ::CreateMutexW(nullptr, FALSE, L"OvelDisplayTestsMachineState");
     if (machineLock_) ::WaitForSingleObject(machineLock_, 60000);
+    // The engine's thread has COM; the Intel back end and the display-switch
+    // component are COM classes.
+    com_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    RegisterGraphicsComStandIns();
     Save(kMonitorEnum, L"Count");
     Save(kMonitorEnum, L"0");
     Save(kMonitorEnum, L"1");
@@ -90,6 +108,7 @@ DisplayTest::~DisplayTest() {
         else ::RegDeleteValueW(key, v.name.c_str());
         ::RegCloseKey(key);
     }
+    if (com_) ::CoUninitialize();
     if (machineLock_) {
         ::ReleaseMutex(machineLock_);
         ::CloseHandle(machineLock_);

@@ -115,8 +115,13 @@ private:
 
     testsupport::ScopedSimInstance sim_{L"display"};
     HANDLE machineLock_ = nullptr;
+    bool com_ = false;
     std::vector<SavedValue> saved_;
 };
+
+// Registers the Intel graphics component and the display-switch classes of
+// the simulated notebook (system32 stand-ins) as regsvr32 would.
+void RegisterGraphicsComStandIns();
 
 // Facts of a Windows 7 notebook.
 ovelcmd::display::MachineFacts Win7Notebook(int pcModel = 0);

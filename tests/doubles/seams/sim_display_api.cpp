@@ -38,6 +38,8 @@ BOOL WINAPI SimEnumDisplayDevices(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW 
     wcsncpy(out->DeviceString, d.string.c_str(), 127);
     wcsncpy(out->DeviceID, d.deviceId.c_str(), 127);
     out->StateFlags = d.flags;
+    swprintf(out->DeviceKey, 128, L"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{SimAdapter}\\%04lu",
+             index);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // leaves as a profile of the present monitors.
 #pragma once
 
+#include <ovelcmd/display/gfx_interfaces.h>
 #include <ovelcmd/display/vga.h>
 
 #include <windows.h>
@@ -68,6 +69,34 @@ public:
     // Connected outputs of the first physical GPU; false when the query fails
     // (`gpus` 0 when no GPU was returned).
     virtual bool ConnectedOutputs(int& gpus, unsigned& outputs) = 0;
+    // Nodes of the driver's hybrid clone topology, 0 when the query fails.
+    virtual int HCloneNodeCount() { return QueryHCloneTopology() ? 1 : 0; }
+    // The driver's status for a hybrid clone topology.
+    virtual int SetHCloneTopology(gfx::NvHCloneTopology& topology) {
+        (void)topology;
+        return gfx::kNvStatusError;
+    }
+};
+
+// NVAPI itself, from the system folder.
+class NvApiLibrary final : public NvApiBinding {
+public:
+    NvApiLibrary() = default;
+    ~NvApiLibrary() override;
+    NvApiLibrary(const NvApiLibrary&) = delete;
+    NvApiLibrary& operator=(const NvApiLibrary&) = delete;
+    bool Initialize() override;
+    void Unload() override;
+    bool QueryHCloneTopology() override;
+    bool ConnectedOutputs(int& gpus, unsigned& outputs) override;
+    int HCloneNodeCount() override;
+    int SetHCloneTopology(gfx::NvHCloneTopology& topology) override;
+
+private:
+    void* Function(gfx::NvApiId id) noexcept;
+    int Query(uint32_t& nodes);
+
+    HMODULE library_ = nullptr;
 };
 
 // The extended code of a connected code (the multi-display operations' target).
@@ -106,6 +135,12 @@ public:
     int ReadRegisteredProfileName();
     // 1 when the hybrid clone topology is active (never without NVAPI).
     int GetHCloneTopology();
+    // Panel alone, then the hybrid clone of the panel and the target's
+    // display on the NVIDIA processor; always 1.
+    int StartHybridClone(int target);
+    // Sets (release 0) or releases the hybrid clone topology; 1 when the
+    // driver took it.
+    int ChangeHCloneCombination(int target, int release);
 
     [[nodiscard]] const MachineFacts& Facts() const noexcept { return facts_; }
     [[nodiscard]] DisplayTopology* Topology() const noexcept { return m_pTopology.get(); }
@@ -140,6 +175,9 @@ private:
     bool profileGiven_ = false;
     int vendor_ = kVendorAti;
 };
+
+// 1 when the ATI adapter's capability probe reports four or more.
+int CreateAtiBackendIfNeeded();
 
 // Rebuilds the toggle list from the connected code and the profile mode.
 void BuildDisplayToggleTable(CDisplayChanger& changer);

@@ -31,17 +31,4 @@ public:
     int m_bExternalPrimary = 0;
 };
 
-// The back end of a vendor whose own interface is not in this build: it
-// switches through the Windows display-configuration topology functions.
-class CDisplayConfigVGA : public CVGA {
-public:
-    explicit CDisplayConfigVGA(int vendor) noexcept : vendor_(vendor) {}
-    int GetVendor() override { return vendor_; }
-    int ChangeDisplayCombination(int target) override;
-    int GetActiveDisplays() override;
-
-private:
-    int vendor_;
-};
-
 }  // namespace ovelcmd::display
