@@ -2,6 +2,7 @@
 // prefix: a settings request opens the window titled "Settings".
 #include <testsupport/fakecmd.h>
 #include <testsupport/process.h>
+#include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
 #include <testsupport/window.h>
@@ -25,6 +26,9 @@ std::wstring HostDir() {
 
 TEST(Hub8MainProgram, ASettingsRequestOpensTheWindowAndTheEnginesCloseEndsIt) {
     ScopedSimInstance sim(L"hub8main");
+    // No command server here: a "ServerStart" another test's server left
+    // behind would hold the main program waiting for one.
+    RegDeleteValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\OvelSettings", L"ServerStart");
     FakeCmdDefine(L"CmdSetProgramPermissionLevel");
     FakeCmdDefine(L"CmdGetProgramPermissionLevel", {FakeResult::Value(1)});
     FakeCmdDefine(L"CmdSupportKbdBacklitMenu::GetMenuExistStatus", {FakeResult::Value(1)});
