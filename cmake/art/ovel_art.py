@@ -357,6 +357,10 @@ def glyph_shape(name, cx, cy, size):
                      seg(-0.6, 0.1, 0.6, 0.1), seg(-0.6, 0.1, -0.6, 0.4), seg(0.6, 0.1, 0.6, 0.4),
                      stroke(round_rect(*P(-0.85, 0.4), *P(-0.35, 0.85), 1.0), w),
                      stroke(round_rect(*P(0.35, 0.4), *P(0.85, 0.85), 1.0), w))
+    if name == 'padlock':
+        shackle = union(arc(*P(0, -0.3), s * 0.45, 180, 360, w * 1.4), seg(-0.45, -0.3, -0.45, 0.05, w * 1.4),
+                        seg(0.45, -0.3, 0.45, 0.05, w * 1.4))
+        return union(shackle, round_rect(*P(-0.8, 0.0), *P(0.8, 1.0), 1.0))
     raise ValueError('unknown glyph %r' % name)
 
 
@@ -528,6 +532,19 @@ def role_scroll(cv, opts, state):
                size=min(cv.w, cv.h) * 0.45)
 
 
+def role_signal(cv, opts, state):
+    """Signal strength: four bars rising to the right, the first bars=N in
+    `color`, the others in `empty`."""
+    filled = int(opts.get('bars', '4'))
+    color = opt_color(opts, 'color', parse_color('2B7CD3'))
+    empty = opt_color(opts, 'empty', parse_color('D0D0D0'))
+    step = cv.w / 4.0
+    for i in range(4):
+        x0 = i * step + 0.5
+        top = cv.h - (i + 1) * cv.h / 4.0
+        cv.paint(round_rect(x0, top, x0 + step - 1.5, cv.h, 0), color if i < filled else empty, hard=True)
+
+
 def role_progress(cv, opts, state):
     """part=track or fill of a horizontal bar."""
     accent = opt_color(opts, 'color', parse_color('2B7CD3'))
@@ -643,6 +660,7 @@ ROLES = {
     'slider': role_slider,
     'scroll': role_scroll,
     'progress': role_progress,
+    'signal': role_signal,
     'icon': role_icon,
     'logo': role_logo,
     'region': role_region,
