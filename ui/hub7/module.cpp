@@ -2,12 +2,14 @@
 // window-module exports.
 #include "SettingsHubDlg.h"
 #include "hub_module.h"
+#include "hub_utils.h"
 #include "resource.h"
 
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
+#include <widgets/language_text.h>
 #include <widgets/wnd_shadow.h>
 
 namespace {
@@ -20,6 +22,7 @@ public:
     BOOL InitInstance() override {
         m_pMainWnd = nullptr;
         m_strPopupClass.Empty();
+        widgets::SetLanguageTextSource(&LoadLanguageString);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;
