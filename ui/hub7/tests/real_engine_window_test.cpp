@@ -3,6 +3,8 @@
 // process, reading the levels through the server.
 #include <cmdtest/real_engine.h>
 
+#include <simnb/state.h>
+
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
@@ -13,6 +15,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,6 +95,91 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
     if (!main.Wait(20000)) main.Kill();
     EXPECT_TRUE(Contains(TransportLog::Text().substr(opened.size()), "CmdEcoMode::GetEcoModeRunningTimer5Sec"))
         << "the close path did not ask for the eco timer";
+}
+
+// The descendant of `window` with this control id, or null.
+HWND FindControl(HWND window, int id) {
+    std::pair<int, HWND> search{id, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<std::pair<int, HWND>*>(data);
+            if (::GetDlgCtrlID(child) != s->first) return TRUE;
+            s->second = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+DWORD Bios(const wchar_t* name) { return simnb::GetDword(L"Bios", name, 0xDEAD); }
+
+// The general page of the window in the main program: its switches and
+// bars change the simulated notebook through the server.
+TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
+    testsupport::ScopedSimInstance machine(L"hub7-engine-general");
+    simnb::SetDword(L"Bios", L"FeatureFlags", 0);  // no feature marked unsupported
+    simnb::SetDword(L"Bios", L"ChargeableUsb", 0);
+    simnb::SetDword(L"Bios", L"BatteryLifeExtender", 0);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+
+    testsupport::Process main;
+    testsupport::ProcessOptions options;
+    options.working_dir = testsupport::SuiteDir();
+    ASSERT_TRUE(main.Start(testsupport::SuiteDir() + L"OvelSettings.exe", {L"/s"}, session.Desktop().Options(options)));
+    HWND mainDialog = testsupport::WaitForWindow(kMainDialog, {}, 60000);
+    ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
+    ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
+              "get CmdSettingsHub::ShowDialog 1\npush 0\n");
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    // The general page from its menu button.
+    HWND menuButton = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1011)) != nullptr; }, 20000))
+        << "no menu button of the general page";
+    // Asked again until the page is there: the window may still be building
+    // its pages when the button first appears.
+    HWND usb = nullptr;
+    const bool shown = testsupport::WaitFor(
+        [&] {
+            ::SendMessageW(::GetParent(menuButton), 0x468, 1011, 0);
+            return (usb = FindControl(window, 110004)) != nullptr;
+        },
+        30000);
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_general");
+    ASSERT_TRUE(shown) << "no chargeable USB switch";
+    HWND page = ::GetParent(usb);
+    HWND ble = FindControl(window, 110003);
+    ASSERT_NE(ble, nullptr) << "no battery life extender switch";
+    EXPECT_EQ(::GetParent(ble), page);
+
+    // A switch reports its change to the page as the kit does.
+    const struct {
+        int id;
+        int state;
+        const wchar_t* bios;
+        const wchar_t* status;
+    } cases[] = {
+        {110004, 1, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
+        {110003, 1, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+        {110004, 0, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
+        {110003, 0, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " to " << c.state);
+        ::PostMessageW(page, 0x465, c.id, c.state);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(c.bios) == static_cast<DWORD>(c.state); }, 20000))
+            << "BIOS value " << Bios(c.bios);
+        const std::string status = session.Run({c.status, L"push", L"rint:0"});
+        EXPECT_NE(status.find("r0 " + std::to_string(c.state) + "\n"), std::string::npos) << status;
+    }
+
+    EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
+    if (!main.Wait(20000)) main.Kill();
 }
 
 }  // namespace
