@@ -155,25 +155,40 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     ASSERT_NE(ble, nullptr) << "no battery life extender switch";
     EXPECT_EQ(::GetParent(ble), page);
 
-    // A switch reports its change to the page as the kit does.
+    // Switches (0x465) and the keyboard level bar (0x467) report their
+    // changes to the page as the kit does.
     const struct {
+        UINT message;
         int id;
         int state;
-        const wchar_t* bios;
-        const wchar_t* status;
+        const wchar_t* bios;    // the BIOS value that holds the state, or null
+        const wchar_t* status;  // the state is result 0 of the command, or null
     } cases[] = {
-        {110004, 1, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
-        {110003, 1, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
-        {110004, 0, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
-        {110003, 0, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+        {0x465, 110004, 1, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
+        {0x465, 110003, 1, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+        {0x465, 110004, 0, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
+        {0x465, 110003, 0, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+        {0x465, 110001, 1, L"SilentMode", nullptr},
+        {0x465, 110001, 0, L"SilentMode", nullptr},
+        // The engine keeps the keyboard level itself.
+        {0x467, 110014, 5, nullptr, L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel"},
+        {0x467, 110014, 2, nullptr, L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " to " << c.state);
-        ::PostMessageW(page, 0x465, c.id, c.state);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(c.bios) == static_cast<DWORD>(c.state); }, 20000))
-            << "BIOS value " << Bios(c.bios);
-        const std::string status = session.Run({c.status, L"push", L"rint:0"});
-        EXPECT_NE(status.find("r0 " + std::to_string(c.state) + "\n"), std::string::npos) << status;
+        ::PostMessageW(page, c.message, c.id, c.state);
+        if (c.bios) {
+            EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(c.bios) == static_cast<DWORD>(c.state); }, 20000))
+                << "BIOS value " << Bios(c.bios);
+        }
+        if (c.status) {
+            const std::string want = "r0 " + std::to_string(c.state) + "\n";
+            std::string status;
+            EXPECT_TRUE(testsupport::WaitFor(
+                [&] { return (status = session.Run({c.status, L"push", L"rint:0"})).find(want) != std::string::npos; },
+                20000))
+                << status;
+        }
     }
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
