@@ -114,6 +114,25 @@ HWND FindControl(HWND window, int id) {
 
 DWORD Bios(const wchar_t* name) { return simnb::GetDword(L"Bios", name, 0xDEAD); }
 
+// A shown framed popup (368 by 276) of the process, or null.
+HWND FindPopup(DWORD pid) {
+    std::pair<DWORD, HWND> search{pid, nullptr};
+    ::EnumWindows(
+        [](HWND h, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(h, &owner);
+            RECT rc;
+            ::GetWindowRect(h, &rc);
+            if (owner != s->first || !::IsWindowVisible(h) || rc.right - rc.left != 368 || rc.bottom - rc.top != 276)
+                return TRUE;
+            s->second = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
 // The general page of the window in the main program: its switches and
 // bars change the simulated notebook through the server.
 TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
@@ -168,8 +187,10 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
         {0x465, 110003, 1, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
         {0x465, 110004, 0, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
         {0x465, 110003, 0, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
-        {0x465, 110001, 1, L"SilentMode", nullptr},
         {0x465, 110001, 0, L"SilentMode", nullptr},
+        {0x465, 110001, 1, L"SilentMode", nullptr},
+        {0x465, 110004, 1, L"ChargeableUsb", nullptr},
+        {0x465, 110003, 1, L"BatteryLifeExtender", nullptr},
         // The engine keeps the keyboard level itself.
         {0x467, 110014, 5, nullptr, L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel"},
         {0x467, 110014, 2, nullptr, L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel"},
@@ -190,6 +211,33 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
                 << status;
         }
     }
+
+    // Default, confirmed in its popup: everything off, the keyboard at its
+    // default level for the notebook's level count.
+    const std::string info = session.Run({L"get:CmdKeyBoardBacklit::GetInformation", L"push", L"rint:2"});
+    const int defaultLevel = info.find("r2 5\n") != std::string::npos ? 3 : 8;
+    ::PostMessageW(page, 0x468, 110011, 0);
+    HWND popup = nullptr;
+    const DWORD pid = main.Pid();
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            popup = FindPopup(pid);
+            return popup != nullptr;
+        },
+        20000))
+        << "no confirmation popup";
+    ::SendMessageW(popup, 0x468, 200028, 0);  // OK
+    for (const wchar_t* value : {L"ChargeableUsb", L"BatteryLifeExtender", L"SilentMode"})
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(value) == 0; }, 20000)) << ::testing::PrintToString(value);
+    const std::string want = "r0 " + std::to_string(defaultLevel) + "\n";
+    std::string level;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            level = session.Run({L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel", L"push", L"rint:0"});
+            return level.find(want) != std::string::npos;
+        },
+        20000))
+        << level << " (" << info << ")";
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
     EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
