@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -238,6 +239,28 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
         },
         20000))
         << level << " (" << info << ")";
+
+    // A level set with notification from another process: the engine tells
+    // the window (0x8B1), and the page's level bar follows.
+    HWND levelBar = FindControl(page, 110014);
+    ASSERT_NE(levelBar, nullptr);
+    ::SendMessageW(page, 0x46D, 400, 1);  // the keyboard section into view
+    const int steps = defaultLevel == 3 ? 4 : 8;
+    const auto thumbLeft = [&] {
+        const testsupport::ClientPixels bar = testsupport::CaptureClient(levelBar);
+        for (int x = 0; x < bar.width; ++x) {
+            const COLORREF c = bar.At(x, bar.height / 2);
+            if (GetRValue(c) < 0x60 && GetGValue(c) < 0x60 && GetBValue(c) < 0x60) return x;
+        }
+        return -1;
+    };
+    EXPECT_EQ(session.Run({L"get:CmdKeyBoardBacklit::OnSetBrightnessLevel", L"int:0=2", L"int:1=1", L"push"}),
+              "get CmdKeyBoardBacklit::OnSetBrightnessLevel 1\npush 0\n");
+    int left = -1;
+    // The thumb's rounded edge leaves its first dark column a pixel in.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((left = thumbLeft()) - 2 * (287 / steps)) <= 2; }, 20000))
+        << "thumb at " << left;
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_general_level");
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
     EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
