@@ -1,6 +1,8 @@
 // The Windows 7 settings window module: its application object and the
 // window-module exports.
 #include "SettingsHubDlg.h"
+#include "View_GENDlg.h"
+#include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
 #include "resource.h"
@@ -23,6 +25,7 @@ public:
         m_pMainWnd = nullptr;
         m_strPopupClass.Empty();
         widgets::SetLanguageTextSource(&LoadLanguageString);
+        SetPageViewMaker(View_GENDlg::kPageId, &MakeGeneralPageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;

@@ -3,6 +3,8 @@
 // process, reading the levels through the server.
 #include <cmdtest/real_engine.h>
 
+#include <simnb/state.h>
+
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
@@ -12,7 +14,9 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,6 +96,176 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
     if (!main.Wait(20000)) main.Kill();
     EXPECT_TRUE(Contains(TransportLog::Text().substr(opened.size()), "CmdEcoMode::GetEcoModeRunningTimer5Sec"))
         << "the close path did not ask for the eco timer";
+}
+
+// The descendant of `window` with this control id, or null.
+HWND FindControl(HWND window, int id) {
+    std::pair<int, HWND> search{id, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<std::pair<int, HWND>*>(data);
+            if (::GetDlgCtrlID(child) != s->first) return TRUE;
+            s->second = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+DWORD Bios(const wchar_t* name) { return simnb::GetDword(L"Bios", name, 0xDEAD); }
+
+// A shown framed popup (368 by 276) of the process, or null.
+HWND FindPopup(DWORD pid) {
+    std::pair<DWORD, HWND> search{pid, nullptr};
+    ::EnumWindows(
+        [](HWND h, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(h, &owner);
+            RECT rc;
+            ::GetWindowRect(h, &rc);
+            if (owner != s->first || !::IsWindowVisible(h) || rc.right - rc.left != 368 || rc.bottom - rc.top != 276)
+                return TRUE;
+            s->second = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// The general page of the window in the main program: its switches and
+// bars change the simulated notebook through the server.
+TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
+    testsupport::ScopedSimInstance machine(L"hub7-engine-general");
+    simnb::SetDword(L"Bios", L"FeatureFlags", 0);  // no feature marked unsupported
+    simnb::SetDword(L"Bios", L"ChargeableUsb", 0);
+    simnb::SetDword(L"Bios", L"BatteryLifeExtender", 0);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+
+    testsupport::Process main;
+    testsupport::ProcessOptions options;
+    options.working_dir = testsupport::SuiteDir();
+    ASSERT_TRUE(main.Start(testsupport::SuiteDir() + L"OvelSettings.exe", {L"/s"}, session.Desktop().Options(options)));
+    HWND mainDialog = testsupport::WaitForWindow(kMainDialog, {}, 60000);
+    ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
+    ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
+              "get CmdSettingsHub::ShowDialog 1\npush 0\n");
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    // The general page from its menu button.
+    HWND menuButton = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1011)) != nullptr; }, 20000))
+        << "no menu button of the general page";
+    // Asked again until the page is there: the window may still be building
+    // its pages when the button first appears.
+    HWND usb = nullptr;
+    const bool shown = testsupport::WaitFor(
+        [&] {
+            ::SendMessageW(::GetParent(menuButton), 0x468, 1011, 0);
+            return (usb = FindControl(window, 110004)) != nullptr;
+        },
+        30000);
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_general");
+    ASSERT_TRUE(shown) << "no chargeable USB switch";
+    HWND page = ::GetParent(usb);
+    HWND ble = FindControl(window, 110003);
+    ASSERT_NE(ble, nullptr) << "no battery life extender switch";
+    EXPECT_EQ(::GetParent(ble), page);
+
+    // Switches (0x465) and the keyboard level bar (0x467) report their
+    // changes to the page as the kit does.
+    const struct {
+        UINT message;
+        int id;
+        int state;
+        const wchar_t* bios;    // the BIOS value that holds the state, or null
+        const wchar_t* status;  // the state is result 0 of the command, or null
+    } cases[] = {
+        {0x465, 110004, 1, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
+        {0x465, 110003, 1, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+        {0x465, 110004, 0, L"ChargeableUsb", L"get:CmdChargeableUSB::GetStatus"},
+        {0x465, 110003, 0, L"BatteryLifeExtender", L"get:CmdBatteryLifeExtend::GetStatus"},
+        {0x465, 110001, 0, L"SilentMode", nullptr},
+        {0x465, 110001, 1, L"SilentMode", nullptr},
+        {0x465, 110004, 1, L"ChargeableUsb", nullptr},
+        {0x465, 110003, 1, L"BatteryLifeExtender", nullptr},
+        // The engine keeps the keyboard level itself.
+        {0x467, 110014, 5, nullptr, L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel"},
+        {0x467, 110014, 2, nullptr, L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " to " << c.state);
+        ::PostMessageW(page, c.message, c.id, c.state);
+        if (c.bios) {
+            EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(c.bios) == static_cast<DWORD>(c.state); }, 20000))
+                << "BIOS value " << Bios(c.bios);
+        }
+        if (c.status) {
+            const std::string want = "r0 " + std::to_string(c.state) + "\n";
+            std::string status;
+            EXPECT_TRUE(testsupport::WaitFor(
+                [&] { return (status = session.Run({c.status, L"push", L"rint:0"})).find(want) != std::string::npos; },
+                20000))
+                << status;
+        }
+    }
+
+    // Default, confirmed in its popup: everything off, the keyboard at its
+    // default level for the notebook's level count.
+    const std::string info = session.Run({L"get:CmdKeyBoardBacklit::GetInformation", L"push", L"rint:2"});
+    const int defaultLevel = info.find("r2 5\n") != std::string::npos ? 3 : 8;
+    ::PostMessageW(page, 0x468, 110011, 0);
+    HWND popup = nullptr;
+    const DWORD pid = main.Pid();
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            popup = FindPopup(pid);
+            return popup != nullptr;
+        },
+        20000))
+        << "no confirmation popup";
+    ::SendMessageW(popup, 0x468, 200028, 0);  // OK
+    for (const wchar_t* value : {L"ChargeableUsb", L"BatteryLifeExtender", L"SilentMode"})
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(value) == 0; }, 20000)) << ::testing::PrintToString(value);
+    const std::string want = "r0 " + std::to_string(defaultLevel) + "\n";
+    std::string level;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            level = session.Run({L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel", L"push", L"rint:0"});
+            return level.find(want) != std::string::npos;
+        },
+        20000))
+        << level << " (" << info << ")";
+
+    // A level set with notification from another process: the engine tells
+    // the window (0x8B1), and the page's level bar follows.
+    HWND levelBar = FindControl(page, 110014);
+    ASSERT_NE(levelBar, nullptr);
+    ::SendMessageW(page, 0x46D, 400, 1);  // the keyboard section into view
+    const int steps = defaultLevel == 3 ? 4 : 8;
+    const auto thumbLeft = [&] {
+        const testsupport::ClientPixels bar = testsupport::CaptureClient(levelBar);
+        for (int x = 0; x < bar.width; ++x) {
+            const COLORREF c = bar.At(x, bar.height / 2);
+            if (GetRValue(c) < 0x60 && GetGValue(c) < 0x60 && GetBValue(c) < 0x60) return x;
+        }
+        return -1;
+    };
+    EXPECT_EQ(session.Run({L"get:CmdKeyBoardBacklit::OnSetBrightnessLevel", L"int:0=2", L"int:1=1", L"push"}),
+              "get CmdKeyBoardBacklit::OnSetBrightnessLevel 1\npush 0\n");
+    int left = -1;
+    // The thumb's rounded edge leaves its first dark column a pixel in.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((left = thumbLeft()) - 2 * (287 / steps)) <= 2; }, 20000))
+        << "thumb at " << left;
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_general_level");
+
+    EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
+    if (!main.Wait(20000)) main.Kill();
 }
 
 }  // namespace
