@@ -1,6 +1,9 @@
 // The Windows 7 settings window module: its application object and the
 // window-module exports.
 #include "SettingsHubDlg.h"
+#include "View_DPDlg.h"
+#include "View_ECDlg.h"
+#include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
 #include "resource.h"
@@ -23,6 +26,8 @@ public:
         m_pMainWnd = nullptr;
         m_strPopupClass.Empty();
         widgets::SetLanguageTextSource(&LoadLanguageString);
+        SetPageViewMaker(View_DPDlg::kPageId, &MakeDisplayPageView);
+        SetPageViewMaker(View_ECDlg::kPageId, &MakeExpressCachePageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;
