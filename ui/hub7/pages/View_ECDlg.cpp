@@ -137,12 +137,13 @@ LRESULT View_ECDlg::OnSwitch(WPARAM wParam, LPARAM lParam) {
 
 UINT_PTR View_ECDlg::StartDelayedRefresh() {
     const UINT_PTR id = m_nNextRefreshTimer++;
+    m_PendingRefreshes.insert(id);
     SetTimer(id, kRefreshDelay, nullptr);
     return id;
 }
 
 void View_ECDlg::OnTimer(UINT_PTR id) {
-    if (id < kFirstRefreshTimer || id >= m_nNextRefreshTimer) return;
+    if (m_PendingRefreshes.erase(id) == 0) return;
     KillTimer(id);  // each clear refreshes once
     if (auto* controller = static_cast<Controller_ECDlg*>(GetController())) controller->RefreshAfterClear();
 }

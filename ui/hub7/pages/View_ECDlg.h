@@ -9,6 +9,7 @@
 #include <widgets/switches.h>
 
 #include <memory>
+#include <set>
 
 class CEvoTextButton;
 
@@ -77,6 +78,7 @@ private:
     widgets::ImagePtr m_pSwitchIcon, m_pClearIcon, m_pUsageIcon;
     widgets::ImagePtr m_pStripLeft, m_pStripMiddle, m_pStripRight, m_pPlate;
     UINT_PTR m_nNextRefreshTimer = kFirstRefreshTimer;
+    std::set<UINT_PTR> m_PendingRefreshes;
 };
 
 CViewContents_BaseDlg* MakeExpressCachePageView(Model* pageModel);
