@@ -2,6 +2,8 @@
 // window-module exports.
 #include "SettingsHubDlg.h"
 #include "View_GENDlg.h"
+#include "View_DPDlg.h"
+#include "View_ECDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
@@ -26,6 +28,8 @@ public:
         m_strPopupClass.Empty();
         widgets::SetLanguageTextSource(&LoadLanguageString);
         SetPageViewMaker(View_GENDlg::kPageId, &MakeGeneralPageView);
+        SetPageViewMaker(View_DPDlg::kPageId, &MakeDisplayPageView);
+        SetPageViewMaker(View_ECDlg::kPageId, &MakeExpressCachePageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;

@@ -247,4 +247,45 @@ TEST_F(HubModuleInHost, CloseSwitchesTheEcoTimerBackAndHelpPushesTheHelpCommand)
     }
 }
 
+// The display and ExpressCache pages open from the module's own menu and
+// read their features.
+TEST_F(HubModuleInHost, DisplayAndExpressCachePagesOpenFromTheMenu) {
+    FakeCmdDefine(L"CmdExpressCache::GetStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdExpressCache::GetCacheInfo", {FakeResult::Value(2048), FakeResult::Value(512)});
+    FakeCmdDefine(L"CmdDisplaySetting::GetDisplayMode", {FakeResult::Value(0)});
+    Start();
+    const struct {
+        int page;
+        const wchar_t* read;  // pushed only by that page
+    } pages[] = {{2, L"CmdExpressCache::GetCacheInfo"}, {6, L"CmdDisplaySetting::GetDisplayMode"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        struct Find {
+            int id;
+            HWND found;
+        } find = {1010 + p.page, nullptr};
+        ::EnumChildWindows(
+            window_,
+            [](HWND h, LPARAM data) -> BOOL {
+                auto* f = reinterpret_cast<Find*>(data);
+                if (::GetDlgCtrlID(h) != f->id) return TRUE;
+                f->found = h;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        ASSERT_NE(find.found, nullptr) << "menu button";
+        const size_t before = FakeCmdPushes().size();
+        ::SendMessageW(::GetParent(find.found), 0x468, static_cast<WPARAM>(find.id), 0);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::vector<FakePush> pushes = FakeCmdPushes();
+                return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
+                                   [&](const FakePush& push) { return push.command == p.read; });
+            },
+            10000));
+    }
+    ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(host_.Wait(10000));
+}
+
 }  // namespace

@@ -1,0 +1,208 @@
+#include "Controller_DPDlg.h"
+
+#include "View_DPDlg.h"
+#include "hub_utils.h"
+
+#include <ovelapi/ovelapi.h>
+#include <widgets/progress_bars.h>
+
+#include <initializer_list>
+
+namespace {
+
+constexpr int kNotSupported = 2;
+
+// Gets the command and pushes it with these VALUE parameters; 0 when there
+// is no such command (nothing is pushed then).
+OVELAPI_HANDLE Push(const wchar_t* name, std::initializer_list<int> params = {}) {
+    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
+    if (!command) return 0;
+    int index = 0;
+    for (int value : params) OVELAPI_SetParamValue(command, index++, value);
+    OVELAPI_PushCommand(command);
+    return command;
+}
+
+// Pushes the command with the logged-on user's name as parameter 0.
+OVELAPI_HANDLE PushForUser(const wchar_t* name) {
+    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
+    if (!command) return 0;
+    OVELAPI_SetParamString(command, 0, GetCurrentUserName());
+    OVELAPI_PushCommand(command);
+    return command;
+}
+
+int Result(OVELAPI_HANDLE command, int missing) { return command ? OVELAPI_GetResultValue(command, 0) : missing; }
+
+}  // namespace
+
+Controller_DPDlg::Controller_DPDlg(View_DPDlg* view) : Controller(view), m_pPage(view) {
+    Set("DP_INITIALIZE", 0);
+    Set("LCDBRIGHTNESSCHANGE", 0);
+}
+
+int Controller_DPDlg::Key(const char* key) const {
+    int value = 0;
+    if (const Model* model = GetModel()) model->getValue(key, value);
+    return value;
+}
+
+void Controller_DPDlg::Set(const char* key, int value) {
+    if (Model* model = GetModel()) model->SetValue(key, value);
+}
+
+bool Controller_DPDlg::ColourOffered() const {
+    const int type = Key("PCTYPE");
+    return Key("DP_DISPLAYCOLOR") != 0 && (type == 1 || type == 2 || type == 4);
+}
+
+LRESULT Controller_DPDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
+    const int value = static_cast<int>(lParam);
+    switch (code) {
+        case WM_INITDIALOG: Initialise(); break;
+        case PageViewFrame::kShown:
+            if (wParam == 1) Refresh();
+            break;
+        case PageViewFrame::kButtonClick:
+            if (wParam == View_DPDlg::kDetailButton) Push(L"CmdDisplaySetting::RunDisplaySettingDetail");
+            if (wParam == View_DPDlg::kHelpButton) {
+                if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
+                    OVELAPI_SetParamString(help, 0, BuildHelpPath(View_DPDlg::kPageId));
+                    OVELAPI_PushCommand(help);
+                }
+            }
+            break;
+        case PageViewFrame::kSwitchChange:
+            Push(L"CmdLCDBrightness::SetBrightnessLevel", {value});
+            Set("DISPLAY_BRIGHTNESS", value);
+            break;
+        case View_DPDlg::kColourOrDetailCode:
+            if (wParam == View_DPDlg::kDetailButton)
+                Push(L"CmdDisplaySetting::RunDisplaySettingDetail");
+            else if (wParam >= View_DPDlg::kColourMode1 && wParam <= View_DPDlg::kNoEffectButton)
+                ChooseColourMode(static_cast<UINT>(wParam));
+            break;
+        case View_DPDlg::kCheckCode:
+            if (wParam == 1) {
+                Push(L"CmdDisplayColor::SetAutoColorMode", {value});
+                Set("DISPLAYCOLOR_ENABLE", value);
+            } else if (wParam == 2) {
+                Push(L"CmdLCDBrightness::SetALSACStatus", {value});
+                Set("ALS_AC_ENABLE", value);
+            } else if (wParam == 3) {
+                Push(L"CmdLCDBrightness::SetALSDCStatus", {value});
+                Set("ALS_DC_ENABLE", value);
+            }
+            break;
+        case View_DPDlg::kDisplayModeCode: ChangeDisplayMode(static_cast<int>(wParam)); break;
+        default: break;
+    }
+    return 0;
+}
+
+void Controller_DPDlg::Initialise() {
+    Set("DP_DISPLAYSETTING", 1);
+    Set("DP_DISPLAYBRIGHTNESS", 1);
+    Set("DP_DISPLAYCOLOR", 1);
+    ReadGroups();
+    m_pPage->m_Sections.clear();
+    if (Key("DP_DISPLAYSETTING") != 0) m_pPage->AddSection(View_DPDlg::kSwitchingSection, 253);
+    if (Key("DP_DISPLAYBRIGHTNESS") != 0 && Key("LCD_BRIGHTNESS_ENABLE") == 1)
+        m_pPage->AddSection(View_DPDlg::kBrightnessSection, Key("ALS_ENABLE") != kNotSupported ? 225 : 170);
+    if (ColourOffered())
+        m_pPage->AddSection(View_DPDlg::kColourSection, Key("DISPLAYCOLOR_INTEL_ENABLE") == 1 ? 353 : 283);
+    int height = CViewContents_BaseDlg::kFirstSectionY;
+    for (const SectionEntry& s : m_pPage->m_Sections) height += s.height + CViewContents_BaseDlg::kSectionGap;
+    m_pPage->m_nVContentsSize = height;
+    m_pPage->CreateSections();
+    m_pPage->UpdateLayout();
+    Set("DP_INITIALIZE", 1);
+}
+
+void Controller_DPDlg::ReadGroups() {
+    if (Key("DP_DISPLAYSETTING") != 0) {
+        const int monitors = Result(Push(L"CmdDisplaySetting::GetConnectMonitorCount"), 1);
+        const int installed = Result(Push(L"CmdDisplaySetting::GetInstalledDisplay"), 1);
+        const int all = Result(Push(L"CmdDisplaySetting::GetAllDeviceMonitorCount"), 1);
+        const int mode = Result(Push(L"CmdDisplaySetting::GetDisplayMode"), 0);
+        const int ui = Result(Push(L"CmdDisplaySetting::GetDisplaySettingsHubUI"), 0);
+        Set("XP_START_EDITION", ::GetSystemMetrics(SM_STARTER));
+        Set("DISPLAYSETTING_MONITOR_COUNT", monitors);
+        Set("DISPLAYSETTING_INSTALLED_DISPLAY_COUNT", installed);
+        Set("DISPLAYSETTING_ALLDEVICE_COUNT", all);
+        Set("DISPLAYSETTING_SETTINGSHUB_UI", ui);
+        Set("DISPLAYSETTING_MODE", mode);
+    }
+    if (Key("DP_DISPLAYBRIGHTNESS") != 0) {
+        const int status = Result(Push(L"CmdLCDBrightness::GetStatus"), kNotSupported);
+        const int sensor = Result(Push(L"CmdLCDBrightness::GetALSStatus"), kNotSupported);
+        const int ac = Result(Push(L"CmdLCDBrightness::GetALSACStatus"), 0);
+        const int dc = Result(Push(L"CmdLCDBrightness::GetALSDCStatus"), 0);
+        Set("LCD_BRIGHTNESS_ENABLE", status);
+        Set("ALS_ENABLE", sensor);
+        Set("ALS_AC_ENABLE", ac);
+        Set("ALS_DC_ENABLE", dc);
+        Set("DISPLAY_BRIGHTNESS", Result(Push(L"CmdLCDBrightness::GetBrightnessLevel"), 0));
+    }
+    if (Key("DP_DISPLAYCOLOR") != 0) {
+        const int status = Result(PushForUser(L"CmdDisplayColor::GetStatus"), kNotSupported);
+        const int mode = Result(PushForUser(L"CmdDisplayColor::GetColorMode"), 0);
+        const int intel = Result(Push(L"CmdDisplayColor::GetIntelSupport"), 0);
+        Set("DISPLAYCOLOR_ENABLE", status);
+        Set("DISPLAYCOLOR_MODE", mode);
+        Set("DISPLAYCOLOR_INTEL_ENABLE", intel);
+    }
+}
+
+void Controller_DPDlg::Refresh() {
+    ReadGroups();
+    if (Key("DP_DISPLAYSETTING") != 0) {
+        m_pPage->ShowDisplayChoices(Key("DISPLAYSETTING_ALLDEVICE_COUNT"));
+        m_pPage->ShowDisplayMode(Key("DISPLAYSETTING_MODE"));
+    }
+    if (Key("DP_DISPLAYBRIGHTNESS") != 0) {
+        ShowBrightness();
+        m_pPage->UpdateLayout();
+    }
+    if (ColourOffered()) {
+        m_pPage->ShowColorMode(Key("DISPLAYCOLOR_MODE"));
+        m_pPage->ShowAutoColor(Key("DISPLAYCOLOR_ENABLE"));
+    }
+}
+
+void Controller_DPDlg::ShowBrightness() {
+    CArProgressBar* bar = m_pPage->BrightnessBar();
+    if (!bar || !bar->m_hWnd) return;
+    bar->m_nValue = Key("DISPLAY_BRIGHTNESS") - 1;
+    bar->SetPos();
+}
+
+void Controller_DPDlg::OnModelUpdate(Subject*) {
+    if (Key("LCDBRIGHTNESSCHANGE") != 1) return;
+    Set("DISPLAY_BRIGHTNESS", Result(Push(L"CmdLCDBrightness::GetBrightnessLevel"), 0));
+    ShowBrightness();
+}
+
+void Controller_DPDlg::ChangeDisplayMode(int mode) {
+    if (mode == Key("DISPLAYSETTING_MODE")) return;
+    const bool projectorRefused = mode == 1 && Key("DISPLAYSETTING_MONITOR_COUNT") != 2;
+    const bool cloneRefused =
+        mode == 3 && Key("DISPLAYSETTING_INSTALLED_DISPLAY_COUNT") == 2 && Key("DISPLAYSETTING_ALLDEVICE_COUNT") > 3;
+    if (projectorRefused || cloneRefused) {
+        ShowWarningPopup(LoadLanguageString(L"S_MSG_DISPLAY"));
+    } else if (const OVELAPI_HANDLE command = Push(L"CmdDisplaySetting::SetDisplayMode", {mode, 1})) {
+        if (OVELAPI_GetResultValue(command, 0) == 1) Set("DISPLAYSETTING_MODE", mode);
+    }
+    // A refused or failed switch puts the choice back on the current mode.
+    m_pPage->ShowDisplayMode(Key("DISPLAYSETTING_MODE"));
+}
+
+void Controller_DPDlg::ChooseColourMode(UINT buttonId) {
+    const int mode = buttonId == View_DPDlg::kNoEffectButton ? 11 : static_cast<int>(buttonId - View_DPDlg::kColourMode1);
+    if (const OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayColor::SetColorMode")) {
+        OVELAPI_SetParamValue(command, 0, mode);
+        OVELAPI_SetParamString(command, 1, GetCurrentUserName());
+        OVELAPI_PushCommand(command);
+    }
+    Set("DISPLAYCOLOR_MODE", mode);
+}
