@@ -87,6 +87,17 @@ Gdiplus::Color Opaque(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), Get
 
 // ---------------------------------------------------------------- embedded content
 
+BEGIN_MESSAGE_MAP(CChildWnd_BaseDlg, kit8::CEvoScrollBkDCBaseDlg)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CChildWnd_BaseDlg::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    PaintBuffered(CDC::FromHandle(dc));
+    ::EndPaint(m_hWnd, &ps);
+}
+
 CWnd* CChildWnd_BaseDlg::GetOwnerDialog() { return m_hWnd ? GetParent() : nullptr; }
 
 void CChildWnd_BaseDlg::OnOK() {

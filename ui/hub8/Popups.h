@@ -28,6 +28,11 @@ public:
 
     void OnOK() override;
     void OnCancel() override;
+
+protected:
+    // The background image, buffered.
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
 };
 
 // The warning popup's content: the warning icon and the message, wrapped

@@ -199,6 +199,13 @@ TEST_F(Hub8Popups, WarningPopupModesAndButtons) {
                                 EXPECT_GT(shot.Count(RECT{20, 14, 80, 34}, Dark), 15) << "title";
                                 EXPECT_EQ(shot.At(10, 60), RGB(255, 255, 255));
                                 EXPECT_GT(shot.Count(cancel, NotWhite), 100) << "cancel face";
+                                // The message area: the icon at x 40, the text
+                                // from x 69.
+                                HWND content = popup->m_pContent->GetSafeHwnd();
+                                testsupport::ClientPixels message = testsupport::CaptureOwnClient(content);
+                                EXPECT_GT(message.Count(RECT{40, 0, 59, message.height}, NotWhite), 20) << "icon";
+                                EXPECT_GT(message.Count(RECT{69, 0, message.width, message.height}, Dark), 20) << "text";
+                                EXPECT_EQ(message.Count(RECT{0, 0, 40, message.height}, NotWhite), 0);
                                 testsupport::SaveScreenshot(hwnd, L"hub8-warning-popup-mode" + std::to_wstring(c.mode));
                                 checked = true;
                                 return testsupport::ClickAt(Button(c.click), 20, 10);
