@@ -1,5 +1,6 @@
 #include "SettingsHub2Dlg.h"
 
+#include "Popups.h"
 #include "ViewMain.h"
 #include "hub_module.h"
 #include "resource.h"
@@ -213,6 +214,8 @@ LRESULT SettingsHub2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                 case WM_DESTROY:
                     result = CDialogEx::WindowProc(message, wParam, lParam);
                     DestroyChildViews();
+                    CloseWaitPopup();
+                    ShowBackgroundShadow(false);
                     break;
                 case WM_CLOSE:
                     // Only the controller's close request; already passed on
@@ -223,7 +226,10 @@ LRESULT SettingsHub2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                     result = CDialogEx::WindowProc(message, wParam, lParam);
                     break;
                 case WM_TIMER:
-                    if (wParam == kWaitPopupTimer) KillTimer(kWaitPopupTimer);
+                    if (wParam == kWaitPopupTimer) {
+                        KillTimer(kWaitPopupTimer);
+                        CloseWaitPopup();
+                    }
                     result = CDialogEx::WindowProc(message, wParam, lParam);
                     break;
                 default: result = CDialogEx::WindowProc(message, wParam, lParam); break;
@@ -235,6 +241,50 @@ LRESULT SettingsHub2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_QUERYENDSESSION) result = TRUE;
     if (--m_nDispatchDepth == 0 && m_bDeletePending) delete this;
     return result;
+}
+
+void SettingsHub2Dlg::CreateWaitPopup() {
+    m_bWaitPopupBusy = 1;
+    auto* popup = new CPopupWait2Dlg(this);
+    popup->Create(kWaitTemplate, nullptr);
+    popup->ShowWindow(SW_SHOW);
+    m_pWaitPopup = popup;
+}
+
+void SettingsHub2Dlg::CloseWaitPopup() {
+    CPopupWait2Dlg* popup = m_pWaitPopup;
+    if (!popup) return;
+    m_pWaitPopup = nullptr;
+    if (popup->GetSafeHwnd()) popup->DestroyWindow();
+    delete popup;
+    m_bWaitPopupBusy = 0;
+}
+
+void SettingsHub2Dlg::ShowBackgroundShadow(bool show) {
+    if (!show) {
+        CPopupBGShadowDlg* shadow = m_pBgShadow;
+        if (!shadow) return;
+        m_pBgShadow = nullptr;
+        if (shadow->GetSafeHwnd()) shadow->DestroyWindow();
+        delete shadow;
+        return;
+    }
+    if (!m_hWnd) return;
+    SetForegroundWindow();
+    if (!m_pBgShadow) {
+        auto* shadow = new CPopupBGShadowDlg(this);
+        if (!shadow->Create(kBgShadowTemplate, this)) {
+            delete shadow;
+            return;
+        }
+        shadow->ShowWindow(SW_SHOWNOACTIVATE);
+        m_pBgShadow = shadow;
+    }
+    m_pBgShadow->SetForegroundWindow();
+    RECT client;
+    GetClientRect(&client);
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    m_pBgShadow->MoveWindow(client.left, client.top, client.right - client.left, client.bottom - client.top);
 }
 
 void SettingsHub2Dlg::PostNcDestroy() {

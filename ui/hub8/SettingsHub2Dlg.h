@@ -12,6 +12,8 @@
 #include <vector>
 
 class CViewMain_BaseDlg;
+class CPopupBGShadowDlg;
+class CPopupWait2Dlg;
 
 class SettingsHub2Dlg : public CDialogEx, public View {
 public:
@@ -37,6 +39,21 @@ public:
     // The window's place on a screen of W x H (the full-screen metrics).
     static POINT PlacementFor(int screenWidth, int screenHeight);
     static bool IsChangeMessage(UINT message);
+
+    // The wait popup over the window (this window its owner); busy from the
+    // request until it closes. Callers create one only when none is up.
+    void CreateWaitPopup();
+    // Nothing when no wait popup is up.
+    void CloseWaitPopup();
+    // true: the dimming layer over the client area, in front (created when
+    // missing); false: removed when there is one.
+    void ShowBackgroundShadow(bool show);
+
+    CPopupWait2Dlg* m_pWaitPopup = nullptr;
+    int m_bWaitPopupBusy = 0;
+    CPopupBGShadowDlg* m_pBgShadow = nullptr;
+    // The skinned popup that is open, set and cleared by the popup.
+    CWnd* m_pActivePopup = nullptr;
 
 protected:
     BOOL OnInitDialog() override;

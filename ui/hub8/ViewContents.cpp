@@ -210,7 +210,7 @@ LRESULT CViewContents_Category::WindowProc(UINT message, WPARAM wParam, LPARAM l
         case WM_ERASEBKGND: return 1;
         case WM_SIZE: {
             const LRESULT result = CViewContentsExt01_BaseDlg::WindowProc(message, wParam, lParam);
-            LayoutSection();
+            LayoutTabsAndSubPage();
             return result;
         }
         case kit8::kButtonClicked:

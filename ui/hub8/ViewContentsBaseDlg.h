@@ -12,33 +12,80 @@
 
 #include <vector>
 
-// A feature sub-page of a category page.
-class CViewContentsChild_BaseDlg : public CDialogEx {
-public:
-    CViewContentsChild_BaseDlg(UINT templateId, CWnd* parent, int number)
-        : CDialogEx(templateId, parent), m_nSubPageNumber(number) {}
-    virtual void OnActivate(bool shown) { (void)shown; }
-    // Creates the window from the sub-page's template.
-    BOOL CreateWindowIn(CWnd* parent) { return Create(m_nIDTemplate, parent); }
-    int m_nSubPageNumber;
+// A section of a page: its id within the page, its height and its top in
+// page coordinates.
+struct PageSection {
+    int id = 0;
+    int height = 0;
+    int y = 0;
 };
 
 // A page of the main frame: a scrolling page (content size and offsets of
-// the kit's base) that the frame lends its scroll bars.
+// the kit's base) that the frame lends its scroll bars, made of sections
+// stacked from the top, 15 pixels apart.
 class CViewContents_BaseDlg : public kit8::CEvoScrollBkDCBaseDlg {
 public:
-    CViewContents_BaseDlg(UINT templateId, CWnd* parent, Model* parentModel, int pageId)
-        : kit8::CEvoScrollBkDCBaseDlg(templateId, parent), m_pParentModel(parentModel), m_nPageId(pageId) {}
+    static constexpr int kSectionGap = 15;
+    static constexpr int kPageWidth = 476;
 
+    CViewContents_BaseDlg(UINT templateId, CWnd* parent, Model* parentModel = nullptr, int pageId = 0)
+        : kit8::CEvoScrollBkDCBaseDlg(templateId, parent), m_pParentModel(parentModel), m_nPageId(pageId) {
+        m_nContentWidth = kPageWidth;
+    }
+
+    virtual void OnSectionHook(PageSection section) { (void)section; }
     virtual void OnActivate(bool shown) { (void)shown; }
+    virtual void DrawSection(CDC* dc, int id, int height, int y, int pageWidth) {
+        (void)dc, (void)id, (void)height, (void)y, (void)pageWidth;
+    }
+    virtual void CreateSection(PageSection section) { (void)section; }
+    virtual void LayoutSection(PageSection section) { (void)section; }
+
     int PageId() const noexcept { return m_nPageId; }
     void DrawBackground(CDC* dc, int width, int height) override;
 
+    // Appends {id, height, y} below the sections listed; the content height
+    // stays until RecalcSectionOffsets.
+    void AddSection(int id, int height);
+    // Every section's y from those before it; the content height below the
+    // last one (0 for none).
+    void RecalcSectionOffsets();
+    void CreateSections();
+    const std::vector<PageSection>& Sections() const noexcept { return m_sections; }
+
+    // The title (15 px bold, black) at rect's (left + 18, top + 21) on a
+    // white rect; the title line's rectangle in client coordinates is kept
+    // in m_rcTitle.
+    void DrawPageTitle(CDC* dc, const CString& title, RECT rect);
+    // A description (12 px, 0x222222) at rect's (left + 18, top + 20), as
+    // wide as rect less 36 (and less 200 more with m_bNarrowText), as high as
+    // it measures.
+    void DrawPageText(CDC* dc, const CString& text, RECT rect);
+
     Model* m_pParentModel;
     int m_nPageId;
+    int m_bNarrowText = 0;
+    RECT m_rcTitle = {};
 
 protected:
     BOOL OnInitDialog() override;
+    // Enter and Esc never close a page.
+    void OnOK() override {}
+    void OnCancel() override {}
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
+    std::vector<PageSection> m_sections;
+};
+
+// A feature sub-page of a category page, filed and shown under its number.
+class CViewContentsChild_BaseDlg : public CViewContents_BaseDlg {
+public:
+    CViewContentsChild_BaseDlg(UINT templateId, CWnd* parent, int number)
+        : CViewContents_BaseDlg(templateId, parent), m_nSubPageNumber(number) {}
+    // Creates the window from the sub-page's template.
+    BOOL CreateWindowIn(CWnd* parent) { return Create(m_nIDTemplate, parent); }
+    int m_nSubPageNumber;
 };
 
 // A category page: tabs across the top (103 x 94 each), the current
@@ -64,7 +111,8 @@ public:
     void SelectTab(UINT id);
 
 protected:
-    void LayoutSection();
+    // Tabs along the top, the current sub-page below their band.
+    void LayoutTabsAndSubPage();
     void AddSubPage(CViewContentsChild_BaseDlg* page, kit8::CEvoTextButton* tab);
     void DestroySubPages();
 

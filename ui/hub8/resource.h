@@ -14,6 +14,13 @@
 #define IDD_PAGE_SOUND 8015
 #define IDD_PAGE_INPUT 8016
 
+// Popups: the dimming layer, the warning popup's content, the warning
+// popup, the wait popup.
+#define IDD_POPUP_BG_SHADOW 8041
+#define IDD_CONFIRM_CONTENT 8048
+#define IDD_POPUP_CONFIRM 8049
+#define IDD_POPUP_WAIT 8050
+
 // Window class icon (a group icon).
 #define IDI_SETTINGSHUB2 8053
 

@@ -104,3 +104,34 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && ::IsDialogMessageW(m_hWnd, msg)) return TRUE;
     return FALSE;
 }
+
+// ---------------------------------------------------------------- CDialogEx
+
+BEGIN_MESSAGE_MAP(CDialogEx, CDialog)
+    ON_WM_ERASEBKGND()
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+CDialogEx::~CDialogEx() {
+    if (m_hBackgroundBrush) ::DeleteObject(m_hBackgroundBrush);
+}
+
+void CDialogEx::SetBackgroundColor(COLORREF color, BOOL repaint) {
+    if (m_hBackgroundBrush) ::DeleteObject(m_hBackgroundBrush);
+    m_hBackgroundBrush = ::CreateSolidBrush(color);
+    m_crBackground = color;
+    if (repaint && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+BOOL CDialogEx::OnEraseBkgnd(CDC* dc) {
+    if (!m_hBackgroundBrush || !dc) return static_cast<BOOL>(Default());
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    ::FillRect(dc->GetSafeHdc(), &client, m_hBackgroundBrush);
+    return TRUE;
+}
+
+HBRUSH CDialogEx::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+    if (kind == CTLCOLOR_DLG && m_hBackgroundBrush) return m_hBackgroundBrush;
+    return CDialog::OnCtlColor(dc, wnd, kind);
+}

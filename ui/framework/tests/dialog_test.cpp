@@ -123,3 +123,46 @@ TEST(Dialog, MissingTemplateFailsAndLeavesTheOwnerEnabled) {
     EXPECT_TRUE(owner.IsWindowEnabled());
     EXPECT_FALSE(BoundDlg().Create(9999));
 }
+
+namespace {
+
+// The colour a dialog's erase leaves at a point clear of its controls.
+COLORREF ErasedColour(CDialogEx& dlg) {
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 400, 300);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    RECT all = {0, 0, 400, 300};
+    ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    dlg.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+    const COLORREF colour = ::GetPixel(memory, 200, 5);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    return colour;
+}
+
+}  // namespace
+
+// Without a colour of its own a dialog erases as the system's dialogs do;
+// with one, its background and its WM_CTLCOLORDLG brush are that colour.
+TEST(Dialog, BackgroundColourOfItsOwn) {
+    CDialogEx dlg(IDD_PLAIN);
+    ASSERT_TRUE(dlg.Create(IDD_PLAIN));
+    EXPECT_EQ(dlg.GetBackgroundColor(), CDialogEx::kNoBackgroundColor);
+    const COLORREF system = ErasedColour(dlg);
+    EXPECT_NE(system, RGB(10, 200, 30));
+
+    dlg.SetBackgroundColor(RGB(10, 200, 30));
+    EXPECT_EQ(dlg.GetBackgroundColor(), RGB(10, 200, 30));
+    EXPECT_EQ(ErasedColour(dlg), RGB(10, 200, 30));
+    HDC screen = ::GetDC(nullptr);
+    auto brush = reinterpret_cast<HBRUSH>(dlg.SendMessage(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(screen),
+                                                           reinterpret_cast<LPARAM>(dlg.m_hWnd)));
+    ::ReleaseDC(nullptr, screen);
+    LOGBRUSH info = {};
+    ASSERT_TRUE(brush && ::GetObjectW(brush, sizeof(info), &info));
+    EXPECT_EQ(info.lbColor, RGB(10, 200, 30));
+    dlg.DestroyWindow();
+}

@@ -52,7 +52,26 @@ private:
     int modal_result_ = -1;
 };
 
+// A dialog that may have a background colour of its own: once set, the
+// dialog's background is erased with it (and WM_CTLCOLORDLG answers its
+// brush); until then the system's dialog background.
 class CDialogEx : public CDialog {
 public:
     using CDialog::CDialog;
+    ~CDialogEx() override;
+
+    static constexpr COLORREF kNoBackgroundColor = 0xFFFFFFFF;
+
+    void SetBackgroundColor(COLORREF color, BOOL repaint = TRUE);
+    // The colour set, kNoBackgroundColor when none is.
+    COLORREF GetBackgroundColor() const noexcept { return m_crBackground; }
+
+protected:
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    COLORREF m_crBackground = kNoBackgroundColor;
+    HBRUSH m_hBackgroundBrush = nullptr;
 };

@@ -1,0 +1,5 @@
+#include "xml_notification.h"
+
+bool XmlCmdMessageParser(XmlCmdMessage& record, const char* text) {
+    return record.Read(text ? text : "");
+}
