@@ -12,10 +12,6 @@ void ReleaseCaptureOf(HWND hwnd) {
     if (::GetCapture() == hwnd) ::ReleaseCapture();
 }
 
-std::unique_ptr<ComboTable::Item> CopyOf(const ComboTable::Item& item) {
-    return std::make_unique<ComboTable::Item>(item);
-}
-
 // A picture at its own size centred in a cell; offsets below 0 become 0.
 void DrawCentred(Gdiplus::Graphics& g, Gdiplus::Image* picture, int x, int y, int width, int height) {
     const int dx = std::max(0, (width - static_cast<int>(picture->GetWidth())) / 2);
@@ -32,77 +28,18 @@ Gdiplus::RectF RectOf(int x, int y, int width, int height) {
 
 // ---------------------------------------------------------------- drop list
 
-BEGIN_MESSAGE_MAP(CEvoComboBoxListCtrl, CWnd)
+BEGIN_MESSAGE_MAP(CEvoComboBoxListCtrl, CEvoListCtrl)
     ON_WM_CREATE()
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEWHEEL()
     ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CEvoComboBoxListCtrl::~CEvoComboBoxListCtrl() = default;
 
-int CEvoComboBoxListCtrl::OnCreate(LPCREATESTRUCT) {
-    if (Default() == -1) return -1;
+int CEvoComboBoxListCtrl::OnCreate(LPCREATESTRUCT cs) {
+    if (CEvoListCtrl::OnCreate(cs) == -1) return -1;
     ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) | CS_DROPSHADOW);
     return 0;
-}
-
-int CEvoComboBoxListCtrl::RowAt(CPoint point) const {
-    CRect client;
-    GetClientRect(&client);
-    if (!client.PtInRect(point) || m_nRowHeight <= 0) return -1;
-    const int row = (point.y + m_nScrollOffset) / m_nRowHeight;
-    return row < GetItemCount() ? row : -1;
-}
-
-void CEvoComboBoxListCtrl::DrawItems(HDC dc, BOOL rowLines) {
-    (void)rowLines;  // a drop list has none
-    RECT client;
-    GetClientRect(&client);
-    BackBuffer buffer(dc, client.right, client.bottom);
-    if (!buffer.ok()) return;
-    buffer.Fill(client, kFill);
-    {
-        Gdiplus::Graphics g(buffer.dc());
-        g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        Gdiplus::SolidBrush ink{Gdiplus::Color(kInk)};
-        Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
-        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-        format.SetAlignment(Gdiplus::StringAlignmentNear);
-        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        for (int row = 0; row < GetItemCount(); ++row) {
-            const int y = row * m_nRowHeight - m_nScrollOffset;
-            if (y + m_nRowHeight <= 0 || y >= client.bottom) continue;
-            if (row == m_nSelectedRow) {
-                const int half = m_nRowHeight / 2;
-                buffer.Fill(CRect(0, y, client.right, y + half), kSelectedUpper);
-                buffer.Fill(CRect(0, y + half, client.right, y + m_nRowHeight), kSelectedLower);
-            } else {
-                buffer.Fill(CRect(0, y, client.right, y + m_nRowHeight),
-                            row == m_nHoverRow ? kHoverFill : RGB(255, 255, 255));
-            }
-            const auto& cells = m_items[static_cast<size_t>(row)]->cells;
-            int x = 0;
-            for (size_t column = 0; column < m_columns.size() && column < cells.size(); ++column) {
-                const int width = m_columns[column].width;
-                const ComboTable::Cell& cell = cells[column];
-                if (m_columns[column].type == ComboTable::kText) {
-                    g.DrawString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font,
-                                 RectOf(x, y, width, m_nRowHeight), &format, &ink);
-                } else if (m_columns[column].type == ComboTable::kPicture && cell.picture && *cell.picture) {
-                    DrawCentred(g, *cell.picture, x, y, width, m_nRowHeight);
-                }
-                x += width;
-            }
-        }
-    }
-    buffer.Present();
 }
 
 void CEvoComboBoxListCtrl::OnPaint() {
@@ -112,40 +49,8 @@ void CEvoComboBoxListCtrl::OnPaint() {
     ::EndPaint(m_hWnd, &ps);
 }
 
-void CEvoComboBoxListCtrl::OnLButtonDown(UINT, CPoint point) { m_nPressedRow = RowAt(point); }
-
-void CEvoComboBoxListCtrl::OnLButtonUp(UINT, CPoint point) {
-    const int row = RowAt(point);
-    const int pressed = m_nPressedRow;
-    m_nPressedRow = -1;
-    if (row < 0 || row != pressed) return;
-    // Last step: the target destroys this list while handling the click.
-    HWND target = m_pNotifyTarget ? m_pNotifyTarget->m_hWnd : ::GetParent(m_hWnd);
-    ::SendMessageW(target, widgets::kListClicked, static_cast<WPARAM>(GetDlgCtrlID()), row);
-}
-
-void CEvoComboBoxListCtrl::OnMouseMove(UINT, CPoint point) {
-    // A drop list highlights the row under the pointer whenever it is inside.
-    const int row = m_bDropDown ? RowAt(point) : -1;
-    if (row == m_nHoverRow) return;
-    m_nHoverRow = row;
-    Invalidate(FALSE);
-}
-
-BOOL CEvoComboBoxListCtrl::OnMouseWheel(UINT, short delta, CPoint) {
-    CRect client;
-    GetClientRect(&client);
-    const int most = std::max(0, GetItemCount() * m_nRowHeight - client.Height());
-    const int offset = std::clamp(m_nScrollOffset - (delta > 0 ? kWheelStep : -kWheelStep), 0, most);
-    if (offset != m_nScrollOffset) {
-        m_nScrollOffset = offset;
-        Invalidate(FALSE);
-    }
-    return TRUE;
-}
-
-void CEvoComboBoxListCtrl::OnKillFocus(CWnd*) {
-    Default();
+void CEvoComboBoxListCtrl::OnKillFocus(CWnd* next) {
+    CEvoListCtrl::OnKillFocus(next);
     HWND target = m_pNotifyTarget && ::IsWindow(m_pNotifyTarget->m_hWnd) ? m_pNotifyTarget->m_hWnd : ::GetParent(m_hWnd);
     if (target && ::IsWindow(target))
         ::PostMessageW(target, widgets::kListClicked, static_cast<WPARAM>(GetDlgCtrlID()), -1);
@@ -166,9 +71,13 @@ CEvoComboBox::~CEvoComboBox() { CloseDropList(); }
 
 int CEvoComboBox::OnCreate(LPCREATESTRUCT) {
     if (Default() == -1) return -1;
-    m_nFontSize = widgets::UserLanguageIsCompact() ? 13 : 14;
+    m_nFontSize = FontSizeFor(::GetUserDefaultUILanguage());
     for (int i = 0; i < 4; ++i) m_pArrow[i] = LoadPngImage(kArrowImages[i]);
     return 0;
+}
+
+int CEvoComboBox::FontSizeFor(LANGID language) noexcept {
+    return widgets::IsCompactFontLanguage(language) ? 13 : 14;
 }
 
 void CEvoComboBox::SetImages(UINT left, UINT middle, UINT right) {
@@ -178,20 +87,20 @@ void CEvoComboBox::SetImages(UINT left, UINT middle, UINT right) {
 }
 
 void CEvoComboBox::InsertColumn(int type, int width) {
-    ComboTable::Column column;
+    CEvoListCtrl::Column column;
     column.type = type;
     column.width = width;
     m_columns.push_back(column);
 }
 
 int CEvoComboBox::AddItem() {
-    auto item = std::make_unique<ComboTable::Item>();
+    auto item = std::make_unique<CEvoListCtrl::Item>();
     item->cells.resize(m_columns.size());
     m_items.push_back(std::move(item));
     return GetItemCount() - 1;
 }
 
-BOOL CEvoComboBox::SetItemText(int row, int column, const ComboTable::Cell& cell) {
+BOOL CEvoComboBox::SetItemText(int row, int column, const CEvoListCtrl::Cell& cell) {
     if (row < 0 || row >= GetItemCount()) return FALSE;
     auto& cells = m_items[static_cast<size_t>(row)]->cells;
     if (column < 0 || column >= static_cast<int>(cells.size())) return FALSE;
@@ -210,7 +119,7 @@ std::wstring CEvoComboBox::GetSelectedText() const {
     if (m_nSelected < 0 || m_nSelected >= GetItemCount()) return {};
     const auto& cells = m_items[static_cast<size_t>(m_nSelected)]->cells;
     for (size_t column = 0; column < m_columns.size() && column < cells.size(); ++column)
-        if (m_columns[column].type == ComboTable::kText) return cells[column].text;
+        if (m_columns[column].type == CEvoListCtrl::kText) return cells[column].text;
     return {};
 }
 
@@ -255,18 +164,18 @@ void CEvoComboBox::OnPaint() {
                 format.SetAlignment(Gdiplus::StringAlignmentNear);
                 format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
                 if (m_nSelected >= 0 && !m_columns.empty()) {
-                    const ComboTable::Item* item =
+                    const CEvoListCtrl::Item* item =
                         m_nSelected < GetItemCount() ? m_items[static_cast<size_t>(m_nSelected)].get() : nullptr;
                     int x = 0;
                     for (size_t column = 0; item && column < m_columns.size() && column < item->cells.size();
                          ++column) {
                         const int width = m_columns[column].width;
-                        const ComboTable::Cell& cell = item->cells[column];
-                        if (m_columns[column].type == ComboTable::kText)
+                        const CEvoListCtrl::Cell& cell = item->cells[column];
+                        if (m_columns[column].type == CEvoListCtrl::kText)
                             g.DrawString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font,
                                          RectOf(x, 0, width, height), &format, &ink);
-                        else if (m_columns[column].type == ComboTable::kPicture && cell.picture && *cell.picture)
-                            DrawCentred(g, *cell.picture, x, 0, width, height);
+                        else if (m_columns[column].type == CEvoListCtrl::kPicture && cell.picture)
+                            DrawCentred(g, cell.picture, x, 0, width, height);
                         x += width;
                     }
                 } else if (m_nSelected < 0 && !m_strPrompt.empty()) {
@@ -343,7 +252,7 @@ void CEvoComboBox::OpenDropList() {
     list->m_nRowHeight = combo.Height();
     const CRect rect = DropListRect(combo, GetItemCount(), CRect(info.rcMonitor));
     list->m_columns = m_columns;
-    for (const auto& item : m_items) list->m_items.push_back(CopyOf(*item));
+    for (const auto& item : m_items) list->m_items.push_back(std::make_unique<CEvoListCtrl::Item>(*item));
     list->m_strFontName = m_strFontName;
     list->m_nFontSize = m_nFontSize;
     list->m_bBold = m_bBold;

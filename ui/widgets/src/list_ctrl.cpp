@@ -374,12 +374,11 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                         break;
                     }
                     case kPicture:
-                        if (cell.picture) {
-                            const int px = std::max(0, static_cast<int>((box.right - box.left -
-                                                                          Width(cell.picture)) * 0.5f));
-                            const int py = std::max(0, static_cast<int>((m_nRowHeight - Height(cell.picture)) * 0.5f));
-                            g.DrawImage(cell.picture, box.left + px, top + py, Width(cell.picture),
-                                        Height(cell.picture));
+                        if (Gdiplus::Image* picture = cell.picture.get()) {
+                            const int px =
+                                std::max(0, static_cast<int>((box.right - box.left - Width(picture)) * 0.5f));
+                            const int py = std::max(0, static_cast<int>((m_nRowHeight - Height(picture)) * 0.5f));
+                            g.DrawImage(picture, box.left + px, top + py, Width(picture), Height(picture));
                         }
                         break;
                     default:

@@ -347,6 +347,11 @@ void CEvoListCtrl::ShowCellTip(bool show) {
     box.bottom -= 1;
     m_toolTip.m_strText = cell.text;
     m_toolTip.MoveWindow(&box);
+    if (m_bDropDown) {
+        // A drop list closes when it loses the focus: its tip must not take it.
+        m_toolTip.ShowWindow(SW_SHOWNA);
+        return;
+    }
     m_toolTip.ShowWindow(SW_SHOW);
     m_toolTip.SetForegroundWindow();
 }

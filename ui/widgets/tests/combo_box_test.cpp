@@ -295,6 +295,12 @@ TEST_F(ComboBoxTest, PictureColumnDrawsTheOwnersCurrentPicture) {
     shown = green.get();
     auto swapped = Capture(dlg_, L"combo_picture_swapped");
     EXPECT_PIXEL(swapped, centre, Probe(9303).colour);
+    // The drop list gets the same cells: the owner's current picture.
+    Click(pictures, 100, 26);
+    ASSERT_TRUE(pictures.m_pDropList);
+    EXPECT_PIXEL(Capture(*pictures.m_pDropList, L"combo_picture_list"), POINT({40, 26}), Probe(9303).colour);
+    Click(pictures, 100, 26);
+    ASSERT_FALSE(pictures.m_pDropList);
     shown = nullptr;
     auto none = Capture(dlg_, L"combo_picture_none");
     EXPECT_PIXEL(none, centre, RGB(255, 255, 255));
@@ -305,14 +311,107 @@ TEST_F(ComboBoxTest, DropListRowBands) {
     CEvoComboBoxListCtrl* list = Open();
     ASSERT_TRUE(list);
     Mouse(list->m_hWnd, WM_MOUSEMOVE, 150, 3 * kHeight + 5);
-    EXPECT_EQ(list->m_nHoverRow, 3);
+    EXPECT_EQ(list->m_hover.row, 3);
     auto shot = Capture(*list, L"combo_drop_list");
-    EXPECT_PIXEL(shot, POINT({150, kHeight + 5}), CEvoComboBoxListCtrl::kSelectedUpper);
-    EXPECT_PIXEL(shot, POINT({150, kHeight + 20}), CEvoComboBoxListCtrl::kSelectedLower);
-    EXPECT_PIXEL(shot, POINT({150, 3 * kHeight + 5}), CEvoComboBoxListCtrl::kHoverFill);
+    EXPECT_PIXEL(shot, POINT({150, kHeight + 5}), RGB(0xE8, 0xF5, 0xFF));   // selected, upper half
+    EXPECT_PIXEL(shot, POINT({150, kHeight + 20}), RGB(0xDB, 0xF3, 0xFF));  // lower half
+    EXPECT_PIXEL(shot, POINT({150, 3 * kHeight + 5}), RGB(0xDC, 0xF3, 0xFF));  // hover
     EXPECT_PIXEL(shot, POINT({150, 5}), RGB(255, 255, 255));
     EXPECT_PIXEL(shot, POINT({150, 4 * kHeight + 5}), RGB(255, 255, 255));
+    // No row lines, no frame and, with five rows, no bar: rows run to both edges.
+    EXPECT_PIXEL(shot, POINT({150, 2 * kHeight}), RGB(255, 255, 255));
+    EXPECT_PIXEL(shot, POINT({150, 3 * kHeight - 1}), RGB(255, 255, 255));
+    EXPECT_PIXEL(shot, POINT({0, 5}), RGB(255, 255, 255));
+    EXPECT_PIXEL(shot, POINT({kWidth - 1, 5 * kHeight - 1}), RGB(255, 255, 255));
     EXPECT_TRUE(::GetClassLongPtrW(list->m_hWnd, GCL_STYLE) & CS_DROPSHADOW);
+}
+
+// Thirteen rows of 24 pixels in a list capped at 300: the list's own bar
+// scrolls the last 12 pixels into view, and the drag rule holds.
+TEST_F(ComboBoxTest, ThirteenRowListScrollsWithItsBar) {
+    Fill(13);
+    CEvoComboBoxListCtrl* list = Open();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->m_nMaxScrollOffset, 13 * kHeight - 300);
+    const int bar = kWidth - 19;
+    auto shot = Capture(*list, L"combo_drop_list_bar");
+    EXPECT_PIXEL(shot, POINT({bar, 150}), RGB(0xE7, 0xE7, 0xE7));
+    EXPECT_PIXEL(shot, POINT({bar + 2, 2}), Probe(7136).colour);        // up arrow
+    EXPECT_PIXEL(shot, POINT({bar + 2, 300 - 17}), Probe(7129).colour);  // down arrow
+    EXPECT_PIXEL(shot, POINT({bar - 10, 5}), RGB(255, 255, 255));        // rows end before the bar
+
+    Mouse(list->m_hWnd, WM_MOUSEWHEEL, 50, 50);  // a zero delta: up, at the top already
+    EXPECT_EQ(list->m_nScrollOffset, 0);
+    ::PostMessageW(list->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    ::PostMessageW(list->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    Pump();
+    EXPECT_EQ(list->m_nScrollOffset, 12);  // 10, then clamped
+
+    // A press and release that drag the content by 4 pixels are no click.
+    Mouse(list->m_hWnd, WM_LBUTTONDOWN, 50, 100, MK_LBUTTON);
+    Mouse(list->m_hWnd, WM_MOUSEMOVE, 50, 104, MK_LBUTTON);
+    Mouse(list->m_hWnd, WM_LBUTTONUP, 50, 104);
+    EXPECT_EQ(list->m_nScrollOffset, 8);
+    ASSERT_TRUE(combo_.m_pDropList);
+    EXPECT_TRUE(dlg_.notes.empty());
+
+    // Scrolled by 8, client y 20 lies in the second row.
+    Click(list->m_hWnd, 50, 20);
+    EXPECT_FALSE(combo_.m_pDropList);
+    EXPECT_EQ(combo_.GetCurSel(), 1);
+    EXPECT_EQ(dlg_.notes, std::vector<Note>{Changed(1)});
+}
+
+TEST_F(ComboBoxTest, DropListShowsACutRowTextInItsTooltip) {
+    const wchar_t* kLong = L"A power plan whose name is far wider than the combo box";
+    combo_.DeleteAllItems();
+    struct Row {
+        int tip;
+        const wchar_t* text;
+    } rows[] = {{1, kLong}, {1, L"Balanced"}, {0, kLong}};
+    for (const Row& r : rows) {
+        ComboTable::Cell cell = TextCell(r.text);
+        cell.tip = r.tip;
+        combo_.SetItemText(combo_.AddItem(), 0, cell);
+    }
+    CEvoComboBoxListCtrl* list = Open();
+    ASSERT_TRUE(list);
+    CEvoToolTip& tip = list->m_toolTip;
+    ASSERT_TRUE(tip.m_hWnd);
+
+    Mouse(list->m_hWnd, WM_MOUSEMOVE, 50, 12);
+    EXPECT_FALSE(tip.IsWindowVisible());  // not before timer 100
+    Tick(list->m_hWnd, CEvoListCtrl::kTipTimer);
+    ASSERT_TRUE(tip.IsWindowVisible());
+    EXPECT_EQ(tip.m_strText, kLong);
+    CRect shown;
+    tip.GetWindowRect(&shown);
+    POINT row_top = {0, 0};
+    ::ClientToScreen(list->m_hWnd, &row_top);
+    EXPECT_EQ(shown.left, row_top.x);
+    EXPECT_EQ(shown.top, row_top.y + 1);
+    EXPECT_EQ(shown.Height(), kHeight - 2);
+    EXPECT_GT(shown.Width(), kWidth);
+    Capture(tip, L"combo_drop_list_tooltip");
+    Pump();
+    EXPECT_TRUE(combo_.m_pDropList) << "the tooltip keeps the list open";
+
+    // A text that fits, or a row without the tip flag, shows none.
+    for (int row = 1; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        Mouse(list->m_hWnd, WM_MOUSEMOVE, 50, row * kHeight + 12);
+        Tick(list->m_hWnd, CEvoListCtrl::kTipTimer);
+        EXPECT_FALSE(tip.IsWindowVisible());
+    }
+}
+
+TEST(ComboBoxFont, OneSizeSmallerForCompactLanguages) {
+    const struct {
+        LANGID language;
+        int size;
+    } cases[] = {{0x0408, 13}, {0x0419, 13}, {0x0402, 13}, {0x0407, 13}, {0x0422, 13},
+                 {0x0409, 14}, {0x040C, 14}, {0x0807, 14}, {0x0411, 14}};
+    for (const auto& c : cases) EXPECT_EQ(CEvoComboBox::FontSizeFor(c.language), c.size) << std::hex << c.language;
 }
 
 }  // namespace

@@ -8,9 +8,27 @@
 #include <widgets/resources.h>
 #include <widgets/text_buttons.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+// A picture cell's image, owned by the caller: the image itself, or the
+// caller's variable that holds it (the combo box's cells), so that the
+// caller can swap the picture later.
+class CellPicture {
+public:
+    CellPicture() = default;
+    CellPicture(std::nullptr_t) {}
+    CellPicture(Gdiplus::Image* image) : image_(image) {}
+    CellPicture(Gdiplus::Image** holder) : holder_(holder) {}
+    Gdiplus::Image* get() const { return holder_ ? *holder_ : image_; }
+    operator Gdiplus::Image*() const { return get(); }
+
+private:
+    Gdiplus::Image* image_ = nullptr;
+    Gdiplus::Image** holder_ = nullptr;
+};
 
 class CEvoListCtrl : public CWnd {
 public:
@@ -36,7 +54,7 @@ public:
         int tip = 0;
         int check = 0;
         int level = 0;
-        Gdiplus::Image* picture = nullptr;  // the caller's
+        CellPicture picture;  // the caller's
         std::wstring text;
     };
     struct Item {
