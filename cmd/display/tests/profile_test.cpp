@@ -177,6 +177,22 @@ TEST_F(ProfileTest, StoredPanelProfileKeptUnlessTooSmallOrInAuditMode) {
     }
 }
 
+TEST_F(ProfileTest, DisplayModelGroupsFourAndTenFixThePanelProfileAt1024x600) {
+    StoreIntelWithCrt();
+    struct Case {
+        int group;
+        DWORD w, h;
+    } rows[] = {{0, 1920, 1080}, {4, 1024, 600}, {5, 1920, 1080}, {10, 1024, 600}, {11, 1920, 1080}};
+    for (const Case& c : rows) {
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
+        g_nDisplayModelGroup = c.group;
+        MakeProfiledChanger();
+        g_nDisplayModelGroup = 0;
+        EXPECT_EQ(Dword(L"disp_pro_000", L"w"), c.w) << c.group;
+        EXPECT_EQ(Dword(L"disp_pro_000", L"h"), c.h) << c.group;
+    }
+}
+
 TEST_F(ProfileTest, LeavingStoresTheCombinationAndReenteringRestoresIt) {
     StoreIntelWithCrt();
     auto changer = MakeProfiledChanger();
