@@ -147,7 +147,9 @@ TEST_F(ExtendTest, FailuresFallBackToWindowsTopologies) {
         for (const std::wstring& call : calls)
             if (call.find(L"paths=0 ") != std::wstring::npos) fallback.push_back(call);
         EXPECT_EQ(fallback, c.lastCalls) << c.name;
-        if (!c.injected) EXPECT_EQ(calls.size(), c.lastCalls.size()) << c.name;
+        if (!c.injected) {
+            EXPECT_EQ(calls.size(), c.lastCalls.size()) << c.name;
+        }
     }
 }
 
