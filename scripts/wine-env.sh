@@ -79,11 +79,13 @@ REG
 
 # Radios, sensors and services of the simulated notebook that live in the
 # prefix's registry: the Sensor API and Mobile Broadband COM servers, the
-# Bluetooth stack's radio support library, and the sensor and
-# device-configuration services (a do-nothing service program). Done once
-# per prefix, after the stand-ins are first staged; every step is idempotent.
+# graphics component and display-switch COM servers (registered by their own
+# DllRegisterServer), the Bluetooth stack's radio support library, and the
+# sensor and device-configuration services (a do-nothing service program).
+# Done once per prefix, after the stand-ins are first staged; every step is
+# idempotent.
 _wine_prefix_devices() {
-  local prefix=$1 marker="$1/.ovel-devices-1"
+  local prefix=$1 marker="$1/.ovel-devices-2"
   local sys32='C:\windows\system32'
   [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
   [ -f "$marker" ] && return 0
@@ -94,6 +96,9 @@ _wine_prefix_devices() {
     dll=${clsid#*=}; clsid=${clsid%%=*}
     _wine_in reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /t REG_SZ /d "$sys32\\$dll" /f
     _wine_in reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel /t REG_SZ /d Both /f
+  done
+  for dll in igfxext.dll dispswitch.dll; do
+    [ -f "$prefix/drive_c/windows/system32/$dll" ] && _wine_in regsvr32 /s "$sys32\\$dll"
   done
   _wine_in reg add 'HKLM\SYSTEM\CurrentControlSet\Services\BTHPORT\Parameters\Radio Support' \
     /v SupportDLL /t REG_SZ /d '%SystemRoot%\system32\radiosupport.dll' /f

@@ -3,6 +3,7 @@
 #include <ovelcmd/display/display_api.h>
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/display/display_topology.h>
+#include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/system/program_launch.h>
@@ -236,7 +237,13 @@ void CmdDisplayControl::CmdGetIsTopologyExternal::Run() {
 CmdDisplayControl::CmdResetDisplay::CmdResetDisplay() {
     SetDesc(L"Reset LCD Display. LCD Only / Backlit on / set Brightness level to 8");
 }
-void CmdDisplayControl::CmdResetDisplay::Run() { DisplayControlChanger().ResetDisplay(); }
+void CmdDisplayControl::CmdResetDisplay::Run() {
+    ovelcmd::TirnInterface& tirn = ovelcmd::EngineTirnInterface();
+    tirn.Load();
+    tirn.QueryModelNumber();
+    g_nDisplayModelCode = tirn.ModelNumber();
+    DisplayControlChanger().ResetDisplay();
+}
 
 CmdDisplayControl::GetConnectedDisplayMode::GetConnectedDisplayMode() {
     SetDesc(L"Get Connected information for Display Toggle. This command must be called before "

@@ -15,6 +15,8 @@
 namespace ovelcmd::display {
 
 int g_bAuditMode = 0;
+int g_nDisplayModelGroup = 0;
+int g_nDisplayModelCode = 0;
 
 namespace {
 
@@ -249,9 +251,15 @@ int CDisplayProfile::DefineDefaultDisplay() {
     else GetMaxResolution(width, height);
     if (width == 0 || height == 0) width = 1024, height = 768;
     if (width <= 640 && height <= 480) {
-        Debug(L"Panel Recognition: 1280x800");
-        width = 1280, height = 800;
+        if (g_nDisplayModelGroup == 5) {
+            Debug(L"Panel Recognition: Verrin-R");
+            width = 1280, height = 1024;
+        } else {
+            Debug(L"Panel Recognition: 1280x800");
+            width = 1280, height = 800;
+        }
     }
+    if (g_nDisplayModelGroup == 4 || g_nDisplayModelGroup == 10) width = 1024, height = 600;
     e0[0] = width, e0[1] = height;
     if (e0[3] <= 30) e0[3] = 60;
     if (e0[2] <= 16) e0[2] = 32;

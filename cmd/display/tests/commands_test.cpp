@@ -3,6 +3,8 @@
 
 #include <ovelcmd/display/display_commands.h>
 
+#include <simnb/state.h>
+
 namespace displaytest {
 namespace {
 
@@ -30,6 +32,30 @@ TEST_F(MonitorCountTest, DefaultMonitorsLeftOutOnlyOnADesktop) {
         SetMonitorEnum(c.count, c.entries);
         EXPECT_EQ(ReadMonitorCount(c.pcType), c.expected) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+class ResetDisplayTest : public DisplayTest {};
+
+TEST_F(ResetDisplayTest, TakesTheBiosModelCodeAndGoesBackToThePanelAlone) {
+    simnb::SimDisplayTopology t = Notebook();
+    t.devices[1].flags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
+    t.outputs = {IntelPanel(), Output(kIntelCrt, kTechHd15, true, true, 1, 1280, 1024)};
+    ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+    simnb::SetString(L"Bios", L"ModelName", L"kn900x3c");
+    ovelcmd::display::g_nDisplayModelCode = 0;
+    CmdDisplayControl::CmdResetDisplay().Run();
+    EXPECT_EQ(ovelcmd::display::g_nDisplayModelCode, 17);
+    std::vector<UINT32> active;
+    for (const simnb::SimOutput& o : simnb::LoadDisplayTopology().outputs)
+        if (o.active) active.push_back(o.targetId);
+    EXPECT_EQ(active, (std::vector<UINT32>{kIntelLcd}));
+    EXPECT_TRUE(ovelcmd::display::DisplayControlChangerCreated());
 }
 
 }  // namespace

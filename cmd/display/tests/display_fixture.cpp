@@ -66,20 +66,6 @@ bool MemoryProfileStore::SetDisplayProfile(int target, const DisplaySettingsReco
     return true;
 }
 
-void RegisterGraphicsComStandIns() {
-    static bool done = false;
-    if (done) return;
-    for (const wchar_t* file : {L"igfxext.dll", L"dispswitch.dll"}) {
-        HMODULE module = ::LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        ASSERT_NE(module, nullptr) << file;
-        auto reg = reinterpret_cast<HRESULT(__stdcall*)()>(
-            reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer")));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK) << file;
-    }
-    done = true;
-}
-
 DisplayTest::DisplayTest() {
     // The machine-wide values below are shared with every test of the prefix.
     machineLock_ = ::CreateMutexW(nullptr, FALSE, L"OvelDisplayTestsMachineState");
@@ -87,7 +73,6 @@ DisplayTest::DisplayTest() {
     // The engine's thread has COM; the Intel back end and the display-switch
     // component are COM classes.
     com_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    RegisterGraphicsComStandIns();
     Save(kMonitorEnum, L"Count");
     Save(kMonitorEnum, L"0");
     Save(kMonitorEnum, L"1");

@@ -119,10 +119,6 @@ private:
     std::vector<SavedValue> saved_;
 };
 
-// Registers the Intel graphics component and the display-switch classes of
-// the simulated notebook (system32 stand-ins) as regsvr32 would.
-void RegisterGraphicsComStandIns();
-
 // Facts of a Windows 7 notebook.
 ovelcmd::display::MachineFacts Win7Notebook(int pcModel = 0);
 

@@ -8,6 +8,9 @@
 
 #include <simnb/state.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace displaytest {
 namespace {
 
@@ -112,9 +115,11 @@ protected:
 
     // A changer over the stored topology with the registry store, reading
     // the monitors from `monitors_`.
-    std::unique_ptr<CDisplayChanger> MakeProfiledChanger() {
-        auto changer = std::make_unique<CDisplayChanger>(Win7Notebook());
+    std::unique_ptr<CDisplayChanger> MakeProfiledChanger(const MachineFacts& facts = Win7Notebook(),
+                                                         std::optional<ScriptedNvApi::Script> nvapi = std::nullopt) {
+        auto changer = std::make_unique<CDisplayChanger>(facts);
         changer->UseProfileStore(nullptr);
+        if (nvapi) changer->UseNvApi(std::make_unique<ScriptedNvApi>(*nvapi));
         EXPECT_EQ(changer->Init(), 1);
         auto store = std::make_unique<CDisplayProfile>();
         store_ = store.get();
@@ -177,6 +182,22 @@ TEST_F(ProfileTest, StoredPanelProfileKeptUnlessTooSmallOrInAuditMode) {
     }
 }
 
+TEST_F(ProfileTest, DisplayModelGroupsFourAndTenFixThePanelProfileAt1024x600) {
+    StoreIntelWithCrt();
+    struct Case {
+        int group;
+        DWORD w, h;
+    } rows[] = {{0, 1920, 1080}, {4, 1024, 600}, {5, 1920, 1080}, {10, 1024, 600}, {11, 1920, 1080}};
+    for (const Case& c : rows) {
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
+        g_nDisplayModelGroup = c.group;
+        MakeProfiledChanger();
+        g_nDisplayModelGroup = 0;
+        EXPECT_EQ(Dword(L"disp_pro_000", L"w"), c.w) << c.group;
+        EXPECT_EQ(Dword(L"disp_pro_000", L"h"), c.h) << c.group;
+    }
+}
+
 TEST_F(ProfileTest, LeavingStoresTheCombinationAndReenteringRestoresIt) {
     StoreIntelWithCrt();
     auto changer = MakeProfiledChanger();
@@ -210,6 +231,52 @@ TEST_F(ProfileTest, LeavingStoresTheCombinationAndReenteringRestoresIt) {
     ASSERT_FALSE(calls.empty());
     EXPECT_NE(calls[0].find(L"[s1->0x1010100 tech=0 rot=1]1280x720@1366,0"), std::wstring::npos) << calls[0];
     EXPECT_FALSE(Exists(L"disp_pro_002"));
+}
+
+TEST_F(ProfileTest, OnEveryMachineEveryToggleEntryReachesItsCombination) {
+    const wchar_t* via = L"PCI\\VEN_1106&DEV_7122";
+    struct Case {
+        const char* name;
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* description;
+        int pcType;
+        std::optional<ScriptedNvApi::Script> nvapi;
+        UINT32 panel, crt;
+        std::vector<int> toggle;
+    } rows[] = {
+        {"Intel", kIntelId, kIntelId, L"Graphics", 1, std::nullopt, kIntelLcd, kIntelCrt, {1, 2, 3, 0x103}},
+        {"Optimus", kIntelId, kNvidiaId, L"Graphics", 1, ScriptedNvApi::Script{true, true}, kIntelLcd, kIntelCrt,
+         {1, 2, 3, 0x103}},
+        {"Ati", kAtiId, kAtiId, L"Graphics", 1, std::nullopt, 0x100, 0x101, {1, 2, 3, 0x103}},
+        {"Nvidia", kNvidiaId, kNvidiaId, L"Graphics", 1, std::nullopt, 0x1000110, 0x1000100, {1, 2, 3, 0x103}},
+        {"Via", via, via, L"VIA/S3G UniChrome Pro", 1, std::nullopt, 0x2, 0x1, {1, 2, 3, 0x103}},
+        // A desktop counts no panel: its CRT is its one entry.
+        {"Desktop", kIntelId, kIntelId, L"Graphics", 3, std::nullopt, kIntelLcd, kIntelCrt, {2}},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        simnb::SimDisplayTopology t = Notebook(c.first, c.description);
+        t.devices[1].deviceId = c.second;
+        t.outputs = {Output(c.panel, kTechInternal, true, true, 0, 1366, 768),
+                     Output(c.crt, kTechHd15, true, false, 0, 1280, 1024)};
+        ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
+        MachineFacts facts = Win7Notebook();
+        facts.pcType = c.pcType;
+        auto changer = MakeProfiledChanger(facts, c.nvapi);
+        int mode = 0;
+        changer->GetConnectedDisplayMode(mode);
+        BuildDisplayToggleTable(*changer);
+        const std::vector<int> entries(changer->m_nToggle, changer->m_nToggle + changer->m_nMaxIndex);
+        EXPECT_EQ(entries, c.toggle);
+        for (int entry : entries) {
+            int target = entry;
+            changer->ChangeDisplayCombination(target, 0);
+            EXPECT_EQ(changer->RefreshConnectedDisplays(), 1);
+            EXPECT_EQ(changer->m_nActiveDisplay, entry) << "entry " << entry;
+        }
+    }
 }
 
 TEST_F(ProfileTest, SearchMatchesMonitorSetsAndStopsAtTheFirstGap) {

@@ -3,6 +3,7 @@
 #include <ovelcmd/display/display_changer.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -191,6 +192,20 @@ bool Build(DisplayTopology& t, DisplaySettingsRecord& record, int target, Config
     return true;
 }
 
+// Takes the adapter id from the first path of the current database when it is still unset.
+void EnsureAdapterId(DisplayTopology& t) {
+    if (t.m_adapterId.HighPart != -1) return;
+    const DisplayApi& api = DisplayFunctions();
+    UINT32 np = 0, nm = 0;
+    if (api.GetDisplayConfigBufferSizes(QDC_ALL_PATHS, &np, &nm) != ERROR_SUCCESS || !np) return;
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths(np);
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes(nm ? nm : 1);
+    DISPLAYCONFIG_TOPOLOGY_ID id{};
+    if (api.QueryDisplayConfig(QDC_DATABASE_CURRENT, &np, paths.data(), &nm, modes.data(), &id) == ERROR_SUCCESS &&
+        np)
+        t.m_adapterId = paths[0].sourceInfo.adapterId;
+}
+
 }  // namespace
 
 UINT32 TopologyFlagOf(int target) noexcept {
@@ -207,18 +222,7 @@ int TrySetDisplayConfig(DisplayTopology& t, DisplaySettingsRecord& record, int t
     const DisplayApi& api = DisplayFunctions();
     LONG validation = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (t.m_adapterId.HighPart == -1) {
-            UINT32 np = 0, nm = 0;
-            if (api.GetDisplayConfigBufferSizes(QDC_ALL_PATHS, &np, &nm) == ERROR_SUCCESS && np) {
-                std::vector<DISPLAYCONFIG_PATH_INFO> paths(np);
-                std::vector<DISPLAYCONFIG_MODE_INFO> modes(nm ? nm : 1);
-                DISPLAYCONFIG_TOPOLOGY_ID id{};
-                if (api.QueryDisplayConfig(QDC_DATABASE_CURRENT, &np, paths.data(), &nm, modes.data(), &id) ==
-                        ERROR_SUCCESS &&
-                    np)
-                    t.m_adapterId = paths[0].sourceInfo.adapterId;
-            }
-        }
+        EnsureAdapterId(t);
         Config c;
         if (Build(t, record, target, c)) {
             const UINT32 supplied = SDC_USE_SUPPLIED_DISPLAY_CONFIG;
@@ -261,6 +265,326 @@ int TrySetDisplayConfig(DisplayTopology& t, DisplaySettingsRecord& record, int t
 
 namespace {
 
+enum class Kind { Panel, Crt, Tv, Digital, WiDi, Dp };
+
+struct Display {
+    UINT32 id = 0;
+    UINT32 technology = 0;
+};
+
+// The displays of a code for TryExtendDesktop: the panel first, then the
+// external displays in the order the detection lists them; empty for a code
+// it does not build.
+std::vector<Kind> KindsOf(int target) {
+    using K = Kind;
+    struct Row {
+        std::initializer_list<int> codes;
+        std::initializer_list<Kind> kinds;
+    };
+    static const Row rows[] = {
+        {{1}, {K::Panel}},
+        {{2}, {K::Crt}},
+        {{4}, {K::Tv}},
+        {{8, 0x10}, {K::Digital}},
+        {{0x2b}, {K::WiDi}},
+        {{0x31}, {K::Dp}},
+        {{3, 0x103, 0x203}, {K::Panel, K::Crt}},
+        {{5, 0x105, 0x205}, {K::Panel, K::Tv}},
+        {{9, 0x11, 0x109, 0x111, 0x209, 0x211}, {K::Panel, K::Digital}},
+        {{0x19, 0x119, 0x219}, {K::Panel, K::WiDi}},
+        {{0x32, 0x132}, {K::Panel, K::Dp}},
+        {{7, 0x107}, {K::Panel, K::Crt, K::Tv}},
+        {{0xb, 0x12, 0x10b, 0x112}, {K::Panel, K::Crt, K::Digital}},
+        {{0xd, 0x13, 0x10d, 0x113}, {K::Panel, K::Tv, K::Digital}},
+        {{0x1a, 0x11a}, {K::Panel, K::WiDi, K::Crt}},
+        {{0x1b, 0x1d, 0x11b, 0x11d}, {K::Panel, K::WiDi, K::Digital}},
+        {{0x1c, 0x11c}, {K::Panel, K::WiDi, K::Tv}},
+        {{0x33, 0x133}, {K::Panel, K::Dp, K::Crt}},
+        {{0x34, 0x36, 0x134, 0x136}, {K::Panel, K::Dp, K::Digital}},
+        {{0x35, 0x135}, {K::Panel, K::Dp, K::Tv}},
+        {{0x37, 0x137}, {K::Panel, K::Dp, K::WiDi}},
+        {{0xf, 0x16, 0x123, 0x125}, {K::Panel, K::Crt, K::Tv, K::Digital}},
+        {{0x1e, 0x20, 0x126, 0x128}, {K::Panel, K::WiDi, K::Crt, K::Digital}},
+        {{0x1f, 0x127}, {K::Panel, K::WiDi, K::Crt, K::Tv}},
+        {{0x27, 0x2a, 0x129, 0x12c}, {K::Panel, K::WiDi, K::Digital, K::Tv}},
+        {{0x38, 0x3a, 0x138, 0x13a}, {K::Panel, K::Dp, K::Digital, K::Crt}},
+        {{0x39, 0x139}, {K::Panel, K::Dp, K::Crt, K::Tv}},
+        {{0x3b, 0x13b}, {K::Panel, K::Dp, K::Crt, K::WiDi}},
+        {{0x3c, 0x3f, 0x13c, 0x13f}, {K::Panel, K::Dp, K::Digital, K::Tv}},
+        {{0x3e, 0x41, 0x13e, 0x141}, {K::Panel, K::Dp, K::Digital, K::WiDi}},
+        {{0x40, 0x140}, {K::Panel, K::Dp, K::Tv, K::WiDi}},
+    };
+    for (const Row& row : rows)
+        if (In(target, row.codes)) return row.kinds;
+    return {};
+}
+
+Display DisplayOf(const DisplayTopology& t, Kind kind) {
+    switch (kind) {
+        case Kind::Panel: return {t.m_nidLCD, static_cast<UINT32>(DISPLAYCONFIG_OUTPUT_TECHNOLOGY_INTERNAL)};
+        case Kind::Crt: return {t.m_nidCRT, DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HD15};
+        case Kind::Tv: return {t.m_nidTV, DISPLAYCONFIG_OUTPUT_TECHNOLOGY_SVIDEO};
+        case Kind::Digital:
+            return {t.m_nidDVI, static_cast<UINT32>(t.m_bDviPath ? DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DVI
+                                                                 : DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI)};
+        case Kind::WiDi: return {t.m_nidWiDi, DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI};
+        case Kind::Dp: return {t.m_nidDP, DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DISPLAYPORT_EXTERNAL};
+    }
+    return {};
+}
+
+UINT32 ExtendTopologyFlagOf(int target) noexcept {
+    auto inRange = [target](int lo, int hi) { return target >= lo && target <= hi; };
+    if (target == 1) return SDC_TOPOLOGY_INTERNAL;
+    if (In(target, {2, 4, 8, 0x10, 0x2b, 0x31})) return SDC_TOPOLOGY_EXTERNAL;
+    if (In(target, {3, 5, 7, 9, 0xb, 0xd, 0xf, 0x27, 0x28, 0x2a}) || inRange(0x11, 0x17) || inRange(0x19, 0x1b) ||
+        inRange(0x1d, 0x20) || inRange(0x32, 0x41))
+        return SDC_TOPOLOGY_CLONE;
+    if (In(target, {0x103, 0x105, 0x107, 0x109, 0x10b, 0x10d, 0x111, 0x112, 0x113, 0x203, 0x205, 0x209, 0x211, 0x219,
+                    0x232}) ||
+        inRange(0x119, 0x11d) || inRange(0x123, 0x12c) || inRange(0x132, 0x141))
+        return SDC_TOPOLOGY_EXTEND;
+    return 0;
+}
+
+struct WideConfig {
+    DISPLAYCONFIG_PATH_INFO paths[6] = {};
+    DISPLAYCONFIG_MODE_INFO modes[12] = {};
+};
+
+void WidePath(WideConfig& c, UINT32 index, const LUID& adapter, UINT32 source, UINT32 sourceMode, UINT32 target,
+              UINT32 targetMode, UINT32 targetStatus, UINT32 technology, const int* entry, bool refresh) {
+    DISPLAYCONFIG_PATH_INFO& p = c.paths[index];
+    p.sourceInfo.adapterId = adapter;
+    p.sourceInfo.id = source;
+    p.sourceInfo.modeInfoIdx = sourceMode;
+    p.sourceInfo.statusFlags = 1;
+    p.targetInfo.adapterId = adapter;
+    p.targetInfo.id = target;
+    p.targetInfo.modeInfoIdx = targetMode;
+    p.targetInfo.outputTechnology = static_cast<DISPLAYCONFIG_VIDEO_OUTPUT_TECHNOLOGY>(technology);
+    p.targetInfo.rotation = RotationOf(entry[4]);
+    p.targetInfo.scaling = DISPLAYCONFIG_SCALING_IDENTITY;
+    if (refresh && entry[3] != 0 && entry[5] != 0) {
+        p.targetInfo.refreshRate.Numerator = static_cast<UINT32>(entry[3]);
+        p.targetInfo.refreshRate.Denominator = static_cast<UINT32>(entry[5]);
+    }
+    p.targetInfo.scanLineOrdering = DISPLAYCONFIG_SCANLINE_ORDERING_PROGRESSIVE;
+    p.targetInfo.targetAvailable = TRUE;
+    p.targetInfo.statusFlags = targetStatus;
+    p.flags = DISPLAYCONFIG_PATH_ACTIVE;
+}
+
+void WideTargetMode(WideConfig& c, UINT32 index, const LUID& adapter, UINT32 id,
+                    const DISPLAYCONFIG_VIDEO_SIGNAL_INFO& timing) {
+    DISPLAYCONFIG_MODE_INFO& m = c.modes[index];
+    m.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_TARGET;
+    m.id = id;
+    m.adapterId = adapter;
+    m.targetMode.targetVideoSignalInfo = timing;
+}
+
+void WideSourceMode(WideConfig& c, UINT32 index, const LUID& adapter, UINT32 source, int width, int height, int bpp,
+                    LONG x, LONG y) {
+    DISPLAYCONFIG_MODE_INFO& m = c.modes[index];
+    m.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE;
+    m.id = source;
+    m.adapterId = adapter;
+    m.sourceMode.width = static_cast<UINT32>(std::max(width, height));
+    m.sourceMode.height = static_cast<UINT32>(std::min(width, height));
+    m.sourceMode.pixelFormat = PixelFormatOf(bpp);
+    m.sourceMode.position.x = x;
+    m.sourceMode.position.y = y;
+}
+
+// Clears the clone flag again on leaving when the call set it itself.
+class CloneFlagScope {
+public:
+    CloneFlagScope(DisplayTopology& t, bool set) : t_(t), saved_(t.m_bClone) {
+        if (set) t_.m_bClone = 1;
+        set_ = set;
+    }
+    ~CloneFlagScope() {
+        if (set_) t_.m_bClone = saved_;
+    }
+
+private:
+    DisplayTopology& t_;
+    int saved_;
+    bool set_ = false;
+};
+
+// One attempt of TryExtendDesktop: ERROR_SUCCESS when the configuration took.
+LONG ExtendAttempt(DisplayTopology& t, int target, DisplaySettingsRecord& record, int applyNow) {
+    const DisplayApi& api = DisplayFunctions();
+    const std::vector<Kind> kinds = KindsOf(target);
+    if (kinds.empty()) return ERROR_INVALID_PARAMETER;
+    std::vector<Display> displays;
+    for (Kind k : kinds) displays.push_back(DisplayOf(t, k));
+    const LUID adapter = t.m_adapterId;
+    const UINT32 supplied = SDC_USE_SUPPLIED_DISPLAY_CONFIG;
+    WideConfig c;
+    UINT32 pathCount = 0, modeCount = 0;
+
+    if (displays.size() == 1) {
+        const Display& d = displays[0];
+        int* e0 = record.entry[0];
+        DISPLAYCONFIG_VIDEO_SIGNAL_INFO timing = t.m_timing[0];
+        Resolution size = {static_cast<int>(timing.activeSize.cx), static_cast<int>(timing.activeSize.cy)};
+        if (Empty(timing)) {
+            t.QueryPreferredMode(d.id, &size, &timing);
+            ClearEntry(e0);
+        }
+        WideTargetMode(c, 0, adapter, d.id, timing);
+        WideSourceMode(c, 1, adapter, 0, EntryEmpty(e0) ? size.first : e0[0], EntryEmpty(e0) ? size.second : e0[1],
+                       e0[2], 0, 0);
+        WidePath(c, 0, adapter, 0, 1, d.id, 0, 3, d.technology, e0, true);
+        c.paths[0].sourceInfo.statusFlags = 3;
+        c.paths[0].targetInfo.scaling = DISPLAYCONFIG_SCALING_STRETCHED;
+        pathCount = 1;
+        modeCount = 2;
+    } else {
+        // Target modes and preferred sizes; an external display without a saved
+        // timing takes its preferred mode and empties its record entry.
+        static constexpr int kEntryOfExternal[4] = {0, 0, 2, 3};
+        std::vector<DISPLAYCONFIG_VIDEO_SIGNAL_INFO> timings(displays.size());
+        std::vector<Resolution> preferred(displays.size(), Resolution{0, 0});
+        t.QueryPreferredMode(displays[0].id, &preferred[0], &timings[0]);
+        for (size_t k = 1; k < displays.size(); ++k) {
+            DISPLAYCONFIG_VIDEO_SIGNAL_INFO preferredTiming = {};
+            t.QueryPreferredMode(displays[k].id, &preferred[k], &preferredTiming);
+            if (!Empty(t.m_timing[k - 1])) {
+                timings[k] = t.m_timing[k - 1];
+            } else {
+                timings[k] = preferredTiming;
+                ClearEntry(record.entry[kEntryOfExternal[k]]);
+            }
+        }
+        if (t.m_bClone) {
+            const int* e0 = record.entry[0];
+            int w = e0[0], h = e0[1];
+            if (EntryEmpty(e0)) {
+                if (t.m_bSmallPanel == 1) w = 800, h = 600;
+                else if (t.m_commonMode.first != 0) std::tie(w, h) = t.m_commonMode;
+                else w = 1024, h = 768;
+            }
+            WideSourceMode(c, 1, adapter, 0, w, h, e0[2], 0, 0);
+            for (size_t k = 0; k < displays.size(); ++k) {
+                const UINT32 mode = k == 0 ? 0 : static_cast<UINT32>(k + 1);
+                WideTargetMode(c, mode, adapter, displays[k].id, timings[k]);
+                const int* rotation = k < 2 ? record.entry[0] : record.entry[k];
+                WidePath(c, static_cast<UINT32>(k), adapter, 0, 1, displays[k].id, mode, k < 2 ? 1 : 3,
+                         displays[k].technology, rotation, false);
+            }
+            pathCount = static_cast<UINT32>(displays.size());
+            modeCount = pathCount + 1;
+        } else {
+            LONG x = preferred[0].first;
+            for (size_t k = 0; k < displays.size(); ++k) {
+                const int* e = record.entry[k];
+                int w = e[0], h = e[1];
+                LONG px = e[6], py = e[7];
+                const bool firstPair = k < 2 && EntryEmpty(record.entry[0]);
+                if (firstPair || (k >= 2 && EntryEmpty(e))) {
+                    w = preferred[k].first, h = preferred[k].second;
+                    px = k == 0 ? 0 : x, py = 0;
+                }
+                WideTargetMode(c, static_cast<UINT32>(2 * k), adapter, displays[k].id, timings[k]);
+                WideSourceMode(c, static_cast<UINT32>(2 * k + 1), adapter, static_cast<UINT32>(k), w, h, e[2], px,
+                               py);
+                if (k >= 1) x += static_cast<LONG>(c.modes[2 * k + 1].sourceMode.width);
+                WidePath(c, static_cast<UINT32>(k), adapter, static_cast<UINT32>(k), static_cast<UINT32>(2 * k + 1),
+                         displays[k].id, static_cast<UINT32>(2 * k), k == 0 ? 1 : 3, displays[k].technology, e, true);
+                const UINT32 n = static_cast<UINT32>(k + 1);
+                // The two- and three-display parts go on at once before the next display is added.
+                if (n >= 2 && n < displays.size() && !t.m_bProfileApply)
+                    api.SetDisplayConfig(n, c.paths, 2 * n, c.modes, supplied | SDC_APPLY);
+            }
+            pathCount = static_cast<UINT32>(displays.size());
+            modeCount = 2 * pathCount;
+        }
+    }
+
+    if (applyNow) return api.SetDisplayConfig(pathCount, c.paths, modeCount, c.modes,
+                                              supplied | SDC_APPLY | SDC_SAVE_TO_DATABASE);
+    LONG rc = api.SetDisplayConfig(pathCount, c.paths, modeCount, c.modes, supplied | SDC_VALIDATE);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = api.SetDisplayConfig(pathCount, c.paths, modeCount, c.modes, supplied | SDC_APPLY | SDC_SAVE_TO_DATABASE);
+    if (rc == ERROR_SUCCESS) {
+        ::OutputDebugStringW(L"[ODM] last Extended succeeded");
+        if (t.m_bExtendBeforeClone) {
+            ::OutputDebugStringW(L"[ODM] Do SetMinRes2");
+            SetMinRes(t);
+        }
+    }
+    return rc;
+}
+
+}  // namespace
+
+int TryExtendDesktop(DisplayTopology& t, int target, DisplaySettingsRecord& record, int applyNow) {
+    if (!t.HasApi()) return 0;
+    const DisplayApi& api = DisplayFunctions();
+    CloneFlagScope clone(t, In(target, {3, 5, 9, 0x11, 0x19, 0x32}));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EnsureAdapterId(t);
+        if (ExtendAttempt(t, target, record, applyNow) == ERROR_SUCCESS) {
+            ClearTimings(t);
+            return 1;
+        }
+        if (attempt == 0 && t.m_nVendor == kVendorAti) {
+            t.RefreshAtiTargetIds();
+            continue;
+        }
+        break;
+    }
+    ::OutputDebugStringW(L"Trying SDC_TOPOLOGY command");
+    const UINT32 topology = ExtendTopologyFlagOf(target);
+    if (topology && api.SetDisplayConfig(0, nullptr, 0, nullptr, SDC_APPLY | topology) == ERROR_SUCCESS) {
+        ClearTimings(t);
+        return 1;
+    }
+    ::OutputDebugStringW(L"fail: SDC_TOPOLOGY command");
+    return 0;
+}
+
+int SetMinRes(DisplayTopology& t) {
+    const int displays = std::max(t.m_nConnectedCount, 1);
+    std::vector<Resolution> all;
+    for (int i = 0; i < displays; ++i) {
+        int count = 0;
+        std::vector<Resolution> list;
+        ListDisplayResolutions(i, count, list);
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    std::sort(all.begin(), all.end(), std::greater<Resolution>());
+    Resolution common = {1024, 768};
+    for (size_t i = 0; i < all.size();) {
+        size_t j = i;
+        while (j < all.size() && all[j] == all[i]) ++j;
+        if (static_cast<int>(j - i) >= displays) {
+            common = all[i];
+            break;
+        }
+        i = j;
+    }
+    if (common.first < 1024 || common.second < 768) {
+        std::vector<Resolution> preferred = t.m_preferredModes;
+        std::sort(preferred.begin(), preferred.end());
+        common = preferred.empty() || preferred[0].first == 0 || preferred[0].second == 0 ? Resolution{1024, 768}
+                                                                                           : preferred[0];
+    }
+    t.m_commonMode = common;
+    DisplayWait(1200);
+    for (int i = 0; i < displays; ++i) {
+        SetDeviceDisplayMode(i, common.first, common.second);
+        DisplayWait(1200);
+    }
+    return 1;
+}
+
+namespace {
+
 // The back end's own switch, the last resort off ATI adapters.
 int AskBackEnd(DisplayTopology& t, int target) {
     CVGA* vga = t.m_pOwner->m_pVGA.get();
@@ -287,23 +611,55 @@ DISPLAYCONFIG_VIDEO_SIGNAL_INFO ActiveTargetTiming(UINT32 id) {
 
 }  // namespace
 
+namespace {
+
+// Codes applied as three or more displays through TryExtendDesktop.
+bool IsMultiDisplayCode(int target) {
+    auto inRange = [target](int lo, int hi) { return target >= lo && target <= hi; };
+    return In(target, {7, 0xb, 0xd, 0xf, 0x1a, 0x1b, 0x27, 0x28, 0x2a}) || inRange(0x12, 0x17) ||
+           inRange(0x1d, 0x20) || inRange(0x33, 0x41);
+}
+
+class MultiDisplayFlagScope {
+public:
+    MultiDisplayFlagScope(DisplayTopology& t, bool set) : t_(t) { t_.m_bMultiDisplay = set ? 1 : 0; }
+    ~MultiDisplayFlagScope() { t_.m_bMultiDisplay = 0; }
+
+private:
+    DisplayTopology& t_;
+};
+
+}  // namespace
+
 int ApplyExtendWithRetry(DisplayTopology& t, DisplaySettingsRecord& record, int target) {
     if (!t.m_pOwner) return 0;
     ClearTimings(t);
+    const bool ownerMulti = t.m_pOwner->m_bMultiDisplay != 0;
     DisplayProfileStore* profile = t.m_pOwner->m_pProfile.get();
     if (target == 1 && g_bAuditMode) {
         if (profile) profile->ClearSavedTimings();
-        if (TrySetDisplayConfig(t, record, 1, 0)) return 1;
-        ::OutputDebugStringW(L"check: ChangeDisplayCombination(LCONLY, inAuditMode)");
+        if (ownerMulti ? TryExtendDesktop(t, 1, record, 0) : TrySetDisplayConfig(t, record, 1, 0)) return 1;
+        ::OutputDebugStringW(ownerMulti ? L"check: ChangeMultiDisplayCombination(LCONLY, inAuditMode)"
+                                        : L"check: ChangeDisplayCombination(LCONLY, inAuditMode)");
     }
     bool profileFailed = false;
     if (profile && profile->TakeSavedTimings(t.m_timing)) {
-        if (TrySetDisplayConfig(t, record, target, 0)) return 1;
+        int applied = 0;
+        if (ownerMulti) {
+            t.m_bProfileApply = 1;
+            applied = TryExtendDesktop(t, target, record, 0);
+            t.m_bProfileApply = 0;
+        } else {
+            applied = TrySetDisplayConfig(t, record, target, 0);
+        }
+        if (applied) return 1;
         ClearTimings(t);
         ClearEntry(record.entry[0]);
         profileFailed = true;
     }
 
+    const bool multi = IsMultiDisplayCode(target);
+    MultiDisplayFlagScope multiFlag(t, multi);
     UINT32 selected = t.m_nidLCD;
     int single = 1;
     switch (target) {
@@ -314,20 +670,37 @@ int ApplyExtendWithRetry(DisplayTopology& t, DisplaySettingsRecord& record, int 
         case 0x19: selected = t.m_nidWiDi, single = 0x2b; break;
         case 0x32: selected = t.m_nidDP, single = 0x31; break;
         default:
+            if (multi) break;
+            if (ownerMulti) {
+                if (TryExtendDesktop(t, target, record, 0)) return 1;
+                ::OutputDebugStringW(L"fail: ChangeMultiDisplayCombination(no CLONE, no Profile)...");
+                break;
+            }
             if (TrySetDisplayConfig(t, record, target, 0)) return 1;
             ::OutputDebugStringW(L"fail: ChangeDisplayEx(no CLONE, no Profile)...");
             if (t.m_nVendor != kVendorAti) return AskBackEnd(t, target);
             break;
     }
 
-    // The external display alone first, so that its own timing is known for the clone.
     ClearTimings(t);
-    DisplaySettingsRecord alone = record;
-    TrySetDisplayConfig(t, alone, single, 1);
+    if (!multi) {
+        // The external display alone first, so that its own timing is known for the clone.
+        DisplaySettingsRecord alone = record;
+        TrySetDisplayConfig(t, alone, single, 1);
+    }
     if (t.m_bSmallPanel == -1) {
         Resolution panel = {0, 0};
         t.QueryPreferredMode(t.m_nidLCD, &panel);
         t.m_bSmallPanel = panel.first != 0 && panel.first <= 1024 && panel.second <= 600 ? 1 : 0;
+    }
+    if (multi) {
+        for (int k = 0; k < 3; ++k)
+            t.m_timing[k] = t.m_externalIds[k] ? ActiveTargetTiming(t.m_externalIds[k])
+                                               : DISPLAYCONFIG_VIDEO_SIGNAL_INFO{};
+        ClearEntry(record.entry[0]);
+        if (!TryExtendDesktop(t, target, record, 1))
+            ::OutputDebugStringW(L"fail: ChangeMultiDisplayCombination...");
+        return 1;
     }
     const int* e0 = record.entry[0];
     if (!EntryEmpty(e0) && !profileFailed) SetOptimalResolution(60, e0[0], e0[1], 32);

@@ -57,6 +57,12 @@ public:
 // Windows still in audit or out-of-box setup (the ImageState of the setup
 // state); re-read by the registry profile store.
 extern int g_bAuditMode;
+// The display model group of the maker's model table (0 until known); groups
+// 4, 5 and 10 fix the size of the panel-only profile.
+extern int g_nDisplayModelGroup;
+// The BIOS model code the display side last took from the engine's BIOS
+// interface (0 until taken).
+extern int g_nDisplayModelCode;
 
 // The NVIDIA interface the engine uses on Optimus machines.
 class NvApiBinding {

@@ -93,6 +93,10 @@ struct DisplaySettingsRecord;
 // one external display), falling back to Windows' own topologies and then
 // to the graphics back end.
 int TrySetDisplayConfig(DisplayTopology& topology, DisplaySettingsRecord& record, int target, int applyNow);
+// The panel with up to three external displays, cloned (clone flag) or extended.
+int TryExtendDesktop(DisplayTopology& topology, int target, DisplaySettingsRecord& record, int applyNow);
+// Brings every connected display to one common size; keeps it as the common mode.
+int SetMinRes(DisplayTopology& topology);
 int ApplyExtendWithRetry(DisplayTopology& topology, DisplaySettingsRecord& record, int target);
 // The SDC_TOPOLOGY_* flag Windows switches a two-display code with; 0 for none.
 [[nodiscard]] UINT32 TopologyFlagOf(int target) noexcept;
