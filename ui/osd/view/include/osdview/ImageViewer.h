@@ -17,7 +17,8 @@ namespace osdview {
 enum class OsdBuild { kWindows7, kWindows8 };
 
 // Where viewers report their failures (the module's diagnostics log).
-// Without one, reports go to the debugger output.
+// Without one, reports go to the debugger output; the modules set their
+// diagnostics log.
 using OsdReporter = void (*)(const char* text);
 void SetOsdReporter(OsdReporter reporter);
 void ReportOsd(const char* text);
