@@ -243,3 +243,45 @@ private:
     int m_nFirstVisible = 0;
     int m_nPrevSelection = 0;
 };
+
+class CDisplayMsgBoxDlg;
+
+// The message OSDs (map codes 48 and 52): one page per user-interface
+// language of "ofxKBDMSG.dll".
+class MSGImageViewer : public ImageViewerImp {
+public:
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+
+    // The page for a language id.
+    static int MessagePage(LANGID language);
+    static int NoticePage(LANGID language);
+
+private:
+    void DrawLanguagePage(int page);
+};
+
+// The notices of map code 26, shown in the display message box it owns.
+class NoticeMsgImageViewer : public ImageViewerImp {
+public:
+    NoticeMsgImageViewer();
+    // Stops the message box's effect and waits for it before freeing it.
+    ~NoticeMsgImageViewer() override;
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override;
+
+    CDisplayMsgBoxDlg* MsgBox() const { return m_pMsgBox.get(); }
+
+private:
+    std::unique_ptr<CDisplayMsgBoxDlg> m_pMsgBox;
+};
+
+// The airplane-mode wait picture (map code 29), one page per level.
+class AnimationImageViewer : public ImageViewerImp {
+public:
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+};
