@@ -53,7 +53,7 @@ std::vector<ImageViewerImp*> View_DisplayManager::Viewers() {
     if (m_build == osdview::OsdBuild::kWindows8) return {&m_HotkeyViewer, &m_PowerSwitchViewer, &m_TPPSViewer};
     return {&m_DummyViewer,       &m_HotkeyViewer,  &m_TurboModeViewer, &m_TPPSViewer,
             &m_PowerSwitchViewer, &m_MSGViewer,     &m_MultiDisplayViewer, &m_DisplayViewer,
-            &m_NoticeViewer,      &m_AnimationViewer};
+            &m_NoticeViewer,      &m_AnimationViewer, &m_RFViewer};
 }
 
 Controller* View_DisplayManager::CreateController() {
@@ -144,6 +144,9 @@ ImageViewerImp* View_DisplayManager::ChooseViewer(int ui_type, int& map_code) {
                     m_HotkeyViewer.SetValue("MAPCODE_ICON", map_code, EntryOr(model, "MAPCODE_ICON", map_code, 0));
                     return &m_HotkeyViewer;
                 }
+                m_RFViewer.SetValue("MAXINDEX", model.GetValue("MAXINDEX"));
+                for (int i = 0; i < 5; ++i) m_RFViewer.SetValue("WIRELESSSTATUS", i, status[i]);
+                return &m_RFViewer;
             }
             return nullptr;
         default: return nullptr;

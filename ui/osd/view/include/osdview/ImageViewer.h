@@ -285,3 +285,28 @@ public:
     void Draw() override;
     void Reset() override {}
 };
+
+// The airplane-mode result (map code 30): which radios are on or off, as a
+// ready-made page when all three are present, else composed.
+class RFImageViewer : public ImageViewerImp {
+public:
+    static constexpr int kRadios = 5;
+    enum LayoutMode { kNothing = -1, kNoPicture = 0, kComposed = 2, kReadyMade = 3 };
+
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+
+    int LayoutModeNow() const { return m_nLayoutMode; }
+
+private:
+    int BuildRadioLayout(const int (&states)[kRadios]);
+    void ReadStates(int (&states)[kRadios]) const;
+    void DrawRadioFast();
+    void DrawRadioComposite(const int (&states)[kRadios]);
+
+    int m_nLayoutMode = kNothing;
+    int m_nSlotCount = 0;
+    int m_nSlotRadio[2] = {};  // the state entry each slot shows
+    int m_nReadyPage = 0;
+};

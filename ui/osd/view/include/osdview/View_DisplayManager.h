@@ -39,6 +39,7 @@ public:
     PowerSwitchImageViewer& PowerSwitch() { return m_PowerSwitchViewer; }
     DisplayImageViewer& DisplaySwitch() { return m_DisplayViewer; }
     NoticeMsgImageViewer& Notice() { return m_NoticeViewer; }
+    RFImageViewer& Radios() { return m_RFViewer; }
 
     static constexpr UINT_PTR kKeyBlockTimer = 1;
     static constexpr UINT kKeyBlockMilliseconds = 5200;
@@ -67,4 +68,5 @@ private:
     DisplayImageViewer m_DisplayViewer;
     NoticeMsgImageViewer m_NoticeViewer;
     AnimationImageViewer m_AnimationViewer;
+    RFImageViewer m_RFViewer;
 };
