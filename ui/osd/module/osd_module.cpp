@@ -1,5 +1,9 @@
 #include <osdmodule/osd_module.h>
 
+#include <osdcontrol/diagnostics.h>
+
+#include <ovel/text.h>
+
 #include <ovelmfc/gdiplus.h>
 
 #include <cstdio>
@@ -12,6 +16,9 @@ void TraceException(const char* where, const char* what) {
     ::OutputDebugStringA(line);
 }
 
+// The viewers' failures go to the module's diagnostics.
+void ReportToDiagnostics(const char* text) { osd::ReportOsdMessage(ovel::WidenAnsi(text ? text : "").c_str()); }
+
 }  // namespace
 
 OsdWindowModule::OsdWindowModule(osdview::OsdBuild build, View_DisplayManager::ControllerFactory make_controller)
@@ -19,6 +26,7 @@ OsdWindowModule::OsdWindowModule(osdview::OsdBuild build, View_DisplayManager::C
 
 int OsdWindowModule::Create(Model& model, CWnd* parent) noexcept {
     if (view_) return 0;
+    osdview::SetOsdReporter(ReportToDiagnostics);
     try {
         Gdiplus::GdiplusStartupInput input;
         if (Gdiplus::GdiplusStartup(&gdiplus_token_, &input, nullptr) != Gdiplus::Ok) gdiplus_token_ = 0;

@@ -51,8 +51,9 @@ UINT View_DisplayManager::TemplateId() const { return m_nIDTemplate; }
 
 std::vector<ImageViewerImp*> View_DisplayManager::Viewers() {
     if (m_build == osdview::OsdBuild::kWindows8) return {&m_HotkeyViewer, &m_PowerSwitchViewer, &m_TPPSViewer};
-    return {&m_DummyViewer, &m_HotkeyViewer, &m_TurboModeViewer, &m_TPPSViewer, &m_PowerSwitchViewer,
-            &m_MultiDisplayViewer, &m_DisplayViewer};
+    return {&m_DummyViewer,       &m_HotkeyViewer,  &m_TurboModeViewer, &m_TPPSViewer,
+            &m_PowerSwitchViewer, &m_MSGViewer,     &m_MultiDisplayViewer, &m_DisplayViewer,
+            &m_NoticeViewer,      &m_AnimationViewer, &m_RFViewer};
 }
 
 Controller* View_DisplayManager::CreateController() {
@@ -123,12 +124,14 @@ ImageViewerImp* View_DisplayManager::ChooseViewer(int ui_type, int& map_code) {
             target.SetValue("INDEX", model.GetValue("INDEX"));
             return chosen;
         }
+        case 2: return windows7 ? &m_NoticeViewer : nullptr;
+        case 3: return windows7 ? &m_MSGViewer : nullptr;
         case 4:
             if (!windows7) return nullptr;
             if (map_code == kAirplaneAnimationCode) {
                 SetTimer(kKeyBlockTimer, kKeyBlockMilliseconds);
-                ValueOr(model, "MAXLEVEL", 3);
-                return nullptr;
+                m_AnimationViewer.SetValue("MAXLEVEL", ValueOr(model, "MAXLEVEL", 3));
+                return &m_AnimationViewer;
             }
             if (map_code == kAirplaneResultCode) {
                 ShowWindow(SW_HIDE);
@@ -141,6 +144,9 @@ ImageViewerImp* View_DisplayManager::ChooseViewer(int ui_type, int& map_code) {
                     m_HotkeyViewer.SetValue("MAPCODE_ICON", map_code, EntryOr(model, "MAPCODE_ICON", map_code, 0));
                     return &m_HotkeyViewer;
                 }
+                m_RFViewer.SetValue("MAXINDEX", model.GetValue("MAXINDEX"));
+                for (int i = 0; i < 5; ++i) m_RFViewer.SetValue("WIRELESSSTATUS", i, status[i]);
+                return &m_RFViewer;
             }
             return nullptr;
         default: return nullptr;

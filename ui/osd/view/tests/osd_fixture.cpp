@@ -130,6 +130,7 @@ void OsdViewTest::SetUp() {
     TestApp();
     OsdViewTest_reports().clear();
     osdview::SetOsdReporter(&RecordReport);
+    SetLanguages(0x0409, 0x0409);
     FillModel(model_);
 }
 

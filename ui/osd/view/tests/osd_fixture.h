@@ -43,6 +43,10 @@ testsupport::ClientPixels ShotWhen(HWND window, const std::function<bool(const t
 // machine's PC type, no starter edition.
 void FillModel(Model& model);
 
+// The user's UI and the system's language ids the viewers see (English
+// unless set; each test starts with English).
+void SetLanguages(LANGID ui, LANGID system);
+
 // What the viewers reported during the running test.
 std::vector<std::string>& OsdViewTest_reports();
 

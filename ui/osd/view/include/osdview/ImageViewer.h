@@ -17,7 +17,8 @@ namespace osdview {
 enum class OsdBuild { kWindows7, kWindows8 };
 
 // Where viewers report their failures (the module's diagnostics log).
-// Without one, reports go to the debugger output.
+// Without one, reports go to the debugger output; the modules set their
+// diagnostics log.
 using OsdReporter = void (*)(const char* text);
 void SetOsdReporter(OsdReporter reporter);
 void ReportOsd(const char* text);
@@ -241,4 +242,71 @@ private:
     int m_nModeCode[kRowLength] = {};
     int m_nFirstVisible = 0;
     int m_nPrevSelection = 0;
+};
+
+class CDisplayMsgBoxDlg;
+
+// The message OSDs (map codes 48 and 52): one page per user-interface
+// language of "ofxKBDMSG.dll".
+class MSGImageViewer : public ImageViewerImp {
+public:
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+
+    // The page for a language id.
+    static int MessagePage(LANGID language);
+    static int NoticePage(LANGID language);
+
+private:
+    void DrawLanguagePage(int page);
+};
+
+// The notices of map code 26, shown in the display message box it owns.
+class NoticeMsgImageViewer : public ImageViewerImp {
+public:
+    NoticeMsgImageViewer();
+    // Stops the message box's effect and waits for it before freeing it.
+    ~NoticeMsgImageViewer() override;
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override;
+
+    CDisplayMsgBoxDlg* MsgBox() const { return m_pMsgBox.get(); }
+
+private:
+    std::unique_ptr<CDisplayMsgBoxDlg> m_pMsgBox;
+};
+
+// The airplane-mode wait picture (map code 29), one page per level.
+class AnimationImageViewer : public ImageViewerImp {
+public:
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+};
+
+// The airplane-mode result (map code 30): which radios are on or off, as a
+// ready-made page when all three are present, else composed.
+class RFImageViewer : public ImageViewerImp {
+public:
+    static constexpr int kRadios = 5;
+    enum LayoutMode { kNothing = -1, kNoPicture = 0, kComposed = 2, kReadyMade = 3 };
+
+    int Prepare() override;
+    void Draw() override;
+    void Reset() override {}
+
+    int LayoutModeNow() const { return m_nLayoutMode; }
+
+private:
+    int BuildRadioLayout(const int (&states)[kRadios]);
+    void ReadStates(int (&states)[kRadios]) const;
+    void DrawRadioFast();
+    void DrawRadioComposite(const int (&states)[kRadios]);
+
+    int m_nLayoutMode = kNothing;
+    int m_nSlotCount = 0;
+    int m_nSlotRadio[2] = {};  // the state entry each slot shows
+    int m_nReadyPage = 0;
 };

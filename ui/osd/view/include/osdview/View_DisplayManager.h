@@ -38,6 +38,8 @@ public:
     HotkeyImageViewer& Hotkey() { return m_HotkeyViewer; }
     PowerSwitchImageViewer& PowerSwitch() { return m_PowerSwitchViewer; }
     DisplayImageViewer& DisplaySwitch() { return m_DisplayViewer; }
+    NoticeMsgImageViewer& Notice() { return m_NoticeViewer; }
+    RFImageViewer& Radios() { return m_RFViewer; }
 
     static constexpr UINT_PTR kKeyBlockTimer = 1;
     static constexpr UINT kKeyBlockMilliseconds = 5200;
@@ -61,6 +63,10 @@ private:
     TurboModeImageViewer m_TurboModeViewer;
     TPPSImageViewer m_TPPSViewer;
     PowerSwitchImageViewer m_PowerSwitchViewer;
+    MSGImageViewer m_MSGViewer;
     MultiDisplayImageViewer m_MultiDisplayViewer;
     DisplayImageViewer m_DisplayViewer;
+    NoticeMsgImageViewer m_NoticeViewer;
+    AnimationImageViewer m_AnimationViewer;
+    RFImageViewer m_RFViewer;
 };
