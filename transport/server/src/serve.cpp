@@ -167,8 +167,11 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         cmdtransport::WriteCommandLogAnsi(line);
         console += line + "\r\n";
     }
-    // The reply is in place: the sender goes on now, while the console line
-    // is queued and the view and the mapping are closed.
+    // The reply is in place. The view and the mapping are closed before the
+    // sender goes on: it may create a fresh mapping of the same name for its
+    // next request at once. The console line is queued afterwards.
+    view.reset();
+    mapping.reset();
     ::ReplyMessage(0);
     if (!log && cmdtransport::CommandLogEnabled()) {
         cmdtransport::WriteCommandLogAnsi(request_shown);
