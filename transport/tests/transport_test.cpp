@@ -407,7 +407,9 @@ TEST_F(ServerSession, TheLogSwitchTakesEffectAtTheVeryNextRequest) {
     std::string log;
     ASSERT_TRUE(PumpUntil([&] {
         log = ServerLog();
-        return Contains(log, param(4713)) && Contains(log.substr(log.find(param(4713))), "Send Commplete");
+        // Only the request: a line the server writes while this test holds
+        // the file open to read it is lost (the log is not shared).
+        return Contains(log, param(4713));
     })) << log;
     set_switch(0);
     OVELCMD_SetParamValue(h, 0, 4714);
