@@ -175,6 +175,12 @@ TEST_F(ComboBoxTest, LateFocusLossAfterTheListClosedChangesNothing) {
     EXPECT_FALSE(combo_.m_pDropList);
     EXPECT_EQ(combo_.GetCurSel(), 2);
     EXPECT_EQ(dlg_.notes, std::vector<Note>{Changed(2)});
+    // The destroyed list's own focus loss comes from the display server, late:
+    // it is taken before the next press (a late one would close the new list).
+    for (const DWORD until = ::GetTickCount() + 300; static_cast<LONG>(until - ::GetTickCount()) > 0;) {
+        Pump();
+        ::Sleep(10);
+    }
     // The next press opens a list again.
     EXPECT_TRUE(Open());
 }
