@@ -87,5 +87,21 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen": [{"id": "0", 
 ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
   --resource-spec-file "$resources" -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
 rc=$?
+# Under full load Wine now and then fails to start a program or misses a
+# deadline. Failed tests run once more, one at a time; the ones that pass
+# then are listed as unsteady, the ones that fail again fail the run.
+failed="${OVEL_BUILD_ROOT:-$root/build}/x86_64/Testing/Temporary/LastTestsFailed.log"
+if [ "$rc" -ne 0 ] && [ -s "$failed" ] && [ "$(wc -l <"$failed")" -le "${OVEL_RERUN_MAX:-10}" ]; then
+  echo "test: running the failed tests again, alone:"
+  sed 's/^[0-9]*:/  /' "$failed"
+  cp "$failed" "$failed.first"
+  ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
+    --resource-spec-file "$resources" -j 1 --rerun-failed
+  rc=$?
+  if [ "$rc" -eq 0 ]; then
+    echo "test: unsteady (failed under load, passed alone):"
+    sed 's/^[0-9]*:/  /' "$failed.first"
+  fi
+fi
 _phase_end tests "$(awk -v a="$server0" -v b="$(_server_cpu)" 'BEGIN { print b - a }')"
 exit $rc

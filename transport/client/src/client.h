@@ -142,8 +142,9 @@ ClientState& State();
 bool SendServerRequest(const std::string& request, std::string& reply);
 
 // Asks the launcher for a new server, waits for it, and tells the XML
-// monitors "RestartServer".
-void RequestServerRestart();
+// monitors "RestartServer". A hung server's window, still there until the
+// launcher ends it, is not taken for the new one.
+void RequestServerRestart(HWND hung = nullptr);
 
 bool CreateClientWindow();
 void DestroyClientWindow();

@@ -119,7 +119,8 @@ void OnWatchTimer() {
     ClientState& state = State();
     static DWORD silentSince = 0;
     static bool silent = false;
-    if (HWND server = state.server.Find()) {
+    HWND server = state.server.Find();
+    if (server) {
         if (Answers(server)) {
             silent = false;
             return;
@@ -137,7 +138,7 @@ void OnWatchTimer() {
     }
     silent = false;
     state.running.WriteDiagnostics(state.records);
-    RequestServerRestart();
+    RequestServerRestart(server);
 }
 
 LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -213,7 +214,7 @@ void DestroyClientWindow() {
     ::UnregisterClassW(cmdtransport::kClientClass, state.instance);
 }
 
-void RequestServerRestart() {
+void RequestServerRestart(HWND hung) {
     ClientState& state = State();
     {
         ovel::UniqueHandle event(::OpenEventW(EVENT_MODIFY_STATE, FALSE, ovel::kLauncherEventName));
@@ -237,7 +238,13 @@ void RequestServerRestart() {
     cmdtransport::WriteCommandLogAnsi("|                 Server ReStart From Client!!!!                     |");
     cmdtransport::WriteCommandLogAnsi(rule);
 
-    for (int wait = 0; wait < kRestartWaits && !state.server.Find(); ++wait) ::Sleep(kRestartWaitMs);
+    // A hung server's window stays until the launcher has ended it: only
+    // another window is the new server.
+    for (int wait = 0; wait < kRestartWaits; ++wait) {
+        HWND found = state.server.Find();
+        if (found && found != hung) break;
+        ::Sleep(kRestartWaitMs);
+    }
 
     XmlCmdMessage notice;
     notice.Name = "RestartServer";
