@@ -57,6 +57,14 @@ protected:
         Pump();
         return WindowRectOf(combo_.m_hWnd);
     }
+    // A destroyed list's focus changes come from the display server, late:
+    // they are taken before the next press (a late one would close the new list).
+    void SettleFocus() {
+        for (const DWORD until = ::GetTickCount() + 300; static_cast<LONG>(until - ::GetTickCount()) > 0;) {
+            Pump();
+            ::Sleep(10);
+        }
+    }
     static Note Changed(int index) { return {kComboSelectionChanged, kComboId, index, WM_LBUTTONUP}; }
 
     CEvoComboBox combo_;
@@ -97,6 +105,7 @@ TEST_F(ComboBoxTest, ListHeightAndPlacement) {
         Click(combo_, 100, 12);  // a press on the open combo closes it
         EXPECT_FALSE(combo_.m_pDropList);
         EXPECT_FALSE(::IsWindow(list->m_hWnd));
+        SettleFocus();
     }
     EXPECT_TRUE(dlg_.notes.empty());
 }
@@ -125,6 +134,7 @@ TEST_F(ComboBoxTest, RowClickReportsOnlyAChangedSelection) {
         EXPECT_FALSE(combo_.m_pDropList);
         EXPECT_EQ(combo_.GetCurSel(), c.clicked);
         EXPECT_EQ(dlg_.notes, c.reported ? std::vector<Note>{Changed(c.clicked)} : std::vector<Note>{});
+        SettleFocus();
     }
 }
 
@@ -175,12 +185,7 @@ TEST_F(ComboBoxTest, LateFocusLossAfterTheListClosedChangesNothing) {
     EXPECT_FALSE(combo_.m_pDropList);
     EXPECT_EQ(combo_.GetCurSel(), 2);
     EXPECT_EQ(dlg_.notes, std::vector<Note>{Changed(2)});
-    // The destroyed list's own focus loss comes from the display server, late:
-    // it is taken before the next press (a late one would close the new list).
-    for (const DWORD until = ::GetTickCount() + 300; static_cast<LONG>(until - ::GetTickCount()) > 0;) {
-        Pump();
-        ::Sleep(10);
-    }
+    SettleFocus();
     // The next press opens a list again.
     EXPECT_TRUE(Open());
 }
