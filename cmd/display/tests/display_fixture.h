@@ -121,6 +121,16 @@ private:
     std::vector<SavedValue> saved_;
 };
 
+// Moves the machine's display profiles aside for its lifetime (the store
+// under test starts with none) and puts them back afterwards.
+class ProfileKeysAside {
+public:
+    ProfileKeysAside();
+    ~ProfileKeysAside();
+    ProfileKeysAside(const ProfileKeysAside&) = delete;
+    ProfileKeysAside& operator=(const ProfileKeysAside&) = delete;
+};
+
 // Facts of a Windows 7 notebook.
 ovelcmd::display::MachineFacts Win7Notebook(int pcModel = 0);
 

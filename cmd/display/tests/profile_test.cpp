@@ -18,7 +18,6 @@ namespace {
 
 using namespace ovelcmd::display;
 
-constexpr wchar_t kBackup[] = L"Software\\Korvane\\pdlcore\\ProfileTestBackup";
 constexpr wchar_t kSetupState[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State";
 constexpr wchar_t kPanelMonitor[] = L"DISPLAY\\PNL1366\\4&1A2B3C&0&UID265988";
 constexpr wchar_t kCrtMonitor[] = L"DISPLAY\\CRT1280\\5&2B3C4D&0&UID256";
@@ -63,35 +62,10 @@ bool Exists(const wchar_t* profile) {
 class ProfileTest : public DisplayTest {
 protected:
     ProfileTest() {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBackup);
-        HKEY backup = nullptr;
-        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kBackup, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
-        HKEY profiles = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileRoot, 0, KEY_READ, &profiles) == ERROR_SUCCESS) {
-            HKEY copy = nullptr;
-            ::RegCreateKeyExW(backup, L"Profile", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr);
-            ::RegCopyTreeW(profiles, nullptr, copy);
-            ::RegCloseKey(copy);
-            ::RegCloseKey(profiles);
-        }
         imageState_ = ReadImageState();
-        ::RegCloseKey(backup);
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
         SetImageState(L"IMAGE_STATE_COMPLETE");
     }
     ~ProfileTest() override {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
-        HKEY saved = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kBackup) + L"\\Profile").c_str(), 0, KEY_READ,
-                            &saved) == ERROR_SUCCESS) {
-            HKEY profiles = nullptr;
-            ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProfileRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &profiles,
-                              nullptr);
-            ::RegCopyTreeW(saved, nullptr, profiles);
-            ::RegCloseKey(profiles);
-            ::RegCloseKey(saved);
-        }
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBackup);
         if (imageState_) SetImageState(*imageState_);
         else ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState");
     }
@@ -138,6 +112,7 @@ protected:
     std::vector<std::wstring> monitors_ = {kPanelMonitor, kCrtMonitor};
     int monitorReads_ = 0;
     CDisplayProfile* store_ = nullptr;
+    ProfileKeysAside profileKeys_;
     std::optional<std::wstring> imageState_;
 };
 
