@@ -130,6 +130,11 @@ protected:
 TEST_F(ToggleThroughServerTest, Intel) {
     ASSERT_NO_FATAL_FAILURE(Start({kIntelId, kIntelId, 10, kIntelLcd, kIntelCrt, 0}));
     ToggleThrough({1, 2, 3, 0x103}, 3);
+
+    // Reset from the extended desktop: the panel alone.
+    EXPECT_EQ(session_->Run({L"get:CmdDisplayControl::CmdResetDisplay", L"push"}),
+              "get CmdDisplayControl::CmdResetDisplay 1\npush 0\n");
+    EXPECT_EQ(ActiveOutputs(), Shows(1));
 }
 
 TEST_F(ToggleThroughServerTest, Optimus) {
