@@ -131,6 +131,17 @@ TEST_F(ToggleThroughServerTest, Intel) {
     ASSERT_NO_FATAL_FAILURE(Start({kIntelId, kIntelId, 10, kIntelLcd, kIntelCrt, 0}));
     ToggleThrough({1, 2, 3, 0x103}, 3);
 
+    // The settings window's four projection modes.
+    const std::pair<int, int> modes[] = {{2, 0x103}, {1, 2}, {3, 3}, {0, 1}};
+    for (const auto& [displayMode, code] : modes) {
+        EXPECT_EQ(session_->Run({L"get:CmdDisplaySetting::SetDisplayMode", L"int:0=" + std::to_wstring(displayMode),
+                                 L"int:1=1", L"push", L"rint:0"}),
+                  "get CmdDisplaySetting::SetDisplayMode 1\npush 0\nr0 1\n");
+        EXPECT_EQ(ActiveOutputs(), Shows(code)) << "mode " << displayMode;
+    }
+    ASSERT_EQ(session_->Run({L"get:CmdDisplaySetting::SetDisplayMode", L"int:0=2", L"int:1=1", L"push"}),
+              "get CmdDisplaySetting::SetDisplayMode 1\npush 0\n");
+
     // Reset from the extended desktop: the panel alone.
     EXPECT_EQ(session_->Run({L"get:CmdDisplayControl::CmdResetDisplay", L"push"}),
               "get CmdDisplayControl::CmdResetDisplay 1\npush 0\n");
