@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(simnb::SaveDisplayTopology(t));
         simnb::AppendLine(kWmi, L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(m.chassisType));
         // The monitors Windows lists, whose ids name the profiles.
-        simnb::SetLines(kWmi, kMonitorIds, {L"DISPLAY\\PNL1366\\4&1A2B3C&0&UID265988", L"DISPLAY\\CRT1280\\5&2B3C4D&0&UID256"});
+        simnb::SetLines(kWmi, kMonitorIds,
+                        {L"DISPLAY\\PNL1366\\4&1A2B3C&0&UID265988", L"DISPLAY\\CRT1280\\5&2B3C4D&0&UID256"});
         // Nothing on the NVIDIA processor's own outputs.
         simnb::SetDword(kNvApi, L"ConnectedOutputs", 0);
         session_ = std::make_unique<cmdtest::RealEngineSession>(EngineDir());
