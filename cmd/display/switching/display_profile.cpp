@@ -4,6 +4,8 @@
 #include <ovelcmd/display/display_mode.h>
 #include <ovelcmd/display/display_topology.h>
 
+#include "wmi_query.h"
+
 #include <objbase.h>
 #include <oleauto.h>
 #include <wbemcli.h>
@@ -26,6 +28,8 @@ constexpr CLSID kWbemAdministrativeLocator = {0xcb8555cc, 0x9128, 0x11d1,
                                               {0xad, 0x9b, 0x00, 0xc0, 0x4f, 0xd8, 0xfd, 0xff}};
 constexpr wchar_t kNotInitialised[] = L"CDisplayProfile is not initialized... ";
 constexpr wchar_t kDefaultProfile[] = L"disp_pro_000";
+constexpr wchar_t kMonitorQuery[] =
+    L"SELECT * FROM Win32_PNPEntity WHERE ClassGuid = '{4D36E96E-E325-11CE-BFC1-08002BE10318}'";
 
 std::wstring KeyPath(const wchar_t* name) { return std::wstring(kProfileRoot) + L"\\" + name; }
 
@@ -184,39 +188,13 @@ int CDisplayProfile::Init(CDisplayChanger& owner, MonitorIdReader reader) {
     return 1;
 }
 
-bool CDisplayProfile::ReadIdsFromWmi(std::vector<std::wstring>& ids) {
-    if (!m_pServices) return false;
-    BSTR language = ::SysAllocString(L"WQL");
-    BSTR query = ::SysAllocString(
-        L"SELECT * FROM Win32_PNPEntity WHERE ClassGuid = '{4D36E96E-E325-11CE-BFC1-08002BE10318}'");
-    IEnumWbemClassObject* objects = nullptr;
-    const HRESULT ran = m_pServices->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
-                                               nullptr, &objects);
-    ::SysFreeString(query);
-    ::SysFreeString(language);
-    if (FAILED(ran) || !objects) return false;
-    for (;;) {
-        IWbemClassObject* object = nullptr;
-        ULONG returned = 0;
-        if (objects->Next(WBEM_INFINITE, 1, &object, &returned) != WBEM_S_NO_ERROR || returned == 0) break;
-        VARIANT value;
-        ::VariantInit(&value);
-        if (SUCCEEDED(object->Get(L"DeviceID", 0, &value, nullptr, nullptr)) && value.vt == VT_BSTR && value.bstrVal)
-            ids.emplace_back(value.bstrVal);
-        ::VariantClear(&value);
-        object->Release();
-    }
-    objects->Release();
-    return true;
-}
-
 int CDisplayProfile::GetMonitorDeviceID() {
     if (!m_bInitialized || (!reader_ && !m_pServices)) {
         if (!m_bInitialized) Debug(kNotInitialised);
         return 0;
     }
     std::vector<std::wstring> ids;
-    if (reader_ ? !reader_(ids) : !ReadIdsFromWmi(ids)) return 0;
+    if (reader_ ? !reader_(ids) : wmi::TextValues(kMonitorQuery, L"DeviceID", ids) != wmi::Status::Ok) return 0;
     for (auto& id : m_szMonitorId) id.clear();
     m_nMonitorCount = 0;
     for (const auto& id : ids) {

@@ -2,6 +2,7 @@
 #include "display_fixture.h"
 
 #include <ovelcmd/display/display_commands.h>
+#include <ovelcmd/display/display_profile.h>
 
 #include <simnb/state.h>
 
@@ -40,22 +41,41 @@ TEST_F(MonitorCountTest, DefaultMonitorsLeftOutOnlyOnADesktop) {
 namespace displaytest {
 namespace {
 
-class ResetDisplayTest : public DisplayTest {};
+// The engine's profile store writes the machine's panel-alone profile.
+class ResetDisplayTest : public DisplayTest {
+protected:
+    ProfileKeysAside profileKeys_;
+};
 
-TEST_F(ResetDisplayTest, TakesTheBiosModelCodeAndGoesBackToThePanelAlone) {
+TEST_F(ResetDisplayTest, TakesTheBiosModelCodeAndGoesBackToThePanelAloneAtItsPreferredSize) {
     simnb::SimDisplayTopology t = Notebook();
+    t.devices[0].mode = {1024, 768, 32, 60};
     t.devices[1].flags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
+    t.devices[1].x = 1024;
     t.outputs = {IntelPanel(), Output(kIntelCrt, kTechHd15, true, true, 1, 1280, 1024)};
     ASSERT_TRUE(simnb::SaveDisplayTopology(t));
+    // A panel-alone profile of another size, rotated: neither is taken.
+    const DWORD stored[] = {1, 1024, 768, 32, 60, 90};
+    const wchar_t* names[] = {L"mode", L"w", L"h", L"depth", L"freq", L"rotate"};
+    const std::wstring key = std::wstring(ovelcmd::display::kProfileRoot) + L"\\disp_pro_000";
+    for (int i = 0; i < 6; ++i)
+        ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), names[i], REG_DWORD, &stored[i], sizeof(DWORD));
     simnb::SetString(L"Bios", L"ModelName", L"kn900x3c");
     ovelcmd::display::g_nDisplayModelCode = 0;
+    EXPECT_FALSE(ovelcmd::display::DisplayControlChangerCreated());
+
     CmdDisplayControl::CmdResetDisplay().Run();
     EXPECT_EQ(ovelcmd::display::g_nDisplayModelCode, 17);
+    EXPECT_TRUE(ovelcmd::display::DisplayControlChangerCreated());
+    const simnb::SimDisplayTopology after = simnb::LoadDisplayTopology();
     std::vector<UINT32> active;
-    for (const simnb::SimOutput& o : simnb::LoadDisplayTopology().outputs)
+    for (const simnb::SimOutput& o : after.outputs)
         if (o.active) active.push_back(o.targetId);
     EXPECT_EQ(active, (std::vector<UINT32>{kIntelLcd}));
-    EXPECT_TRUE(ovelcmd::display::DisplayControlChangerCreated());
+    EXPECT_EQ(after.devices[0].mode.width, 1366u);
+    EXPECT_EQ(after.devices[0].mode.height, 768u);
+    EXPECT_EQ(after.devices[0].orientation, static_cast<DWORD>(DMDO_DEFAULT));
+    EXPECT_NE(after.devices[0].flags & DISPLAY_DEVICE_PRIMARY_DEVICE, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "display_fixture.h"
 
+#include <ovelcmd/display/display_profile.h>
+
 #include <simnb/state.h>
 
 namespace displaytest {
@@ -8,6 +10,7 @@ namespace {
 constexpr wchar_t kMonitorEnum[] = L"SYSTEM\\CurrentControlSet\\services\\monitor\\Enum";
 constexpr wchar_t kDockInfo[] = L"SYSTEM\\CurrentControlSet\\Control\\IDConfigDB\\CurrentDockInfo";
 constexpr wchar_t kPreference[] = L"Software\\Korvane\\DisplayManager\\Preference";
+constexpr wchar_t kProfileBackup[] = L"Software\\Korvane\\pdlcore\\ProfileTestBackup";
 
 }  // namespace
 
@@ -158,6 +161,38 @@ std::unique_ptr<ovelcmd::display::CDisplayChanger> DisplayTest::MakeChanger(
     changer->UseProfileStore(std::make_unique<MemoryProfileStore>(profiles_));
     if (nvapi) changer->UseNvApi(std::make_unique<ScriptedNvApi>(*nvapi));
     return changer;
+}
+
+ProfileKeysAside::ProfileKeysAside() {
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileBackup);
+    HKEY backup = nullptr;
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProfileBackup, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
+    HKEY profiles = nullptr;
+    if (backup && ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovelcmd::display::kProfileRoot, 0, KEY_READ, &profiles) ==
+                      ERROR_SUCCESS) {
+        HKEY copy = nullptr;
+        ::RegCreateKeyExW(backup, L"Profile", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr);
+        ::RegCopyTreeW(profiles, nullptr, copy);
+        ::RegCloseKey(copy);
+        ::RegCloseKey(profiles);
+    }
+    if (backup) ::RegCloseKey(backup);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ovelcmd::display::kProfileRoot);
+}
+
+ProfileKeysAside::~ProfileKeysAside() {
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ovelcmd::display::kProfileRoot);
+    HKEY saved = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kProfileBackup) + L"\\Profile").c_str(), 0, KEY_READ,
+                        &saved) == ERROR_SUCCESS) {
+        HKEY profiles = nullptr;
+        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovelcmd::display::kProfileRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &profiles, nullptr);
+        ::RegCopyTreeW(saved, nullptr, profiles);
+        ::RegCloseKey(profiles);
+        ::RegCloseKey(saved);
+    }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileBackup);
 }
 
 ovelcmd::display::MachineFacts Win7Notebook(int pcModel) {

@@ -69,11 +69,13 @@ public:
         bool hclone = true;
         int gpus = 1;
         unsigned outputs = 0;
+        int hcloneNodes = 0;  // nodes of the driver's hybrid clone topology: 0, none is active
     };
     explicit ScriptedNvApi(Script script) : script_(script) {}
     bool Initialize() override { return script_.initializes; }
     void Unload() override {}
     bool QueryHCloneTopology() override { return script_.hclone; }
+    int HCloneNodeCount() override { return script_.hclone ? script_.hcloneNodes : 0; }
     bool ConnectedOutputs(int& gpus, unsigned& outputs) override {
         gpus = script_.gpus;
         outputs = script_.outputs;
@@ -117,6 +119,16 @@ private:
     HANDLE machineLock_ = nullptr;
     bool com_ = false;
     std::vector<SavedValue> saved_;
+};
+
+// Moves the machine's display profiles aside for its lifetime (the store
+// under test starts with none) and puts them back afterwards.
+class ProfileKeysAside {
+public:
+    ProfileKeysAside();
+    ~ProfileKeysAside();
+    ProfileKeysAside(const ProfileKeysAside&) = delete;
+    ProfileKeysAside& operator=(const ProfileKeysAside&) = delete;
 };
 
 // Facts of a Windows 7 notebook.

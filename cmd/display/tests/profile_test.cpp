@@ -9,14 +9,15 @@
 #include <simnb/state.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <ostream>
 
 namespace displaytest {
 namespace {
 
 using namespace ovelcmd::display;
 
-constexpr wchar_t kBackup[] = L"Software\\Korvane\\pdlcore\\ProfileTestBackup";
 constexpr wchar_t kSetupState[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State";
 constexpr wchar_t kPanelMonitor[] = L"DISPLAY\\PNL1366\\4&1A2B3C&0&UID265988";
 constexpr wchar_t kCrtMonitor[] = L"DISPLAY\\CRT1280\\5&2B3C4D&0&UID256";
@@ -61,35 +62,10 @@ bool Exists(const wchar_t* profile) {
 class ProfileTest : public DisplayTest {
 protected:
     ProfileTest() {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBackup);
-        HKEY backup = nullptr;
-        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kBackup, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
-        HKEY profiles = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileRoot, 0, KEY_READ, &profiles) == ERROR_SUCCESS) {
-            HKEY copy = nullptr;
-            ::RegCreateKeyExW(backup, L"Profile", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr);
-            ::RegCopyTreeW(profiles, nullptr, copy);
-            ::RegCloseKey(copy);
-            ::RegCloseKey(profiles);
-        }
         imageState_ = ReadImageState();
-        ::RegCloseKey(backup);
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
         SetImageState(L"IMAGE_STATE_COMPLETE");
     }
     ~ProfileTest() override {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProfileRoot);
-        HKEY saved = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kBackup) + L"\\Profile").c_str(), 0, KEY_READ,
-                            &saved) == ERROR_SUCCESS) {
-            HKEY profiles = nullptr;
-            ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProfileRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &profiles,
-                              nullptr);
-            ::RegCopyTreeW(saved, nullptr, profiles);
-            ::RegCloseKey(profiles);
-            ::RegCloseKey(saved);
-        }
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBackup);
         if (imageState_) SetImageState(*imageState_);
         else ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState");
     }
@@ -136,6 +112,7 @@ protected:
     std::vector<std::wstring> monitors_ = {kPanelMonitor, kCrtMonitor};
     int monitorReads_ = 0;
     CDisplayProfile* store_ = nullptr;
+    ProfileKeysAside profileKeys_;
     std::optional<std::wstring> imageState_;
 };
 
@@ -233,7 +210,54 @@ TEST_F(ProfileTest, LeavingStoresTheCombinationAndReenteringRestoresIt) {
     EXPECT_FALSE(Exists(L"disp_pro_002"));
 }
 
-TEST_F(ProfileTest, OnEveryMachineEveryToggleEntryReachesItsCombination) {
+// What the simulated machine shows: per active output, its source's size and
+// position and whether that source is the primary.
+struct Shown {
+    UINT32 target;
+    DWORD width, height;
+    LONG x, y;
+    bool primary;
+    bool operator==(const Shown& o) const {
+        return target == o.target && width == o.width && height == o.height && x == o.x && y == o.y &&
+               primary == o.primary;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    return out << std::hex << "0x" << s.target << std::dec << " " << s.width << "x" << s.height << "@" << s.x << ","
+               << s.y << (s.primary ? " primary" : "");
+}
+
+std::vector<Shown> ShownNow() {
+    const simnb::SimDisplayTopology t = simnb::LoadDisplayTopology();
+    std::vector<Shown> shown;
+    for (const simnb::SimOutput& o : t.outputs) {
+        if (!o.active || o.source >= t.devices.size()) continue;
+        const simnb::SimDisplayDevice& d = t.devices[o.source];
+        shown.push_back({o.targetId, d.mode.width, d.mode.height, d.x, d.y,
+                         (d.flags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0});
+    }
+    std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.target < b.target; });
+    return shown;
+}
+
+// The user gives the sources of the combination shown sizes of their own
+// (each entry others): the primary `first`, a second source `second` placed
+// beside it, lower down.
+void ArrangeShown(const simnb::SimMode& first, const simnb::SimMode& second) {
+    simnb::SimDisplayTopology t = simnb::LoadDisplayTopology();
+    bool extended = false;
+    for (const simnb::SimOutput& o : t.outputs) extended = extended || (o.active && o.source == 1);
+    t.devices[0].mode = first;
+    if (extended) {
+        t.devices[1].mode = second;
+        t.devices[1].x = static_cast<LONG>(first.width);
+        t.devices[1].y = 120;
+    }
+    simnb::SaveDisplayTopology(t);
+}
+
+TEST_F(ProfileTest, OnEveryMachineEveryToggleEntryReachesItsCombinationAndReentryRestoresItsProfile) {
     const wchar_t* via = L"PCI\\VEN_1106&DEV_7122";
     struct Case {
         const char* name;
@@ -248,12 +272,19 @@ TEST_F(ProfileTest, OnEveryMachineEveryToggleEntryReachesItsCombination) {
         {"Intel", kIntelId, kIntelId, L"Graphics", 1, std::nullopt, kIntelLcd, kIntelCrt, {1, 2, 3, 0x103}},
         {"Optimus", kIntelId, kNvidiaId, L"Graphics", 1, ScriptedNvApi::Script{true, true}, kIntelLcd, kIntelCrt,
          {1, 2, 3, 0x103}},
+        {"Optimus10", kIntelId, kNvidiaId, L"Graphics", 1, ScriptedNvApi::Script{true, false}, kIntelLcd, kIntelCrt,
+         {1, 2, 3, 0x103}},
         {"Ati", kAtiId, kAtiId, L"Graphics", 1, std::nullopt, 0x100, 0x101, {1, 2, 3, 0x103}},
         {"Nvidia", kNvidiaId, kNvidiaId, L"Graphics", 1, std::nullopt, 0x1000110, 0x1000100, {1, 2, 3, 0x103}},
         {"Via", via, via, L"VIA/S3G UniChrome Pro", 1, std::nullopt, 0x2, 0x1, {1, 2, 3, 0x103}},
         // A desktop counts no panel: its CRT is its one entry.
         {"Desktop", kIntelId, kIntelId, L"Graphics", 3, std::nullopt, kIntelLcd, kIntelCrt, {2}},
     };
+    // Sizes the user picks, entry by entry: none is a preferred size.
+    const simnb::SimMode picked[][2] = {{{1280, 720, 32, 60}, {1024, 768, 32, 60}},
+                                        {{1024, 768, 32, 60}, {800, 600, 32, 60}},
+                                        {{1600, 900, 32, 60}, {1280, 720, 32, 60}},
+                                        {{1280, 720, 32, 60}, {1600, 900, 32, 60}}};
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
         simnb::SimDisplayTopology t = Notebook(c.first, c.description);
@@ -270,11 +301,34 @@ TEST_F(ProfileTest, OnEveryMachineEveryToggleEntryReachesItsCombination) {
         BuildDisplayToggleTable(*changer);
         const std::vector<int> entries(changer->m_nToggle, changer->m_nToggle + changer->m_nMaxIndex);
         EXPECT_EQ(entries, c.toggle);
-        for (int entry : entries) {
+
+        // Each entry in turn, as the on-screen display toggles: the state is
+        // read again before each toggle.
+        auto toggle = [&](int entry) {
+            changer->GetConnectedDisplayMode(mode);
             int target = entry;
             changer->ChangeDisplayCombination(target, 0);
             EXPECT_EQ(changer->RefreshConnectedDisplays(), 1);
             EXPECT_EQ(changer->m_nActiveDisplay, entry) << "entry " << entry;
+        };
+        std::map<int, std::vector<Shown>> arranged;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            toggle(entries[i]);
+            ArrangeShown(picked[i][0], picked[i][1]);
+            arranged[entries[i]] = ShownNow();
+        }
+        // Leaving each entry stored it; coming back restores it.
+        for (int entry : entries) {
+            toggle(entry);
+            EXPECT_EQ(ShownNow(), arranged[entry]) << "entry " << entry;
+        }
+        // The panel's own profile, and one for each other combination in the
+        // order they were first left.
+        int n = 1;
+        for (int entry : entries) {
+            if (entry == 1) continue;
+            const std::wstring name = L"disp_pro_00" + std::to_wstring(n++);
+            EXPECT_EQ(Dword(name.c_str(), L"mode"), static_cast<DWORD>(entry)) << "entry " << entry;
         }
     }
 }

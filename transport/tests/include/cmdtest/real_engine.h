@@ -24,7 +24,9 @@ namespace cmdtest {
 
 class RealEngineSession {
 public:
-    RealEngineSession() {
+    // The server of `serverDir` (with its trailing backslash): the suite's
+    // folder unless a test stages an engine build of its own.
+    explicit RealEngineSession(const std::wstring& serverDir = testsupport::SuiteDir()) {
         SetSettings();
         if (!desktop_.Start() || !desktop_.JoinCurrentThread()) return;
         if (HWND old = ::FindWindowW(cmdtransport::kServerClass, nullptr)) {
@@ -40,7 +42,7 @@ public:
         options.working_dir = folder_;
         server_ = std::make_unique<testsupport::Process>();
         const std::wstring title = cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName());
-        ready_ = server_->Start(testsupport::SuiteDir() + L"OvelSettingsCmdServer.exe", {}, desktop_.Options(options)) &&
+        ready_ = server_->Start(serverDir + L"OvelSettingsCmdServer.exe", {}, desktop_.Options(options)) &&
                  testsupport::WaitForWindow(title, cmdtransport::kServerClass, 60000) != nullptr;
     }
 

@@ -49,8 +49,6 @@ public:
     [[nodiscard]] const DISPLAYCONFIG_VIDEO_SIGNAL_INFO& Timing(int i) const noexcept { return m_timing[i]; }
 
 private:
-    bool ReadIdsFromWmi(std::vector<std::wstring>& ids);
-
     IWbemLocator* m_pLocator = nullptr;
     IWbemServices* m_pServices = nullptr;
     int m_bInitialized = 0;
