@@ -23,7 +23,7 @@ wine_env_init() {
   export WINEDEBUG=-all
   # Stand-ins of system DLLs that Wine only stubs are loaded from the suite's
   # folder or system32 in place of Wine's own.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,wlanapi=n,b"
+  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi=n,b"
   export WINEARCH=win64
 }
 
