@@ -23,6 +23,11 @@ private:
     bool off_ = false;
 };
 
+// The readers' progress and failure lines. They go to the debugger output:
+// a blocked standard output (the command server's is its log pipe) must not
+// stop the command thread.
+void TraceLine(const char* format, ...) noexcept;
+
 // "SOFTWARE\Korvane\Ovel SpeedUp Manager\<backupKey>".
 std::wstring StoreSubKey(const wchar_t* backupKey);
 // The store key of a LocalType, null for none.

@@ -14,7 +14,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 
@@ -86,27 +85,27 @@ struct RootTasks {
 bool OpenRootTasks(RootTasks& root) {
     HRESULT hr = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                                         RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, 0, nullptr);
-    if (FAILED(hr)) std::printf("\nCoInitializeSecurity failed: %lx", static_cast<unsigned long>(hr));
+    if (FAILED(hr)) TraceLine("\nCoInitializeSecurity failed: %lx", static_cast<unsigned long>(hr));
     hr = ::CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
                             root.service.put_void());
     if (FAILED(hr)) {
-        std::printf("Failed to CoCreate an instance of the TaskService class: %lx", static_cast<unsigned long>(hr));
+        TraceLine("Failed to CoCreate an instance of the TaskService class: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     hr = root.service->Connect(EmptyVariant(), EmptyVariant(), EmptyVariant(), EmptyVariant());
     if (FAILED(hr)) {
-        std::printf("ITaskService::Connect failed: %lx", static_cast<unsigned long>(hr));
+        TraceLine("ITaskService::Connect failed: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     Bstr rootPath(L"\\");
     hr = root.service->GetFolder(rootPath.get(), root.folder.put());
     if (FAILED(hr)) {
-        std::printf("Cannot get Root Folder pointer: %lx", static_cast<unsigned long>(hr));
+        TraceLine("Cannot get Root Folder pointer: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     hr = root.folder->GetTasks(TASK_ENUM_HIDDEN, root.tasks.put());
     if (FAILED(hr)) {
-        std::printf("Cannot get the registered tasks.: %lx", static_cast<unsigned long>(hr));
+        TraceLine("Cannot get the registered tasks.: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     return true;
@@ -237,17 +236,17 @@ int IsTriggerDelayShort(ITrigger* trigger, int type) {
 int EnumScheduledTasks(StartupItemList& list) {
     ComScope com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) {
-        std::printf("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
+        TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
         return 0;
     }
     RootTasks root;
     if (!OpenRootTasks(root)) return 0;
     LONG count = 0;
     if (FAILED(root.tasks->get_Count(&count)) || count == 0) {
-        std::printf("\nNo Tasks are currently running");
+        TraceLine("\nNo Tasks are currently running");
         return 0;
     }
-    std::printf("\nNumber of Tasks : %ld", static_cast<long>(count));
+    TraceLine("\nNumber of Tasks : %ld", static_cast<long>(count));
     for (LONG i = 1; i <= count; ++i) {
         ovel::ComPtr<IRegisteredTask> task;
         if (!TaskAt(root, i, task)) continue;
@@ -288,14 +287,14 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
     if (allRegistered) *allRegistered = true;
     ComScope com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) {
-        std::printf("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
+        TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
         return 0;
     }
     RootTasks root;
     if (!OpenRootTasks(root)) return 0;
     LONG count = 0;
     if (FAILED(root.tasks->get_Count(&count)) || count == 0) {
-        std::printf("\nNo Tasks are currently running");
+        TraceLine("\nNo Tasks are currently running");
         return 0;
     }
     for (LONG i = 1; i <= count; ++i) {

@@ -14,8 +14,6 @@ namespace startuptest {
 
 namespace {
 
-constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 std::wstring Expand(const wchar_t* text) {
     wchar_t buffer[MAX_PATH] = {};
     ::ExpandEnvironmentStringsW(text, buffer, MAX_PATH);
@@ -149,10 +147,13 @@ StartupMachine::StartupMachine(std::wstring markerFolder)
     const std::wstring base = std::wstring(temp) + L"ovt startup " + std::to_wstring(::GetCurrentProcessId()) + L"\\";
     RemoveFolder(base);
     ::CreateDirectoryW(base.c_str(), nullptr);
+    base_ = base;
     programs_ = base + L"programs\\";
-    userStartup_ = base + L"user startup\\";
     ::CreateDirectoryW(programs_.c_str(), nullptr);
-    ::CreateDirectoryW(userStartup_.c_str(), nullptr);
+    wchar_t startup[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, startup);
+    userStartup_ = std::wstring(startup) + L"\\";
+    userBefore_ = ShortcutsIn(userStartup_);
     commonStartup_ = Expand(L"%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\startup\\");
     ::SHCreateDirectoryExW(nullptr, commonStartup_.c_str(), nullptr);
     shortcutStore_ = Expand(L"%ProgramData%\\Korvane\\OvelSpeedUpManager\\");
@@ -167,9 +168,6 @@ StartupMachine::StartupMachine(std::wstring markerFolder)
         saved_.push_back(std::move(saved));
         ClearValues(place);
     }
-    savedShellFolder_ = testsupport::RegGetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", 0);
-    testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup",
-                              userStartup_.substr(0, userStartup_.size() - 1), 0);
     Clean();
 }
 
@@ -185,9 +183,7 @@ StartupMachine::~StartupMachine() {
             ::RegSetValueExW(key.get(), saved.values[i].name.c_str(), 0, saved.values[i].type, saved.data[i].data(),
                              static_cast<DWORD>(saved.data[i].size()));
     }
-    if (savedShellFolder_) testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", *savedShellFolder_, 0);
-    else testsupport::RegDeleteValue(HKEY_CURRENT_USER, kShellFolders, L"Startup", 0);
-    RemoveFolder(programs_.substr(0, programs_.size() - 9));
+    RemoveFolder(base_);
 }
 
 void StartupMachine::Clean() {
@@ -195,7 +191,9 @@ void StartupMachine::Clean() {
     for (const std::wstring& name : ShortcutsIn(commonStartup_))
         if (std::find(commonBefore_.begin(), commonBefore_.end(), name) == commonBefore_.end())
             ::DeleteFileW((commonStartup_ + name).c_str());
-    for (const std::wstring& name : ShortcutsIn(userStartup_)) ::DeleteFileW((userStartup_ + name).c_str());
+    for (const std::wstring& name : ShortcutsIn(userStartup_))
+        if (std::find(userBefore_.begin(), userBefore_.end(), name) == userBefore_.end())
+            ::DeleteFileW((userStartup_ + name).c_str());
     for (const std::wstring& name : ShortcutsIn(shortcutStore_)) ::DeleteFileW((shortcutStore_ + name).c_str());
     ::DeleteFileW(MarkerPath().c_str());
 }

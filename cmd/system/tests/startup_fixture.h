@@ -1,8 +1,8 @@
 // Fixture of the startup-manager tests: a machine whose Run keys (both
 // machine views and the user's), store, tasks, Startup folders and boot
 // marker hold only what a test puts there, and which is put back afterwards.
-// The user's Startup folder is a folder of the test's own, named by the
-// user's shell folders.
+// Shortcuts found in the Startup folders beforehand stay; the tests name
+// theirs "ovt-*".
 #pragma once
 
 #include <task_store.h>
@@ -89,8 +89,9 @@ private:
     std::wstring userStartup_;
     std::wstring shortcutStore_;
     std::vector<SavedKey> saved_;
-    std::optional<std::wstring> savedShellFolder_;
+    std::wstring base_;
     std::vector<std::wstring> commonBefore_;
+    std::vector<std::wstring> userBefore_;
 };
 
 }  // namespace startuptest

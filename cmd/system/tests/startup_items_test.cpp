@@ -199,8 +199,16 @@ SimTask Task(const std::wstring& name, int trigger, const std::wstring& delay, c
 }
 
 TEST_F(StartupMachineTest, ListsAllSevenSourcesWithTheirFields) {
-    // The logged-on user's Startup folder comes from that user's shell folders.
-    ASSERT_EQ(ovelcmd::UserStartupFolder(), machine.UserStartup());
+    {
+        // The logged-on user's Startup folder comes from that user's shell
+        // folders, not from this process's environment.
+        wchar_t appData[MAX_PATH] = {};
+        ::GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+        ::SetEnvironmentVariableW(L"APPDATA", L"C:\\ovt-not-the-user");
+        const std::wstring folder = ovelcmd::UserStartupFolder();
+        ::SetEnvironmentVariableW(L"APPDATA", appData);
+        ASSERT_EQ(folder, machine.UserStartup());
+    }
     const std::wstring stored = machine.Program(L"stored.exe");
     const std::wstring common = machine.Program(L"common.exe");
     const std::wstring user = machine.Program(L"user.exe");
@@ -464,6 +472,23 @@ TEST(BootProcessorCount, SumsTheProcessorsLogicalProcessors) {
         if (c.recorded.empty()) ::Sleep(300);
         EXPECT_EQ(simnb::GetLines(L"Recorder", L"bcdedit.exe"), c.recorded) << c.processors.size();
     }
+}
+
+TEST(BootActions, PrefetchIsEmptiedAndTheRestartAskedWithSystemTools) {
+    testsupport::ScopedSimInstance machine(L"prefetch");
+    wchar_t windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring prefetch = std::wstring(windows) + L"\\Prefetch\\";
+    ::CreateDirectoryW(prefetch.c_str(), nullptr);
+    {
+        ovel::UniqueHandle f(::CreateFileW((prefetch + L"OVT.pf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    EXPECT_TRUE(ovelcmd::CleanPrefetch());
+    EXPECT_FALSE(startuptest::IsFile(prefetch + L"OVT.pf"));
+    EXPECT_TRUE(ovelcmd::RequestRestart());
+    for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", L"shutdown.exe").empty(); ++i) ::Sleep(50);
+    EXPECT_THAT(simnb::GetLines(L"Recorder", L"shutdown.exe.Line"),
+                ElementsAre(L"\"" + testsupport::SystemDir() + L"shutdown.exe\" -r -t 00"));
 }
 
 // Learns the base timer window's tick procedure from a timer of its own.
