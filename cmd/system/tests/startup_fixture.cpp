@@ -158,6 +158,9 @@ StartupMachine::StartupMachine(std::wstring markerFolder)
     ::SHCreateDirectoryExW(nullptr, commonStartup_.c_str(), nullptr);
     shortcutStore_ = Expand(L"%ProgramData%\\Korvane\\OvelSpeedUpManager\\");
     commonBefore_ = ShortcutsIn(commonStartup_);
+    storeParent_ = Expand(L"%ProgramData%\\Korvane\\");
+    storeParentExisted_ = IsFile(storeParent_);
+    storeExisted_ = IsFile(shortcutStore_);
 
     for (const RegPlace& place : {MachineRun32(), MachineRun64(), UserRun()}) {
         SavedKey saved{place, {}, {}};
@@ -184,6 +187,9 @@ StartupMachine::~StartupMachine() {
                              static_cast<DWORD>(saved.data[i].size()));
     }
     RemoveFolder(base_);
+    // The store folder and its parent go again when the test made them.
+    if (!storeExisted_) ::RemoveDirectoryW(shortcutStore_.c_str());
+    if (!storeParentExisted_) ::RemoveDirectoryW(storeParent_.c_str());
 }
 
 void StartupMachine::Clean() {

@@ -90,6 +90,9 @@ private:
     std::wstring shortcutStore_;
     std::vector<SavedKey> saved_;
     std::wstring base_;
+    std::wstring storeParent_;
+    bool storeParentExisted_ = false;
+    bool storeExisted_ = false;
     std::vector<std::wstring> commonBefore_;
     std::vector<std::wstring> userBefore_;
 };
