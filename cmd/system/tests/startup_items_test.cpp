@@ -398,6 +398,16 @@ TEST_F(StartupMachineTest, AShortcutWhoseNameIsTakenInTheStoreStaysLive) {
     EXPECT_THAT(startuptest::ShortcutsIn(machine.UserStartup()), ElementsAre(L"ovt-same.lnk"));
     EXPECT_THAT(startuptest::ValueNames(Store(L"StartUp\\Public")), ElementsAre(L"ovt-same.lnk"));
     EXPECT_THAT(Values(Store(L"StartUp\\User")), IsEmpty());
+
+    // The name taken again in its Startup folder: the stored one cannot go
+    // back and keeps its store value.
+    ASSERT_TRUE(startuptest::MakeShortcut(machine.CommonStartup() + L"ovt-same.lnk", tool, L"again", L""));
+    List();
+    ASSERT_EQ(list.Count(), 3u);
+    for (StartupItem& item : list.Items()) item.bChecked = 0;
+    EXPECT_EQ(ovelcmd::ApplyItemCheckStates(list), 0);
+    EXPECT_THAT(startuptest::ShortcutsIn(machine.ShortcutStore()), ElementsAre(L"ovt-same.lnk"));
+    EXPECT_THAT(startuptest::ValueNames(Store(L"StartUp\\Public")), ElementsAre(L"ovt-same.lnk"));
 }
 
 TEST_F(StartupMachineTest, AFailedTaskRegistrationIsReportedByTheApply) {
