@@ -34,6 +34,7 @@
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/hotkey_toggles.h>
+#include <ovelcmd/system/speed_boot_commands.h>
 
 namespace ovelcmd {
 
@@ -121,7 +122,13 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
       MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>,
       // CmdGameMode
-      MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>}},
+      MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>,
+      // CmdSpeedBoot
+      MakePrototype<CmdSpeedBoot::GetDelayExecutionStatus>, MakePrototype<CmdSpeedBoot::SetDelayExecutionStatus>,
+      MakePrototype<CmdSpeedBoot::GetItemList>, MakePrototype<CmdSpeedBoot::GetItemPageCount>,
+      MakePrototype<CmdSpeedBoot::GetItemPage>, MakePrototype<CmdSpeedBoot::SetItemCheckStatus>,
+      MakePrototype<CmdSpeedBoot::ConfigureSpeedBoot>, MakePrototype<CmdSpeedBoot::BootOptimize>,
+      MakePrototype<CmdSpeedBoot::SimpleBootOptimize>, MakePrototype<CmdSpeedBoot::UninstallSpeedBoot>}},
     // 7. CmdDisplaySetting (7).
     {L"Graphic",
      {MakePrototype<CmdDisplaySetting::GetConnectMonitorCount>, MakePrototype<CmdDisplaySetting::GetAllDeviceMonitorCount>,

@@ -142,4 +142,13 @@ Status TextValues(const wchar_t* query, const wchar_t* property, std::vector<std
     });
 }
 
+Status NumberValues(const wchar_t* query, const wchar_t* property, std::vector<int>& values) {
+    return ForEachObject(query, [&](IWbemClassObject* object) {
+        Variant value;
+        if (FAILED(object->Get(property, 0, value.get(), nullptr, nullptr))) return;
+        if (SUCCEEDED(::VariantChangeType(value.get(), value.get(), 0, VT_I4)))
+            values.push_back(static_cast<int>(V_I4(value.get())));
+    });
+}
+
 }  // namespace ovelcmd::wmi

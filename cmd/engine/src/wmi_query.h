@@ -1,6 +1,6 @@
 // The engine's WMI queries in ROOT\CIMV2: one unit at the platform boundary.
 // The engine links the WMI implementation (wmi_query.cpp); a test program
-// that defines these two functions itself links its own instead, since the
+// that defines these three functions itself links its own instead, since the
 // linker then never takes this unit from the engine's library.
 #pragma once
 
@@ -17,5 +17,7 @@ enum class Status { Ok, NoLocator, NoConnection, QueryFailed };
 Status FirstArrayElements(const wchar_t* query, const wchar_t* property, std::vector<int>& values);
 // The same for a text property.
 Status TextValues(const wchar_t* query, const wchar_t* property, std::vector<std::wstring>& values);
+// The same for an integer property.
+Status NumberValues(const wchar_t* query, const wchar_t* property, std::vector<int>& values);
 
 }  // namespace ovelcmd::wmi

@@ -5,7 +5,7 @@
 // Component "Wmi":
 //   Status              DWORD: 1 no locator, 2 no connection, 3 the query fails
 //   <Class>.<Property>  lines, one per object: the first array element (decimal)
-//                       or the text; a missing value: no objects
+//                       or the text (or the number); a missing value: no objects
 #include "wmi_query.h"
 
 #include <simnb/state.h>
@@ -48,6 +48,10 @@ Status TextValues(const wchar_t* query, const wchar_t* property, std::vector<std
     if (status != Status::Ok) return status;
     for (const std::wstring& line : simnb::GetLines(L"Wmi", ValueName(query, property))) values.push_back(line);
     return status;
+}
+
+Status NumberValues(const wchar_t* query, const wchar_t* property, std::vector<int>& values) {
+    return FirstArrayElements(query, property, values);
 }
 
 }  // namespace ovelcmd::wmi

@@ -1,0 +1,167 @@
+// Moving entries between their startup locations and the store.
+#include <ovelcmd/system/startup_items.h>
+
+#include "startup_internal.h"
+
+#include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/system/program_launch.h>
+
+#include <ovel/unique_handle.h>
+
+namespace ovelcmd {
+
+namespace {
+
+bool IsMachineRun(int localType) { return localType == kMachineRun || localType == kNativeMachineRun; }
+bool IsUserRun(int localType) { return localType == kUserRun || localType == kNativeUserRun; }
+bool IsShortcut(int localType) { return localType == kCommonStartupFolder || localType == kUserStartupFolder; }
+
+bool OpenRunKey(int localType, ovel::UniqueRegKey& key) {
+    const REGSAM view = localType == kNativeMachineRun || localType == kNativeUserRun ? KEY_WOW64_64KEY
+                                                                                       : REGSAM{0};
+    if (IsUserRun(localType)) return OpenUserRegistryKey(kRunKey, KEY_SET_VALUE | view, key);
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0,
+                           KEY_SET_VALUE | (localType == kMachineRun ? kStartupStoreView : view),
+                           key.put()) == ERROR_SUCCESS;
+}
+
+bool WriteText(HKEY key, const std::wstring& name, DWORD type, const std::wstring& text) {
+    return ::RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// A value that is not there counts as deleted.
+bool DeleteValue(HKEY key, const std::wstring& name) {
+    const LSTATUS status = ::RegDeleteValueW(key, name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool WriteStoreValue(const wchar_t* backupKey, const std::wstring& name, DWORD type, const std::wstring& text) {
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, StoreSubKey(backupKey).c_str(), 0, KEY_SET_VALUE | kStartupStoreView,
+                        key.put()) != ERROR_SUCCESS &&
+        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, StoreSubKey(backupKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_WRITE | kStartupStoreView, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+        return false;
+    return WriteText(key.get(), name, type, text);
+}
+
+bool DeleteStoreValue(const wchar_t* backupKey, const std::wstring& name) {
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, StoreSubKey(backupKey).c_str(), 0, KEY_SET_VALUE | kStartupStoreView,
+                        key.put()) != ERROR_SUCCESS)
+        return true;
+    return DeleteValue(key.get(), name);
+}
+
+std::wstring SourceFolder(int localType) {
+    return localType == kCommonStartupFolder ? CommonStartupFolder() : UserStartupFolder();
+}
+
+bool IsFile(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool RecordWorkingFolder(const StartupItem& item) {
+    return item.workingFolder.empty() || WriteStoreValue(L"WORKINGFOLDER", item.ItemName, REG_SZ, item.workingFolder);
+}
+
+bool DisableEntry(const StartupItem& item) {
+    const int type = item.LocalType;
+    if (IsMachineRun(type) || IsUserRun(type)) {
+        ovel::UniqueRegKey run;
+        if (!OpenRunKey(type, run)) return false;
+        if (!WriteStoreValue(BackupKeyOf(type), item.ItemName, static_cast<DWORD>(item.Type), item.ItemValue))
+            return false;
+        return DeleteValue(run.get(), item.ItemName);
+    }
+    if (type == kScheduledTask) {
+        bool registered = true;
+        const bool reached = SetTaskBootDelay(item.ItemName, kDisabledTaskDelay, &registered) == 1;
+        const bool stored = WriteStoreValue(L"SCHEDULE", item.ItemName, REG_SZ, item.ItemValue);
+        const bool folder = RecordWorkingFolder(item);
+        return reached && registered && stored && folder;
+    }
+    if (IsShortcut(type)) {
+        if (!MoveShortcutToStore(item.ItemName, type)) {
+            // Already in the store (listed from there) is where it should be.
+            return !IsFile(SourceFolder(type) + item.ItemName) && IsFile(ShortcutStoreFolder() + item.ItemName);
+        }
+        if (!WriteStoreValue(BackupKeyOf(type), item.ItemName, REG_SZ, item.ItemValue)) {
+            RestoreShortcutFromStore(item.ItemName, type);
+            return false;
+        }
+        return RecordWorkingFolder(item);
+    }
+    return true;
+}
+
+bool EnableEntry(const StartupItem& item, bool keepWorkingFolder) {
+    const int type = item.LocalType;
+    if (IsMachineRun(type) || IsUserRun(type)) {
+        ovel::UniqueRegKey run;
+        if (!OpenRunKey(type, run)) return false;
+        if (!WriteText(run.get(), item.ItemName, static_cast<DWORD>(item.Type), item.ItemValue)) return false;
+        return DeleteStoreValue(BackupKeyOf(type), item.ItemName);
+    }
+    if (type == kScheduledTask) {
+        bool registered = true;
+        if (SetTaskBootDelay(item.ItemName, L"", &registered) == 0) return false;
+        const bool stored = DeleteStoreValue(L"SCHEDULE", item.ItemName);
+        const bool folder = keepWorkingFolder || DeleteStoreValue(L"WORKINGFOLDER", item.ItemName);
+        return registered && stored && folder;
+    }
+    if (IsShortcut(type)) {
+        if (!RestoreShortcutFromStore(item.ItemName, type)) {
+            // A live shortcut that was never moved is where it should be.
+            return IsFile(SourceFolder(type) + item.ItemName) && !IsFile(ShortcutStoreFolder() + item.ItemName);
+        }
+        const bool stored = DeleteStoreValue(BackupKeyOf(type), item.ItemName);
+        const bool folder = keepWorkingFolder || DeleteStoreValue(L"WORKINGFOLDER", item.ItemName);
+        return stored && folder;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ApplyItemCheckStates(StartupItemList& list) {
+    bool all = true;
+    for (const StartupItem& item : list.Items()) {
+        const bool done = item.bChecked == 1 ? DisableEntry(item) : EnableEntry(item, false);
+        all = all && done;
+    }
+    return all ? 1 : 0;
+}
+
+int MoveShortcutToStore(const std::wstring& fileName, int localType) {
+    const std::wstring store = ShortcutStoreFolder();
+    const std::wstring from = SourceFolder(localType) + fileName;
+    const std::wstring to = store + fileName;
+    if (::MoveFileW(from.c_str(), to.c_str())) return 1;
+    wchar_t parent[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsW(L"%ProgramData%\\Korvane\\", parent, MAX_PATH);
+    ::CreateDirectoryW(parent, nullptr);
+    ::CreateDirectoryW(store.c_str(), nullptr);
+    return ::MoveFileW(from.c_str(), to.c_str()) ? 1 : 0;
+}
+
+int RestoreShortcutFromStore(const std::wstring& fileName, int localType) {
+    const std::wstring from = ShortcutStoreFolder() + fileName;
+    const std::wstring to = SourceFolder(localType) + fileName;
+    return ::MoveFileW(from.c_str(), to.c_str()) ? 1 : 0;
+}
+
+int RestoreAllStartupItems(StartupItemList& list) {
+    list.Clear();
+    EnumDisabledItems(list);
+    for (const StartupItem& item : list.Items()) EnableEntry(item, true);
+    ::DeleteFileW(BootMarkerPath().c_str());
+    return 0;
+}
+
+int DelayAllStartupItems(StartupItemList& list) {
+    BuildStartupList(list, false);
+    for (StartupItem& item : list.Items()) item.bChecked = 1;
+    return ApplyItemCheckStates(list);
+}
+
+}  // namespace ovelcmd

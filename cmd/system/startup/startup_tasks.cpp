@@ -1,0 +1,415 @@
+// Root-folder scheduled tasks and Startup-folder shortcuts.
+#include <ovelcmd/system/startup_items.h>
+
+#include "startup_internal.h"
+
+#include <ovelcmd/engine/user_context.h>
+
+#include <ovel/com_ptr.h>
+#include <ovel/task_triggers.h>
+#include <ovel/unique_handle.h>
+
+#include <objbase.h>
+#include <oleauto.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cwchar>
+#include <cwctype>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr CLSID kTaskScheduler = {0x0f87369f, 0xa4e5, 0x4cfc, {0xbd, 0x3e, 0x73, 0xe6, 0x15, 0x45, 0x72, 0xdd}};
+constexpr DWORD kLinkTextChars = 1024;
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+class Bstr {
+public:
+    Bstr() = default;
+    explicit Bstr(const std::wstring& text) : s_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    ~Bstr() { ::SysFreeString(s_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR get() const { return s_; }
+    BSTR* put() {
+        ::SysFreeString(s_);
+        s_ = nullptr;
+        return &s_;
+    }
+    std::wstring text() const { return s_ ? std::wstring(s_, ::SysStringLen(s_)) : std::wstring(); }
+
+private:
+    BSTR s_ = nullptr;
+};
+
+VARIANT TextVariant(BSTR text) {
+    VARIANT v;
+    ::VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = text;
+    return v;
+}
+
+VARIANT EmptyVariant() {
+    VARIANT v;
+    ::VariantInit(&v);
+    return v;
+}
+
+// COM on the thread for the Task Scheduler, uninitialised when it ends.
+class ComScope {
+public:
+    explicit ComScope(DWORD model) : hr_(::CoInitializeEx(nullptr, model)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    [[nodiscard]] HRESULT Result() const { return hr_; }
+
+private:
+    HRESULT hr_;
+};
+
+// Steps 1 to 4 of every Task Scheduler walk: COM, the process security, the
+// service, the root folder and its tasks (hidden ones too).
+struct RootTasks {
+    ovel::ComPtr<ITaskService> service;
+    ovel::ComPtr<ITaskFolder> folder;
+    ovel::ComPtr<IRegisteredTaskCollection> tasks;
+};
+
+bool OpenRootTasks(RootTasks& root) {
+    HRESULT hr = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                                        RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, 0, nullptr);
+    if (FAILED(hr)) TraceLine("\nCoInitializeSecurity failed: %lx", static_cast<unsigned long>(hr));
+    hr = ::CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
+                            root.service.put_void());
+    if (FAILED(hr)) {
+        TraceLine("Failed to CoCreate an instance of the TaskService class: %lx", static_cast<unsigned long>(hr));
+        return false;
+    }
+    hr = root.service->Connect(EmptyVariant(), EmptyVariant(), EmptyVariant(), EmptyVariant());
+    if (FAILED(hr)) {
+        TraceLine("ITaskService::Connect failed: %lx", static_cast<unsigned long>(hr));
+        return false;
+    }
+    Bstr rootPath(L"\\");
+    hr = root.service->GetFolder(rootPath.get(), root.folder.put());
+    if (FAILED(hr)) {
+        TraceLine("Cannot get Root Folder pointer: %lx", static_cast<unsigned long>(hr));
+        return false;
+    }
+    hr = root.folder->GetTasks(TASK_ENUM_HIDDEN, root.tasks.put());
+    if (FAILED(hr)) {
+        TraceLine("Cannot get the registered tasks.: %lx", static_cast<unsigned long>(hr));
+        return false;
+    }
+    return true;
+}
+
+bool TaskAt(RootTasks& root, LONG index, ovel::ComPtr<IRegisteredTask>& task) {
+    VARIANT position;
+    ::VariantInit(&position);
+    position.vt = VT_I4;
+    position.lVal = index;
+    return SUCCEEDED(root.tasks->get_Item(position, task.put())) && task;
+}
+
+bool FirstTrigger(ITaskDefinition* definition, ovel::ComPtr<ITrigger>& trigger, TASK_TRIGGER_TYPE2& type) {
+    ovel::ComPtr<ITriggerCollection> triggers;
+    if (FAILED(definition->get_Triggers(triggers.put())) || !triggers) return false;
+    if (FAILED(triggers->get_Item(1, trigger.put())) || !trigger) return false;
+    return SUCCEEDED(trigger->get_Type(&type));
+}
+
+std::wstring TriggerDelay(ITrigger* trigger, int type, bool& viewed) {
+    Bstr delay;
+    viewed = false;
+    if (type == TASK_TRIGGER_LOGON) {
+        ovel::ComPtr<ILogonTrigger> logon;
+        if (FAILED(trigger->QueryInterface(__uuidof(ILogonTrigger), logon.put_void()))) return {};
+        viewed = true;
+        logon->get_Delay(delay.put());
+    } else {
+        ovel::ComPtr<IBootTrigger> boot;
+        if (FAILED(trigger->QueryInterface(__uuidof(IBootTrigger), boot.put_void()))) return {};
+        viewed = true;
+        boot->get_Delay(delay.put());
+    }
+    return delay.text();
+}
+
+void PutTriggerDelay(ITrigger* trigger, int type, const std::wstring& delay) {
+    Bstr text(delay);
+    if (type == TASK_TRIGGER_LOGON) {
+        ovel::ComPtr<ILogonTrigger> logon;
+        if (SUCCEEDED(trigger->QueryInterface(__uuidof(ILogonTrigger), logon.put_void()))) logon->put_Delay(text.get());
+    } else {
+        ovel::ComPtr<IBootTrigger> boot;
+        if (SUCCEEDED(trigger->QueryInterface(__uuidof(IBootTrigger), boot.put_void()))) boot->put_Delay(text.get());
+    }
+}
+
+bool IsBootOrLogon(TASK_TRIGGER_TYPE2 type) { return type == TASK_TRIGGER_BOOT || type == TASK_TRIGGER_LOGON; }
+
+// A shell link of the path loaded for reading, under COM for the thread.
+class LoadedShortcut {
+public:
+    explicit LoadedShortcut(std::wstring path) {
+        std::wstring lower = path;
+        for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+        if (lower.find(L".lnk") == std::wstring::npos) path += L".lnk";
+        // On the engine's multithreaded thread this reports the changed mode
+        // and the thread keeps its apartment.
+        com_ = ::CoInitialize(nullptr);
+        ovel::ComPtr<IPersistFile> file;
+        if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link_.put_void())) ||
+            !link_.As(file) || FAILED(file->Load(path.c_str(), STGM_READ)))
+            link_.reset();
+    }
+    ~LoadedShortcut() {
+        link_.reset();
+        if (SUCCEEDED(com_)) ::CoUninitialize();
+    }
+    LoadedShortcut(const LoadedShortcut&) = delete;
+    LoadedShortcut& operator=(const LoadedShortcut&) = delete;
+    IShellLinkW* Link() const { return link_.get(); }
+
+private:
+    HRESULT com_;
+    ovel::ComPtr<IShellLinkW> link_;
+};
+
+bool CanOpenExclusively(const std::wstring& path) {
+    ovel::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.valid();
+}
+
+std::wstring WithBackslash(std::wstring folder) {
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+
+std::wstring Expand(const wchar_t* text) {
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD n = ::ExpandEnvironmentStringsW(text, buffer, MAX_PATH);
+    return n == 0 || n > MAX_PATH ? std::wstring(text) : std::wstring(buffer);
+}
+
+std::wstring ReadUserShellFolder(const wchar_t* key, const wchar_t* name) {
+    ovel::UniqueRegKey folders;
+    if (!OpenUserRegistryKey(std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + key,
+                             KEY_QUERY_VALUE, folders))
+        return {};
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD bytes = sizeof buffer - sizeof(wchar_t);
+    DWORD type = 0;
+    if (::RegQueryValueExW(folders.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    return buffer;
+}
+
+}  // namespace
+
+// ---- Tasks -------------------------------------------------------------------------
+
+int IsTriggerDelayShort(ITrigger* trigger, int type) {
+    if (type != TASK_TRIGGER_LOGON && type != TASK_TRIGGER_BOOT) return 1;
+    bool viewed = false;
+    const std::wstring delay = TriggerDelay(trigger, type, viewed);
+    if (!viewed) return 0;
+    if (delay.empty()) return 1;
+    if (delay.size() < 2 || delay[1] != L'T') return 0;
+    if (delay.find(L'H') != std::wstring::npos || delay.find(L'M') != std::wstring::npos) return 0;
+    const std::size_t t = delay.find(L'T');
+    std::wstring seconds = delay.substr(t + 1);
+    if (!seconds.empty()) seconds.pop_back();
+    return std::wcstol(seconds.c_str(), nullptr, 10) < 30 ? 1 : 0;
+}
+
+int EnumScheduledTasks(StartupItemList& list) {
+    ComScope com(COINIT_MULTITHREADED);
+    if (FAILED(com.Result())) {
+        TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
+        return 0;
+    }
+    RootTasks root;
+    if (!OpenRootTasks(root)) return 0;
+    LONG count = 0;
+    if (FAILED(root.tasks->get_Count(&count)) || count == 0) {
+        TraceLine("\nNo Tasks are currently running");
+        return 0;
+    }
+    TraceLine("\nNumber of Tasks : %ld", static_cast<long>(count));
+    for (LONG i = 1; i <= count; ++i) {
+        ovel::ComPtr<IRegisteredTask> task;
+        if (!TaskAt(root, i, task)) continue;
+        Bstr name;
+        if (FAILED(task->get_Name(name.put())) || !name.get()) continue;
+        if (EqualNoCase(name.text(), L"OvelSpeedUpManager") || EqualNoCase(name.text(), L"QVDSpeedBoot")) continue;
+        TASK_STATE state = TASK_STATE_UNKNOWN;
+        if (FAILED(task->get_State(&state)) || (state != TASK_STATE_READY && state != TASK_STATE_RUNNING)) continue;
+        ovel::ComPtr<ITaskDefinition> definition;
+        if (FAILED(task->get_Definition(definition.put())) || !definition) continue;
+        ovel::ComPtr<ITrigger> trigger;
+        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
+        if (!FirstTrigger(definition.get(), trigger, type) || !IsBootOrLogon(type)) continue;
+        ovel::ComPtr<IActionCollection> actions;
+        ovel::ComPtr<IAction> action;
+        ovel::ComPtr<IExecAction> exec;
+        if (FAILED(definition->get_Actions(actions.put())) || !actions || FAILED(actions->get_Item(1, action.put())) ||
+            !action || !action.As(exec))
+            continue;
+        Bstr path, arguments, folder;
+        exec->get_Path(path.put());
+        exec->get_Arguments(arguments.put());
+        exec->get_WorkingDirectory(folder.put());
+        StartupItem item;
+        item.ItemName = name.text();
+        item.ItemValue = arguments.text().empty() ? path.text() : path.text() + L" " + arguments.text();
+        item.ItemValue = QuoteProgramFiles(item.ItemValue);
+        item.workingFolder = folder.text();
+        item.Type = static_cast<int>(i);
+        item.LocalType = kScheduledTask;
+        item.ProcessName = GetProcessName(item.ItemValue);
+        if (IsTriggerDelayShort(trigger.get(), type) == 1) list.Add(item);
+    }
+    return 0;
+}
+
+int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bool* allRegistered) {
+    if (allRegistered) *allRegistered = true;
+    ComScope com(COINIT_MULTITHREADED);
+    if (FAILED(com.Result())) {
+        TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
+        return 0;
+    }
+    RootTasks root;
+    if (!OpenRootTasks(root)) return 0;
+    LONG count = 0;
+    if (FAILED(root.tasks->get_Count(&count)) || count == 0) {
+        TraceLine("\nNo Tasks are currently running");
+        return 0;
+    }
+    for (LONG i = 1; i <= count; ++i) {
+        ovel::ComPtr<IRegisteredTask> task;
+        if (!TaskAt(root, i, task)) continue;
+        Bstr name;
+        if (FAILED(task->get_Name(name.put())) || !EqualNoCase(name.text(), taskName)) continue;
+        ovel::ComPtr<ITaskDefinition> definition;
+        if (FAILED(task->get_Definition(definition.put())) || !definition) continue;
+        ovel::ComPtr<ITrigger> trigger;
+        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
+        if (!FirstTrigger(definition.get(), trigger, type) || !IsBootOrLogon(type)) continue;
+        PutTriggerDelay(trigger.get(), type, delay);
+        ovel::ComPtr<IPrincipal> principal;
+        Bstr user;
+        TASK_LOGON_TYPE logon = TASK_LOGON_NONE;
+        if (SUCCEEDED(definition->get_Principal(principal.put())) && principal) {
+            principal->get_UserId(user.put());
+            principal->get_LogonType(&logon);
+        }
+        Bstr sddl(L"");
+        ovel::ComPtr<IRegisteredTask> registered;
+        const HRESULT hr = root.folder->RegisterTaskDefinition(name.get(), definition.get(), TASK_UPDATE,
+                                                               TextVariant(user.get()), EmptyVariant(), logon,
+                                                               TextVariant(sddl.get()), registered.put());
+        if (FAILED(hr) && allRegistered) *allRegistered = false;
+    }
+    return 1;
+}
+
+// ---- Shortcuts ----------------------------------------------------------------------
+
+std::wstring ResolveShortcutCommand(const std::wstring& shortcutPath) {
+    LoadedShortcut shortcut(shortcutPath);
+    if (!shortcut.Link()) return {};
+    wchar_t target[kLinkTextChars] = {};
+    shortcut.Link()->GetPath(target, kLinkTextChars, nullptr, SLGP_UNCPRIORITY);
+    std::wstring path = target;
+    if (!CanOpenExclusively(path)) {
+        constexpr wchar_t kX86[] = L"Program Files (x86)";
+        std::wstring native = path;
+        bool replaced = false;
+        for (std::size_t at = native.find(kX86); at != std::wstring::npos; at = native.find(kX86, at)) {
+            native.replace(at, std::size(kX86) - 1, L"Program Files");
+            at += 13;
+            replaced = true;
+        }
+        if (!replaced)
+            ::OutputDebugStringW(L"[QVD] Error : Replace Program Files Folder from x86 to x64");
+        else if (!CanOpenExclusively(native))
+            ::OutputDebugStringW(L"[QVD] Error : Can't find Program Files in x86 Folder");
+        else
+            path = native;
+    }
+    wchar_t arguments[kLinkTextChars] = {};
+    shortcut.Link()->GetArguments(arguments, kLinkTextChars);
+    return path + L" " + arguments;
+}
+
+std::wstring GetShortcutWorkingFolder(const std::wstring& shortcutPath) {
+    LoadedShortcut shortcut(shortcutPath);
+    if (!shortcut.Link()) return {};
+    wchar_t folder[kLinkTextChars] = {};
+    shortcut.Link()->GetWorkingDirectory(folder, kLinkTextChars);
+    return folder;
+}
+
+std::wstring CommonStartupFolder() {
+    return WithBackslash(Expand(L"%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\startup"));
+}
+
+std::wstring UserStartupFolder() {
+    std::wstring folder = ReadUserShellFolder(L"Shell Folders", L"Startup");
+    if (folder.empty()) {
+        // The unexpanded form names the user's own profile folder.
+        std::wstring pattern = ReadUserShellFolder(L"User Shell Folders", L"Startup");
+        const std::wstring sid = TheUserContext().GetUserSid();
+        ovel::UniqueRegKey profile;
+        wchar_t home[MAX_PATH] = {};
+        DWORD bytes = sizeof home - sizeof(wchar_t);
+        constexpr wchar_t kProfile[] = L"%USERPROFILE%";
+        if (pattern.rfind(kProfile, 0) == 0 && !sid.empty() &&
+            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            (L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid).c_str(), 0,
+                            KEY_QUERY_VALUE | KEY_WOW64_64KEY, profile.put()) == ERROR_SUCCESS &&
+            ::RegQueryValueExW(profile.get(), L"ProfileImagePath", nullptr, nullptr, reinterpret_cast<BYTE*>(home),
+                               &bytes) == ERROR_SUCCESS)
+            folder = Expand(home) + pattern.substr(std::size(kProfile) - 1);
+    }
+    if (folder.empty()) folder = Expand(L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\startup");
+    return WithBackslash(folder);
+}
+
+std::wstring ShortcutStoreFolder() { return WithBackslash(Expand(L"%programData%\\Korvane\\OvelSpeedUpManager\\")); }
+
+int EnumStartupFolderItems(StartupItemList& list) {
+    const std::pair<std::wstring, int> folders[] = {{CommonStartupFolder(), kCommonStartupFolder},
+                                                    {UserStartupFolder(), kUserStartupFolder}};
+    for (const auto& [folder, localType] : folders) {
+        WIN32_FIND_DATAW found = {};
+        ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"*.lnk").c_str(), &found));
+        if (!search) continue;
+        do {
+            const std::wstring path = folder + found.cFileName;
+            StartupItem item;
+            item.ItemName = found.cFileName;
+            item.ItemValue = QuoteProgramFiles(ResolveShortcutCommand(path));
+            item.workingFolder = GetShortcutWorkingFolder(path);
+            item.Type = 1;
+            item.LocalType = localType;
+            item.ProcessName = GetProcessName(item.ItemValue);
+            list.Add(item);
+        } while (::FindNextFileW(search.get(), &found));
+    }
+    return 0;
+}
+
+}  // namespace ovelcmd
