@@ -4,6 +4,7 @@
 #include "View_GENDlg.h"
 #include "View_DPDlg.h"
 #include "View_ECDlg.h"
+#include "View_FBDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
@@ -30,6 +31,7 @@ public:
         SetPageViewMaker(View_GENDlg::kPageId, &MakeGeneralPageView);
         SetPageViewMaker(View_DPDlg::kPageId, &MakeDisplayPageView);
         SetPageViewMaker(View_ECDlg::kPageId, &MakeExpressCachePageView);
+        SetPageViewMaker(View_FBDlg::kPageId, &MakeFastBootPageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;

@@ -4,7 +4,11 @@
 
 #include "Popups.h"
 
-#include "dpec-art/art_probes.h"
+// The probes of the test program's own pictures.
+#ifndef PAGETEST_ART_PROBES
+#define PAGETEST_ART_PROBES "dpec-art/art_probes.h"
+#endif
+#include PAGETEST_ART_PROBES
 
 #include <testsupport/fakecmd.h>
 

@@ -288,4 +288,46 @@ TEST_F(HubModuleInHost, DisplayAndExpressCachePagesOpenFromTheMenu) {
     ASSERT_TRUE(host_.Wait(10000));
 }
 
+// An administrator's window opens on the fast boot page, which its menu
+// button shows again.
+TEST_F(HubModuleInHost, FastBootPageOpensFromTheMenu) {
+    FakeCmdDefine(L"CmdGetUserPermissionLevel", {FakeResult::Value(2)});
+    FakeCmdDefine(L"CmdFastStart::GetStatus", {FakeResult::Value(0)});
+    Start();
+    const auto control = [&](int id) {
+        struct Find {
+            int id;
+            HWND found;
+        } find = {id, nullptr};
+        ::EnumChildWindows(
+            window_,
+            [](HWND h, LPARAM data) -> BOOL {
+                auto* f = reinterpret_cast<Find*>(data);
+                if (::GetDlgCtrlID(h) != f->id) return TRUE;
+                f->found = h;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        return find.found;
+    };
+    HWND row = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (row = control(210024)) != nullptr; }, 10000)) << "no fast start row";
+    EXPECT_TRUE(::IsWindowVisible(::GetParent(row))) << "the first page of an administrator";
+    EXPECT_NE(control(210026), nullptr);
+    HWND button = control(1024);
+    ASSERT_NE(button, nullptr) << "menu button";
+    const size_t before = FakeCmdPushes().size();
+    ::SendMessageW(::GetParent(button), 0x468, 1024, 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<FakePush> pushes = FakeCmdPushes();
+            return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
+                               [](const FakePush& push) { return push.command == L"CmdFastStart::GetStatus"; });
+        },
+        10000))
+        << "no refresh of the shown page";
+    ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(host_.Wait(10000));
+}
+
 }  // namespace
