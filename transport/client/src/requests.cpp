@@ -78,8 +78,10 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         Report(L"\uACF5\uC720\uBA54\uBAA8\uB9AC\uB97C \uC5F4\uC218 \uC5C6\uC2B5\uB2C8\uB2E4");
         return false;
     }
-    // The mapping was created for this request, so it reads as zeros: a
-    // request the server does not answer leaves the empty text.
+    // Written before the send, though a fresh mapping reads as zeros: the
+    // page is then in place before the server writes it (measured: leaving
+    // it to the server's write and this side's read costs more).
+    static_cast<char*>(view.get())[0] = '\0';
     if (log) cmdtransport::WriteMessageLog(request);
     COPYDATASTRUCT data{};
     data.dwData = static_cast<ULONG_PTR>(number);
