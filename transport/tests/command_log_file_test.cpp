@@ -95,4 +95,37 @@ TEST_F(CommandLogFile, ALineIsLostWhileAnotherWriterHoldsTheFile) {
     EXPECT_NE(log.find("after"), std::string::npos);
 }
 
+// The switch read together with another object in one wait: a change of the
+// switch is never hidden by the other object being signalled, nor the other
+// object's state by a change of the switch.
+TEST_F(CommandLogFile, TheSwitchReadWithAnotherObjectSeesBothChanges) {
+    ovel::UniqueHandle other(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(other);
+    Switch(0);
+    bool signalled = true;
+    EXPECT_FALSE(cmdtransport::CommandLogEnabled(other.get(), signalled));
+    EXPECT_FALSE(signalled);
+    struct Case {
+        DWORD set_switch;  // 2: left as it is
+        bool set_other;
+        bool log;
+        bool other_signalled;
+    };
+    const Case cases[] = {
+        {2, false, false, false}, {1, false, true, false}, {2, true, true, true},
+        {0, true, false, true},   {1, true, true, true},   {2, false, true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.set_switch != 2) Switch(c.set_switch);
+        if (c.set_other)
+            ::SetEvent(other.get());
+        else
+            ::ResetEvent(other.get());
+        const bool log = cmdtransport::CommandLogEnabled(other.get(), signalled);
+        EXPECT_EQ(log, c.log) << "switch " << c.set_switch << " other " << c.set_other;
+        EXPECT_EQ(signalled, c.other_signalled) << "switch " << c.set_switch << " other " << c.set_other;
+        EXPECT_EQ(cmdtransport::CommandLogEnabled(), c.log);
+    }
+}
+
 }  // namespace

@@ -69,14 +69,27 @@ private:
 // the machine names for the server.
 class ServerLink {
 public:
-    // The verified server window, or null.
+    // The verified server window, or null. A window verified before is
+    // asked again, on every call, whether its process is still the one
+    // verified.
     HWND Find();
+    // The same for the request path, reading the log switch (`log`) in the
+    // same system call that checks the verified server: the server keeps its
+    // window for the life of its process, and the held process handle keeps
+    // the id from reuse, so a verified window is the server's until that
+    // process ends. A request the window did not take calls Forget.
+    HWND FindForRequest(bool& log);
+    // Drops the verified window: the next call verifies afresh.
+    void Forget();
     // The process id of the server last verified (0 when none).
     DWORD VerifiedPid() const;
     // The server's account, as verified.
     cmdtransport::Sid ServerSid() const;
 
 private:
+    // Finds the server's window by its title and verifies its process.
+    HWND Verify();
+
     mutable std::mutex lock_;
     DWORD pid_ = 0;
     HWND window_ = nullptr;

@@ -156,6 +156,31 @@ HWND ServerLink::Find() {
             if (pid == pid_) return window_;
         }
     }
+    return Verify();
+}
+
+HWND ServerLink::FindForRequest(bool& log) {
+    bool read = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (window_ && process_) {
+            bool ended = false;
+            log = cmdtransport::CommandLogEnabled(process_.get(), ended);
+            read = true;
+            if (!ended) return window_;
+        }
+    }
+    HWND window = Verify();
+    if (!read) log = cmdtransport::CommandLogEnabled();
+    return window;
+}
+
+void ServerLink::Forget() {
+    std::lock_guard<std::mutex> guard(lock_);
+    window_ = nullptr;
+}
+
+HWND ServerLink::Verify() {
     static const std::wstring title = cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName());
     HWND window = ::FindWindowW(cmdtransport::kServerClass, title.c_str());
     if (!window) return nullptr;

@@ -51,7 +51,10 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         return false;
     }
 
-    HWND server = state.server.Find();
+    // The switch is read with the server check, in one round trip to the
+    // system: each is needed for every request.
+    bool log = false;
+    HWND server = state.server.FindForRequest(log);
     if (!server) {
         state.running.WriteDiagnostics(state.records);
         RequestServerRestart();
@@ -75,10 +78,10 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         Report(L"\uACF5\uC720\uBA54\uBAA8\uB9AC\uB97C \uC5F4\uC218 \uC5C6\uC2B5\uB2C8\uB2E4");
         return false;
     }
+    // Written before the send, though a fresh mapping reads as zeros: the
+    // page is then in place before the server writes it (measured: leaving
+    // it to the server's write and this side's read costs more).
     static_cast<char*>(view.get())[0] = '\0';
-
-    // The switch is read once per request: each read is a round trip to the system.
-    const bool log = cmdtransport::CommandLogEnabled();
     if (log) cmdtransport::WriteMessageLog(request);
     COPYDATASTRUCT data{};
     data.dwData = static_cast<ULONG_PTR>(number);
@@ -87,6 +90,14 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(state.window),
                                reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kSendTimeoutMs, &result)) {
+        state.server.Forget();
+        // A window gone since it was verified, its process still there: as a
+        // request that found no server.
+        if (!::IsWindow(server)) {
+            state.running.WriteDiagnostics(state.records);
+            RequestServerRestart();
+            return false;
+        }
         Report(L"Command request not answered by the server (gone or timed out)");
         return false;
     }

@@ -20,16 +20,30 @@ constexpr const char* kMasked = "***";
 
 // The switch as of now. The key is watched, so a change reaches the very
 // next line, and a value that did not change is not read again for every
-// line (a registry round trip each time).
+// line (a registry round trip each time). A caller that has another object
+// to test may have it tested in the same wait: one system call for both.
 class LogSwitch {
 public:
-    bool Enabled() noexcept {
+    bool Enabled(HANDLE other = nullptr, bool* other_signalled = nullptr) noexcept {
         std::lock_guard<std::mutex> guard(lock_);
         if (!event_) event_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!key_ && ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE | KEY_NOTIFY, key_.put()) !=
-                         ERROR_SUCCESS)
+                         ERROR_SUCCESS) {
+            if (other) *other_signalled = ::WaitForSingleObject(other, 0) != WAIT_TIMEOUT;
             return false;  // no key: off, and looked for again next time
-        if (armed_ && ::WaitForSingleObject(event_.get(), 0) == WAIT_TIMEOUT) return enabled_;
+        }
+        if (armed_) {
+            // The change event first: a wait for any object reports the
+            // lowest index signalled, so the other object counts as
+            // signalled only when the switch is known unchanged.
+            const HANDLE objects[2] = {event_.get(), other};
+            const DWORD waited = ::WaitForMultipleObjects(other ? 2 : 1, objects, FALSE, 0);
+            if (waited == WAIT_TIMEOUT || (other && waited == WAIT_OBJECT_0 + 1)) {
+                if (other) *other_signalled = waited != WAIT_TIMEOUT;
+                return enabled_;
+            }
+        }
+        if (other) *other_signalled = ::WaitForSingleObject(other, 0) != WAIT_TIMEOUT;
         // First use or changed: watch again, then read.
         armed_ =
             event_ && ::RegNotifyChangeKeyValue(key_.get(), FALSE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
@@ -138,6 +152,10 @@ void WriteCommandLog(std::wstring_view text) noexcept {
 }
 
 bool CommandLogEnabled() noexcept { return LogEnabled(); }
+bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept {
+    other_signalled = false;
+    return TheLogSwitch().Enabled(other, &other_signalled);
+}
 bool CommandLogLastRead() noexcept { return TheLogSwitch().LastRead(); }
 
 std::string MaskedText(const XmlCmdMessage& message) { return MaskedText(message, message.Write()); }

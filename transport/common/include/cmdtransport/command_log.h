@@ -1,6 +1,7 @@
 // "Command.log": the transport's diagnostic log in the folder of the
-// process's program (never the current folder, which may change), written only while HKLM\SOFTWARE\Korvane\OvelSettings\WriteLog is 1
-// (read again for every line). Request and reply texts are masked.
+// process's program (never the current folder, which may change), written
+// only while HKLM\SOFTWARE\Korvane\OvelSettings\WriteLog is 1 (watched, so a
+// change reaches the very next line). Request and reply texts are masked.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +31,10 @@ std::string MaskedText(const XmlCmdMessage& message, const std::string& plain);
 
 // Whether lines are written now (the WriteLog switch).
 bool CommandLogEnabled() noexcept;
+// The same, with `other` (a handle that can be waited for) tested in the same
+// system call: `other_signalled` tells whether it was signalled. For a request
+// path that checks a held process handle and the switch on every request.
+bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept;
 // The switch as last read in this process, without reading it again (false
 // before the first read).
 bool CommandLogLastRead() noexcept;
