@@ -6,6 +6,7 @@
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_values.h>
 
+#include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 
 #include <hwfeat/HwFeat.h>
@@ -113,8 +114,7 @@ void InitLCDBrightness() noexcept {
         state.biosBrightnessMode = state.biosBrightnessAvailable ? mode : 0;
         if (state.biosBrightnessAvailable == 1 || state.wmiBrightnessAvailable == 1) state.lcdBrightnessAvailable = 1;
     }
-    ::OutputDebugStringW(state.lcdBrightnessAvailable == 1 ? L"LCD brightness: supported"
-                                                           : L"LCD brightness: not supported");
+    WriteCompletionLine(L"LCDBrightness");
     state.initialised = true;
 }
 

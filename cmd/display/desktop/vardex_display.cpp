@@ -2,6 +2,8 @@
 
 #include <ovelcmd/display/brightness.h>
 
+#include <ovelcmd/engine/engine.h>
+
 #include "wmi_query.h"
 
 #include <objbase.h>
@@ -37,7 +39,7 @@ void InitVardexDisplay() noexcept {
     }
     VardexDisplayPresent() = present;
     if (SUCCEEDED(com)) ::CoUninitialize();
-    ::OutputDebugStringW(present == 1 ? L"Vardex display: exists" : L"Vardex display: not exist");
+    WriteCompletionLine(L"VardexDisplay");
 }
 
 }  // namespace display
