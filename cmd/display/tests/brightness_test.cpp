@@ -307,3 +307,63 @@ TEST_F(BrightnessCommandTest, VardexStatusFromTheOemString) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// A top-level window titled as the Windows 7 settings window, counting the
+// brightness notices it is sent.
+class SettingsHubWindow {
+public:
+    SettingsHubWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &SettingsHubWindow::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PanelTestSettingsHub";
+        ::RegisterClassW(&wc);
+        hwnd_ = ::CreateWindowW(wc.lpszClassName, ovelcmd::display::kSettingsHubTitle, WS_OVERLAPPED, 0, 0, 10, 10,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~SettingsHubWindow() { ::DestroyWindow(hwnd_); }
+    SettingsHubWindow(const SettingsHubWindow&) = delete;
+    SettingsHubWindow& operator=(const SettingsHubWindow&) = delete;
+    [[nodiscard]] bool Exists() const { return hwnd_ != nullptr; }
+    int notices = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<SettingsHubWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && msg == ovelcmd::display::kWmBrightnessChanged && wp == 0 && lp == 0) ++self->notices;
+        return ::DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+class BrightnessNoticeTest : public PanelTest {};
+
+TEST_F(BrightnessNoticeTest, BothOsCommandsTellTheSettingsWindowAlsoWhenTheReadFails) {
+    simnb::SetDword(L"Wmi", L"WmiMonitorBrightness", 0);
+    SetBios(L"Fn10.Supported", 0);  // nothing can be read or set
+    SetBios(L"Fn11.Supported", 0);
+    SetPc(Pc::Desktop);
+    // No window: nothing to tell, the commands still run.
+    CmdLCDBrightness::CmdGetLCDBrightness().Run();
+
+    SettingsHubWindow window;
+    ASSERT_TRUE(window.Exists());
+    CmdLCDBrightness::CmdGetLCDBrightness get;
+    get.Run();
+    EXPECT_EQ(window.notices, 1);
+    CmdLCDBrightness::CmdSetLCDBrightness set;
+    set.SetParam(0, 3);
+    set.Run();
+    EXPECT_EQ(Result(set), 0);
+    EXPECT_EQ(window.notices, 2);
+    // The plain level commands tell nobody.
+    CmdLCDBrightness::GetBrightnessLevel().Run();
+    EXPECT_EQ(window.notices, 2);
+}
+
+}  // namespace
+}  // namespace paneltest
