@@ -53,7 +53,10 @@ void NotifySettingsHub(bool pause) {
 void SetAlsFor(bool ac, int status) {
     BrightnessModuleState& state = TheBrightnessModule();
     if (status == 1) {
-        if (state.alsStatus == 0 && ::SetAmbientLightSensorEnable(1) == 1) state.alsStatus = 1;
+        if (state.alsStatus == 0) {
+            ::SetAmbientLightSensorEnable(1);
+            state.alsStatus = 1;
+        }
         WriteAlsPowerSetting(ac, 1);
     } else {
         WriteAlsPowerSetting(ac, 0);
