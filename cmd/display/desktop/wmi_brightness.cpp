@@ -3,8 +3,11 @@
 #include <ovelcmd/display/wmi_brightness.h>
 
 #include <objbase.h>
+#include <oleauto.h>
 #include <wbemidl.h>
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -14,36 +17,172 @@ void Release(T*& p) {
     p = nullptr;
 }
 
+// COM for the calling thread, for the life of one call.
+class ComScope {
+public:
+    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT hr_;
+};
+
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : text_(::SysAllocString(text)) {}
+    ~Bstr() { ::SysFreeString(text_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    operator BSTR() const { return text_; }
+    explicit operator bool() const { return text_ != nullptr; }
+
+private:
+    BSTR text_;
+};
+
+// A connection to ROOT\WMI with the proxy security the brightness classes need.
+class WmiConnection {
+public:
+    WmiConnection() {
+        Bstr ns(L"ROOT\\WMI");
+        if (!ns) return;
+        if (FAILED(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                      reinterpret_cast<void**>(&locator_))))
+            return;
+        if (FAILED(locator_->ConnectServer(ns, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services_))) return;
+        if (FAILED(::CoSetProxyBlanket(services_, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
+            Release(services_);
+    }
+    ~WmiConnection() {
+        Release(services_);
+        Release(locator_);
+    }
+    WmiConnection(const WmiConnection&) = delete;
+    WmiConnection& operator=(const WmiConnection&) = delete;
+
+    IWbemServices* Services() const { return services_; }
+
+    // The first object of a WQL query; null when there is none.
+    IWbemClassObject* First(const wchar_t* wql) const {
+        if (!services_) return nullptr;
+        Bstr language(L"WQL");
+        Bstr query(wql);
+        if (!language || !query) return nullptr;
+        IEnumWbemClassObject* objects = nullptr;
+        if (FAILED(services_->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+                                        nullptr, &objects)))
+            return nullptr;
+        IWbemClassObject* object = nullptr;
+        ULONG returned = 0;
+        if (FAILED(objects->Next(WBEM_INFINITE, 1, &object, &returned)) || returned != 1) Release(object);
+        Release(objects);
+        return object;
+    }
+
+private:
+    IWbemLocator* locator_ = nullptr;
+    IWbemServices* services_ = nullptr;
+};
+
+bool ReadInteger(IWbemClassObject* object, const wchar_t* name, int& out) {
+    VARIANT value;
+    ::VariantInit(&value);
+    if (FAILED(object->Get(name, 0, &value, nullptr, nullptr))) return false;
+    const bool ok = SUCCEEDED(::VariantChangeType(&value, &value, 0, VT_I4));
+    if (ok) out = value.lVal;
+    ::VariantClear(&value);
+    return ok;
+}
+
+bool ReadBytes(IWbemClassObject* object, const wchar_t* name, std::vector<unsigned char>& out) {
+    VARIANT value;
+    ::VariantInit(&value);
+    if (FAILED(object->Get(name, 0, &value, nullptr, nullptr))) return false;
+    bool ok = false;
+    if ((value.vt & VT_ARRAY) && value.parray) {
+        LONG low = 0, high = -1;
+        ::SafeArrayGetLBound(value.parray, 1, &low);
+        ::SafeArrayGetUBound(value.parray, 1, &high);
+        void* data = nullptr;
+        if (high >= low && SUCCEEDED(::SafeArrayAccessData(value.parray, &data))) {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            out.assign(bytes, bytes + (high - low + 1));
+            ::SafeArrayUnaccessData(value.parray);
+            ok = true;
+        } else if (high < low) {
+            out.clear();
+            ok = true;
+        }
+    }
+    ::VariantClear(&value);
+    return ok;
+}
+
+bool PutText(IWbemClassObject* object, const wchar_t* name, const wchar_t* text, CIMTYPE type) {
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = ::SysAllocString(text);
+    if (!value.bstrVal) return false;
+    const bool ok = SUCCEEDED(object->Put(name, 0, &value, type));
+    ::VariantClear(&value);
+    return ok;
+}
+
 }  // namespace
 
 bool QueryWmiBrightnessSupported() {
-    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    bool supported = false;
-    IWbemLocator* locator = nullptr;
-    IWbemServices* services = nullptr;
-    IEnumWbemClassObject* objects = nullptr;
-    BSTR ns = ::SysAllocString(L"ROOT\\WMI");
-    BSTR language = ::SysAllocString(L"WQL");
-    BSTR query = ::SysAllocString(L"SELECT * FROM WmiMonitorBrightness");
-    if (ns && language && query &&
-        SUCCEEDED(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                     reinterpret_cast<void**>(&locator))) &&
-        SUCCEEDED(locator->ConnectServer(ns, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services)) &&
-        SUCCEEDED(::CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
-                                      RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)) &&
-        SUCCEEDED(services->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                                      &objects))) {
-        IWbemClassObject* object = nullptr;
-        ULONG returned = 0;
-        if (SUCCEEDED(objects->Next(5000, 1, &object, &returned)) && returned == 1) supported = true;
-        Release(object);
-    }
-    Release(objects);
-    Release(services);
-    Release(locator);
-    ::SysFreeString(query);
-    ::SysFreeString(language);
-    ::SysFreeString(ns);
-    if (SUCCEEDED(init)) ::CoUninitialize();
+    ComScope com;
+    WmiConnection wmi;
+    IWbemClassObject* object = wmi.First(L"Select * from WmiMonitorBrightness");
+    const bool supported = object != nullptr;
+    Release(object);
     return supported;
+}
+
+bool ReadWmiBrightness(WmiBrightnessReading& out) {
+    ComScope com;
+    WmiConnection wmi;
+    IWbemClassObject* object = wmi.First(L"Select * from WmiMonitorBrightness");
+    if (!object) return false;
+    const bool ok = ReadInteger(object, L"CurrentBrightness", out.currentBrightness) &&
+                    ReadInteger(object, L"Levels", out.levels) && ReadBytes(object, L"Level", out.level);
+    Release(object);
+    return ok;
+}
+
+bool CallWmiSetBrightness(int percent) {
+    ComScope com;
+    WmiConnection wmi;
+    IWbemServices* services = wmi.Services();
+    IWbemClassObject* methods = wmi.First(L"Select * from WmiMonitorBrightnessMethods");
+    if (!methods) return false;
+    bool ok = false;
+    Bstr className(L"WmiMonitorBrightnessMethods");
+    Bstr methodName(L"WmiSetBrightness");
+    IWbemClassObject* classObject = nullptr;
+    IWbemClassObject* signature = nullptr;
+    IWbemClassObject* input = nullptr;
+    VARIANT path;
+    ::VariantInit(&path);
+    wchar_t brightness[16];
+    std::swprintf(brightness, 16, L"%ld", static_cast<long>(percent));
+    if (className && methodName && SUCCEEDED(services->GetObject(className, 0, nullptr, &classObject, nullptr)) &&
+        SUCCEEDED(classObject->GetMethod(methodName, 0, &signature, nullptr)) && signature &&
+        SUCCEEDED(signature->SpawnInstance(0, &input)) && PutText(input, L"Timeout", L"0", CIM_UINT32) &&
+        PutText(input, L"Brightness", brightness, CIM_UINT8) &&
+        SUCCEEDED(methods->Get(L"__PATH", 0, &path, nullptr, nullptr)) && path.vt == VT_BSTR) {
+        ok = SUCCEEDED(services->ExecMethod(path.bstrVal, methodName, 0, nullptr, input, nullptr, nullptr));
+    }
+    ::VariantClear(&path);
+    Release(input);
+    Release(signature);
+    Release(classObject);
+    Release(methods);
+    return ok;
 }

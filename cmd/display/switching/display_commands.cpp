@@ -1,6 +1,8 @@
 #include <ovelcmd/display/display_commands.h>
 
+#include <ovelcmd/display/brightness.h>
 #include <ovelcmd/display/display_api.h>
+#include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/display/display_topology.h>
 #include <ovelcmd/engine/tirn_interface.h>
@@ -243,6 +245,11 @@ void CmdDisplayControl::CmdResetDisplay::Run() {
     tirn.QueryModelNumber();
     g_nDisplayModelCode = tirn.ModelNumber();
     DisplayControlChanger().ResetDisplay();
+    // Backlight on through the display BIOS access, as an earlier command
+    // loaded it (nothing is loaded here), then full brightness.
+    int backlightOn = 1;
+    CallBiosByteFunction(TheDisplayBiosAccess(), backlightOn, 0x2E);
+    SetWmiBrightnessLevel();
 }
 
 CmdDisplayControl::GetConnectedDisplayMode::GetConnectedDisplayMode() {

@@ -26,6 +26,7 @@
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/display/display_commands.h>
+#include <ovelcmd/display/panel_commands.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -153,7 +154,13 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdKeyBoardBacklit::OnIdle>, MakePrototype<CmdKeyBoardBacklit::OnIdleDisable>,
       MakePrototype<CmdKeyBoardBacklit::OnIdleEnable>,
       MakePrototype<CmdFFSR::OnEnable>, MakePrototype<CmdFFSR::OnDisable>, MakePrototype<CmdFFSR::GetStatus>,
-      MakePrototype<CmdISCT::OnEnable>, MakePrototype<CmdISCT::OnDisable>, MakePrototype<CmdISCT::GetStatus>}},
+      MakePrototype<CmdISCT::OnEnable>, MakePrototype<CmdISCT::OnDisable>, MakePrototype<CmdISCT::GetStatus>,
+      // CmdLCDBrightness
+      MakePrototype<CmdLCDBrightness::GetStatus>, MakePrototype<CmdLCDBrightness::GetALSStatus>,
+      MakePrototype<CmdLCDBrightness::GetALSACStatus>, MakePrototype<CmdLCDBrightness::GetALSDCStatus>,
+      MakePrototype<CmdLCDBrightness::SetALS>, MakePrototype<CmdLCDBrightness::SetALSACStatus>,
+      MakePrototype<CmdLCDBrightness::SetALSDCStatus>, MakePrototype<CmdLCDBrightness::GetBrightnessLevel>,
+      MakePrototype<CmdLCDBrightness::SetBrightnessLevel>, MakePrototype<CmdLCDBrightness::GetBrightnessSupportMode>}},
     // 9. CmdWiredNetwork (11).
     {L"Lan", {}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
@@ -170,13 +177,15 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdDisplayControl::GetDisplayDPI>, MakePrototype<CmdDisplayControl::SetDisplayDPI>,
       MakePrototype<CmdDisplayControl::IsHighDPISupport>,
       // CmdTurboMode
-      MakePrototype<CmdTurboMode::CmdGetTurboModeStatus>, MakePrototype<CmdTurboMode::CmdSetTurboModeStatus>}},
+      MakePrototype<CmdTurboMode::CmdGetTurboModeStatus>, MakePrototype<CmdTurboMode::CmdSetTurboModeStatus>,
+      MakePrototype<CmdVardexDisplay::GetStatus>}},
     // 13. Cmd3DOnOffControl::Cmd3DOnOff, CmdBatteryCapacity::CmdGetBatteryCapacity,
     //     CmdOnImeChange::CmdOnImeChange, CmdLCDBrightness::CmdSetLCDBrightness,
     //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,
     //     CmdEnableShield, CmdIsShieldEnabled (9).
     {L"OS(API)",
-     {MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
+     {MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>, MakePrototype<CmdLCDBrightness::CmdGetLCDBrightness>,
+      MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
       MakePrototype<CmdIsShieldEnabled>}},
     // 14. CmdProgramExecution (12).
     {L"OS(Shell)",
@@ -190,7 +199,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 15. CmdLCDBacklitOnOff (3), CmdSilentModeControl (3),
     //     CmdTouchPadPointingStickControl (1), CmdWebCamMicControl (1) (8).
     {L"Tirn",
-     {MakePrototype<CmdSilentModeControl::CmdSetSilentMode>, MakePrototype<CmdSilentModeControl::CmdGetSilentMode>,
+     {MakePrototype<CmdLCDBacklitOnOff::OnEnable>, MakePrototype<CmdLCDBacklitOnOff::OnDisable>,
+      MakePrototype<CmdLCDBacklitOnOff::GetStatus>,
+      MakePrototype<CmdSilentModeControl::CmdSetSilentMode>, MakePrototype<CmdSilentModeControl::CmdGetSilentMode>,
       MakePrototype<CmdSilentModeControl::GetSilentModeDisableStatus>}},
     // 16. CmdSoundControl (9), CmdDockSound (6) (15).
     {L"Sound", {}},

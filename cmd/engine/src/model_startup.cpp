@@ -28,6 +28,7 @@
 #include <ovelcmd/system/express_cache.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/shiftora_mode.h>
+#include <ovelcmd/display/brightness.h>
 
 namespace ovelcmd {
 
@@ -62,7 +63,7 @@ const StartupStep kModelStartup[] = {
     {L"keyboard backlight", &InitKeyboardBacklight},
     {L"FFSR and game mode", &InitFfsr},
     {L"iSCT", &InitIsct},
-    {L"LCD brightness", nullptr},             // InitLCDBrightness
+    {L"LCD brightness", &display::InitLCDBrightness},
     {L"Bluetooth", nullptr},                  // InitBluetooth
     {L"3G modem", nullptr},                   // InitModem3G
     {L"mobile hotspot", &LoadHotspotLibrary},
@@ -75,7 +76,7 @@ const StartupStep kModelStartup[] = {
     {L"display colour", nullptr},             // InitColorLibrary
     {L"airplane-mode monitor", nullptr},      // InitAirplaneMonitor
     {L"max performance", &InitMaxPerformanceStep},
-    {L"Vardex display", nullptr},             // InitVardexDisplay
+    {L"Vardex display", &display::InitVardexDisplay},
 };
 
 // The menu-support cache, filled after the models in this order.

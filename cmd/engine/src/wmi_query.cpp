@@ -137,8 +137,20 @@ Status TextValues(const wchar_t* query, const wchar_t* property, std::vector<std
     return ForEachObject(query, [&](IWbemClassObject* object) {
         Variant value;
         if (FAILED(object->Get(property, 0, value.get(), nullptr, nullptr))) return;
-        if (V_VT(value.get()) == VT_BSTR && V_BSTR(value.get()))
+        if (V_VT(value.get()) == VT_BSTR && V_BSTR(value.get())) {
             values.emplace_back(V_BSTR(value.get()), ::SysStringLen(V_BSTR(value.get())));
+        } else if (V_VT(value.get()) == (VT_ARRAY | VT_BSTR) && V_ARRAY(value.get())) {
+            // A text array: its first element.
+            SAFEARRAY* array = V_ARRAY(value.get());
+            LONG lower = 0, upper = -1;
+            if (FAILED(::SafeArrayGetLBound(array, 1, &lower)) || FAILED(::SafeArrayGetUBound(array, 1, &upper)) ||
+                upper < lower)
+                return;
+            BSTR text = nullptr;
+            if (FAILED(::SafeArrayGetElement(array, &lower, &text))) return;
+            if (text) values.emplace_back(text, ::SysStringLen(text));
+            ::SysFreeString(text);
+        }
     });
 }
 

@@ -15,7 +15,7 @@ enum class Status { Ok, NoLocator, NoConnection, QueryFailed };
 // for every object returned, the first element of an integer array property;
 // objects without one are skipped.
 Status FirstArrayElements(const wchar_t* query, const wchar_t* property, std::vector<int>& values);
-// The same for a text property.
+// The same for a text property (of a text array, its first element).
 Status TextValues(const wchar_t* query, const wchar_t* property, std::vector<std::wstring>& values);
 // The same for an integer property.
 Status NumberValues(const wchar_t* query, const wchar_t* property, std::vector<int>& values);

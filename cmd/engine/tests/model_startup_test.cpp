@@ -35,8 +35,9 @@ TEST(ModelStartupTest, InitRunsOnceAndFillsWhatItOwns) {
     std::vector<std::wstring> expected;
     for (const wchar_t* model :
          {L"PC model information", L"power plan and eco mode", L"power scheme values", L"chargeable USB",
-          L"silent mode", L"keyboard backlight", L"FFSR and game mode", L"iSCT", L"mobile hotspot", L"fast start",
-          L"battery life extender", L"max performance", L"Shiftora mode requests"}) {
+          L"silent mode", L"keyboard backlight", L"FFSR and game mode", L"iSCT", L"LCD brightness", L"mobile hotspot",
+          L"fast start", L"battery life extender", L"max performance", L"Vardex display",
+          L"Shiftora mode requests"}) {
         expected.push_back(std::wstring(model) + L": start");
         expected.push_back(std::wstring(model) + L": done");
     }
