@@ -250,6 +250,9 @@ LRESULT CViewContentsChild_FeatureDlg::WindowProc(UINT message, WPARAM wParam, L
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(m_hWnd, &ps);
+        // The page image is already drawn mirrored: the copy to the
+        // mirrored window must not turn it round again.
+        if (kit8::RightToLeftLayout()) ::SetLayout(dc, ::GetLayout(dc) | LAYOUT_BITMAPORIENTATIONPRESERVED);
         PaintBuffered(CDC::FromHandle(dc));
         ::EndPaint(m_hWnd, &ps);
         return 0;
