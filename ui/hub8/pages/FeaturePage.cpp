@@ -141,6 +141,16 @@ void CViewContentsChild_FeatureDlg::DrawBackground(CDC* dc, int width, int heigh
 
 void CViewContentsChild_FeatureDlg::DrawSection(CDC* dc, int id, int height, int y, int pageWidth) {
     if (id != m_look.sectionId) return;
+    const float bottom = DrawHeaderTop(dc, height, y, pageWidth);
+    DrawOnOffLabels(dc, height, y + bottom + kLabelGap, pageWidth);
+    const int whole = static_cast<int>(bottom);
+    if (whole != m_nDescriptionBottom && m_pSwitch && m_pSwitch->GetSafeHwnd()) {
+        m_nDescriptionBottom = whole;
+        m_pSwitch->MoveWindow(kSwitchX, y + whole + kSwitchGap, kSwitchWidth, kSwitchHeight, TRUE);
+    }
+}
+
+float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, int pageWidth, bool withDescription) {
     const bool rtl = kit8::RightToLeftLayout() != 0;
     const int w = pageWidth;
     HeaderPainter painter(dc->GetSafeHdc());
@@ -152,7 +162,7 @@ void CViewContentsChild_FeatureDlg::DrawSection(CDC* dc, int id, int height, int
     if (m_pSeparator) {
         const int sw = w - 37;
         painter.DrawStretched(m_pSeparator.get(), PlaceX(kSeparatorX, sw, w, rtl), y + kSeparatorY, sw,
-                          static_cast<int>(m_pSeparator->GetHeight()));
+                              static_cast<int>(m_pSeparator->GetHeight()));
     }
 
     const CString title = LoadLanguageString(TitleKey());
@@ -161,43 +171,65 @@ void CViewContentsChild_FeatureDlg::DrawSection(CDC* dc, int id, int height, int
     const Gdiplus::RectF titleBox = painter.Measure(title, *titleFont, 386, 140);
     const float titleX = rtl ? w - (kTitleX + titleBox.Width) : static_cast<float>(kTitleX);
     painter.Draw(title, *titleFont, kTitleColour, titleX, static_cast<float>(y + face.y), titleBox);
+    if (!withDescription) return kDescriptionY;
 
     const CString description = LoadLanguageString(m_look.descriptionKey);
     auto textFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
-    const float boxWidth = static_cast<float>(w - 37), boxHeight = static_cast<float>(height);
-    const Gdiplus::RectF descriptionBox = painter.Measure(description, *textFont, boxWidth, boxHeight);
+    const Gdiplus::RectF descriptionBox =
+        painter.Measure(description, *textFont, static_cast<float>(w - 37), static_cast<float>(height));
     const float descriptionX =
         rtl ? w - (kDescriptionX + descriptionBox.Width) : static_cast<float>(kDescriptionX);
     painter.Draw(description, *textFont, kDescriptionColour, descriptionX, static_cast<float>(y + kDescriptionY),
                  descriptionBox);
-    const float bottom = kDescriptionY + descriptionBox.Height;
+    return kDescriptionY + descriptionBox.Height;
+}
 
+void CViewContentsChild_FeatureDlg::DrawOnOffLabels(CDC* dc, int height, float labelY, int pageWidth) {
     // OFF and ON keep their order either way round: mirrored, each takes
     // the other's place.
+    const bool rtl = kit8::RightToLeftLayout() != 0;
+    const int w = pageWidth;
+    HeaderPainter painter(dc->GetSafeHdc());
     auto labelFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleBold);
+    const float boxWidth = static_cast<float>(w - 37), boxHeight = static_cast<float>(height);
     const CString off = L"OFF", on = L"ON";
     const Gdiplus::RectF offBox = painter.Measure(off, *labelFont, boxWidth, boxHeight);
     const Gdiplus::RectF onBox = painter.Measure(on, *labelFont, boxWidth, boxHeight);
-    const float labelY = y + bottom + kLabelGap;
     painter.Draw(off, *labelFont, kOffColour, rtl ? w - (offBox.Width + kOnX) : kOffX, labelY, offBox);
     painter.Draw(on, *labelFont, kOnColour, rtl ? w - (onBox.Width + kOffX) : kOnX, labelY, onBox);
+}
 
-    const int whole = static_cast<int>(bottom);
-    if (whole != m_nDescriptionBottom && m_pSwitch && m_pSwitch->GetSafeHwnd()) {
-        m_nDescriptionBottom = whole;
-        m_pSwitch->MoveWindow(kSwitchX, y + whole + kSwitchGap, kSwitchWidth, kSwitchHeight, TRUE);
-    }
+float CViewContentsChild_FeatureDlg::DrawBoundedText(CDC* dc, const CString& text, COLORREF argb, int x, float y,
+                                                     int boxWidth, int boxHeight, bool rightToLeft, int pageWidth) {
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    const Gdiplus::RectF box =
+        painter.Measure(text, *font, static_cast<float>(boxWidth), static_cast<float>(boxHeight));
+    painter.Draw(text, *font, argb, rightToLeft ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
+    return box.Height;
+}
+
+void CViewContentsChild_FeatureDlg::DrawPlainText(CDC* dc, const CString& text, COLORREF argb, int x, float y,
+                                                  int pageWidth) {
+    const bool rtl = kit8::RightToLeftLayout() != 0;
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    const Gdiplus::RectF box = painter.Measure(text, *font, 10000.0f, 10000.0f);
+    painter.Draw(text, *font, argb, rtl ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
 }
 
 void CViewContentsChild_FeatureDlg::CreateSection(PageSection section) {
     if (section.id != m_look.sectionId) return;
+    const int y = section.y;
+    m_pSwitch = std::make_unique<kit8::CEvoSlideButton>();
+    m_pSwitch->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{72, y + 97, 124, y + 123}, this, m_look.switchId);
+    CreateHeaderButtons(section);
+}
+
+void CViewContentsChild_FeatureDlg::CreateHeaderButtons(PageSection section) {
     RECT client;
     GetClientRect(&client);
     const int r = client.right - 1, y = section.y;
-
-    m_pSwitch = std::make_unique<kit8::CEvoSlideButton>();
-    m_pSwitch->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{72, y + 97, 124, y + 123}, this, m_look.switchId);
-
     m_pHelp = std::make_unique<kit8::CEvoButton>();
     m_pHelp->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{r - 48, y + 13, r - 48 + kHelpWidth, y + 39}, this,
                     m_look.helpId);

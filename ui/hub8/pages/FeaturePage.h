@@ -75,7 +75,7 @@ public:
     void LayoutSection(PageSection section) override;
 
     // The switch on for state 1 only (2, unreadable, shows off).
-    void ShowState();
+    virtual void ShowState();
     const FeaturePageLook& Look() const noexcept { return m_look; }
     kit8::CEvoSlideButton* Switch() const noexcept { return m_pSwitch.get(); }
     int DescriptionBottom() const noexcept { return m_nDescriptionBottom; }
@@ -91,6 +91,20 @@ protected:
     // did not happen is not shown.
     virtual bool ShowsStateAfterInput() const { return true; }
     int Key(const char* key) const { return GetModel()->GetValue(key); }
+
+    // Icon, separator, title and description of the header; the
+    // description's bottom below the section's top.
+    float DrawHeaderTop(CDC* dc, int height, int y, int pageWidth, bool withDescription = true);
+    // A 12 px regular text measured in a box, at (x, y) (mirrored with its
+    // width); its measured height.
+    float DrawBoundedText(CDC* dc, const CString& text, COLORREF argb, int x, float y, int boxWidth, int boxHeight,
+                          bool rightToLeft, int pageWidth);
+    // "OFF" at x 41 and "ON" at x 132 (trading places when mirrored).
+    void DrawOnOffLabels(CDC* dc, int height, float labelY, int pageWidth);
+    // A 12 px regular text at (x, y), unbounded, mirrored with its width.
+    void DrawPlainText(CDC* dc, const CString& text, COLORREF argb, int x, float y, int pageWidth);
+    // The hidden help button and "Default" of the header section.
+    void CreateHeaderButtons(PageSection section);
 
     const FeaturePageLook& m_look;
     kit8::ImagePtr m_pIcon, m_pSeparator;

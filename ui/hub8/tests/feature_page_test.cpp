@@ -441,6 +441,181 @@ TEST_F(Hub8FeaturePages, OutsideChangesOfOtherFeaturesLeaveTheDockSoundPageAlone
     EXPECT_EQ(Shown(sw), 0);
 }
 
+// ---------------------------------------------------------------- silent mode
+
+constexpr SwitchPage kSilent = {kGeneralMenu, 126, 170, 239, 238};
+constexpr int kAutoOption = 167, kLowOption = 168, kOffOption = 169;
+
+void DefineSilentInformation(int state, int biosFunction, int option, int currentMode) {
+    FakeCmdDefine(L"CmdSilentMode::GetInformation",
+                  {FakeResult::Value(state), FakeResult::Value(biosFunction), FakeResult::Value(option),
+                   FakeResult::Value(currentMode), FakeResult::Value(0)});
+}
+
+TEST_F(Hub8FeaturePages, SilentModeSwitchLookChoosesAutomaticOrOffAndFollowsOutsideChanges) {
+    Enable({L"CmdSupportSilentMenu", L"CmdSupportDockChimeMenu"});
+    DefineSilentInformation(0, 0, 1, 0);
+    FakeCmdDefine(L"CmdSilentMode::onRadioButton");
+    FakeCmdDefine(L"CmdSilentMode::OnDisable");
+    FakeCmdDefine(L"CmdDockSound::GetStatus", {FakeResult::Value(1)});
+    Start();
+    HWND sw = Show(kSilent);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(Descendant(window_, kAutoOption), nullptr) << "no option boxes without the BIOS function";
+    EXPECT_TRUE(ShowsWithin(sw, 0));
+    HWND page = ::GetParent(sw);
+    EXPECT_EQ(ChildRect(page, sw).left, 71);
+    EXPECT_EQ(ChildRect(page, sw).top, 105);
+
+    size_t mark = PushCount();
+    Flip(sw, 1);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdSilentMode::onRadioButton v:1"}));
+    EXPECT_TRUE(ShowsWithin(sw, 1));
+    // "Default" is the off choice in this look.
+    mark = PushCount();
+    ClickAt(Descendant(window_, kSilent.defaultId, true), 30, 13);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdSilentMode::OnDisable"}));
+    EXPECT_TRUE(ShowsWithin(sw, 0));
+
+    // Changed outside: the page reads again, the docking sound page does
+    // not; a mode of the mode-switching program disables the controls.
+    DefineSilentInformation(1, 0, 1, 2);
+    mark = PushCount();
+    ASSERT_TRUE(Send(window_, 0x473, 0, 0));
+    Settle();
+    EXPECT_GE(Pushed(mark, L"CmdSilentMode::GetInformation"), 2);
+    EXPECT_EQ(Pushed(mark, L"CmdDockSound::GetStatus"), 0);
+    EXPECT_FALSE(::IsWindowEnabled(sw));
+    EXPECT_FALSE(::IsWindowEnabled(Descendant(window_, kSilent.defaultId, true)));
+    DefineSilentInformation(1, 0, 1, 0);
+    ASSERT_TRUE(Send(window_, 0x473, 0, 0));
+    Settle();
+    EXPECT_TRUE(::IsWindowEnabled(sw));
+    EXPECT_TRUE(::IsWindowEnabled(Descendant(window_, kSilent.defaultId, true)));
+    EXPECT_TRUE(ShowsWithin(sw, 1)) << "on, as read";
+
+    // A missing setter: the switch goes back to the stored state.
+    FakeCmdRemove(L"CmdSilentMode::OnDisable");
+    mark = PushCount();
+    Flip(sw, 0);
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{});
+    EXPECT_TRUE(ShowsWithin(sw, 1));
+}
+
+TEST_F(Hub8FeaturePages, SilentModeOptionLookChecksTheOneChoiceBelowItsLabels) {
+    Enable({L"CmdSupportSilentMenu"});
+    DefineSilentInformation(1, 1, 0, 0);  // on, low option
+    FakeCmdDefine(L"CmdSilentMode::onRadioButton");
+    FakeCmdDefine(L"CmdSilentMode::OnDisable");
+    FakeCmdDefine(L"CmdPageInitialization::OnPageGENSlientInitial");
+    Start();
+    HWND menu = Descendant(window_, kGeneralMenu, true);
+    ASSERT_NE(menu, nullptr);
+    ClickAt(menu, 50, 30);
+    HWND low = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window_, kLowOption)) && ::IsWindowVisible(low); }, 5000));
+    EXPECT_EQ(Descendant(window_, kSilent.switchId), nullptr);
+    HWND page = ::GetParent(low);
+    HWND options[3] = {Descendant(page, kAutoOption), low, Descendant(page, kOffOption)};
+    auto checked = [&] {
+        std::vector<int> ids;
+        for (HWND option : options) {
+            ClientPixels shot = CaptureClient(option);
+            if (shot.width > 0 && Blue(shot.At(8, 8))) ids.push_back(::GetDlgCtrlID(option));
+        }
+        return ids;
+    };
+    auto checkedWithin = [&](std::vector<int> expected) {
+        return WaitFor([&] { return checked() == expected; }, 5000);
+    };
+    EXPECT_TRUE(checkedWithin({kLowOption}));
+
+    // Placed 59 apart below the description, each below its label's top.
+    const RECT first = ChildRect(page, options[0]);
+    EXPECT_EQ(first.left, 40);
+    EXPECT_EQ(first.right - first.left, 17);
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(ChildRect(page, options[i]).top, first.top + 59 * i);
+    ClientPixels shot = CaptureClient(page);
+    SavePixelsPng(shot, L"hub8-page-silent-options");
+    for (int i = 0; i < 3; ++i) {
+        const int top = first.top + 59 * i;
+        EXPECT_GT(shot.Count({67, top, 220, top + 16}, [](COLORREF c) { return GreyUpTo(c, 0x90); }), 5)
+            << "label " << i;
+        EXPECT_EQ(shot.Count({0, top, 38, top + 16}, [](COLORREF c) { return !White(c); }), 0);
+    }
+
+    const struct {
+        int option;
+        Lines pushes;
+    } clicks[] = {{kOffOption, {L"CmdSilentMode::OnDisable"}},
+                  {kAutoOption, {L"CmdSilentMode::onRadioButton v:1"}},
+                  {kLowOption, {L"CmdSilentMode::onRadioButton v:2"}}};
+    for (const auto& click : clicks) {
+        const size_t mark = PushCount();
+        ClickAt(Descendant(page, click.option), 8, 8);
+        EXPECT_TRUE(PushesWithin(mark, click.pushes));
+        EXPECT_TRUE(checkedWithin({click.option}));
+    }
+    // "Default": the page initialisation, then what the engine reports.
+    DefineSilentInformation(0, 1, 1, 0);
+    const size_t mark = PushCount();
+    ClickAt(Descendant(window_, kSilent.defaultId, true), 30, 13);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdPageInitialization::OnPageGENSlientInitial", L"CmdSilentMode::GetInformation"}));
+    EXPECT_TRUE(checkedWithin({kOffOption}));
+}
+
+// ---------------------------------------------------------------- maximum performance
+
+TEST_F(Hub8FeaturePages, MaximumPerformanceBoxSavesTheOppositeMarkAndItsDefaultClearsIt) {
+    Enable({L"CmdSupportMaxPerformanceMenu"});
+    FakeCmdDefine(L"CmdMaxPerformance::GetStatus", {FakeResult::Value(2)});
+    FakeCmdDefine(L"CmdMaxPerformance::SaveAndCallMaxPerformanceMode");
+    Start();
+    HWND menu = Descendant(window_, kGeneralMenu, true);
+    ASSERT_NE(menu, nullptr);
+    ClickAt(menu, 50, 30);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = Descendant(window_, 171)) && ::IsWindowVisible(box); }, 5000));
+    HWND page = ::GetParent(box);
+    EXPECT_EQ(ChildRect(page, box).left, 41);
+    EXPECT_EQ(ChildRect(page, box).top, 70);
+    auto checkedWithin = [&](bool checked) {
+        return WaitFor(
+            [&] {
+                ClientPixels shot = CaptureClient(box);
+                return shot.width > 0 && Blue(shot.At(9, 9)) == checked;
+            },
+            5000);
+    };
+    EXPECT_TRUE(checkedWithin(false)) << "2, not present, shows clear";
+    ClientPixels shot = CaptureClient(page);
+    SavePixelsPng(shot, L"hub8-page-max-performance");
+    EXPECT_GT(shot.Count({68, 70, 220, 86}, [](COLORREF c) { return GreyUpTo(c, 0x50); }), 10) << "label";
+
+    const std::wstring save = L"CmdMaxPerformance::SaveAndCallMaxPerformanceMode";
+    const struct {
+        int click;  // 0: the box, else the button of that id
+        int value;
+    } steps[] = {{0, 1}, {0, 0}, {0, 1}, {243, 0}};
+    for (const auto& step : steps) {
+        const size_t mark = PushCount();
+        if (step.click)
+            ClickAt(Descendant(window_, step.click, true), 30, 13);
+        else
+            ClickAt(box, 9, 9);
+        EXPECT_TRUE(PushesWithin(mark, {save + L" v:" + std::to_wstring(step.value)}));
+        EXPECT_TRUE(checkedWithin(step.value == 1));
+    }
+    // Without the command the mark stays.
+    FakeCmdRemove(save);
+    const size_t mark = PushCount();
+    ClickAt(box, 9, 9);
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{});
+    EXPECT_TRUE(checkedWithin(false));
+}
+
 // ---------------------------------------------------------------- header pixels
 
 TEST_F(Hub8FeaturePages, HeaderPlacesIconTextsLabelsAndSwitchBelowATwoLineDescription) {
