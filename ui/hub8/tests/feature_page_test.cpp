@@ -236,14 +236,15 @@ TEST_F(Hub8FeaturePages, ExpressCacheReadsOnEveryShowingSwitchesAndRestoresItsDe
 // Pages whose getter or setter is missing, or whose state is unreadable:
 // only 1 shows on, and a change that did not happen is not shown.
 TEST_F(Hub8FeaturePages, UnreadableStateShowsOffAndAMissingSetterShowsTheStoredStateAgain) {
-    Enable({L"CmdSupportExpressCacheMenu", L"CmdSupportBLEMenu", L"CmdSupportChargeableUSBMenu"});
+    Enable({L"CmdSupportExpressCacheMenu", L"CmdSupportIRSTMenu", L"CmdSupportBLEMenu",
+            L"CmdSupportChargeableUSBMenu"});
     const struct Case {
         SwitchPage page;
         const wchar_t* getter;
-        const wchar_t* onSetter;
-    } cases[] = {{kExpressCache, L"CmdExpressCache::GetStatus", L"CmdExpressCache::OnEnable"},
-                 {kBatteryLife, L"CmdBatteryLifeExtend::GetStatus", L"CmdBatteryLifeExtend::OnEnable"},
-                 {kUsbCharge, L"CmdChargeableUSB::GetStatus", L"CmdChargeableUSB::OnEnable"}};
+    } cases[] = {{kExpressCache, L"CmdExpressCache::GetStatus"},
+                 {kRapidStart, L"CmdFFSR::GetStatus"},
+                 {kBatteryLife, L"CmdBatteryLifeExtend::GetStatus"},
+                 {kUsbCharge, L"CmdChargeableUSB::GetStatus"}};
     for (const Case& c : cases) FakeCmdDefine(c.getter, {FakeResult::Value(2)});
     Start();
     for (const Case& c : cases) {
@@ -261,7 +262,7 @@ TEST_F(Hub8FeaturePages, UnreadableStateShowsOffAndAMissingSetterShowsTheStoredS
     }
     // No getter at all: the fallbacks (2 or 0) show off as well.
     for (const Case& c : cases) FakeCmdRemove(c.getter);
-    for (const Case& c : {cases[1], cases[0]}) {
+    for (const Case& c : {cases[2], cases[1], cases[0]}) {
         SCOPED_TRACE(c.getter);
         HWND sw = Show(c.page);
         ASSERT_NE(sw, nullptr);
@@ -563,6 +564,94 @@ TEST_F(Hub8FeaturePages, SilentModeOptionLookChecksTheOneChoiceBelowItsLabels) {
     ClickAt(Descendant(window_, kSilent.defaultId, true), 30, 13);
     EXPECT_TRUE(PushesWithin(mark, {L"CmdPageInitialization::OnPageGENSlientInitial", L"CmdSilentMode::GetInformation"}));
     EXPECT_TRUE(checkedWithin({kOffOption}));
+}
+
+// A mode switch of the mode-switching program (type 1) brings the silent
+// page forward and reads it.
+TEST_F(Hub8FeaturePages, SilentModeBroughtForwardByAModeSwitchOfTypeOne) {
+    Enable({L"CmdSupportSilentMenu", L"CmdSupportDockChimeMenu"});
+    DefineSilentInformation(1, 0, 1, 0);
+    FakeCmdDefine(L"CmdDockSound::GetStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdSettingsHub::CloseDialogIn3Seconds");
+    Start();
+    HWND dock = Show(kDockSound);
+    ASSERT_NE(dock, nullptr);
+    HWND sw = Descendant(window_, kSilent.switchId);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(sw));
+    const size_t mark = PushCount();
+    ASSERT_TRUE(Send(window_, 0x52C, 1, 0));
+    Settle();
+    EXPECT_TRUE(::IsWindowVisible(sw));
+    EXPECT_FALSE(::IsWindowVisible(dock));
+    EXPECT_GE(Pushed(mark, L"CmdSilentMode::GetInformation"), 2);
+    EXPECT_EQ(Pushed(mark, L"CmdSettingsHub::CloseDialogIn3Seconds"), 1);
+    // Disabled by the pulse, enabled again as no mode is active.
+    EXPECT_TRUE(::IsWindowEnabled(sw));
+    EXPECT_TRUE(ShowsWithin(sw, 1));
+}
+
+// Results 0, 1 and 2 all 2: the message box on every showing.
+TEST_F(Hub8FeaturePages, SilentModeNotSupportedSaysSoOnEveryShowing) {
+    Enable({L"CmdSupportSilentMenu", L"CmdSupportDockChimeMenu"});
+    DefineSilentInformation(2, 2, 2, 0);
+    FakeCmdDefine(L"CmdDockSound::GetStatus", {FakeResult::Value(1)});
+    auto messageBox = [&] {
+        struct Walk {
+            DWORD pid;
+            HWND found;
+        } walk = {host_.Pid(), nullptr};
+        ::EnumWindows(
+            [](HWND hwnd, LPARAM lParam) -> BOOL {
+                auto* w = reinterpret_cast<Walk*>(lParam);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(hwnd, &owner);
+                if (owner != w->pid || !::IsWindowVisible(hwnd)) return TRUE;
+                bool says = false;
+                ::EnumChildWindows(
+                    hwnd,
+                    [](HWND child, LPARAM found) -> BOOL {
+                        if (WindowText(child) != L"Silent Mode not support.") return TRUE;
+                        *reinterpret_cast<bool*>(found) = true;
+                        return FALSE;
+                    },
+                    reinterpret_cast<LPARAM>(&says));
+                if (!says) return TRUE;
+                w->found = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&walk));
+        return walk.found;
+    };
+    auto answer = [&] {
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = messageBox()) != nullptr; }, 10000));
+        ASSERT_TRUE(ClickButton(Descendant(box, IDOK)));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 5000));
+    };
+    // The first sub-page is shown while the window is made, before it
+    // appears.
+    ProcessOptions options;
+    options.hidden = false;
+    options.working_dir = HostDir();
+    ASSERT_TRUE(host_.Start(HostDir() + L"ovelwindowhost.exe", {L"OvelSettingsHub2.dll", L"/api"}, options));
+    int asked = 0;
+    while (!window_ && asked < 4) {
+        HWND box = nullptr;
+        WaitFor([&] { return (box = messageBox()) || (window_ = WaitForProcessWindow(host_.Pid(), kTitle, 50)); },
+                15000);
+        if (!box) break;
+        ++asked;
+        ASSERT_TRUE(ClickButton(Descendant(box, IDOK)));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 5000));
+    }
+    ASSERT_NE(window_, nullptr);
+    EXPECT_GE(asked, 1);
+    // Away and back: asked again.
+    ClickAt(Descendant(window_, kDockSound.tab, true), 50, 40);
+    Settle();
+    ClickAt(Descendant(window_, kSilent.tab, true), 50, 40);
+    answer();
 }
 
 // ---------------------------------------------------------------- maximum performance
