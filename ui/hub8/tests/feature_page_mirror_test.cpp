@@ -100,4 +100,43 @@ TEST(Hub8FeaturePageMirrored, HeaderMirroredWithOffAndOnKeepingTheirOrder) {
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 
+TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
+    ASSERT_EQ(::GetUserDefaultUILanguage(), 0x0401);
+    ScopedSimInstance sim(L"hub8pagertl");
+    FakeCmdDefine(L"CmdSetProgramPermissionLevel");
+    FakeCmdDefine(L"CmdGetProgramPermissionLevel", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdSupportSilentMenu::GetMenuExistStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdSilentMode::GetInformation", {FakeResult::Value(1), FakeResult::Value(1), FakeResult::Value(0),
+                                                     FakeResult::Value(0), FakeResult::Value(0)});
+    Process host;
+    ProcessOptions options;
+    options.hidden = false;
+    options.working_dir = HostDir();
+    ASSERT_TRUE(host.Start(HostDir() + L"ovelwindowhost.exe", {L"OvelSettingsHub2.dll", L"/api"}, options));
+    HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
+    ASSERT_NE(window, nullptr);
+    HWND low = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window, 168)) && ::IsWindowVisible(low); }, 10000));
+    HWND page = ::GetParent(low);
+    RECT pageRect = {}, lowRect = {};
+    ::GetClientRect(page, &pageRect);
+    const int w = pageRect.right;
+    ::GetWindowRect(page, &pageRect);
+    ::GetWindowRect(low, &lowRect);
+    EXPECT_EQ(pageRect.right - lowRect.right, 40);
+    const int top = lowRect.top - pageRect.top;
+
+    ::SetForegroundWindow(window);
+    ClientPixels shot = CaptureShownWindowWhen(
+        page, [&](const ClientPixels& s) { return s.Count({w - 240, top, w - 67, top + 16}, Dark) > 5; });
+    SavePixelsPng(shot, L"hub8-page-silent-options-mirrored");
+    EXPECT_GT(shot.Count({w - 240, top, w - 67, top + 16}, Dark), 5) << "label ending at W - 67";
+    EXPECT_EQ(shot.Count({0, top, 120, top + 16}, Dark), 0);
+    EXPECT_GT(shot.Count({w - 57, top, w - 40, top + 17}, Blue), 5) << "the low option checked";
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(10000));
+    EXPECT_EQ(host.ExitCode(), 0u);
+}
+
 }  // namespace
