@@ -3,6 +3,7 @@
 #include "Controller_Contents.h"
 #include "hub_module.h"
 #include "hub_utils.h"
+#include "pages/FeatureSubPages.h"
 #include "resource.h"
 
 #include <kit8/kit.h>
@@ -124,7 +125,9 @@ const SubPageRow* CViewContents_Category::RowOfTab(UINT id) const {
     return nullptr;
 }
 
-CViewContentsChild_BaseDlg* CViewContents_Category::MakeSubPage(const SubPageRow&) { return nullptr; }
+CViewContentsChild_BaseDlg* CViewContents_Category::MakeSubPage(const SubPageRow& row) {
+    return MakeFeatureSubPage(row.number, this, GetModel());
+}
 
 BOOL CViewContents_Category::OnInitDialog() {
     CViewContents_BaseDlg::OnInitDialog();

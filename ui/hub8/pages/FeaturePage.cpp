@@ -1,0 +1,340 @@
+#include "pages/FeaturePage.h"
+
+#include "hub_utils.h"
+
+#include <kit8/kit.h>
+#include <kit8/module_look.h>
+#include <ovelapi/ovelapi.h>
+
+#include <algorithm>
+
+namespace feature_header {
+
+int PlaceX(int x, int w, int pageWidth, bool rightToLeft) { return rightToLeft ? pageWidth - (x + w) : x; }
+
+TitleFace TitleFaceFor(const CString& title, bool longTitle) {
+    if (longTitle && title.GetLength() > 32) return {15.0f, 16};
+    return {17.0f, 13};
+}
+
+int DefaultButtonWidth(float captionWidth) { return std::max(95, static_cast<int>(captionWidth + 30.0f)); }
+
+int ButtonEdge(int clientWidth) {
+    return clientWidth < CViewContents_BaseDlg::kPageWidth ? CViewContents_BaseDlg::kPageWidth - 1 : clientWidth - 1;
+}
+
+}  // namespace feature_header
+
+namespace {
+
+using namespace feature_header;
+
+constexpr UINT kSeparatorPicture = 8273;
+constexpr UINT kHelpNormal = 8233, kHelpPressed = 8235, kHelpHover = 8234, kHelpDisabled = 8232;
+constexpr UINT kDefaultNormal = 8209, kDefaultPressed = 8211, kDefaultHover = 8210, kDefaultDisabled = 8208;
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+constexpr float kDefaultCaptionBox = CViewContents_BaseDlg::kPageWidth - 114;
+
+// The page's GDI+ drawing context: high-quality interpolation, half pixel
+// offset, one near-aligned string format (right to left when the UI reads
+// so), fonts of the UI face (the generic sans serif when it is missing).
+class HeaderPainter {
+public:
+    explicit HeaderPainter(HDC dc) : m_graphics(dc) {
+        m_graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+        m_graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        m_format.SetAlignment(Gdiplus::StringAlignmentNear);
+        m_format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+        if (kit8::RightToLeftLayout()) m_format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+    }
+
+    static std::unique_ptr<Gdiplus::Font> MakeFont(float size, int style) {
+        auto font = std::make_unique<Gdiplus::Font>(kit8::UiFontFace().c_str(), size, style, Gdiplus::UnitPixel);
+        if (font->GetLastStatus() != Gdiplus::Ok)
+            font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), size, style,
+                                                   Gdiplus::UnitPixel);
+        return font;
+    }
+
+    // The text's box in a layout box from (0, 0); 0 x 0 when measuring fails.
+    Gdiplus::RectF Measure(const CString& text, const Gdiplus::Font& font, float width, float height) {
+        Gdiplus::RectF box;
+        if (m_graphics.MeasureString(text.GetString(), text.GetLength(), &font, Gdiplus::RectF(0, 0, width, height),
+                                     &m_format, &box) != Gdiplus::Ok)
+            box = Gdiplus::RectF();
+        return box;
+    }
+
+    void Draw(const CString& text, const Gdiplus::Font& font, COLORREF argb, float x, float y,
+              const Gdiplus::RectF& measured) {
+        Gdiplus::SolidBrush ink{Gdiplus::Color(argb)};
+        m_graphics.DrawString(text.GetString(), text.GetLength(), &font,
+                              Gdiplus::RectF(x, y, measured.Width, measured.Height), &m_format, &ink);
+    }
+
+    void DrawImage(Gdiplus::Image* image, int x, int y, int w, int h) {
+        if (image) m_graphics.DrawImage(image, x, y, w, h);
+    }
+
+    // Stretched without the high-quality filter fading its ends into the
+    // transparent outside.
+    void DrawStretched(Gdiplus::Image* image, int x, int y, int w, int h) {
+        if (!image) return;
+        Gdiplus::ImageAttributes attributes;
+        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+        m_graphics.DrawImage(image, Gdiplus::Rect(x, y, w, h), 0, 0, static_cast<int>(image->GetWidth()),
+                             static_cast<int>(image->GetHeight()), Gdiplus::UnitPixel, &attributes);
+    }
+
+private:
+    Gdiplus::Graphics m_graphics;
+    Gdiplus::StringFormat m_format{0, LANG_NEUTRAL};
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- view
+
+CViewContentsChild_FeatureDlg::CViewContentsChild_FeatureDlg(const FeaturePageLook& look, CWnd* parent,
+                                                             Model* categoryModel)
+    : CViewContentsChild_BaseDlg(look.templateId, parent, look.pageKey),
+      View(categoryModel),
+      m_look(look),
+      m_pIcon(kit8::LoadPngResource(look.icon)),
+      m_pSeparator(kit8::LoadPngResource(kSeparatorPicture)) {}
+
+CViewContentsChild_FeatureDlg::~CViewContentsChild_FeatureDlg() {
+    for (CWnd* control : {static_cast<CWnd*>(m_pSwitch.get()), static_cast<CWnd*>(m_pHelp.get()),
+                          static_cast<CWnd*>(m_pDefault.get())})
+        if (control && control->GetSafeHwnd()) control->DestroyWindow();
+}
+
+BOOL CViewContentsChild_FeatureDlg::OnInitDialog() {
+    CViewContents_BaseDlg::OnInitDialog();
+    m_bDragScroll = 1;
+    if (m_look.initKey && Key(m_look.initKey) == 1) return TRUE;
+    AddSection(m_look.sectionId, m_look.sectionHeight);
+    RecalcSectionOffsets();
+    CreateSections();
+    if (m_look.reportsInit) GetController()->OnMsg(m_hWnd, WM_INITDIALOG, 0, 0);
+    return TRUE;
+}
+
+void CViewContentsChild_FeatureDlg::OnModelUpdate(Subject*) {
+    if (!m_look.gateKey || Key(m_look.gateKey) == 0) return;
+    ShowState();
+}
+
+void CViewContentsChild_FeatureDlg::ShowState() {
+    if (m_pSwitch && m_pSwitch->GetSafeHwnd()) m_pSwitch->SetCheck(Key(m_look.stateKey) == 1 ? 1 : 0);
+}
+
+void CViewContentsChild_FeatureDlg::OnActivate(bool shown) {
+    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    if (shown) ShowState();
+}
+
+void CViewContentsChild_FeatureDlg::DrawBackground(CDC* dc, int width, int height) {
+    CViewContents_BaseDlg::DrawBackground(dc, width, height);
+    for (const PageSection& section : m_sections) DrawSection(dc, section.id, section.height, section.y, width);
+}
+
+void CViewContentsChild_FeatureDlg::DrawSection(CDC* dc, int id, int height, int y, int pageWidth) {
+    if (id != m_look.sectionId) return;
+    const float bottom = DrawHeaderTop(dc, height, y, pageWidth);
+    DrawOnOffLabels(dc, height, y + bottom + kLabelGap, pageWidth);
+    const int whole = static_cast<int>(bottom);
+    if (whole != m_nDescriptionBottom && m_pSwitch && m_pSwitch->GetSafeHwnd()) {
+        m_nDescriptionBottom = whole;
+        m_pSwitch->MoveWindow(kSwitchX, y + whole + kSwitchGap, kSwitchWidth, kSwitchHeight, TRUE);
+    }
+}
+
+float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, int pageWidth, bool withDescription) {
+    const bool rtl = kit8::RightToLeftLayout() != 0;
+    const int w = pageWidth;
+    HeaderPainter painter(dc->GetSafeHdc());
+
+    if (m_pIcon) {
+        const int iw = static_cast<int>(m_pIcon->GetWidth()), ih = static_cast<int>(m_pIcon->GetHeight());
+        painter.DrawImage(m_pIcon.get(), PlaceX(kIconX, iw, w, rtl), y + kIconY, iw, ih);
+    }
+    if (m_pSeparator) {
+        const int sw = w - 37;
+        painter.DrawStretched(m_pSeparator.get(), PlaceX(kSeparatorX, sw, w, rtl), y + kSeparatorY, sw,
+                              static_cast<int>(m_pSeparator->GetHeight()));
+    }
+
+    const CString title = LoadLanguageString(TitleKey());
+    const TitleFace face = TitleFaceFor(title, m_look.longTitle);
+    auto titleFont = HeaderPainter::MakeFont(face.size, Gdiplus::FontStyleRegular);
+    const Gdiplus::RectF titleBox = painter.Measure(title, *titleFont, 386, 140);
+    const float titleX = rtl ? w - (kTitleX + titleBox.Width) : static_cast<float>(kTitleX);
+    painter.Draw(title, *titleFont, kTitleColour, titleX, static_cast<float>(y + face.y), titleBox);
+    if (!withDescription) return kDescriptionY;
+
+    const CString description = LoadLanguageString(m_look.descriptionKey);
+    auto textFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    const Gdiplus::RectF descriptionBox =
+        painter.Measure(description, *textFont, static_cast<float>(w - 37), static_cast<float>(height));
+    const float descriptionX =
+        rtl ? w - (kDescriptionX + descriptionBox.Width) : static_cast<float>(kDescriptionX);
+    painter.Draw(description, *textFont, kDescriptionColour, descriptionX, static_cast<float>(y + kDescriptionY),
+                 descriptionBox);
+    return kDescriptionY + descriptionBox.Height;
+}
+
+void CViewContentsChild_FeatureDlg::DrawOnOffLabels(CDC* dc, int height, float labelY, int pageWidth) {
+    // OFF and ON keep their order either way round: mirrored, each takes
+    // the other's place.
+    const bool rtl = kit8::RightToLeftLayout() != 0;
+    const int w = pageWidth;
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto labelFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleBold);
+    const float boxWidth = static_cast<float>(w - 37), boxHeight = static_cast<float>(height);
+    const CString off = L"OFF", on = L"ON";
+    const Gdiplus::RectF offBox = painter.Measure(off, *labelFont, boxWidth, boxHeight);
+    const Gdiplus::RectF onBox = painter.Measure(on, *labelFont, boxWidth, boxHeight);
+    painter.Draw(off, *labelFont, kOffColour, rtl ? w - (offBox.Width + kOnX) : kOffX, labelY, offBox);
+    painter.Draw(on, *labelFont, kOnColour, rtl ? w - (onBox.Width + kOffX) : kOnX, labelY, onBox);
+}
+
+float CViewContentsChild_FeatureDlg::DrawBoundedText(CDC* dc, const CString& text, COLORREF argb, int x, float y,
+                                                     int boxWidth, int boxHeight, bool rightToLeft, int pageWidth) {
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    const Gdiplus::RectF box =
+        painter.Measure(text, *font, static_cast<float>(boxWidth), static_cast<float>(boxHeight));
+    painter.Draw(text, *font, argb, rightToLeft ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
+    return box.Height;
+}
+
+void CViewContentsChild_FeatureDlg::DrawPlainText(CDC* dc, const CString& text, COLORREF argb, int x, float y,
+                                                  int pageWidth) {
+    const bool rtl = kit8::RightToLeftLayout() != 0;
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    const Gdiplus::RectF box = painter.Measure(text, *font, 10000.0f, 10000.0f);
+    painter.Draw(text, *font, argb, rtl ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
+}
+
+void CViewContentsChild_FeatureDlg::CreateSection(PageSection section) {
+    if (section.id != m_look.sectionId) return;
+    const int y = section.y;
+    m_pSwitch = std::make_unique<kit8::CEvoSlideButton>();
+    m_pSwitch->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{72, y + 97, 124, y + 123}, this, m_look.switchId);
+    CreateHeaderButtons(section);
+}
+
+void CViewContentsChild_FeatureDlg::CreateHeaderButtons(PageSection section) {
+    RECT client;
+    GetClientRect(&client);
+    const int r = client.right - 1, y = section.y;
+    m_pHelp = std::make_unique<kit8::CEvoButton>();
+    m_pHelp->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{r - 48, y + 13, r - 48 + kHelpWidth, y + 39}, this,
+                    m_look.helpId);
+    m_pHelp->SetImages(kHelpNormal, kHelpPressed, kHelpHover, kHelpDisabled, kHelpPressed);
+    m_pHelp->m_crNormal = m_pHelp->m_crPressed = m_pHelp->m_crHover = m_pHelp->m_crDisabled =
+        m_pHelp->m_crSelected = kWhite;
+    m_pHelp->ShowWindow(SW_HIDE);
+
+    const CString caption = LoadLanguageString(L"S_COMMON_BTN_DEFAULT");
+    {
+        HDC screen = ::GetDC(nullptr);
+        {
+            HeaderPainter painter(screen);
+            auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+            m_nDefaultWidth = DefaultButtonWidth(
+                painter.Measure(caption, *font, kDefaultCaptionBox, static_cast<float>(section.height)).Width);
+        }
+        ::ReleaseDC(nullptr, screen);
+    }
+    m_pDefault = std::make_unique<kit8::CEvoTextButton>();
+    m_pDefault->Create(nullptr, caption, WS_CHILD | WS_VISIBLE, RECT{r - 58 - m_nDefaultWidth, y + 13, r - 58, y + 39},
+                       this, m_look.defaultId);
+    m_pDefault->SetImages(kDefaultNormal, kDefaultPressed, kDefaultHover, kDefaultDisabled, kDefaultPressed);
+    // The module's grey button faces are wider than the button: their ends
+    // kept, the middle stretched.
+    m_pDefault->m_nDrawMode = kit8::CEvoButton::kThreePart;
+    m_pDefault->m_crNormal = m_pDefault->m_crPressed = m_pDefault->m_crHover = m_pDefault->m_crDisabled =
+        m_pDefault->m_crSelected = kWhite;
+    m_pDefault->m_nLayout = kit8::CEvoTextButton::kInBox;
+    m_pDefault->m_nAlign = 1;
+    m_pDefault->m_nLineAlign = 1;
+    m_pDefault->SetFont(kit8::UiFontFace(), GetUiFontSize(), TRUE);
+    m_pDefault->m_crTextNormal = m_pDefault->m_crTextPressed = m_pDefault->m_crTextHover =
+        m_pDefault->m_crTextDisabled = m_pDefault->m_crTextSelected = RGB(0, 0, 0);
+}
+
+void CViewContentsChild_FeatureDlg::LayoutSection(PageSection section) {
+    if (section.id != m_look.sectionId) return;
+    RECT client;
+    GetClientRect(&client);
+    const int r = ButtonEdge(client.right - client.left);
+    if (m_pHelp && m_pHelp->GetSafeHwnd())
+        m_pHelp->MoveWindow(r - 53, section.y + 13, kHelpWidth, kButtonHeight, TRUE);
+    if (m_pDefault && m_pDefault->GetSafeHwnd())
+        m_pDefault->MoveWindow(r - m_nDefaultWidth - 31, section.y + 13, m_nDefaultWidth, kButtonHeight, TRUE);
+}
+
+LRESULT CViewContentsChild_FeatureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        // The page image is already drawn mirrored: the copy to the
+        // mirrored window must not turn it round again.
+        if (kit8::RightToLeftLayout()) ::SetLayout(dc, ::GetLayout(dc) | LAYOUT_BITMAPORIENTATIONPRESERVED);
+        PaintBuffered(CDC::FromHandle(dc));
+        ::EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case kit8::kSwitchChanged:
+        GetController()->OnMsg(m_hWnd, kit8::kSwitchChanged, m_look.switchId, lParam);
+        if (ShowsStateAfterInput()) ShowState();
+        return 0;
+    case kit8::kButtonClicked:
+        GetController()->OnMsg(m_hWnd, kit8::kButtonClicked, wParam, 0);
+        if (ShowsStateAfterInput()) ShowState();
+        return 0;
+    default: break;
+    }
+    return CViewContentsChild_BaseDlg::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- controller
+
+int Controller_ContentsChild_Feature::ReadResult(const wchar_t* name, int fallback, int index) {
+    OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
+    if (!command) return fallback;
+    OVELAPI_PushCommand(command);
+    return OVELAPI_GetResultValue(command, index);
+}
+
+bool Controller_ContentsChild_Feature::Push(const wchar_t* name) {
+    OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
+    if (!command) return false;
+    OVELAPI_PushCommand(command);
+    return true;
+}
+
+void Controller_ContentsChild_Feature::ShowHelp(UINT helpId) {
+    const CString path = BuildHelpPath(helpId);
+    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp");
+    if (!command) return;
+    OVELAPI_SetParamString(command, 0, path.GetString());
+    OVELAPI_PushCommand(command);
+}
+
+void Controller_ContentsChild_Feature::NotifyGated(const char* gate) {
+    Set(gate, 1);
+    GetModel()->Notify();
+    Set(gate, 0);
+}
+
+void Controller_ContentsChild_Feature::RefreshViewGated(const char* gate) {
+    Set(gate, 1);
+    GetView()->OnModelUpdate(GetModel());
+    Set(gate, 0);
+}

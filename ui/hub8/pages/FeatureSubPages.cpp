@@ -1,0 +1,22 @@
+#include "pages/FeatureSubPages.h"
+
+#include "pages/ContentsChild_BOOT_EC.h"
+#include "pages/ContentsChild_BOOT_IRST.h"
+#include "pages/ContentsChild_GEN_DockSound.h"
+#include "pages/ContentsChild_GEN_MaxPerf.h"
+#include "pages/ContentsChild_GEN_Silent.h"
+#include "pages/ContentsChild_PM_BLE.h"
+#include "pages/ContentsChild_PM_USBCharge.h"
+
+CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* categoryModel) {
+    switch (number) {
+    case 7: return new CViewContentsChild_GEN_Silent(parent, categoryModel);
+    case 8: return new CViewContentsChild_GEN_MaxPerf(parent, categoryModel);
+    case 9: return new CViewContentsChild_GEN_DockSound(parent, categoryModel);
+    case 11: return new CViewContentsChild_BOOT_EC(parent, categoryModel);
+    case 12: return new CViewContentsChild_BOOT_IRST(parent, categoryModel);
+    case 16: return new CViewContentsChild_PM_BLE(parent, categoryModel);
+    case 17: return new CViewContentsChild_PM_USBCharge(parent, categoryModel);
+    default: return nullptr;
+    }
+}
