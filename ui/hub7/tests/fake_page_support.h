@@ -4,7 +4,8 @@
 
 #include "Popups.h"
 
-#include "dpec-art/art_probes.h"
+// The art_probes.h of the test program's own pictures.
+#include "art_probes.h"
 
 #include <testsupport/fakecmd.h>
 
