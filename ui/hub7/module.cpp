@@ -5,6 +5,8 @@
 #include "View_DPDlg.h"
 #include "View_ECDlg.h"
 #include "View_FBDlg.h"
+#include "View_MSDlg.h"
+#include "View_SNDDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
@@ -32,6 +34,8 @@ public:
         SetPageViewMaker(View_DPDlg::kPageId, &MakeDisplayPageView);
         SetPageViewMaker(View_ECDlg::kPageId, &MakeExpressCachePageView);
         SetPageViewMaker(View_FBDlg::kPageId, &MakeFastBootPageView);
+        SetPageViewMaker(View_SNDDlg::kPageId, &MakeSoundPageView);
+        SetPageViewMaker(View_MSDlg::kPageId, &MakeGameModePageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;

@@ -4,11 +4,8 @@
 
 #include "Popups.h"
 
-// The probes of the test program's own pictures.
-#ifndef PAGETEST_ART_PROBES
-#define PAGETEST_ART_PROBES "dpec-art/art_probes.h"
-#endif
-#include PAGETEST_ART_PROBES
+// The art_probes.h of the test program's own pictures.
+#include "art_probes.h"
 
 #include <testsupport/fakecmd.h>
 

@@ -330,4 +330,62 @@ TEST_F(HubModuleInHost, FastBootPageOpensFromTheMenu) {
     ASSERT_TRUE(host_.Wait(10000));
 }
 
+
+// The sound and game mode pages open from the module's own menu: the sound
+// page reads the effect, the game mode page shows its switch.
+TEST_F(HubModuleInHost, SoundAndGameModePagesOpenFromTheMenu) {
+    FakeCmdDefine(L"CmdPCInfo::GetPCType", {FakeResult::Value(3)});
+    FakeCmdDefine(L"CmdAurivox::GetAurivoxSupport", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdAurivox::GetPreset", {FakeResult::Value(90)});
+    FakeCmdDefine(L"CmdGameMode::GetStatus", {FakeResult::Value(0)});
+    Start();
+    auto click = [&](int page) {
+        HWND button = nullptr;
+        struct Find {
+            int id;
+            HWND* found;
+        } find = {1010 + page, &button};
+        ::EnumChildWindows(
+            window_,
+            [](HWND h, LPARAM data) -> BOOL {
+                auto* f = reinterpret_cast<Find*>(data);
+                if (::GetDlgCtrlID(h) != f->id) return TRUE;
+                *f->found = h;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        if (button) ::SendMessageW(::GetParent(button), 0x468, static_cast<WPARAM>(find.id), 0);
+        return button != nullptr;
+    };
+    const size_t before = FakeCmdPushes().size();
+    ASSERT_TRUE(click(9)) << "sound menu button";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<FakePush> pushes = FakeCmdPushes();
+            return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
+                               [](const FakePush& push) { return push.command == L"CmdAurivox::GetPreset"; });
+        },
+        10000));
+    ASSERT_TRUE(click(10)) << "game mode menu button";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            HWND shown = nullptr;
+            ::EnumChildWindows(
+                window_,
+                [](HWND h, LPARAM out) -> BOOL {
+                    wchar_t text[16] = {};
+                    ::GetWindowTextW(h, text, 16);
+                    if (std::wstring(text) != L"Shiftora" || !::IsWindowVisible(h)) return TRUE;
+                    *reinterpret_cast<HWND*>(out) = h;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&shown));
+            return shown != nullptr;
+        },
+        10000))
+        << "the game mode switch is shown";
+    ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(host_.Wait(10000));
+}
+
 }  // namespace

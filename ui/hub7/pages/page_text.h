@@ -1,0 +1,36 @@
+// Texts that the sound and game mode pages draw onto their page images:
+// "Segoe UI" (a sans-serif stand-in where it is missing), in pixels,
+// near-aligned in a box.
+#pragma once
+
+#include <ovelmfc/cstring.h>
+#include <ovelmfc/gdiplus.h>
+
+#include <memory>
+
+namespace pagetext {
+
+inline std::unique_ptr<Gdiplus::FontFamily> PageFontFamily() {
+    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
+    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
+    return family;
+}
+
+inline Gdiplus::RectF Box(int x, int y, int w, int h) {
+    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),
+                          static_cast<Gdiplus::REAL>(h));
+}
+
+inline void DrawNearText(Gdiplus::Graphics& g, const CString& text, int size, bool bold, const Gdiplus::RectF& box,
+                         Gdiplus::ARGB ink) {
+    const auto family = PageFontFamily();
+    Gdiplus::Font font(family.get(), static_cast<Gdiplus::REAL>(size),
+                       bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+    Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
+    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+}
+
+}  // namespace pagetext
