@@ -3,7 +3,55 @@
 #include <ovel/module_path.h>
 #include <ovel/text.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace testsupport {
+
+// Reads a child's output pipe until its writers are gone or it is stopped.
+class OutputReader {
+public:
+    explicit OutputReader(HANDLE pipe) : pipe_(pipe), thread_([this] { Run(); }) {}
+    ~OutputReader() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string Text() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return text_;
+    }
+    // Waits up to wait_ms for the writers to go (grandchildren may hold the pipe).
+    void AwaitEnd(DWORD wait_ms) const {
+        for (const DWORD start = ::GetTickCount(); !ended_ && ::GetTickCount() - start < wait_ms;) ::Sleep(5);
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            DWORD avail = 0;
+            if (!::PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &avail, nullptr)) break;  // writers gone
+            if (avail == 0) {
+                if (stop_) break;
+                ::Sleep(5);
+                continue;
+            }
+            char buf[4096];
+            DWORD got = 0;
+            if (!::ReadFile(pipe_.get(), buf, sizeof buf, &got, nullptr) || got == 0) break;
+            std::lock_guard<std::mutex> guard(lock_);
+            text_.append(buf, got);
+        }
+        ended_ = true;
+    }
+
+    ovel::UniqueHandle pipe_;
+    mutable std::mutex lock_;
+    std::string text_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
 
 std::wstring SuiteDir() {
     return ovel::ModuleFolderOf(reinterpret_cast<const void*>(&SuiteDir));
@@ -63,7 +111,12 @@ std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std
 
 }  // namespace
 
+Process::Process() = default;
+Process::Process(Process&&) noexcept = default;
+Process& Process::operator=(Process&&) noexcept = default;
 Process::~Process() { Kill(); }
+
+std::string Process::Output() const { return reader_ ? reader_->Text() : std::string(); }
 
 bool Process::Start(const std::wstring& program, const std::vector<std::wstring>& args,
                     const ProcessOptions& options) {
@@ -77,12 +130,13 @@ bool Process::Start(const std::wstring& program, const std::vector<std::wstring>
         si.dwFlags |= STARTF_USESHOWWINDOW;
         si.wShowWindow = SW_HIDE;
     }
-    ovel::UniqueHandle out_write;
+    ovel::UniqueHandle out_read, out_write;
+    reader_.reset();
     if (options.capture_output) {
         SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
         HANDLE r = nullptr, w = nullptr;
         if (!::CreatePipe(&r, &w, &sa, 0)) return false;
-        out_read_.reset(r);
+        out_read.reset(r);
         out_write.reset(w);
         ::SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
         si.dwFlags |= STARTF_USESTDHANDLES;
@@ -94,46 +148,23 @@ bool Process::Start(const std::wstring& program, const std::vector<std::wstring>
     PROCESS_INFORMATION pi = {};
     if (!::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, options.capture_output, 0, nullptr,
                           dir.c_str(), &si, &pi)) {
-        out_read_.reset();
         return false;
     }
     ::CloseHandle(pi.hThread);
+    out_write.reset();  // the child holds its own copy: the pipe ends with it
+    if (out_read) reader_ = std::make_unique<OutputReader>(out_read.release());
     process_.reset(pi.hProcess);
     pid_ = pi.dwProcessId;
     exit_code_ = STILL_ACTIVE;
     return true;
 }
 
-void Process::DrainOutput(DWORD wait_ms) {
-    if (!out_read_) return;
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        DWORD avail = 0;
-        if (!::PeekNamedPipe(out_read_.get(), nullptr, 0, nullptr, &avail, nullptr)) return;  // writer gone
-        if (avail == 0) {
-            if (::GetTickCount() - start >= wait_ms) return;
-            ::Sleep(5);
-            continue;
-        }
-        char buf[4096];
-        DWORD got = 0;
-        if (!::ReadFile(out_read_.get(), buf, sizeof buf, &got, nullptr) || got == 0) return;
-        output_.append(buf, got);
-    }
-}
-
 bool Process::Wait(DWORD timeout_ms) {
     if (!process_) return false;
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        DrainOutput(0);
-        DWORD rc = ::WaitForSingleObject(process_.get(), out_read_ ? 10 : timeout_ms);
-        if (rc == WAIT_OBJECT_0) break;
-        if (::GetTickCount() - start >= timeout_ms) return false;
-    }
+    if (::WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0) return false;
     ::GetExitCodeProcess(process_.get(), &exit_code_);
     // Grandchildren may still hold the pipe: take what is there, briefly.
-    DrainOutput(50);
+    if (reader_) reader_->AwaitEnd(50);
     return true;
 }
 

@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+class OutputReader;
 
 // Folder of the running test program, with a trailing backslash: the suite's
 // folder, where the programs under test are built.
@@ -31,10 +34,10 @@ struct ProcessOptions {
 
 class Process {
 public:
-    Process() = default;
+    Process();
     ~Process();  // kills the process if it still runs
-    Process(Process&&) = default;
-    Process& operator=(Process&&) = default;
+    Process(Process&&) noexcept;
+    Process& operator=(Process&&) noexcept;
 
     // program: a path; a bare name is taken from the suite's folder.
     bool Start(const std::wstring& program, const std::vector<std::wstring>& args,
@@ -46,17 +49,16 @@ public:
     [[nodiscard]] DWORD ExitCode() const { return exit_code_; }
     [[nodiscard]] DWORD Pid() const { return pid_; }
     [[nodiscard]] HANDLE Handle() const { return process_.get(); }
-    // Captured output (UTF-8 or the console code page, as the child wrote it).
-    [[nodiscard]] const std::string& Output() const { return output_; }
+    // Captured output so far (UTF-8 or the console code page, as the child
+    // wrote it). A thread of its own reads the pipe while the child runs, so
+    // a child writing much is never held on a full pipe.
+    [[nodiscard]] std::string Output() const;
 
 private:
-    void DrainOutput(DWORD wait_ms);
-
     ovel::UniqueHandle process_;
-    ovel::UniqueHandle out_read_;
+    std::unique_ptr<OutputReader> reader_;
     DWORD pid_ = 0;
     DWORD exit_code_ = STILL_ACTIVE;
-    std::string output_;
 };
 
 struct RunResult {
