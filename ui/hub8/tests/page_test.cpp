@@ -4,6 +4,7 @@
 #include "resource.h"
 
 #include <kit8/kit.h>
+#include <kit8/module_look.h>
 #include <kit8/scroll.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/View.h>
@@ -259,6 +260,35 @@ TEST_F(Hub8Pages, TabClicksAndModeChangesSwitchTheSubPage) {
     EXPECT_TRUE(SelectedTabs().empty());
 }
 
+// The tabs as drawn: 103 pixels apart from x 0, the selected one's dark
+// face under white text, the others light under dark text, the band's grey
+// beyond the last.
+TEST_F(Hub8Pages, TabsDrawnSideBySideTheSelectedOneDarkUnderWhiteText) {
+    auto keys = kNoGeneral;
+    keys["SUB_GEN_KBD"] = 1;
+    keys["SUB_GEN_MAX"] = 1;
+    auto* page = Open<CViewContents_General>(keys);
+    const auto shot = testsupport::CaptureOwnClient(page->GetSafeHwnd());
+    ASSERT_GT(shot.width, 0);
+    testsupport::SavePixelsPng(shot, L"hub8-category-tabs");
+    auto darkBlue = [](COLORREF c) { return GetBValue(c) > 0xA0 && GetRValue(c) < 0x60; };
+    auto light = [](COLORREF c) { return GetRValue(c) > 0xD8 && GetGValue(c) > 0xD8 && GetBValue(c) > 0xD8; };
+    auto white = [](COLORREF c) { return GetRValue(c) > 0xF0 && GetGValue(c) > 0xF0 && GetBValue(c) > 0xF0; };
+    auto ink = [](COLORREF c) { return GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80; };
+    // (The faces' outermost pixels are their soft edges.)
+    for (int y : {2, 50, 92}) {
+        EXPECT_TRUE(darkBlue(shot.At(1, y))) << y;
+        EXPECT_TRUE(darkBlue(shot.At(101, y))) << y;
+        EXPECT_TRUE(light(shot.At(104, y))) << y;
+        EXPECT_TRUE(light(shot.At(205, y))) << y;
+        EXPECT_TRUE(light(shot.At(300, y))) << y << ": the band";
+    }
+    // Captions in their boxes (x 5 to 97, y 56 to 90 of each tab).
+    EXPECT_GT(shot.Count(RECT{5, 56, 97, 90}, white), 20) << "white caption on the selected tab";
+    EXPECT_GT(shot.Count(RECT{103 + 5, 56, 103 + 97, 90}, ink), 20) << "dark caption on the other";
+    EXPECT_EQ(shot.Count(RECT{5, 0, 97, 20}, white), 0) << "no caption above its box";
+}
+
 TEST(Hub8PageTabs, TextsAndSizesByLanguageAndMode) {
     const SubPageRow uac = {"SUB_GEN_UAC", 5, 124, L"S_GEN_UAC2", L"S_GEN_UAC_NEWLINE", {L"0412", L"041A"}, false, {}};
     const SubPageRow silent = {"SUB_GEN_SILENT", 7, 126, L"S_GEN_SILENT", L"S_GEN_LIBRARY", {}, true, {}};
@@ -435,6 +465,24 @@ TEST_F(Hub8Pages, AWideSubPageScrollsWithTheHorizontalBar) {
     ASSERT_GT(shot.width, 0);
     EXPECT_EQ(shot.At(5, 5), SizedSubPage::ColumnColour(165));
     EXPECT_EQ(shot.At(300, 5), SizedSubPage::ColumnColour(460));
+}
+
+// Right to left: the same layout, mirrored by the windows alone: the first
+// tab at the right edge, a tall sub-page's bar on the left.
+TEST_F(Hub8Pages, MirroredTabsAndBarsFromTheRight) {
+    kit8::SetRightToLeftLayout(1);
+    auto* page = Open<CViewContents_General>(BacklightAndMaxPerformance(), {}, Sized(476, 800));
+    kit8::SetRightToLeftLayout(0);
+    RECT pageRect, first, second, bar;
+    page->GetWindowRect(&pageRect);
+    page->Tabs()[0]->GetWindowRect(&first);
+    page->Tabs()[1]->GetWindowRect(&second);
+    page->SubPageVerticalBar()->GetWindowRect(&bar);
+    EXPECT_EQ(pageRect.right - first.right, 0);
+    EXPECT_EQ(pageRect.right - second.right, 103);
+    EXPECT_EQ(bar.left - pageRect.left, 0);
+    EXPECT_EQ(bar.top - pageRect.top, 94);
+    EXPECT_EQ(bar.right - bar.left, 19);
 }
 
 }  // namespace
