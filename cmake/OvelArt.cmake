@@ -74,3 +74,37 @@ function(ovel_loose_art target)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${stamp})
 endfunction()
+
+# Named loose pictures (a table whose ids are file names: <name>.png), drawn
+# with the module art tool and copied into <dir> by the new target
+# <target>, for programs that read them from a folder beside them.
+#
+#   ovel_named_pictures(<target> TABLE <file>... OUT <dir>)
+function(ovel_named_pictures target)
+  cmake_parse_arguments(A "" "OUT" "TABLE" ${ARGN})
+  set(tables)
+  set(table_args)
+  set(names)
+  foreach(t ${A_TABLE})
+    get_filename_component(table ${t} ABSOLUTE)
+    list(APPEND tables ${table})
+    list(APPEND table_args --table ${table})
+    file(STRINGS ${table} lines REGEX "^[a-z_0-9]+[ \t]+png")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "^[a-z_0-9]+" name "${line}")
+      list(APPEND names ${name}.png)
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tables})
+  set(drawn_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_pictures)
+  list(TRANSFORM names PREPEND ${A_OUT}/ OUTPUT_VARIABLE staged)
+  list(TRANSFORM names PREPEND ${drawn_dir}/ OUTPUT_VARIABLE drawn)
+  add_custom_command(OUTPUT ${staged}
+    COMMAND ${OVEL_PYTHON} ${OVEL_ART_TOOL} ${table_args} --out ${drawn_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${drawn} ${A_OUT}
+    DEPENDS ${tables} ${OVEL_ART_TOOL}
+    COMMENT "Drawing the pictures of ${target}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${staged})
+endfunction()

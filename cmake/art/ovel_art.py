@@ -361,6 +361,9 @@ def glyph_shape(name, cx, cy, size):
         shackle = union(arc(*P(0, -0.3), s * 0.45, 180, 360, w * 1.4), seg(-0.45, -0.3, -0.45, 0.05, w * 1.4),
                         seg(0.45, -0.3, 0.45, 0.05, w * 1.4))
         return union(shackle, round_rect(*P(-0.8, 0.0), *P(0.8, 1.0), 1.0))
+    if name == 'connected':  # a tick in a ring: the network in use
+        return union(stroke(circle(cx, cy, s * 0.85), w),
+                     seg(-0.42, 0.0, -0.12, 0.3, w * 1.2), seg(-0.12, 0.3, 0.42, -0.3, w * 1.2))
     raise ValueError('unknown glyph %r' % name)
 
 

@@ -1,6 +1,7 @@
 #include "Popups.h"
 
 #include "SettingsHub2Dlg.h"
+#include "ViewContentsBaseDlg.h"
 #include "hub_module.h"
 #include "hub_utils.h"
 #include "resource.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kBarColour = RGB(0xCA, 0xCA, 0xCA);
 
 // An image file relative to the current folder; null when missing.
 kit8::ImagePtr LoadImageFile(const wchar_t* path) {
@@ -194,19 +194,9 @@ BOOL CPopup_BaseDlg::OnInitDialog() {
     CenterOnMainWindow();
 
     const int f = m_nFrame;
-    m_pScrollBar = new kit8::CEvoScrollBar;
-    m_pScrollBar->m_crBackground = kBarColour;
-    for (COLORREF& c : m_pScrollBar->m_crOther) c = kBarColour;
-    m_pScrollBar->m_pBackground = kit8::LoadPngResource(IDP_VSCROLL_BACKGROUND);
-    const UINT thumbs[3][3] = {{IDP_VSCROLL_NORMAL_START, IDP_VSCROLL_NORMAL_MIDDLE, IDP_VSCROLL_NORMAL_END},
-                               {IDP_VSCROLL_PRESSED_START, IDP_VSCROLL_PRESSED_MIDDLE, IDP_VSCROLL_PRESSED_END},
-                               {IDP_VSCROLL_HOVER_START, IDP_VSCROLL_HOVER_MIDDLE, IDP_VSCROLL_HOVER_END}};
-    for (int state = 0; state < 3; ++state)
-        for (int part = 0; part < 3; ++part) m_pScrollBar->m_pThumb[state][part] = kit8::LoadPngResource(thumbs[state][part]);
     const RECT bar = {m_nWidth - 2 * f - m_nScrollBarWidth, kHeaderHeight, m_nWidth - 2 * f,
                       m_nHeight - 2 * f - kFooterHeight};
-    m_pScrollBar->Create(nullptr, L"Scroll Bar", WS_CHILD, bar, this, kScrollBarId);
-    m_pScrollBar->SetPageSize(static_cast<float>(m_nHeight - 2 * f));
+    m_pScrollBar = CreatePageScrollBar(this, true, kScrollBarId, bar, m_nHeight - 2 * f);
     m_pScrollBar->ShowWindow(SW_SHOW);
     return TRUE;
 }

@@ -130,7 +130,7 @@ CViewContentsChild_BaseDlg* CViewContents_Category::MakeSubPage(const SubPageRow
 }
 
 BOOL CViewContents_Category::OnInitDialog() {
-    CViewContents_BaseDlg::OnInitDialog();
+    CViewContentsExt01_BaseDlg::OnInitDialog();
     GetController()->OnMsg(m_hWnd, KeysMessage(), 0, 0);
     m_nContentHeight = kFirstSectionHeight;  // the one section, height 0
     CreateSection();
@@ -211,11 +211,6 @@ LRESULT CViewContents_Category::WindowProc(UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         case WM_ERASEBKGND: return 1;
-        case WM_SIZE: {
-            const LRESULT result = CViewContentsExt01_BaseDlg::WindowProc(message, wParam, lParam);
-            LayoutTabsAndSubPage();
-            return result;
-        }
         case kit8::kButtonClicked:
             if (const SubPageRow* row = RowOfTab(static_cast<UINT>(wParam))) {
                 ShowSubPage(row->number);

@@ -88,14 +88,22 @@ public:
     int m_nSubPageNumber;
 };
 
+// The skinned scroll bar of the frame, the category pages and the popups:
+// hidden, with the window name "Scroll Bar" or "HScroll Bar", its track and
+// thumb pictures, and `visible` as its page size.
+kit8::CEvoScrollBar* CreatePageScrollBar(CWnd* parent, bool vertical, UINT id, const RECT& rect, int visible);
+
 // A category page: tabs across the top (103 x 94 each), the current
-// sub-page below them.
+// sub-page below them, with the page's own scroll bars beside it when its
+// content does not fit.
 class CViewContentsExt01_BaseDlg : public CViewContents_BaseDlg {
 public:
     static constexpr int kTabWidth = 103;
     static constexpr int kTabHeight = 94;
     static constexpr int kBandHeight = 94;
     static constexpr int kFirstSectionHeight = 15;
+    static constexpr int kBarSize = 19;
+    static constexpr UINT kVScrollBarId = 101, kHScrollBarId = 102;
 
     using CViewContents_BaseDlg::CViewContents_BaseDlg;
     ~CViewContentsExt01_BaseDlg() override;
@@ -109,8 +117,18 @@ public:
     const std::vector<CViewContentsChild_BaseDlg*>& SubPages() const noexcept { return m_subPages; }
     // Selects exactly the tab of that control id (none for an unknown id).
     void SelectTab(UINT id);
+    // Places the sub-page below the band, narrower or lower by a bar where
+    // its content is taller or wider than the room; the bars go beside it
+    // bound to it, or are hidden and reset.
+    virtual void LayoutSubPage(CViewContentsChild_BaseDlg* page);
+    kit8::CEvoScrollBar* SubPageVerticalBar() const noexcept { return m_pSubVScrollBar; }
+    kit8::CEvoScrollBar* SubPageHorizontalBar() const noexcept { return m_pSubHScrollBar; }
 
 protected:
+    BOOL OnInitDialog() override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
     // Tabs along the top, the current sub-page below their band.
     void LayoutTabsAndSubPage();
     void AddSubPage(CViewContentsChild_BaseDlg* page, kit8::CEvoTextButton* tab);
@@ -119,4 +137,7 @@ protected:
     std::vector<kit8::CEvoTextButton*> m_tabs;
     std::vector<CViewContentsChild_BaseDlg*> m_subPages;
     CViewContentsChild_BaseDlg* m_pCurrentSubPage = nullptr;
+    // Lent to the shown sub-page.
+    kit8::CEvoScrollBar* m_pSubVScrollBar = nullptr;
+    kit8::CEvoScrollBar* m_pSubHScrollBar = nullptr;
 };

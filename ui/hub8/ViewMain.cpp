@@ -19,7 +19,6 @@ constexpr int kMenuNarrowWidth = 221;
 constexpr int kPageLeft = 241;
 constexpr int kPageTop = 4;
 constexpr int kBarSize = 19;
-constexpr COLORREF kBarColour = 0xCACACA;
 constexpr COLORREF kCornerColour = 0x6E6E6E;
 
 struct Category {
@@ -69,36 +68,10 @@ BOOL CViewMain_BaseDlg::OnInitDialog() {
 }
 
 void CViewMain_BaseDlg::CreateScrollBars(const RECT& c) {
-    struct Spec {
-        const wchar_t* name;
-        UINT id;
-        int vertical;
-        RECT rect;
-        UINT background;
-        UINT thumb[3][3];  // normal, pressed, hover: start, middle, end
-    };
-    const Spec specs[] = {
-        {L"Scroll Bar", 101, 1, {c.right - kBarSize, c.top, c.right, c.bottom - kBarSize}, IDP_VSCROLL_BACKGROUND,
-         {{IDP_VSCROLL_NORMAL_START, IDP_VSCROLL_NORMAL_MIDDLE, IDP_VSCROLL_NORMAL_END},
-          {IDP_VSCROLL_PRESSED_START, IDP_VSCROLL_PRESSED_MIDDLE, IDP_VSCROLL_PRESSED_END},
-          {IDP_VSCROLL_HOVER_START, IDP_VSCROLL_HOVER_MIDDLE, IDP_VSCROLL_HOVER_END}}},
-        {L"HScroll Bar", 102, 0, {c.left + 240, c.bottom - kBarSize, c.right - kBarSize, c.bottom},
-         IDP_HSCROLL_BACKGROUND,
-         {{IDP_HSCROLL_NORMAL_START, IDP_HSCROLL_NORMAL_MIDDLE, IDP_HSCROLL_NORMAL_END},
-          {IDP_HSCROLL_PRESSED_START, IDP_HSCROLL_PRESSED_MIDDLE, IDP_HSCROLL_PRESSED_END},
-          {IDP_HSCROLL_HOVER_START, IDP_HSCROLL_HOVER_MIDDLE, IDP_HSCROLL_HOVER_END}}},
-    };
-    for (const Spec& spec : specs) {
-        auto* bar = new kit8::CEvoScrollBar;
-        bar->m_bVertical = spec.vertical;
-        bar->m_crBackground = kBarColour;
-        bar->m_pBackground = kit8::LoadPngResource(spec.background);
-        for (int state = 0; state < 3; ++state)
-            for (int part = 0; part < 3; ++part) bar->m_pThumb[state][part] = kit8::LoadPngResource(spec.thumb[state][part]);
-        bar->Create(nullptr, spec.name, WS_CHILD, spec.rect, this, spec.id);
-        bar->SetPageSize(static_cast<float>(spec.vertical ? c.bottom - c.top : c.right - c.left));
-        (spec.vertical ? m_pVScrollBar : m_pHScrollBar) = bar;
-    }
+    m_pVScrollBar = CreatePageScrollBar(this, true, 101, {c.right - kBarSize, c.top, c.right, c.bottom - kBarSize},
+                                        c.bottom - c.top);
+    m_pHScrollBar = CreatePageScrollBar(this, false, 102, {c.left + 240, c.bottom - kBarSize, c.right - kBarSize, c.bottom},
+                                        c.right - c.left);
 }
 
 CViewContents_BaseDlg* CViewMain_BaseDlg::GetCurrentPage() const {

@@ -84,6 +84,15 @@ TEST(Hub8Mirrored, HebrewMirrorsEveryWindowAndReadsItsOwnLanguageFile) {
     EXPECT_TRUE(GetBValue(selected) > 0x90 && GetRValue(selected) < 0x60) << std::hex << selected;
     EXPECT_NE(screen(frameRect.right - frameRect.left - 100, 300), RGB(0, 0, 0)) << "the page on the left";
     EXPECT_EQ(screen(frameRect.right - frameRect.left - 1, 300), RGB(0, 0, 0)) << "black line at the left edge";
+    // The top band from (1, 1) of the mirrored frame; the buttons 60 pixels
+    // each from the bar's top, the selected Network one first.
+    auto darkBlue = [](COLORREF c) { return GetBValue(c) > 0xA0 && GetRValue(c) < 0x60; };
+    auto light = [](COLORREF c) { return GetRValue(c) > 0xD8 && GetGValue(c) > 0xD8 && GetBValue(c) > 0xD8; };
+    for (int fromRight : {3, 300})
+        for (int y : {1, 3}) EXPECT_TRUE(darkBlue(screen(fromRight, y))) << "band " << fromRight << "," << y;
+    EXPECT_EQ(screen(300, 0), RGB(0, 0, 0)) << "black above the band";
+    for (int y : {0, 30, 58}) EXPECT_TRUE(darkBlue(screen(1 + 200, 4 + y))) << y;
+    for (int y : {61, 90, 118}) EXPECT_TRUE(light(screen(1 + 200, 4 + y))) << y;
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(host.Wait(10000));

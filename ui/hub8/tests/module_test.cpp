@@ -276,6 +276,12 @@ TEST_F(Hub8Window, FrameLinesTopBandAndTheSelectedCaption) {
     // Menu bar at (1, 4) and the page at (241, 4): white, not black.
     EXPECT_NE(shot.At(1, 4 + 200), RGB(0, 0, 0));
     EXPECT_NE(shot.At(241, 4 + 200), RGB(0, 0, 0));
+    // The buttons from the bar's top, 60 pixels each: the selected
+    // Network face dark down to y 60, Display's light from there.
+    auto darkBlue = [](COLORREF c) { return GetBValue(c) > 0xA0 && GetRValue(c) < 0x60; };
+    auto light = [](COLORREF c) { return GetRValue(c) > 0xD8 && GetGValue(c) > 0xD8 && GetBValue(c) > 0xD8; };
+    for (int y : {0, 30, 58}) EXPECT_TRUE(darkBlue(shot.At(1 + 200, 4 + y))) << y;
+    for (int y : {61, 90, 118}) EXPECT_TRUE(light(shot.At(1 + 200, 4 + y))) << y;
 
     HWND network = MenuButton(kNetwork), display = MenuButton(kDisplay);
     ClientPixels selected = CaptureClient(network), plain = CaptureClient(display);

@@ -199,6 +199,19 @@ TEST_F(Hub8Popups, WarningPopupModesAndButtons) {
                                 EXPECT_GT(shot.Count(RECT{20, 14, 80, 34}, Dark), 15) << "title";
                                 EXPECT_EQ(shot.At(10, 60), RGB(255, 255, 255));
                                 EXPECT_GT(shot.Count(cancel, NotWhite), 100) << "cancel face";
+                                // The footer line shows beside the message
+                                // area, over the hidden scroll column (the
+                                // area, sized by SM_CXFRAME - 1, reaches over
+                                // it where the real frame is thicker).
+                                EXPECT_EQ(shot.At(rr - 5, b - 50), RGB(0xDF, 0xDF, 0xDF)) << "footer line";
+                                EXPECT_EQ(shot.At(rr - 5, b - 30), RGB(0xF7, 0xF7, 0xF7)) << "footer";
+                                if (c.mode != 1) {
+                                    const RECT ok = testsupport::ChildRect(hwnd, Button(CPopup_ConfirmDlg::kOkButton));
+                                    auto blue = [](COLORREF px) { return GetBValue(px) > 0xA0 && GetRValue(px) < 0x60; };
+                                    auto white = [](COLORREF px) { return px == RGB(255, 255, 255); };
+                                    EXPECT_GT(shot.Count(ok, blue), 1500) << "OK face";
+                                    EXPECT_GT(shot.Count(ok, white), 10) << "OK caption";
+                                }
                                 // The message area: the icon at x 40, the text
                                 // from x 69.
                                 HWND content = popup->m_pContent->GetSafeHwnd();
@@ -217,6 +230,52 @@ TEST_F(Hub8Popups, WarningPopupModesAndButtons) {
         EXPECT_EQ(dialog_->m_pBgShadow, nullptr) << "dimming removed";
         EXPECT_EQ(dialog_->m_pActivePopup, nullptr);
     }
+}
+
+// Right to left, as the screen shows it: the buttons at the left, the
+// title ending 20 pixels from the right, the footer line across.
+TEST_F(Hub8Popups, MirroredWarningPopupOnTheScreen) {
+    kit8::SetRightToLeftLayout(1);
+    bool checked = false;
+    ModalScript script({[&] {
+                            CPopup_ConfirmDlg* popup = OpenPopup();
+                            if (!popup) return false;
+                            HWND hwnd = popup->GetSafeHwnd();
+                            RECT window, client;
+                            ::GetWindowRect(hwnd, &window);
+                            ::GetClientRect(hwnd, &client);
+                            // The frame is as thick on every side.
+                            const int f = (window.right - window.left - client.right) / 2;
+                            const int left = window.left + f, top = window.top + f;
+                            const int w = client.right, h = client.bottom;
+                            RECT ok, cancel;
+                            ::GetWindowRect(Button(CPopup_ConfirmDlg::kOkButton), &ok);
+                            ::GetWindowRect(Button(CPopup_ConfirmDlg::kCancelButton), &cancel);
+                            EXPECT_EQ(ok.left - left, 137);
+                            EXPECT_EQ(ok.right - left, 257);
+                            EXPECT_EQ(cancel.left - left, 12);
+                            EXPECT_EQ(cancel.right - left, 132);
+                            EXPECT_EQ(cancel.bottom - top, h - 12);
+                            // Mirrored, the scroll column is at the left.
+                            testsupport::ClientPixels shot = testsupport::CaptureShownWindowWhen(
+                                hwnd, [&](const testsupport::ClientPixels& s) {
+                                    return s.At(f + 4, f + h - 50) == RGB(0xDF, 0xDF, 0xDF);
+                                });
+                            testsupport::SavePixelsPng(shot, L"hub8-warning-popup-mirrored");
+                            EXPECT_EQ(shot.At(f + 4, f + h - 50), RGB(0xDF, 0xDF, 0xDF)) << "footer line";
+                            EXPECT_GT(shot.Count(RECT{f + w - 80, f + 14, f + w - 20, f + 34}, Dark), 15) << "title";
+                            EXPECT_EQ(shot.Count(RECT{f + w - 19, f, f + w, f + 40}, Dark), 0) << "past the title's end";
+                            EXPECT_EQ(shot.Count(RECT{f, f + 10, f + 200, f + 40}, Dark), 0) << "title on the left";
+                            EXPECT_GT(shot.Count(RECT{f + 137, f + h - 39, f + 257, f + h - 9}, NotWhite), 1500)
+                                << "OK face";
+                            checked = true;
+                            return testsupport::ClickAt(Button(CPopup_ConfirmDlg::kCancelButton), 20, 10);
+                        },
+                        [] { return true; }});
+    const int result = ShowWarningPopup(L"The setting cannot be changed now.", 2);
+    kit8::SetRightToLeftLayout(0);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 // Enter and Esc on the popup itself do nothing; once a click in the message

@@ -1,10 +1,10 @@
 #include <widgets/combo_box.h>
 
-#include "back_buffer.h"
+#include <ovelui/back_buffer.h>
 
 #include <algorithm>
 
-using widgets::detail::BackBuffer;
+using ovelui::BackBuffer;
 
 namespace {
 

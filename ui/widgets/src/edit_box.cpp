@@ -1,11 +1,11 @@
 #include <widgets/edit_box.h>
 #include <widgets/language_text.h>
 
-#include "back_buffer.h"
+#include <ovelui/back_buffer.h>
 
 #include <cwchar>
 
-using widgets::detail::BackBuffer;
+using ovelui::BackBuffer;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <widgets/list_button.h>
 
-#include "back_buffer.h"
+#include <ovelui/back_buffer.h>
 
-using widgets::detail::BackBuffer;
+using ovelui::BackBuffer;
 
 namespace {
 

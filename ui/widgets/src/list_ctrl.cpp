@@ -3,11 +3,11 @@
 
 #include <ovelmfc/app.h>
 
-#include "back_buffer.h"
+#include <ovelui/back_buffer.h>
 
 #include <algorithm>
 
-using widgets::detail::BackBuffer;
+using ovelui::BackBuffer;
 
 namespace {
 

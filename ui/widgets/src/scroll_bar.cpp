@@ -1,10 +1,10 @@
 #include <widgets/scroll_bar.h>
 
-#include "back_buffer.h"
+#include <ovelui/back_buffer.h>
 
 #include <algorithm>
 
-using widgets::detail::BackBuffer;
+using ovelui::BackBuffer;
 
 BEGIN_MESSAGE_MAP(CEvoScrollBar, CWnd)
     ON_WM_CREATE()

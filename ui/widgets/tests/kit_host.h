@@ -6,12 +6,12 @@
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/ovelmfc.h>
 
+#include <testsupport/control_host.h>
 #include <testsupport/ui.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,19 +19,15 @@
 
 namespace kittest {
 
-// One notification the host received; `during` is the message being
-// dispatched when it arrived: the mouse message for a sent notification,
-// the notification itself for a posted one.
-struct Note {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    UINT during;
-    bool operator==(const Note& o) const {
-        return message == o.message && wParam == o.wParam && lParam == o.lParam && during == o.during;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Note& n);
+// Pumping, mouse messages, timer ticks and colours: the shared control host.
+using testsupport::controls::Click;
+using testsupport::controls::Hex;
+using testsupport::controls::Mouse;
+using testsupport::controls::Near;
+using testsupport::controls::NearAt;
+using testsupport::controls::Note;
+using testsupport::controls::Pump;
+using testsupport::controls::Tick;
 
 class KitHostDlg : public CDialog {
 public:
@@ -45,19 +41,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// Dispatches queued messages until none is left.
-void Pump();
-// Posts a mouse message at a client point of `hwnd`, then pumps.
-void Mouse(HWND hwnd, UINT message, int x, int y, WPARAM keys = 0);
-void Click(HWND hwnd, int x, int y);
-// Delivers one timer tick, as the system would, then pumps.
-void Tick(HWND hwnd, UINT_PTR id);
-
 // The picture's probe in the art table.
 const ArtProbe& Probe(unsigned id);
-// Colours within a small distance per channel.
-bool Near(COLORREF c, COLORREF want, int tolerance = 12);
-std::string Hex(COLORREF c);
 
 // The dialog painted and read off the screen; a screenshot is kept.
 testsupport::ClientPixels Capture(CWnd& dialog, const std::wstring& screenshot);
@@ -76,6 +61,3 @@ protected:
 
 #define EXPECT_PIXEL(pixels, point, want)                                                            \
     EXPECT_PRED3(::kittest::NearAt, pixels, point, static_cast<COLORREF>(want))
-namespace kittest {
-bool NearAt(const testsupport::ClientPixels& pixels, POINT p, COLORREF want);
-}

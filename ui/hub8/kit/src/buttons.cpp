@@ -2,12 +2,12 @@
 
 #include <kit8/module_look.h>
 
-#include "back_buffer.h"
+#include <ovelui/back_buffer.h>
 #include "mouse.h"
 
 namespace kit8 {
 
-using detail::BackBuffer;
+using ovelui::BackBuffer;
 
 namespace {
 

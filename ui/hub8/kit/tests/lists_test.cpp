@@ -27,6 +27,7 @@ constexpr COLORREF kCheckBoxNormal = RGB(0xE6, 0xE6, 0xE6), kCheckBoxCheck = RGB
 constexpr COLORREF kLedOn = RGB(0x3C, 0xC8, 0x3C), kLedOff = RGB(0xA0, 0xA0, 0xA0), kLock = RGB(0xC8, 0x96, 0x00);
 constexpr COLORREF kWifi[4] = {RGB(0xD2, 0x50, 0x50), RGB(0xD2, 0xA0, 0x50), RGB(0xA0, 0xC8, 0x50),
                                RGB(0x3C, 0xB4, 0x3C)};
+constexpr COLORREF kUnlitBar = RGB(0xD0, 0xD0, 0xD0);
 
 EvoCell Text(const std::wstring& text) {
     EvoCell cell;
@@ -234,8 +235,11 @@ TEST_F(ListTest, CellsRowsAndSelectionAsDrawn) {
         COLORREF colour;
     } const points[] = {
         {20, 15, kLedOn},   {60, 15, kLock},        {60, 45, RGB(0xF0, 0xF2, 0xF4)},
-        {100, 15, kWifi[0]}, {20, 45, kLedOff},      {100, 45, kWifi[2]},
-        {100, 75, kWifi[1]}, {100, 105, kWifi[3]},   {60, 105, kLock},
+        {20, 45, kLedOff},  {60, 105, kLock},
+        // Signal pictures (20 x 16, centred): the first bar in the step's
+        // colour, the fourth lit only at the top step.
+        {92, 21, kWifi[0]}, {92, 51, kWifi[2]},     {92, 81, kWifi[1]},
+        {92, 111, kWifi[3]}, {107, 9, kUnlitBar},   {107, 99, kWifi[3]},
         {200, 5, kWhite},                            // even row
         {200, 35, RGB(0xF0, 0xF2, 0xF4)},            // odd row
         {200, 62, RGB(0xE8, 0xF5, 0xFF)},            // selected, upper half

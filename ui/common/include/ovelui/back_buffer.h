@@ -1,12 +1,12 @@
 // An off-screen bitmap of a window's client size, copied to the screen in
-// one blit.
+// one blit: the painting of both control kits.
 #pragma once
 
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
 
-namespace widgets::detail {
+namespace ovelui {
 
 class BackBuffer {
 public:
@@ -38,4 +38,4 @@ private:
     ovel::SelectGuard select_;
 };
 
-}  // namespace widgets::detail
+}  // namespace ovelui
