@@ -143,18 +143,29 @@ TEST(SpeedBootTransport, NoRestartWhenAMoveFails) {
 // The Windows image's set-up state for one test.
 class ImageState {
 public:
-    explicit ImageState(const wchar_t* state) : saved_(testsupport::RegGetString(HKEY_LOCAL_MACHINE, kKey, L"ImageState")) {
+    explicit ImageState(const wchar_t* state)
+        : existed_(KeyExists()), saved_(testsupport::RegGetString(HKEY_LOCAL_MACHINE, kKey, L"ImageState")) {
         testsupport::RegSetString(HKEY_LOCAL_MACHINE, kKey, L"ImageState", state);
     }
+    // A key left behind without the value reads as audit mode to the engine.
     ~ImageState() {
         if (saved_) testsupport::RegSetString(HKEY_LOCAL_MACHINE, kKey, L"ImageState", *saved_);
-        else testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kKey, L"ImageState");
+        else if (existed_) testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kKey, L"ImageState");
+        else testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kKey);
     }
     ImageState(const ImageState&) = delete;
     ImageState& operator=(const ImageState&) = delete;
 
 private:
+    static bool KeyExists() {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return false;
+        ::RegCloseKey(key);
+        return true;
+    }
+
     static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State";
+    bool existed_;
     std::optional<std::wstring> saved_;
 };
 
