@@ -1,11 +1,13 @@
 // Stand-in for Windows tools the suite runs (bcdedit, powercfg, shutdown,
 // DevCon, DisplaySwitch): one program copied under each tool's name. It
-// records its arguments in the simulated notebook and exits 0.
+// records its arguments in the simulated notebook and exits 0 (or the exit
+// code the test gives it).
 //
 // State (component "Recorder"):
 //   <tool file name, lower case>  lines: the arguments of each call, in order
 //   Calls                         lines: "<tool> <arguments>" of every call
 //   <tool>.HoldMs                 DWORD: stay that long after recording (a hung tool)
+//   <tool>.ExitCode               DWORD: the exit code of each call (default 0)
 //   <tool>.Ended                  lines: "held" for each held call that ended
 //   <tool>.Line                   lines: the whole command line of each call
 //   <tool>.Folder                 lines: the current folder of each call
@@ -88,5 +90,5 @@ int wmain() {
         ::Sleep(hold);
         simnb::AppendLine(L"Recorder", tool + L".Ended", L"held");
     }
-    return 0;
+    return static_cast<int>(simnb::GetDword(L"Recorder", tool + L".ExitCode", 0));
 }

@@ -24,6 +24,7 @@
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/battery_manager_commands.h>
 #include <ovelcmd/system/bios_feature_commands.h>
+#include <ovelcmd/system/fast_boot.h>
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/display/display_commands.h>
 #include <ovelcmd/display/panel_commands.h>
@@ -234,7 +235,12 @@ const RegistrationBlock kRegistrationBlocks[] = {
     {L"CmdDeployment", {}},
     // 22. CmdFastBoot (6), CmdFastOn (3), CmdFastStart (3, second prototypes) (12).
     {L"FastBoot",
-     {MakePrototype<CmdFastStart::GetStatus>, MakePrototype<CmdFastStart::OnEnable>,
+     {MakePrototype<CmdFastBoot::GetInformation>, MakePrototype<CmdFastBoot::OnEnable>,
+      MakePrototype<CmdFastBoot::OnDisable>, MakePrototype<CmdFastBoot::OnSetDefault>,
+      MakePrototype<CmdFastBoot::OnSetFastBiosMode>, MakePrototype<CmdFastBoot::OnSetFastWinAniMode>,
+      MakePrototype<CmdFastOn::GetInformation>, MakePrototype<CmdFastOn::SetFastOnMode>,
+      MakePrototype<CmdFastOn::SetHiberOffStatus>,
+      MakePrototype<CmdFastStart::GetStatus>, MakePrototype<CmdFastStart::OnEnable>,
       MakePrototype<CmdFastStart::OnDisable>}},
 };
 

@@ -22,6 +22,7 @@
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_values.h>
 #include <ovelcmd/system/bios_feature_commands.h>
+#include <ovelcmd/system/fast_boot.h>
 #include <ovelcmd/system/fast_start.h>
 #include <ovelcmd/system/ffsr.h>
 #include <ovelcmd/system/isct.h>
@@ -69,8 +70,8 @@ const StartupStep kModelStartup[] = {
     {L"mobile hotspot", &LoadHotspotLibrary},
     {L"wireless network", nullptr},           // InitWirelessNetwork
     {L"touchpad", nullptr},                   // InitTouchpadBios
-    {L"fast boot", nullptr},                  // InitFastBoot
-    {L"fast on", nullptr},                    // InitFastOn
+    {L"fast boot", &InitFastBoot},
+    {L"fast on", &InitFastOn},
     {L"fast start", &InitFastStart},
     {L"battery life extender", &InitBatteryLifeExtend},
     {L"display colour", nullptr},             // InitColorLibrary

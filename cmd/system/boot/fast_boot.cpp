@@ -1,0 +1,256 @@
+#include <ovelcmd/system/fast_boot.h>
+
+#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/system/startup_items.h>
+
+#include <ovelcmd/engine/engine.h>
+#include <ovelcmd/engine/tirn_interface.h>
+#include <ovelcmd/engine/user_context.h>
+
+#include <ovel/registry.h>
+#include <ovel/unique_handle.h>
+
+#include <powrprof.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+
+namespace ovelcmd {
+
+namespace {
+
+std::unique_ptr<TirnInterface> g_fast_boot;
+std::unique_ptr<TirnInterface> g_fast_on;
+std::atomic<int> g_fast_on_state{2};
+
+constexpr wchar_t kFastBiosModeValue[] = L"FastBiosMode";
+constexpr wchar_t kFastWinAniValue[] = L"FastWinAni";
+constexpr wchar_t kNotAskValue[] = L"HiberOff_NotAsk";
+constexpr wchar_t kChosenOptionValue[] = L"HiberOff_ChosenOption";
+
+constexpr GUID kButtonSubgroup = {0x4f971e89, 0xeebd, 0x4455, {0xa8, 0xde, 0x9e, 0x59, 0x04, 0x0e, 0x73, 0x47}};
+constexpr GUID kPowerButtonAction = {0x7648efa3, 0xdd9c, 0x4e3e, {0xb5, 0x66, 0x50, 0xf9, 0x29, 0x38, 0x62, 0x80}};
+
+void WriteSetting(const wchar_t* name, int value) {
+    WriteUserRegistryValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, kUserValueNumber, std::to_wstring(value),
+                           sizeof(DWORD));
+}
+
+int ReadSetting(const wchar_t* name) {
+    const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, kUserValueNumber);
+    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+}
+
+int ReadDword(const wchar_t* name, int missing) {
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
+        return missing;
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        size != sizeof value)
+        return missing;
+    return static_cast<int>(value);
+}
+
+void WriteDword(const wchar_t* name, int value) {
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD word = static_cast<DWORD>(value);
+    ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), sizeof word);
+}
+
+void TellFastBootDialog(WPARAM on) {
+    if (HWND dialog = ::FindWindowW(nullptr, kFastBootWindowTitle))
+        ::SendMessageW(dialog, kFastBootSwitchedMessage, on, 0);
+}
+
+// Step one of enabling and of the defaults: the state follows the BIOS only
+// when the BIOS took the change.
+void SwitchFastBiosOn(TirnInterface* wrapper) {
+    if (FastBiosState().load() == 2) return;
+    if (wrapper && wrapper->SetFastBiosMode(true)) {
+        WriteSetting(kFastBiosModeValue, 1);
+        FastBiosState() = 1;
+    }
+}
+
+// Elevated and hidden through the shell; the process handle when started.
+ovel::UniqueHandle ShellStartElevated(const std::wstring& program, const std::wstring& parameters,
+                                      const wchar_t* folder) {
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // No error box: it would hold the command thread until dismissed.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = folder && *folder ? folder : nullptr;
+    info.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&info)) return {};
+    return ovel::UniqueHandle(info.hProcess);
+}
+
+}  // namespace
+
+// ---- Fast boot ----------------------------------------------------------------
+
+TirnInterface* FastBootWrapper() noexcept { return g_fast_boot.get(); }
+
+void InitFastBoot() noexcept {
+    if (!g_fast_boot) g_fast_boot.reset(new (std::nothrow) TirnInterface);
+    if (g_fast_boot && g_fast_boot->Load() == 1) {
+        if (g_fast_boot->GetFastBiosMode() == 0) FastBiosState() = 2;
+        WriteFastBiosMode();
+    } else {
+        FastBiosState() = 2;
+    }
+    WriteCompletionLine(L"FastBoot");
+}
+
+void EnableFastBoot(TirnInterface* wrapper) noexcept {
+    try {
+        SwitchFastBiosOn(wrapper);
+        SetWindowsBootAnimation(1);
+        TellFastBootDialog(1);
+        DelayAllStartupItems(EngineStartupList());
+        WriteBootMarker(L"2");
+    } catch (...) {
+    }
+}
+
+void DisableFastBoot(TirnInterface* wrapper) noexcept {
+    try {
+        if (FastBiosState().load() != 2) {
+            if (wrapper && wrapper->SetFastBiosMode(false)) WriteSetting(kFastBiosModeValue, 0);
+            FastBiosState() = 0;
+        }
+        SetWindowsBootAnimation(0);
+        TellFastBootDialog(0);
+    } catch (...) {
+    }
+}
+
+int RestoreFastBootDefaults(TirnInterface* wrapper) noexcept {
+    try {
+        SwitchFastBiosOn(wrapper);
+        SetWindowsBootAnimation(0);
+        TellFastBootDialog(1);
+        RunSimpleBootOptimize();
+    } catch (...) {
+    }
+    return 1;
+}
+
+void SetFastBiosModeOnly(TirnInterface* wrapper, int enable) noexcept {
+    try {
+        if (wrapper && wrapper->SetFastBiosMode(enable != 0)) WriteSetting(kFastBiosModeValue, enable != 0 ? 1 : 0);
+    } catch (...) {
+    }
+}
+
+bool SetWindowsBootAnimation(int basic) noexcept {
+    try {
+        wchar_t folder[511] = {};
+        const DWORD n = ::ExpandEnvironmentStringsW(L"%windir%\\System32\\", folder, 510);
+        if (n == 0 || n > 510) return false;
+        const std::wstring parameters = basic != 0 ? L"/set bootux basic" : L"/set bootux standard";
+        PVOID redirection = nullptr;
+        const bool off = ::Wow64DisableWow64FsRedirection(&redirection) != FALSE;
+        // By full path: the system's own tool, not one found elsewhere.
+        ovel::UniqueHandle process = ShellStartElevated(std::wstring(folder) + L"bcdedit.exe", parameters, folder);
+        if (off) ::Wow64RevertWow64FsRedirection(redirection);
+        DWORD exitCode = STILL_ACTIVE;
+        if (!process) {
+            ::OutputDebugStringW(L"Fast boot: the setting of the Windows boot animation could not be executed\n");
+            return false;
+        }
+        if (::WaitForSingleObject(process.get(), kBootAnimationWaitMs) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(process.get(), &exitCode) || exitCode != 0) {
+            ::OutputDebugStringW(L"Fast boot: bcdedit did not end with success; the boot animation is not recorded\n");
+            return false;
+        }
+        WriteSetting(kFastWinAniValue, basic != 0 ? 1 : 0);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int ReadFastBiosMode() noexcept {
+    try {
+        return ReadSetting(kFastBiosModeValue);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int ReadFastWinAni() noexcept {
+    try {
+        return ReadSetting(kFastWinAniValue);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void WriteFastBiosMode() noexcept {
+    const int state = FastBiosState().load();
+    try {
+        WriteSetting(kFastBiosModeValue, state == 1 ? 1 : state == 0 ? 0 : 2);
+    } catch (...) {
+    }
+}
+
+void RunSimpleBootOptimize() noexcept {
+    try {
+        wchar_t current[256] = {};
+        const DWORD n = ::GetCurrentDirectoryW(255, current);
+        if (n == 0 || n > 255) current[0] = L'\0';
+        ovel::UniqueHandle process = ShellStartElevated(SuiteProgramPath(L"QVDSpeedBoot.exe"), L"/simpleOptimize",
+                                                        current);
+        if (process) ::WaitForSingleObject(process.get(), INFINITE);
+    } catch (...) {
+    }
+}
+
+// ---- Fast-on ------------------------------------------------------------------
+
+TirnInterface* FastOnWrapper() noexcept { return g_fast_on.get(); }
+std::atomic<int>& FastOnState() noexcept { return g_fast_on_state; }
+
+void InitFastOn() noexcept {
+    if (!g_fast_on) g_fast_on.reset(new (std::nothrow) TirnInterface);
+    g_fast_on_state = g_fast_on && g_fast_on->Load() == 1 ? g_fast_on->GetFastOnState() : 0;
+    WriteCompletionLine(L"FastOn");
+}
+
+int ReadHiberOffNotAsk() noexcept { return ReadDword(kNotAskValue, 0); }
+void WriteHiberOffNotAsk(int value) noexcept { WriteDword(kNotAskValue, value); }
+int ReadHiberOffChosenOption() noexcept { return ReadDword(kChosenOptionValue, -1); }
+void WriteHiberOffChosenOption(int value) noexcept { WriteDword(kChosenOptionValue, value); }
+
+int ReadActiveSchemeValue() noexcept {
+    GUID* active = nullptr;
+    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) {
+        if (active) ::LocalFree(active);
+        return 0;
+    }
+    SYSTEM_POWER_STATUS status = {};
+    const bool mains = QuerySystemPowerStatus(status) && status.ACLineStatus == 1;
+    DWORD value = 0;
+    const DWORD read = mains ? ::PowerReadACValueIndex(nullptr, active, &kButtonSubgroup, &kPowerButtonAction, &value)
+                             : ::PowerReadDCValueIndex(nullptr, active, &kButtonSubgroup, &kPowerButtonAction, &value);
+    ::LocalFree(active);
+    return read == ERROR_SUCCESS ? static_cast<int>(value) : 0;
+}
+
+int ReadFastOnMode() noexcept {
+    if (ReadHiberOffNotAsk() == 0) return 2;
+    return ReadHiberOffChosenOption() > 0 ? 0 : 1;
+}
+
+}  // namespace ovelcmd
