@@ -3,6 +3,7 @@
 #include "pages/ContentsChild_BOOT_EC.h"
 #include "pages/ContentsChild_BOOT_IRST.h"
 #include "pages/ContentsChild_GEN_DockSound.h"
+#include "pages/ContentsChild_GEN_KBDBacklit.h"
 #include "pages/ContentsChild_GEN_MaxPerf.h"
 #include "pages/ContentsChild_GEN_Silent.h"
 #include "pages/ContentsChild_PM_BLE.h"
@@ -10,6 +11,7 @@
 
 CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* categoryModel) {
     switch (number) {
+    case 6: return new CViewContentsChild_GEN_KBDBacklit(parent, categoryModel);
     case 7: return new CViewContentsChild_GEN_Silent(parent, categoryModel);
     case 8: return new CViewContentsChild_GEN_MaxPerf(parent, categoryModel);
     case 9: return new CViewContentsChild_GEN_DockSound(parent, categoryModel);

@@ -2,6 +2,7 @@
 #pragma once
 
 // Templates.
+#define IDD_CHILD_GEN_KBD 8019
 #define IDD_CHILD_GEN_SILENT 8020
 #define IDD_CHILD_GEN_MAXPERF 8422
 #define IDD_CHILD_GEN_DOCKSOUND 8423
@@ -11,6 +12,7 @@
 #define IDD_CHILD_PM_USBCHARGE 8028
 
 // Header icons (38 x 30).
+#define IDP_ICON_KBD 8151
 #define IDP_ICON_SILENT 8159
 #define IDP_ICON_MAXPERF 8417
 #define IDP_ICON_DOCKSOUND 8339
