@@ -6,11 +6,13 @@
 #include "pages/ContentsChild_GEN_KBDBacklit.h"
 #include "pages/ContentsChild_GEN_MaxPerf.h"
 #include "pages/ContentsChild_GEN_Silent.h"
+#include "pages/ContentsChild_GEN_UAC.h"
 #include "pages/ContentsChild_PM_BLE.h"
 #include "pages/ContentsChild_PM_USBCharge.h"
 
 CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* categoryModel) {
     switch (number) {
+    case 5: return new CViewContentsChild_GEN_UAC(parent, categoryModel);
     case 6: return new CViewContentsChild_GEN_KBDBacklit(parent, categoryModel);
     case 7: return new CViewContentsChild_GEN_Silent(parent, categoryModel);
     case 8: return new CViewContentsChild_GEN_MaxPerf(parent, categoryModel);

@@ -2,6 +2,7 @@
 #pragma once
 
 // Templates.
+#define IDD_CHILD_GEN_UAC 8018
 #define IDD_CHILD_GEN_KBD 8019
 #define IDD_CHILD_GEN_SILENT 8020
 #define IDD_CHILD_GEN_MAXPERF 8422
@@ -12,6 +13,7 @@
 #define IDD_CHILD_PM_USBCHARGE 8028
 
 // Header icons (38 x 30).
+#define IDP_ICON_UAC 8164
 #define IDP_ICON_KBD 8151
 #define IDP_ICON_SILENT 8159
 #define IDP_ICON_MAXPERF 8417
