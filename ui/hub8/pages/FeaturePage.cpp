@@ -166,14 +166,14 @@ float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, i
     }
 
     const CString title = LoadLanguageString(TitleKey());
-    const TitleFace face = TitleFaceFor(title, m_look.longTitle);
+    const TitleFace face = TitleFaceOf(title);
     auto titleFont = HeaderPainter::MakeFont(face.size, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF titleBox = painter.Measure(title, *titleFont, 386, 140);
     const float titleX = rtl ? w - (kTitleX + titleBox.Width) : static_cast<float>(kTitleX);
     painter.Draw(title, *titleFont, kTitleColour, titleX, static_cast<float>(y + face.y), titleBox);
     if (!withDescription) return kDescriptionY;
 
-    const CString description = LoadLanguageString(m_look.descriptionKey);
+    const CString description = LoadLanguageString(DescriptionKey());
     auto textFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF descriptionBox =
         painter.Measure(description, *textFont, static_cast<float>(w - 37), static_cast<float>(height));
@@ -207,6 +207,20 @@ float CViewContentsChild_FeatureDlg::DrawBoundedText(CDC* dc, const CString& tex
         painter.Measure(text, *font, static_cast<float>(boxWidth), static_cast<float>(boxHeight));
     painter.Draw(text, *font, argb, rightToLeft ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
     return box.Height;
+}
+
+Gdiplus::RectF CViewContentsChild_FeatureDlg::MeasureText(CDC* dc, const CString& text, float size, bool bold,
+                                                          float boxWidth, float boxHeight) {
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto font = HeaderPainter::MakeFont(size, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
+    return painter.Measure(text, *font, boxWidth, boxHeight);
+}
+
+void CViewContentsChild_FeatureDlg::DrawTextIn(CDC* dc, const CString& text, float size, bool bold, COLORREF argb,
+                                               float x, float y, const Gdiplus::RectF& box) {
+    HeaderPainter painter(dc->GetSafeHdc());
+    auto font = HeaderPainter::MakeFont(size, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
+    painter.Draw(text, *font, argb, x, y, box);
 }
 
 void CViewContentsChild_FeatureDlg::DrawPlainText(CDC* dc, const CString& text, COLORREF argb, int x, float y,

@@ -86,6 +86,13 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The title key of the header (pages choosing one by language override).
     virtual CString TitleKey() const { return m_look.titleKey; }
+    // The description key of the header (pages choosing one by model keys
+    // override).
+    virtual CString DescriptionKey() const { return m_look.descriptionKey; }
+    // The title's size and top (pages choosing them by language override).
+    virtual feature_header::TitleFace TitleFaceOf(const CString& title) const {
+        return feature_header::TitleFaceFor(title, m_look.longTitle);
+    }
     // After the controller had a switch flip or a button click: pages whose
     // controller answers at once show the state key again, so a change that
     // did not happen is not shown.
@@ -101,6 +108,12 @@ protected:
                           bool rightToLeft, int pageWidth);
     // "OFF" at x 41 and "ON" at x 132 (trading places when mirrored).
     void DrawOnOffLabels(CDC* dc, int height, float labelY, int pageWidth);
+    // A text's box measured in boxWidth x boxHeight (unbounded by default).
+    Gdiplus::RectF MeasureText(CDC* dc, const CString& text, float size, bool bold, float boxWidth = 10000.0f,
+                               float boxHeight = 10000.0f);
+    // The text drawn at (x, y) in the box it measured.
+    void DrawTextIn(CDC* dc, const CString& text, float size, bool bold, COLORREF argb, float x, float y,
+                    const Gdiplus::RectF& box);
     // A 12 px regular text at (x, y), unbounded, mirrored with its width.
     void DrawPlainText(CDC* dc, const CString& text, COLORREF argb, int x, float y, int pageWidth);
     // The hidden help button and "Default" of the header section.

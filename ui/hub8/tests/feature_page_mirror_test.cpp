@@ -139,4 +139,66 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 
+// The sliders keep reading left to right; the labels at their ends keep
+// their order, dark left of bright and the idle labels from 30 s up.
+TEST(Hub8FeaturePageMirrored, KeyboardLabelsKeepTheirOrderAroundMirroredSliders) {
+    ASSERT_EQ(::GetUserDefaultUILanguage(), 0x0401);
+    ScopedSimInstance sim(L"hub8pagertl");
+    FakeCmdDefine(L"CmdSetProgramPermissionLevel");
+    FakeCmdDefine(L"CmdGetProgramPermissionLevel", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdSupportKbdBacklitMenu::GetMenuExistStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdKeyBoardBacklit::GetInformation", {FakeResult::Value(1), FakeResult::Value(2),
+                                                          FakeResult::Value(8), FakeResult::Value(2),
+                                                          FakeResult::Value(0), FakeResult::Value(2)});
+    Process host;
+    ProcessOptions options;
+    options.hidden = false;
+    options.working_dir = HostDir();
+    ASSERT_TRUE(host.Start(HostDir() + L"ovelwindowhost.exe", {L"OvelSettingsHub2.dll", L"/api"}, options));
+    HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
+    ASSERT_NE(window, nullptr);
+    HWND slider = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window, 164)) && ::IsWindowVisible(slider); }, 10000));
+    HWND page = ::GetParent(slider);
+    RECT pageRect = {}, sliderRect = {};
+    ::GetClientRect(page, &pageRect);
+    const int w = pageRect.right;
+    ::GetWindowRect(page, &pageRect);
+    ::GetWindowRect(slider, &sliderRect);
+    EXPECT_EQ(pageRect.right - sliderRect.right, 69);
+    const int y0 = sliderRect.top - pageRect.top - 85;
+
+    ::SetForegroundWindow(window);
+    auto grey = [](COLORREF c) {
+        const int r = GetRValue(c);
+        return r >= 0x40 && r <= 0x90 && std::abs(r - GetGValue(c)) < 0x18 && std::abs(r - GetBValue(c)) < 0x18;
+    };
+    ClientPixels shot = CaptureShownWindowWhen(
+        page, [&](const ClientPixels& s) { return s.Count({w - 53, 13, w - 15, 43}, Blue) > 30; });
+    SavePixelsPng(shot, L"hub8-page-keyboard-backlight-mirrored");
+    // Bright ends at W - 60, dark at W - 332: dark still on the left.
+    EXPECT_GT(shot.Count({w - 110, y0 + 64, w - 60, y0 + 80}, Blue), 10) << "bright";
+    EXPECT_GT(shot.Count({w - 372, y0 + 64, w - 332, y0 + 80}, grey), 10) << "dark";
+    EXPECT_EQ(shot.Count({w - 372, y0 + 64, w - 332, y0 + 80}, Blue), 0);
+    // "10 mins", the widest idle label, ends at W - 60: on the right.
+    const int tenEnd = w - 60;
+    EXPECT_GT(shot.Count({tenEnd - 60, y0 + 183, tenEnd, y0 + 197}, grey), 5);
+    EXPECT_EQ(shot.Count({tenEnd, y0 + 183, w, y0 + 197}, grey), 0);
+    // The idle scale mirrored with its width: W - (79 + 279) to W - 79.
+    auto scale = [](COLORREF c) { return GetRValue(c) < 0xE0 && GetRValue(c) > 0x90; };
+    EXPECT_TRUE(scale(shot.At(w - 81, y0 + 200)));
+    EXPECT_TRUE(scale(shot.At(w - 79 - 278, y0 + 200)));
+    EXPECT_FALSE(scale(shot.At(w - 76, y0 + 200)));
+    // The level slider reads left to right: its thumb at level 2 on the left.
+    ClientPixels bar = CaptureShownWindow(slider);
+    int first = -1;
+    for (int x = 0; x < bar.width && first < 0; ++x)
+        if (Dark(bar.At(x, 4))) first = x;
+    EXPECT_NEAR(first, 2 * 34, 3);
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(10000));
+    EXPECT_EQ(host.ExitCode(), 0u);
+}
+
 }  // namespace

@@ -755,4 +755,258 @@ TEST_F(Hub8FeaturePages, HeaderPlacesIconTextsLabelsAndSwitchBelowATwoLineDescri
     EXPECT_EQ(def.bottom - def.top, 26);
 }
 
+// ---------------------------------------------------------------- keyboard backlight
+
+constexpr int kKbdIdleCheck = 163, kKbdLevelSlider = 164, kKbdIdleSlider = 165, kKbdHelp = 241, kKbdDefault = 240;
+const std::wstring kKbdInformation = L"CmdKeyBoardBacklit::GetInformation";
+const std::wstring kKbdSetLevel = L"CmdKeyBoardBacklit::OnSetBrightnessLevel";
+
+// Results: on/off status, level, highest level, engine idle level, sensor,
+// idle level saved before the last disable.
+void DefineKbdInformation(int status, int level, int highest, int idle, int saved = 3) {
+    FakeCmdDefine(kKbdInformation, {FakeResult::Value(status), FakeResult::Value(level), FakeResult::Value(highest),
+                                    FakeResult::Value(idle), FakeResult::Value(0), FakeResult::Value(saved)});
+}
+
+// A slider's thumb pressed at its centre, dragged by dx and released.
+void DragThumb(HWND slider, int fromX, int dx) {
+    const int y = 13;
+    Send(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+    Send(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<short>(fromX + dx), y));
+    Send(slider, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<short>(fromX + dx), y));
+}
+
+// The thumb's centre as the slider shows it: above the track only the thumb
+// is drawn (-1: none seen).
+int ThumbCentre(HWND slider) {
+    ClientPixels shot = CaptureClient(slider);
+    int first = -1, last = -1;
+    for (int x = 0; x < shot.width; ++x)
+        if (!White(shot.At(x, 4))) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+bool ThumbWithin(HWND slider, int centre, DWORD ms = 5000) {
+    return WaitFor([&] { return std::abs(ThumbCentre(slider) - centre) <= 2; }, ms);
+}
+
+class Hub8KeyboardPage : public Hub8FeaturePages {
+protected:
+    HWND ShowKeyboard() {
+        HWND menu = Descendant(window_, kGeneralMenu, true);
+        EXPECT_NE(menu, nullptr);
+        if (!menu) return nullptr;
+        ClickAt(menu, 50, 30);
+        HWND slider = nullptr;
+        EXPECT_TRUE(WaitFor(
+            [&] { return (slider = Descendant(window_, kKbdLevelSlider)) && ::IsWindowVisible(slider); }, 5000));
+        Settle();
+        return slider;
+    }
+};
+
+// The track is 278 wide from x 10; the thumb's centre sits at 10 + step x
+// position, the last position taking the remainder too.
+TEST_F(Hub8KeyboardPage, LevelCountFollowsTheHighestLevelOnlyEightGettingAnExtraPosition) {
+    const struct {
+        int highest;
+        Lines drag;  // pushed by a drag from position 0 to the right end
+    } cases[] = {
+        {8, {kKbdSetLevel + L" v:8 v:0"}},
+        {5, {kKbdSetLevel + L" v:4 v:0"}},
+        // No levels: the thumb stays at 0, which switches the backlight off.
+        {0, {kKbdSetLevel + L" v:0 v:0", kKbdInformation, kKbdSetLevel + L" v:0 v:0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.highest);
+        Enable({L"CmdSupportKbdBacklitMenu"});
+        DefineKbdInformation(1, 0, c.highest, 2);
+        FakeCmdDefine(kKbdSetLevel);
+        Start();
+        HWND slider = ShowKeyboard();
+        ASSERT_NE(slider, nullptr);
+        const size_t mark = PushCount();
+        DragThumb(slider, 10, 290);
+        EXPECT_TRUE(PushesWithin(mark, c.drag));
+        ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(host_.Wait(10000));
+        window_ = nullptr;
+    }
+}
+
+TEST_F(Hub8KeyboardPage, LevelZeroSwitchesTheBacklightOffAndAgainOn) {
+    Enable({L"CmdSupportKbdBacklitMenu"});
+    FakeCmdDefine(L"CmdPCInfo::GetPCModeID", {FakeResult::Value(0)});
+    DefineKbdInformation(1, 5, 8, 2);
+    FakeCmdDefine(kKbdSetLevel);
+    FakeCmdDefine(L"CmdProgramExecution::CmdExecuteHelp");
+    FakeCmdDefine(L"CmdPageInitialization::OnPageGENKBDbacklitInitial");
+    Start();
+    HWND slider = ShowKeyboard();
+    ASSERT_NE(slider, nullptr);
+    HWND page = ::GetParent(slider);
+    // 9 positions over 278: step 34.
+    EXPECT_TRUE(ThumbWithin(slider, 10 + 5 * 34)) << ThumbCentre(slider);
+
+    // On: level 0, then the level read, sent again; off, the thumb at 0.
+    size_t mark = PushCount();
+    DragThumb(slider, 10 + 5 * 34, -300);
+    EXPECT_TRUE(PushesWithin(mark, {kKbdSetLevel + L" v:0 v:0", kKbdInformation, kKbdSetLevel + L" v:5 v:0"}));
+    EXPECT_TRUE(ThumbWithin(slider, 10)) << ThumbCentre(slider);
+
+    // Off: the stored level sent again and read back; on at that level.
+    mark = PushCount();
+    DragThumb(slider, 10, 2);
+    EXPECT_TRUE(PushesWithin(
+        mark, {kKbdSetLevel + L" v:0 v:0", kKbdInformation, kKbdSetLevel + L" v:5 v:0", kKbdInformation}));
+    EXPECT_TRUE(ThumbWithin(slider, 10 + 5 * 34)) << ThumbCentre(slider);
+
+    // Without the setter nothing moves: the stored level shows again.
+    FakeCmdRemove(kKbdSetLevel);
+    mark = PushCount();
+    DragThumb(slider, 10 + 5 * 34, 68);
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{});
+    EXPECT_TRUE(ThumbWithin(slider, 10 + 5 * 34)) << ThumbCentre(slider);
+
+    // "Default" through the page initialisation, then read again.
+    DefineKbdInformation(1, 8, 8, 2);
+    mark = PushCount();
+    ClickAt(Descendant(window_, kKbdDefault, true), 30, 13);
+    EXPECT_TRUE(PushesWithin(
+        mark, {L"CmdPageInitialization::OnPageGENKBDbacklitInitial", kKbdInformation, kKbdInformation}));
+    EXPECT_TRUE(ThumbWithin(slider, 10 + 8 * 34 + 6)) << "the last position takes the remainder";
+
+    mark = PushCount();
+    ASSERT_TRUE(Send(page, kClicked, kKbdHelp, 0));
+    const Lines help = PushLines(mark);
+    ASSERT_EQ(help.size(), 1u);
+    const std::wstring topic = L"::/Keyboard_Backlit.htm";
+    EXPECT_EQ(help[0].substr(help[0].size() - topic.size()), topic) << help[0];
+}
+
+TEST_F(Hub8KeyboardPage, IdleBoxSwitchesTheTurnOffAndTheSliderSendsTheEngineLevel) {
+    Enable({L"CmdSupportKbdBacklitMenu"});
+    DefineKbdInformation(1, 3, 8, 3);
+    FakeCmdDefine(L"CmdKeyBoardBacklit::onSetIdleLevel");
+    FakeCmdDefine(L"CmdKeyBoardBacklit::OnIdleDisable");
+    FakeCmdDefine(L"CmdKeyBoardBacklit::OnIdleEnable", {FakeResult::Value(0)});
+    Start();
+    ASSERT_NE(ShowKeyboard(), nullptr);
+    HWND box = Descendant(window_, kKbdIdleCheck);
+    HWND idle = Descendant(window_, kKbdIdleSlider);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(idle, nullptr);
+    auto checkedWithin = [&](bool checked) {
+        return WaitFor(
+            [&] {
+                ClientPixels shot = CaptureClient(box);
+                return shot.width > 0 && Blue(shot.At(9, 9)) == checked;
+            },
+            5000);
+    };
+    // Engine idle level 3: index 2 ("3 mins"); 5 positions over 278, step 69.
+    EXPECT_TRUE(checkedWithin(true));
+    EXPECT_TRUE(::IsWindowEnabled(idle));
+    EXPECT_TRUE(ThumbWithin(idle, 10 + 2 * 69)) << ThumbCentre(idle);
+
+    size_t mark = PushCount();
+    DragThumb(idle, 10 + 2 * 69, -69);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::onSetIdleLevel v:2"}));
+    mark = PushCount();
+    DragThumb(idle, 10 + 69, 300);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::onSetIdleLevel v:5"}));
+    EXPECT_TRUE(ThumbWithin(idle, 10 + 4 * 69 + 2)) << ThumbCentre(idle);
+
+    // Unchecked: disabled; checked with nothing saved: the idle level read.
+    mark = PushCount();
+    ClickAt(box, 9, 9);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::OnIdleDisable"}));
+    EXPECT_TRUE(checkedWithin(false));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(idle); }, 5000));
+    mark = PushCount();
+    ClickAt(box, 9, 9);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::OnIdleEnable", kKbdInformation}));
+    EXPECT_TRUE(checkedWithin(true));
+    EXPECT_TRUE(::IsWindowEnabled(idle));
+    EXPECT_TRUE(ThumbWithin(idle, 10 + 2 * 69)) << "index 2, not -1: " << ThumbCentre(idle);
+
+    // A restored level of 4: index 3, nothing read.
+    ClickAt(box, 9, 9);
+    FakeCmdDefine(L"CmdKeyBoardBacklit::OnIdleEnable", {FakeResult::Value(4)});
+    Settle();
+    mark = PushCount();
+    ClickAt(box, 9, 9);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::OnIdleEnable"}));
+    EXPECT_TRUE(ThumbWithin(idle, 10 + 3 * 69)) << ThumbCentre(idle);
+
+    // Without the disable command the box stays checked.
+    FakeCmdRemove(L"CmdKeyBoardBacklit::OnIdleDisable");
+    mark = PushCount();
+    ClickAt(box, 9, 9);
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{});
+    EXPECT_TRUE(checkedWithin(true));
+    EXPECT_TRUE(::IsWindowEnabled(idle));
+}
+
+TEST_F(Hub8KeyboardPage, OutsideChangeReadsTheStateAgain) {
+    Enable({L"CmdSupportKbdBacklitMenu"});
+    DefineKbdInformation(1, 2, 8, 2);
+    Start();
+    HWND slider = ShowKeyboard();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(ThumbWithin(slider, 10 + 2 * 34));
+    DefineKbdInformation(1, 6, 8, 0, 0);
+    const size_t mark = PushCount();
+    ASSERT_TRUE(::PostMessageW(window_, 0x8B1, 0, 0));
+    EXPECT_TRUE(ThumbWithin(slider, 10 + 6 * 34)) << ThumbCentre(slider);
+    EXPECT_GE(Pushed(mark, kKbdInformation), 4);
+    // Idle level 0: the box clear, the idle slider disabled.
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(Descendant(window_, kKbdIdleSlider)); }, 5000));
+}
+
+TEST_F(Hub8KeyboardPage, SlidersLabelsAndIdleScaleAtTheirPlaces) {
+    Enable({L"CmdSupportKbdBacklitMenu"});
+    DefineKbdInformation(1, 4, 8, 2);
+    Start();
+    HWND slider = ShowKeyboard();
+    ASSERT_NE(slider, nullptr);
+    HWND page = ::GetParent(slider);
+    const RECT level = ChildRect(page, slider);
+    const int y0 = level.top - 85;
+    EXPECT_EQ(level.left, 69);
+    EXPECT_EQ(level.right - level.left, 298);
+    EXPECT_EQ(level.bottom - level.top, 26);
+    EXPECT_GE(y0 - 58, 12) << "a description above";
+    const RECT idle = ChildRect(page, Descendant(page, kKbdIdleSlider));
+    EXPECT_EQ(idle.left, 70);
+    EXPECT_EQ(idle.top, y0 + 206);
+    EXPECT_EQ(idle.bottom - idle.top, 30);
+    const RECT box = ChildRect(page, Descendant(page, kKbdIdleCheck));
+    EXPECT_EQ(box.left, 41);
+    EXPECT_EQ(box.top, y0 + 138);
+
+    ClientPixels shot = CaptureClientWhen(page, [&](const ClientPixels& s) { return !White(s.At(30, 50)); });
+    SavePixelsPng(shot, L"hub8-page-keyboard-backlight");
+    auto count = [&](RECT r, auto pred) { return shot.Count(r, pred); };
+    auto grey = [](COLORREF c) { return GreyUpTo(c, 0x90) && !GreyUpTo(c, 0x40); };
+    EXPECT_GT(count({40, y0 + 30, 200, y0 + 46}, [](COLORREF c) { return GreyUpTo(c, 0x40); }), 10) << "heading";
+    EXPECT_GT(count({60, y0 + 64, 100, y0 + 80}, grey), 10) << "dark label";
+    EXPECT_EQ(count({60, y0 + 64, 100, y0 + 80}, Blue), 0);
+    EXPECT_GT(count({332, y0 + 64, 380, y0 + 80}, Blue), 10) << "bright label";
+    EXPECT_GT(count({67, y0 + 137, 300, y0 + 153}, [](COLORREF c) { return GreyUpTo(c, 0x40); }), 10)
+        << "idle description";
+    for (int x : {60, 128, 196, 264, 332})
+        EXPECT_GT(count({x, y0 + 183, x + 30, y0 + 197}, grey), 5) << "idle label at " << x;
+    EXPECT_EQ(count({0, y0 + 183, 58, y0 + 197}, [](COLORREF c) { return !White(c); }), 0);
+    auto scale = [](COLORREF c) { return !White(c) && GreyUpTo(c, 0xC8); };
+    EXPECT_TRUE(scale(shot.At(80, y0 + 200))) << "idle scale";
+    EXPECT_TRUE(scale(shot.At(79 + 278, y0 + 200)));
+    EXPECT_FALSE(scale(shot.At(76, y0 + 200)));
+    EXPECT_FALSE(scale(shot.At(79 + 282, y0 + 200)));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The feature pages' rules that need no window: header geometry, the
 // battery page's title choice, the silent-mode status of the engine's
-// results.
+// results, the keyboard page's level counts, idle choice and description.
+#include "pages/ContentsChild_GEN_KBDBacklit.h"
 #include "pages/ContentsChild_GEN_Silent.h"
 #include "pages/ContentsChild_PM_BLE.h"
 #include "pages/FeaturePage.h"
@@ -58,6 +59,37 @@ TEST(SilentStatus, EngineResultsGiveOffAutomaticLowOrNotSupported) {
     for (const auto& c : cases)
         EXPECT_EQ(Controller_ContentsChild_GEN_Silent::SilentStatus(c.state, c.bios, c.option), c.status)
             << c.state << " " << c.bios << " " << c.option;
+}
+
+TEST(KeyboardBacklight, OnlyAHighestLevelOfEightGetsAnExtraPosition) {
+    const struct {
+        int highest, count;
+    } cases[] = {{8, 9}, {5, 5}, {0, 0}, {1, 1}, {9, 9}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CViewContentsChild_GEN_KBDBacklit::LevelCount(c.highest), c.count) << c.highest;
+}
+
+TEST(KeyboardBacklight, IdleChoiceFromTheEngineLevelElseTheSavedOneNeverBelowZero) {
+    const struct {
+        int idle, saved;
+        bool uiTest;
+        int index;
+    } cases[] = {
+        {3, 5, false, 2}, {1, 0, false, 0}, {5, 2, false, 4},  // the engine's level
+        {0, 4, false, 3},                                      // off: the level saved before
+        {0, 0, false, 0},                                      // nothing saved: not -1
+        {0, 0, true, 1},  {4, 2, true, 1},                     // UI test mode: "1 mins"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Controller_ContentsChild_GEN_KBDBacklit::IdleIndex(c.idle, c.saved, c.uiTest), c.index)
+            << c.idle << " " << c.saved << " " << c.uiTest;
+}
+
+TEST(KeyboardBacklight, DescriptionBySensorAndModel) {
+    EXPECT_STREQ(CViewContentsChild_GEN_KBDBacklit::DescriptionKeyFor(1, 23), L"S_GEN_SYSKBD_DESC");
+    EXPECT_STREQ(CViewContentsChild_GEN_KBDBacklit::DescriptionKeyFor(1, 7), L"S_GEN_KBD_DESC");
+    EXPECT_STREQ(CViewContentsChild_GEN_KBDBacklit::DescriptionKeyFor(0, 23), L"SYSKBD_BACKLIT_DESC2");
+    EXPECT_STREQ(CViewContentsChild_GEN_KBDBacklit::DescriptionKeyFor(0, 0), L"KBD_BACKLIT_DESC2");
 }
 
 }  // namespace
