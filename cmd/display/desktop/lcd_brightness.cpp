@@ -15,6 +15,8 @@
 #include <powrprof.h>
 #include <windows.h>
 
+#include <ovel/com_ptr.h>
+
 #include <cstdlib>
 
 namespace ovelcmd::display {
@@ -24,19 +26,6 @@ namespace {
 constexpr GUID kVideoSubgroup = {0x7516b95f, 0xf776, 0x4464, {0x8c, 0x53, 0x06, 0x16, 0x7f, 0x40, 0xcc, 0x99}};
 constexpr GUID kAdaptiveBrightness = {0xfbd9aa66, 0x9553, 0x4097, {0xba, 0x44, 0xed, 0x6e, 0x9d, 0x65, 0xea, 0xb8}};
 constexpr GUID kDisplayBrightness = {0xaded5e82, 0xb909, 0x4619, {0x99, 0x49, 0xf5, 0xd7, 0x1d, 0xac, 0x0b, 0xcb}};
-
-class ComScope {
-public:
-    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
 
 void ProbeWmi(BrightnessModuleState& state) noexcept {
     if (state.wmiProbed) return;
@@ -121,7 +110,7 @@ void InitLCDBrightness() noexcept {
 int GetLcdBrightnessLevel() noexcept {
     BrightnessModuleState& state = TheBrightnessModule();
     ProbeWmi(state);
-    ComScope com;
+    ovel::ComScope com;
     const int level = ChassisKind() == kChassisAllInOne || state.wmiBrightnessAvailable == 1 ? GetWmiBrightness()
                                                                                               : BiosLevel();
     return level < 1 || level > 8 ? 8 : level;
@@ -130,7 +119,7 @@ int GetLcdBrightnessLevel() noexcept {
 int SetLcdBrightnessLevel(int level) noexcept {
     BrightnessModuleState& state = TheBrightnessModule();
     ProbeWmi(state);
-    ComScope com;
+    ovel::ComScope com;
     if (ChassisKind() == kChassisAllInOne || state.wmiBrightnessAvailable == 1) return SetWmiBrightness(level);
     return ::SetBrightnessMode(level) == 1 ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 #include <wbemidl.h>
 #include <windows.h>
 
+#include <ovel/com_ptr.h>
+
 #include <cwchar>
 
 namespace {
@@ -16,20 +18,6 @@ void Release(T*& p) {
     if (p) p->Release();
     p = nullptr;
 }
-
-// COM for the calling thread, for the life of one call.
-class ComScope {
-public:
-    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
 
 class Bstr {
 public:
@@ -137,7 +125,7 @@ bool PutText(IWbemClassObject* object, const wchar_t* name, const wchar_t* text,
 }  // namespace
 
 bool QueryWmiBrightnessSupported() {
-    ComScope com;
+    ovel::ComScope com;
     WmiConnection wmi;
     IWbemClassObject* object = wmi.First(L"Select * from WmiMonitorBrightness");
     const bool supported = object != nullptr;
@@ -146,7 +134,7 @@ bool QueryWmiBrightnessSupported() {
 }
 
 bool ReadWmiBrightness(WmiBrightnessReading& out) {
-    ComScope com;
+    ovel::ComScope com;
     WmiConnection wmi;
     IWbemClassObject* object = wmi.First(L"Select * from WmiMonitorBrightness");
     if (!object) return false;
@@ -157,7 +145,7 @@ bool ReadWmiBrightness(WmiBrightnessReading& out) {
 }
 
 bool CallWmiSetBrightness(int percent) {
-    ComScope com;
+    ovel::ComScope com;
     WmiConnection wmi;
     IWbemServices* services = wmi.Services();
     IWbemClassObject* methods = wmi.First(L"Select * from WmiMonitorBrightnessMethods");

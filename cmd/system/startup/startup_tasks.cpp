@@ -59,21 +59,6 @@ VARIANT EmptyVariant() {
     return v;
 }
 
-// COM on the thread for the Task Scheduler, uninitialised when it ends.
-class ComScope {
-public:
-    explicit ComScope(DWORD model) : hr_(::CoInitializeEx(nullptr, model)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    [[nodiscard]] HRESULT Result() const { return hr_; }
-
-private:
-    HRESULT hr_;
-};
-
 // Steps 1 to 4 of every Task Scheduler walk: COM, the process security, the
 // service, the root folder and its tasks (hidden ones too).
 struct RootTasks {
@@ -234,7 +219,7 @@ int IsTriggerDelayShort(ITrigger* trigger, int type) {
 }
 
 int EnumScheduledTasks(StartupItemList& list) {
-    ComScope com(COINIT_MULTITHREADED);
+    ovel::ComScope com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) {
         TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
         return 0;
@@ -285,7 +270,7 @@ int EnumScheduledTasks(StartupItemList& list) {
 
 int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bool* allRegistered) {
     if (allRegistered) *allRegistered = true;
-    ComScope com(COINIT_MULTITHREADED);
+    ovel::ComScope com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) {
         TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
         return 0;

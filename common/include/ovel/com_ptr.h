@@ -1,6 +1,7 @@
 // Owner of one COM interface reference.
 #pragma once
 
+#include <objbase.h>
 #include <unknwn.h>
 
 #include <utility>
@@ -44,6 +45,22 @@ public:
 
 private:
     T* p_ = nullptr;
+};
+
+// COM for the calling thread while it lives; undone only when this
+// initialisation succeeded.
+class ComScope {
+public:
+    explicit ComScope(DWORD model = COINIT_MULTITHREADED) noexcept : hr_(::CoInitializeEx(nullptr, model)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    [[nodiscard]] HRESULT Result() const noexcept { return hr_; }
+
+private:
+    HRESULT hr_;
 };
 
 }  // namespace ovel
