@@ -320,7 +320,17 @@ public:
         *enabled = task_.enabled ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL) override { return E_NOTIMPL; }
+    // Switches the stored task of this name.
+    HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL enabled) override {
+        std::vector<SimTask> tasks = tasksim::LoadTasks();
+        for (SimTask& task : tasks) {
+            if (::lstrcmpiW(task.name.c_str(), task_.name.c_str()) != 0) continue;
+            task.enabled = enabled != VARIANT_FALSE;
+            task_.enabled = task.enabled;
+            return tasksim::SaveTasks(tasks) ? S_OK : E_FAIL;
+        }
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
     HRESULT STDMETHODCALLTYPE Run(VARIANT, IRunningTask**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE RunEx(VARIANT, LONG, LONG, BSTR, IRunningTask**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetInstances(LONG, IRunningTaskCollection**) override { return E_NOTIMPL; }
