@@ -29,6 +29,7 @@
 #include <ovelcmd/display/display_commands.h>
 #include <ovelcmd/display/panel_commands.h>
 #include <ovelcmd/system/sound_commands.h>
+#include <ovelcmd/system/odd_commands.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -215,7 +216,7 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 17. CmdWirelessControl (2).
     {L"WLan", {}},
     // 18. CmdOddControl (2).
-    {L"Odd", {}},
+    {L"Odd", {MakePrototype<CmdOddControl::CmdOddEject>, MakePrototype<CmdOddControl::CmdSetODDSpeed>}},
     // 19. Cmd3DOnOffControl::Cmd3DOnOff and CmdBatteryCapacity::CmdGetBatteryCapacity
     //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
     //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
