@@ -45,11 +45,12 @@ std::wstring DeviceId(IMMDevice* device) {
     return text;
 }
 
-template <typename T>
-HRESULT QueryOwn(T* self, REFIID iid, void** out) {
+// QueryInterface of a callback: IUnknown and its own interface I.
+template <typename I>
+HRESULT QueryCallback(I* self, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(T))) return E_NOINTERFACE;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(I))) return E_NOINTERFACE;
     *out = self;
     self->AddRef();
     return S_OK;
@@ -60,12 +61,7 @@ HRESULT QueryOwn(T* self, REFIID iid, void** out) {
 // ---- Callbacks ----------------------------------------------------------------
 
 HRESULT CAudioEndpointVolumeCallback::QueryInterface(REFIID iid, void** out) {
-    if (out && IsEqualIID(iid, __uuidof(IAudioEndpointVolumeCallback))) {
-        *out = static_cast<IAudioEndpointVolumeCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return QueryOwn<IUnknown>(this, iid, out);
+    return QueryCallback<IAudioEndpointVolumeCallback>(this, iid, out);
 }
 ULONG CAudioEndpointVolumeCallback::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
 ULONG CAudioEndpointVolumeCallback::Release() {
@@ -94,12 +90,7 @@ HRESULT CAudioEndpointVolumeCallback::OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA*) 
 }
 
 HRESULT CMMNotificationClientCallback::QueryInterface(REFIID iid, void** out) {
-    if (out && IsEqualIID(iid, __uuidof(IMMNotificationClient))) {
-        *out = static_cast<IMMNotificationClient*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return QueryOwn<IUnknown>(this, iid, out);
+    return QueryCallback<IMMNotificationClient>(this, iid, out);
 }
 ULONG CMMNotificationClientCallback::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
 ULONG CMMNotificationClientCallback::Release() {

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +254,35 @@ TEST_F(SoundTest, SetMuteLedSendsTheStateEveryTimeAndKeepsTheCachedFlag) {
 
 TEST_F(SoundTest, TheEventCarrierReportsFifty) {
     EXPECT_EQ(Push(L"CmdSoundControl::CmdGetEvent"), 50);
+}
+
+// Volume events seen by an observer of the engine: result 0 of each pushed
+// CmdGetEvent with its XML flag.
+std::atomic<int> g_volumeEvents{0};
+std::atomic<int> g_plainEvents{0};
+void CountVolumeEvent(OVELCMD_HANDLE command) {
+    wchar_t name[64] = {};
+    OVELCMD_GetCommandName(command, name, 64);
+    if (std::wstring(name) != L"CmdSoundControl::CmdGetEvent" || OVELCMD_GetResultValue(command, 0) != 50) return;
+    if (OVELCMD_IsXmlNotifyEnabled(command)) ++g_volumeEvents;
+    else ++g_plainEvents;
+}
+
+TEST_F(SoundTest, MuteAndLevelChangesOfAnyEndpointPushTheVolumeEvent) {
+    g_volumeEvents = 0;
+    g_plainEvents = 0;
+    OVELCMD_AttachCmdObserver(&CountVolumeEvent);
+    Push(L"CmdSoundControl::CmdSetAudioNotification");
+    audiosim::SetMuted(kHeadset, true);
+    EXPECT_TRUE(Eventually([] { return g_volumeEvents.load() == 1; }));
+    audiosim::SetLevel(kSpeakers, 0.75f);
+    EXPECT_TRUE(Eventually([] { return g_volumeEvents.load() == 2; }));
+    ovelcmd::display::ReleaseAudioControl(TheSoundControlState());
+    audiosim::SetLevel(kSpeakers, 0.25f);
+    ::Sleep(600);  // the stand-in looks at least every 200 ms
+    EXPECT_EQ(g_volumeEvents.load(), 2) << "no event after the audio object is gone";
+    EXPECT_EQ(g_plainEvents.load(), 0);
+    OVELCMD_DetachCmdObserver(&CountVolumeEvent);
 }
 
 // ---- Volume toast -------------------------------------------------------------------
