@@ -34,7 +34,7 @@ void SetupTrace(const char* line) {
     if (CachedAuditMode()) ::OutputDebugStringA(line);
 }
 
-unsigned LevelOf(float scalar) { return static_cast<unsigned>(scalar * 65535.0f + 0.5f); }
+unsigned LevelOf(float scalar) { return static_cast<unsigned>(scalar * 65535.0 + 0.5); }
 
 // The id of a device, or empty when it cannot be read.
 std::wstring DeviceId(IMMDevice* device) {
