@@ -24,7 +24,7 @@ wine_env_init() {
   # Stand-ins of system DLLs that Wine only stubs are loaded from the suite's
   # folder or system32 in place of Wine's own; so is the recorder copied over
   # Wine's own shutdown.exe (which would end the prefix's programs).
-  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,shutdown.exe=n,b"
+  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe=n,b"
   export WINEARCH=win64
 }
 

@@ -28,6 +28,8 @@
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/display/display_commands.h>
 #include <ovelcmd/display/panel_commands.h>
+#include <ovelcmd/system/sound_commands.h>
+#include <ovelcmd/system/odd_commands.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -205,11 +207,16 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdSilentModeControl::CmdSetSilentMode>, MakePrototype<CmdSilentModeControl::CmdGetSilentMode>,
       MakePrototype<CmdSilentModeControl::GetSilentModeDisableStatus>}},
     // 16. CmdSoundControl (9), CmdDockSound (6) (15).
-    {L"Sound", {}},
+    {L"Sound",
+     {MakePrototype<CmdSoundControl::CmdGetMuteStatus>, MakePrototype<CmdSoundControl::CmdSetAudioNotification>,
+      MakePrototype<CmdSoundControl::CmdSetMuteLED>, MakePrototype<CmdSoundControl::CmdOnVolumeChangeMutLED>,
+      MakePrototype<CmdSoundControl::CmdSetVolumeDOWN>, MakePrototype<CmdSoundControl::CmdSetVolumeUP>,
+      MakePrototype<CmdSoundControl::CmdGetEvent>, MakePrototype<CmdSoundControl::CmdGetVolumeLevel>,
+      MakePrototype<CmdSoundControl::CmdVolumeBannerNotification>}},
     // 17. CmdWirelessControl (2).
     {L"WLan", {}},
     // 18. CmdOddControl (2).
-    {L"Odd", {}},
+    {L"Odd", {MakePrototype<CmdOddControl::CmdOddEject>, MakePrototype<CmdOddControl::CmdSetODDSpeed>}},
     // 19. Cmd3DOnOffControl::Cmd3DOnOff and CmdBatteryCapacity::CmdGetBatteryCapacity
     //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
     //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
