@@ -98,6 +98,32 @@ TEST_F(PadToggleTest, MissingFilesLeaveTheLibraryUnloaded) {
     EXPECT_TRUE(Calls().empty());
 }
 
+// The debugger lines of a ready library, a failed probe and a missing one.
+TEST_F(PadToggleTest, DebuggerLinesTellWhatHappened) {
+    const std::wstring folder = touchtest::ElantechFolder();
+    auto lines = [](const wchar_t* arg) {
+        auto run = testsupport::CaptureDebugOutput(testsupport::SuiteDir() + kProgram, {arg});
+        EXPECT_TRUE(run.finished);
+        return run.strings;
+    };
+    {
+        touchtest::ScopedTouchpadLibrary library;
+        ASSERT_TRUE(library.Installed());
+        simnb::SetDword(kTouchpad, L"On", 1);
+        EXPECT_EQ(lines(L"/get"), (std::vector<std::wstring>{
+                                      folder + L"\\TouchpadEnableDisable.exe", folder + L"\\ETDApi.dll",
+                                      L"Load ETDApi.dll success", L"SetETDConfigResult = 0x1001\n",
+                                      L"SetETDConfigResult = 0x1001\n"}));
+        simnb::SetDword(kTouchpad, L"Answer", 0x2000);
+        EXPECT_EQ(lines(L"/get"), (std::vector<std::wstring>{
+                                      folder + L"\\TouchpadEnableDisable.exe", folder + L"\\ETDApi.dll",
+                                      L"Load ETDApi.dll success", L"SetETDConfigResult = 0x2000\n",
+                                      L"ELAN INIT SUCCESS, GET FAILED"}));
+    }
+    EXPECT_EQ(lines(L"/get"), (std::vector<std::wstring>{folder + L"\\TouchpadEnableDisable.exe",
+                                                         folder + L"\\ETDApi.dll", L"ELAN INIT Fail"}));
+}
+
 TEST_F(PadToggleTest, AnUnreadableProgramFilesFolderLoadsNothingFromTheDriveRoot) {
     touchtest::ScopedTouchpadLibrary library;
     ASSERT_TRUE(library.Installed());
