@@ -110,6 +110,19 @@ _wine_prefix_devices() {
   touch "$marker"
 }
 
+# DLL overrides of single programs: TouchCtl talks to the simulated touch
+# controller through the stand-ins of hid.dll and cfgmgr32.dll beside it,
+# which no other program loads in place of Wine's.
+_wine_prefix_app_overrides() {
+  local prefix=$1 marker="$1/.ovel-app-overrides-1" dll
+  [ -f "$marker" ] && return 0
+  for dll in hid cfgmgr32; do
+    WINEPREFIX="$prefix" "$WINE64" reg add 'HKCU\Software\Wine\AppDefaults\TouchCtl.exe\DllOverrides' \
+      /v "$dll" /t REG_SZ /d native,builtin /f </dev/null >/dev/null 2>&1
+  done
+  touch "$marker"
+}
+
 _wine_prefix_up() {
   local prefix=$1 version=$2
   local marker="$prefix/.ovel-ready" fresh=0
@@ -136,6 +149,7 @@ _wine_prefix_up() {
     cp -f "$OVEL_BUILD_DIR"/sys32/* "$prefix/drive_c/windows/system32/" 2>/dev/null || true
   fi
   _wine_prefix_devices "$prefix"
+  _wine_prefix_app_overrides "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
 

@@ -164,7 +164,7 @@ void RunAudioOperation(int n, const std::wstring& commandLine, AudioSession& ses
 // ---- Touchpad -----------------------------------------------------------------------
 
 int CallEtd(SetEtdConfigFn set, const wchar_t* command) {
-    const int status = set(std::wstring(command));
+    const int status = set(CString(command));
     DebugFormat(L"SetETDConfigResult = 0x%.4X\n", static_cast<unsigned>(status));
     return status;
 }

@@ -39,6 +39,7 @@
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/speed_boot_commands.h>
+#include <ovelcmd/network/touch.h>
 
 namespace ovelcmd {
 
@@ -169,7 +170,14 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
     {L"WLan", {}},
     // 11. CmdTouchScreen (6), CmdTouchpad (5) (11).
-    {L"Input", {}},
+    {L"Input",
+     {MakePrototype<CmdTouchScreen::CmdGetStatus>, MakePrototype<CmdTouchScreen::CmdOnDisable>,
+      MakePrototype<CmdTouchScreen::CmdOnEnable>, MakePrototype<CmdTouchScreen::CmdOnRecover>,
+      MakePrototype<CmdTouchScreen::CmdSensitivity>, MakePrototype<CmdTouchScreen::CmdAntiNoise>,
+      // CmdTouchpad
+      MakePrototype<CmdTouchpad::OnDisable>, MakePrototype<CmdTouchpad::OnEnable>,
+      MakePrototype<CmdTouchpad::GetStatus>, MakePrototype<CmdTouchpad::GetType>,
+      MakePrototype<CmdTouchpad::SyncLED>}},
     // 12. CmdDisplayControl (9), CmdTurboMode (2), CmdVardexDisplay (1) (12).
     {L"Graphic",
      {MakePrototype<CmdDisplayControl::CmdGetIsTopologyExternal>, MakePrototype<CmdDisplayControl::CmdResetDisplay>,

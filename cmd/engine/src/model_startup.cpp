@@ -30,6 +30,7 @@
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/display/brightness.h>
+#include <ovelcmd/network/touch.h>
 
 namespace ovelcmd {
 
@@ -69,7 +70,7 @@ const StartupStep kModelStartup[] = {
     {L"3G modem", nullptr},                   // InitModem3G
     {L"mobile hotspot", &LoadHotspotLibrary},
     {L"wireless network", nullptr},           // InitWirelessNetwork
-    {L"touchpad", nullptr},                   // InitTouchpadBios
+    {L"touchpad", &InitTouchpadBios},
     {L"fast boot", &InitFastBoot},
     {L"fast on", &InitFastOn},
     {L"fast start", &InitFastStart},

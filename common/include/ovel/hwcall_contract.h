@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <string>
 
+template <typename Ch>
+class CStringT;
+
 namespace ovel::hwcall {
 
 // ---- Audio-effect COM server ----------------------------------------------------
@@ -69,12 +72,13 @@ struct IAudioEffectExtended : IUnknown {
 #undef OVEL_HWCALL_UNUSED_SLOT
 
 // ---- Touchpad library "ETDApi.dll" ------------------------------------------------
-// SetETDConfig takes one command text by value and answers a status.
+// SetETDConfig takes one command text by value, as the window layer's wide
+// CString (callers include <ovelmfc/cstring.h>), and answers a status.
 
 inline constexpr int kTouchpadOn = 0x1001;
 inline constexpr int kTouchpadOff = 0x1002;
-using SetEtdConfigFn = int(__cdecl*)(std::wstring command);
-using GetEtdConfigFn = int(__cdecl*)(std::wstring command);
+using SetEtdConfigFn = int(__cdecl*)(CStringT<wchar_t> command);
+using GetEtdConfigFn = int(__cdecl*)(CStringT<wchar_t> command);
 
 // ---- Disk-cache library "ECAPI.dll" -------------------------------------------------
 // ECQueryInterface(version, 0, record) fills the record's functions; 0 is

@@ -1,0 +1,110 @@
+#include <ovelcmd/network/touch.h>
+
+#include <ovelcmd/engine/user_context.h>
+
+#include <ovel/module_path.h>
+#include <ovel/unique_handle.h>
+
+#include <shellapi.h>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr DWORD kConfiguratorWaitMs = 4500;
+constexpr DWORD kTouchCtlWaitMs = 2000;
+
+void Debug(const wchar_t* line) { ::OutputDebugStringW(line); }
+
+// Shell verb "runas", hidden, in `folder`; the process handle when it started.
+// The engine runs in another account than the user: the program is named by
+// its full path, never looked up in the current folder. No error box: it would
+// hold the command thread until dismissed.
+ovel::UniqueHandle StartElevatedHidden(const std::wstring& program, const wchar_t* parameters,
+                                       const std::wstring& folder) {
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters;
+    info.lpDirectory = folder.c_str();
+    info.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&info)) return {};
+    return ovel::UniqueHandle(info.hProcess);
+}
+
+void ApplyConfiguration(const wchar_t* folderName) noexcept {
+    try {
+        const std::wstring folder = TouchConfigurationRoot() + folderName;
+        ovel::UniqueHandle tool = StartElevatedHidden(folder + L"\\maxtouch_configurator.exe", nullptr, folder);
+        if (!tool) Debug(L"maxtouch_configurator.exe");
+        else ::WaitForSingleObject(tool.get(), kConfiguratorWaitMs);
+    } catch (...) {
+        Debug(L"maxtouch_configurator.exe: out of memory");
+    }
+    RunTouchCtlChecksum();
+}
+
+}  // namespace
+
+int& TouchScreenStatus() noexcept {
+    static int status = 0;
+    return status;
+}
+
+int ReadTouchScreenEnabled() noexcept {
+    ovel::UniqueRegKey key;
+    if (!OpenUserRegistryKey(kTouchSettingKey, KEY_READ, key)) return 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    if (::RegQueryValueExW(key.get(), kTouchGateValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value) {
+        Debug(L"Can not find TouchScreen control reg");
+        return 1;
+    }
+    if (value == 1) {
+        Debug(L"TouchScreen On");
+        return 1;
+    }
+    if (value == 0) Debug(L"TouchScreen Off");
+    return 0;
+}
+
+int WriteTouchScreenEnabled(int value) noexcept {
+    ovel::UniqueRegKey key;
+    if (OpenUserRegistryKey(kTouchSettingKey, KEY_ALL_ACCESS, key)) {
+        const DWORD number = static_cast<DWORD>(value);
+        ::RegSetValueExW(key.get(), kTouchGateValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                         sizeof number);
+    }
+    return 1;
+}
+
+int ReadTouchScreenStatus() noexcept {
+    if ((ReadDigitizerMetric() & kDigitizerTouchBits) == 0) return 2;
+    Debug(L"TouchScreen Found");
+    return ReadTouchScreenEnabled();
+}
+
+std::wstring TouchConfigurationRoot() {
+    return ovel::FolderOfPath(ovel::WithoutTrailingSlash(ovel::ProgramFolder()));
+}
+
+void SetTouchScreenSensitivity() noexcept { ApplyConfiguration(L"Sensitivity"); }
+void SetTouchScreenAntiNoise() noexcept { ApplyConfiguration(L"Anti-Noise"); }
+
+void RunTouchCtlChecksum() noexcept {
+    try {
+        const std::wstring root = TouchConfigurationRoot();
+        ovel::UniqueHandle tool = StartElevatedHidden(root + L"TouchCtl.exe", L"-f", root);
+        if (!tool) Debug(L"TouchCtl.exe -f");
+        else ::WaitForSingleObject(tool.get(), kTouchCtlWaitMs);
+    } catch (...) {
+        Debug(L"TouchCtl.exe -f: out of memory");
+    }
+}
+
+}  // namespace ovelcmd

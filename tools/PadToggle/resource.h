@@ -1,0 +1,5 @@
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_PADTOGGLE_DIALOG 102
+#define IDC_PLACEHOLDER 1000
