@@ -110,6 +110,23 @@ _wine_prefix_devices() {
   touch "$marker"
 }
 
+# DLL stand-ins that only one program may load: Wine's own stays the choice
+# of every other program (a native DLL beside a program would otherwise win).
+_wine_program_overrides() {
+  local prefix=$1 reg="$1/ovel-overrides.reg"
+  cat >"$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"setupapi"="builtin"
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\DockChime.exe\DllOverrides]
+"setupapi"="native,builtin"
+REG
+  WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
+  rm -f "$reg"
+}
+
 _wine_prefix_up() {
   local prefix=$1 version=$2
   local marker="$prefix/.ovel-ready" fresh=0
@@ -136,6 +153,7 @@ _wine_prefix_up() {
     cp -f "$OVEL_BUILD_DIR"/sys32/* "$prefix/drive_c/windows/system32/" 2>/dev/null || true
   fi
   _wine_prefix_devices "$prefix"
+  _wine_program_overrides "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
 

@@ -28,6 +28,10 @@
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/display/display_commands.h>
 #include <ovelcmd/display/panel_commands.h>
+#include <ovelcmd/display/wallpaper.h>
+#include <ovelcmd/display/screen_saver.h>
+#include <ovelcmd/display/audio_effect.h>
+#include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -123,6 +127,23 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPowerAndDisplay::OnACPutSleep>, MakePrototype<CmdPowerAndDisplay::OnACTurnOff>,
       MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
       MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>,
+      // CmdWallpaper
+      MakePrototype<CmdWallpaper::GetWallpaperFileName>, MakePrototype<CmdWallpaper::GetWallpaperType>,
+      MakePrototype<CmdWallpaper::GetBackgroundColor>, MakePrototype<CmdWallpaper::SetWallpaper>,
+      MakePrototype<CmdWallpaper::SetWallpaperStyle>, MakePrototype<CmdWallpaper::SetWallpaperBackground>,
+      // CmdScreenSaver
+      MakePrototype<CmdScreenSaver::GetList>, MakePrototype<CmdScreenSaver::GetSecure>,
+      MakePrototype<CmdScreenSaver::GetWaitTime>, MakePrototype<CmdScreenSaver::SetScreenSaver>,
+      MakePrototype<CmdScreenSaver::SetWaitTime>, MakePrototype<CmdScreenSaver::SetSecure>,
+      // CmdAurivox
+      MakePrototype<CmdAurivox::GetAurivoxSupport>, MakePrototype<CmdAurivox::GetAurivoxExtendSupport>,
+      MakePrototype<CmdAurivox::GetAurivox3DDepth>, MakePrototype<CmdAurivox::GetAmbience>,
+      MakePrototype<CmdAurivox::GetAutoVolume>, MakePrototype<CmdAurivox::GetAdvVolume>,
+      MakePrototype<CmdAurivox::GetPreset>, MakePrototype<CmdAurivox::Get3DDepthLevel>,
+      MakePrototype<CmdAurivox::SetPreset>, MakePrototype<CmdAurivox::SetAutoVolume>,
+      MakePrototype<CmdAurivox::SetAdvVolume>, MakePrototype<CmdAurivox::SetAmbience>,
+      MakePrototype<CmdAurivox::SetSound3DDepth>, MakePrototype<CmdAurivox::SetSoundAdvence>,
+      MakePrototype<CmdAurivox::Set3DDepthLevel>,
       // CmdGameMode
       MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>,
       // CmdSpeedBoot
@@ -205,7 +226,11 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdSilentModeControl::CmdSetSilentMode>, MakePrototype<CmdSilentModeControl::CmdGetSilentMode>,
       MakePrototype<CmdSilentModeControl::GetSilentModeDisableStatus>}},
     // 16. CmdSoundControl (9), CmdDockSound (6) (15).
-    {L"Sound", {}},
+    {L"Sound",
+     {// CmdDockSound
+      MakePrototype<CmdDockSound::OnEnable>, MakePrototype<CmdDockSound::OnDisable>,
+      MakePrototype<CmdDockSound::GetStatus>, MakePrototype<CmdDockSound::OnBooting>,
+      MakePrototype<CmdDockSound::GetDockConnectedStatus>, MakePrototype<CmdDockSound::GetRegDockStatus>}},
     // 17. CmdWirelessControl (2).
     {L"WLan", {}},
     // 18. CmdOddControl (2).
