@@ -36,8 +36,8 @@ struct WallpaperStyleTexts {
 [[nodiscard]] std::wstring ReadBackgroundColor();
 
 // The file the desktop shows, in the profile of the console session's user
-// (who must be the engine's stored user): "<profile>\Appdata\Roaming\
-// Microsoft\Windows\Themes\TranscodedWallpaper.jpg". Copies or converts the
+// (who must be the engine's stored user), the Themes folder's
+// "TranscodedWallpaper.jpg" under its "Appdata\Roaming". Copies or converts the
 // picture there as that user, sets it as the wallpaper and stores both
 // paths. Nothing when that user's token cannot be had.
 void SetWallpaperFile(const std::wstring& path);
