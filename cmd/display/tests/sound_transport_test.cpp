@@ -86,7 +86,7 @@ TEST(SoundAndDesktopThroughTheServer, EveryCommandIsFoundByName) {
         L"CmdAurivox::Set3DDepthLevel",        L"CmdDockSound::OnEnable",
         L"CmdDockSound::OnDisable",            L"CmdDockSound::GetStatus",
         L"CmdDockSound::OnBooting",            L"CmdDockSound::GetDockConnectedStatus",
-        L"CmdDockSound::GetRegDockStatus",
+        L"CmdDockSound::GetRegDockStatus",     L"Cmd3DOnOffControl::Cmd3DOnOff",
     };
     for (const wchar_t* name : names)
         EXPECT_EQ(session.Run({std::wstring(L"get:") + name}), "get " + Narrow(name) + " 1\n");

@@ -32,6 +32,7 @@
 #include <ovelcmd/display/screen_saver.h>
 #include <ovelcmd/display/audio_effect.h>
 #include <ovelcmd/display/dock_sound.h>
+#include <ovelcmd/display/panel_3d_commands.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -206,7 +207,7 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,
     //     CmdEnableShield, CmdIsShieldEnabled (9).
     {L"OS(API)",
-     {MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>, MakePrototype<CmdLCDBrightness::CmdGetLCDBrightness>,
+     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>, MakePrototype<CmdLCDBrightness::CmdGetLCDBrightness>,
       MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
       MakePrototype<CmdIsShieldEnabled>}},
     // 14. CmdProgramExecution (12).
@@ -239,7 +240,7 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
     //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
     {L"Power",
-     {MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
+     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
       MakePrototype<CmdBatteryMgr::CheckOBMInstalled>, MakePrototype<CmdBatteryMgr::OnInstall>,
       MakePrototype<CmdBatteryMgr::OnUnInstall>, MakePrototype<CmdBatteryMgr::OnEnableWOL>,
       MakePrototype<CmdBatteryMgr::OnDisableWOL>,
