@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,6 +324,65 @@ TEST_F(SoundTest, MonitorStartsUnlessNothingIsPending) {
         for (int i = 0; i < 50 && c.started && Lines(L"dockwatch.exe").empty(); ++i) ::Sleep(100);
         EXPECT_EQ(Lines(L"dockwatch.exe").size(), static_cast<std::size_t>(c.started));
     }
+}
+
+TEST_F(SoundTest, SetupStartsTheSwitchAndStoresTheMarker) {
+    simnb::Clear(L"Recorder");
+    EXPECT_EQ(SetupDockSound(0), 1);
+    EXPECT_EQ(Setting(L"DockConnectionForPatch"), 0u);
+    for (int i = 0; i < 50 && Lines(L"dockchime.exe").empty(); ++i) ::Sleep(100);
+    EXPECT_EQ(Lines(L"dockchime.exe"), std::vector<std::wstring>{Quoted(L"DockChime.exe") + L" /Setup"});
+}
+
+// The compatibility assistant's list is machine-wide: kept and put back.
+TEST_F(SoundTest, CompatibilityExclusionAppendsTheSuitesSwitchOnce) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCompatAssistantKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD type = REG_MULTI_SZ, bytes = 0;
+    std::vector<BYTE> saved;
+    const bool existed =
+        ::RegQueryValueExW(key, L"ExecutablesToExclude", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS;
+    if (existed) {
+        saved.resize(bytes);
+        ::RegQueryValueExW(key, L"ExecutablesToExclude", nullptr, &type, saved.data(), &bytes);
+    }
+    const auto list = [key] {
+        std::vector<std::wstring> out;
+        wchar_t buffer[4096] = {};
+        DWORD size = sizeof buffer - 2 * sizeof(wchar_t);
+        if (::RegQueryValueExW(key, L"ExecutablesToExclude", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                               &size) != ERROR_SUCCESS)
+            return out;
+        for (const wchar_t* p = buffer; *p; p += std::wcslen(p) + 1) out.emplace_back(p);
+        return out;
+    };
+    const auto put = [key](const std::vector<std::wstring>& entries) {
+        std::wstring multi;
+        for (const auto& e : entries) multi += e + L'\0';
+        multi += L'\0';
+        ::RegSetValueExW(key, L"ExecutablesToExclude", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi.data()),
+                         static_cast<DWORD>(multi.size() * sizeof(wchar_t)));
+    };
+    const std::wstring path = Folder() + L"DockChime.exe";
+
+    ::RegDeleteValueW(key, L"ExecutablesToExclude");
+    ExcludeDockChimeFromCompatAssistant();
+    EXPECT_EQ(list(), std::vector<std::wstring>{path});
+
+    put({L"C:\\Other\\a.exe"});
+    ExcludeDockChimeFromCompatAssistant();
+    ExcludeDockChimeFromCompatAssistant();
+    EXPECT_EQ(list(), (std::vector<std::wstring>{L"C:\\Other\\a.exe", path})) << "appended once";
+
+    put({L"D:\\Old\\DockChime.exe"});
+    ExcludeDockChimeFromCompatAssistant();
+    EXPECT_EQ(list(), std::vector<std::wstring>{L"D:\\Old\\DockChime.exe"}) << "one is listed already";
+
+    if (existed) ::RegSetValueExW(key, L"ExecutablesToExclude", 0, type, saved.data(), static_cast<DWORD>(saved.size()));
+    else ::RegDeleteValueW(key, L"ExecutablesToExclude");
+    ::RegCloseKey(key);
 }
 
 }  // namespace
