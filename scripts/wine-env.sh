@@ -123,6 +123,23 @@ _wine_prefix_app_overrides() {
   touch "$marker"
 }
 
+# DLL stand-ins that only one program may load: Wine's own stays the choice
+# of every other program (a native DLL beside a program would otherwise win).
+_wine_program_overrides() {
+  local prefix=$1 reg="$1/ovel-overrides.reg"
+  cat >"$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"setupapi"="builtin"
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\DockChime.exe\DllOverrides]
+"setupapi"="native,builtin"
+REG
+  WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
+  rm -f "$reg"
+}
+
 _wine_prefix_up() {
   local prefix=$1 version=$2
   local marker="$prefix/.ovel-ready" fresh=0
@@ -150,6 +167,7 @@ _wine_prefix_up() {
   fi
   _wine_prefix_devices "$prefix"
   _wine_prefix_app_overrides "$prefix"
+  _wine_program_overrides "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
 

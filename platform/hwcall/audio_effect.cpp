@@ -8,6 +8,8 @@
 //   Enable, Preset, Ambience, AutoVolume, AdvVolume, ExtVolume, Depth3D
 //               the settings the methods set and read (0 when missing)
 //   Calls       lines, one per setting method: "11(1)", "19(4,57,1)", "x3(1)"
+//   SupportAbsent     1: the extension-support class is not available
+//   ExtensionSupport  what the extension-support object answers (1 when missing)
 #include <ovel/class_factory.h>
 #include <ovel/hwcall_contract.h>
 
@@ -135,11 +137,45 @@ HRESULT RefuseWhenAbsent() { return Value(L"Absent") == 1 ? REGDB_E_CLASSNOTREG 
 
 ovel::ClassFactory<AudioEffect> g_factory(g_locks, &RefuseWhenAbsent);
 
+class ExtensionSupport final : public IAudioEffectSupport {
+public:
+    ExtensionSupport() { ::InterlockedIncrement(&g_objects); }
+    ~ExtensionSupport() { ::InterlockedDecrement(&g_objects); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kAudioEffectSupport)) return E_NOINTERFACE;
+        *out = static_cast<IAudioEffectSupport*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ::InterlockedIncrement(&refs_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = ::InterlockedDecrement(&refs_);
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetExtendedSupport(int* support) override {
+        if (!support) return E_POINTER;
+        *support = static_cast<int>(simnb::GetDword(kComponent, L"ExtensionSupport", 1));
+        return S_OK;
+    }
+
+private:
+    LONG refs_ = 1;
+};
+
+HRESULT RefuseSupportWhenAbsent() { return Value(L"SupportAbsent") == 1 ? REGDB_E_CLASSNOTREG : S_OK; }
+
+ovel::ClassFactory<ExtensionSupport> g_supportFactory(g_locks, &RefuseSupportWhenAbsent);
+
 }  // namespace
 
 extern "C" {
 
 HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (IsEqualCLSID(clsid, kAudioEffectSupportClass))
+        return g_supportFactory.GetClassObject(clsid, kAudioEffectSupportClass, iid, out);
     return g_factory.GetClassObject(clsid, kAudioEffectClass, iid, out);
 }
 

@@ -5,6 +5,7 @@
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/display/panel_commands.h>
+#include <ovelcmd/display/panel_3d_commands.h>
 
 #include <ovelcmd/engine/environment.h>
 
@@ -107,6 +108,35 @@ TEST_F(WmiBrightnessTest, DisplayModelTwinsUseTheDisplayModelCode) {
     EXPECT_EQ(GetWmiBrightnessLevels(), 5);
     EXPECT_EQ(SetWmiBrightnessLevel(), 1);
     EXPECT_EQ(WmiSets(), std::vector<std::wstring>{L"100"});
+}
+
+// 3D on: every scheme at full brightness and the panel at 100; 3D off: the
+// schemes as they were.
+TEST_F(WmiBrightnessTest, ThreeDModeRaisesEverySchemeAndGivesItBack) {
+    SetWmiPanel(Percentages(101), 101, 40);
+    SetActiveBrightness(true, 40);
+    SetActiveBrightness(false, 30);
+    const std::vector<SchemeBrightness> before = EveryScheme();
+    ASSERT_FALSE(before.empty());
+
+    Cmd3DOnOffControl::Cmd3DOnOff on;
+    on.SetParam(0, 1);
+    on.Run();
+    for (const SchemeBrightness& s : EveryScheme()) {
+        EXPECT_EQ(s.ac, 100u);
+        EXPECT_EQ(s.dc, 100u);
+    }
+    EXPECT_EQ(WmiSets(), std::vector<std::wstring>{L"100"});
+
+    Cmd3DOnOffControl::Cmd3DOnOff off;
+    off.SetParam(0, 0);
+    off.Run();
+    const std::vector<SchemeBrightness> after = EveryScheme();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].ac, before[i].ac) << i;
+        EXPECT_EQ(after[i].dc, before[i].dc) << i;
+    }
 }
 
 TEST_F(WmiBrightnessTest, NearestValueFirstWinsAndTwoWhenNothingIsNear) {

@@ -30,6 +30,11 @@
 #include <ovelcmd/display/panel_commands.h>
 #include <ovelcmd/system/sound_commands.h>
 #include <ovelcmd/system/odd_commands.h>
+#include <ovelcmd/display/wallpaper.h>
+#include <ovelcmd/display/screen_saver.h>
+#include <ovelcmd/display/audio_effect.h>
+#include <ovelcmd/display/dock_sound.h>
+#include <ovelcmd/display/panel_3d_commands.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -126,6 +131,23 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPowerAndDisplay::OnACPutSleep>, MakePrototype<CmdPowerAndDisplay::OnACTurnOff>,
       MakePrototype<CmdPowerAndDisplay::OnDCDimGet>, MakePrototype<CmdPowerAndDisplay::OnDCPutSleep>,
       MakePrototype<CmdPowerAndDisplay::OnDCTurnOff>,
+      // CmdWallpaper
+      MakePrototype<CmdWallpaper::GetWallpaperFileName>, MakePrototype<CmdWallpaper::GetWallpaperType>,
+      MakePrototype<CmdWallpaper::GetBackgroundColor>, MakePrototype<CmdWallpaper::SetWallpaper>,
+      MakePrototype<CmdWallpaper::SetWallpaperStyle>, MakePrototype<CmdWallpaper::SetWallpaperBackground>,
+      // CmdScreenSaver
+      MakePrototype<CmdScreenSaver::GetList>, MakePrototype<CmdScreenSaver::GetSecure>,
+      MakePrototype<CmdScreenSaver::GetWaitTime>, MakePrototype<CmdScreenSaver::SetScreenSaver>,
+      MakePrototype<CmdScreenSaver::SetWaitTime>, MakePrototype<CmdScreenSaver::SetSecure>,
+      // CmdAurivox
+      MakePrototype<CmdAurivox::GetAurivoxSupport>, MakePrototype<CmdAurivox::GetAurivoxExtendSupport>,
+      MakePrototype<CmdAurivox::GetAurivox3DDepth>, MakePrototype<CmdAurivox::GetAmbience>,
+      MakePrototype<CmdAurivox::GetAutoVolume>, MakePrototype<CmdAurivox::GetAdvVolume>,
+      MakePrototype<CmdAurivox::GetPreset>, MakePrototype<CmdAurivox::Get3DDepthLevel>,
+      MakePrototype<CmdAurivox::SetPreset>, MakePrototype<CmdAurivox::SetAutoVolume>,
+      MakePrototype<CmdAurivox::SetAdvVolume>, MakePrototype<CmdAurivox::SetAmbience>,
+      MakePrototype<CmdAurivox::SetSound3DDepth>, MakePrototype<CmdAurivox::SetSoundAdvence>,
+      MakePrototype<CmdAurivox::Set3DDepthLevel>,
       // CmdGameMode
       MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>,
       // CmdSpeedBoot
@@ -195,7 +217,8 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,
     //     CmdEnableShield, CmdIsShieldEnabled (9).
     {L"OS(API)",
-     {MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>, MakePrototype<CmdLCDBrightness::CmdGetLCDBrightness>,
+     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>,
+      MakePrototype<CmdLCDBrightness::CmdGetLCDBrightness>,
       MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
       MakePrototype<CmdIsShieldEnabled>}},
     // 14. CmdProgramExecution (12).
@@ -220,7 +243,11 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdSoundControl::CmdSetMuteLED>, MakePrototype<CmdSoundControl::CmdOnVolumeChangeMutLED>,
       MakePrototype<CmdSoundControl::CmdSetVolumeDOWN>, MakePrototype<CmdSoundControl::CmdSetVolumeUP>,
       MakePrototype<CmdSoundControl::CmdGetEvent>, MakePrototype<CmdSoundControl::CmdGetVolumeLevel>,
-      MakePrototype<CmdSoundControl::CmdVolumeBannerNotification>}},
+      MakePrototype<CmdSoundControl::CmdVolumeBannerNotification>,
+      // CmdDockSound
+      MakePrototype<CmdDockSound::OnEnable>, MakePrototype<CmdDockSound::OnDisable>,
+      MakePrototype<CmdDockSound::GetStatus>, MakePrototype<CmdDockSound::OnBooting>,
+      MakePrototype<CmdDockSound::GetDockConnectedStatus>, MakePrototype<CmdDockSound::GetRegDockStatus>}},
     // 17. CmdWirelessControl (2).
     {L"WLan", {}},
     // 18. CmdOddControl (2).
@@ -229,7 +256,7 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
     //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
     {L"Power",
-     {MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
+     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
       MakePrototype<CmdBatteryMgr::CheckOBMInstalled>, MakePrototype<CmdBatteryMgr::OnInstall>,
       MakePrototype<CmdBatteryMgr::OnUnInstall>, MakePrototype<CmdBatteryMgr::OnEnableWOL>,
       MakePrototype<CmdBatteryMgr::OnDisableWOL>,

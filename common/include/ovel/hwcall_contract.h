@@ -71,6 +71,16 @@ struct IAudioEffectExtended : IUnknown {
 
 #undef OVEL_HWCALL_UNUSED_SLOT
 
+// The extension-support object the audio-effect probe asks.
+inline constexpr CLSID kAudioEffectSupportClass = {
+    0xE4D7C1C8, 0x9459, 0x45F8, {0xA5, 0x41, 0xCE, 0x54, 0xDE, 0x83, 0x5D, 0xD5}};
+inline constexpr IID kAudioEffectSupport = {
+    0xB477AF0F, 0x2CA0, 0x450B, {0xB5, 0xE3, 0x3C, 0x56, 0xE1, 0x4D, 0xB8, 0x3B}};
+
+struct IAudioEffectSupport : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetExtendedSupport(int* support) = 0;  // 3
+};
+
 // ---- Touchpad library "ETDApi.dll" ------------------------------------------------
 // SetETDConfig takes one command text by value, as the window layer's wide
 // CString (callers include <ovelmfc/cstring.h>), and answers a status.
