@@ -37,6 +37,7 @@
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/speed_boot_commands.h>
+#include <ovelcmd/system/system_events.h>
 
 namespace ovelcmd {
 
@@ -227,7 +228,13 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdMaxPerformance::GetStatus>, MakePrototype<CmdMaxPerformance::SaveAndCallMaxPerformanceMode>}},
     // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
     {L"DisplayManager",
-     {MakePrototype<CmdKeyhook::CmdStart>, MakePrototype<CmdKeyhook::CmdStop>, MakePrototype<CmdKeyhook::CmdIsRunning>,
+     {// CmdSystemEventHander
+      MakePrototype<CmdSystemEventHander::CmdOnSuspend>, MakePrototype<CmdSystemEventHander::CmdOnResume>,
+      MakePrototype<CmdSystemEventHander::CmdOnQueryEndSession>, MakePrototype<CmdSystemEventHander::CmdOnLogOff>,
+      MakePrototype<CmdSystemEventHander::CmdOnSessionChange>, MakePrototype<CmdSystemEventHander::SystemLogOff>,
+      MakePrototype<CmdSystemEventHander::SystemReboot>, MakePrototype<CmdSystemEventHander::CmdOnPowerChange>,
+      // CmdKeyhook
+      MakePrototype<CmdKeyhook::CmdStart>, MakePrototype<CmdKeyhook::CmdStop>, MakePrototype<CmdKeyhook::CmdIsRunning>,
       MakePrototype<CmdKeyhook::CmdGetInput>, MakePrototype<CmdKeyhook::CmdGetNotify>,
       MakePrototype<CmdKeyhook::CmdGetHIDInput>}},
     // 21. CmdDeployment (7), CmdPCInfo::GetWindowsVersion, SetLanguageID,
