@@ -38,6 +38,7 @@
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/speed_boot_commands.h>
 #include <ovelcmd/system/system_events.h>
+#include <ovelcmd/system/deployment.h>
 
 namespace ovelcmd {
 
@@ -239,7 +240,11 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdKeyhook::CmdGetHIDInput>}},
     // 21. CmdDeployment (7), CmdPCInfo::GetWindowsVersion, SetLanguageID,
     //     GetLanguageID (10).
-    {L"CmdDeployment", {}},
+    {L"CmdDeployment",
+     {MakePrototype<CmdDeployment::CmdOOBEtask>, MakePrototype<CmdDeployment::CmdInstallationTask>,
+      MakePrototype<CmdDeployment::CmdUninstallTask>, MakePrototype<CmdDeployment::CmdCopyHiberOffCredProviderDll>,
+      MakePrototype<CmdDeployment::CmdOOBEtaskForWin8>, MakePrototype<CmdDeployment::CmdInstallationTaskForWin8>,
+      MakePrototype<CmdDeployment::CmdUninstallTaskForWin8>}},
     // 22. CmdFastBoot (6), CmdFastOn (3), CmdFastStart (3, second prototypes) (12).
     {L"FastBoot",
      {MakePrototype<CmdFastBoot::GetInformation>, MakePrototype<CmdFastBoot::OnEnable>,
