@@ -39,6 +39,7 @@
 #include <ovelcmd/system/speed_boot_commands.h>
 #include <ovelcmd/system/system_events.h>
 #include <ovelcmd/system/deployment.h>
+#include <ovelcmd/system/display_manager_startup.h>
 
 namespace ovelcmd {
 
@@ -229,7 +230,10 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdMaxPerformance::GetStatus>, MakePrototype<CmdMaxPerformance::SaveAndCallMaxPerformanceMode>}},
     // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
     {L"DisplayManager",
-     {// CmdSystemEventHander
+     {// CmdDisplayManager
+      MakePrototype<CmdDisplayManager::CmdInitODM>, MakePrototype<CmdDisplayManager::CmdRestartInitODM>,
+      MakePrototype<CmdDisplayManager::CmdInitODMforWin8>, MakePrototype<CmdDisplayManager::CmdRestartInitODMforWin8>,
+      // CmdSystemEventHander
       MakePrototype<CmdSystemEventHander::CmdOnSuspend>, MakePrototype<CmdSystemEventHander::CmdOnResume>,
       MakePrototype<CmdSystemEventHander::CmdOnQueryEndSession>, MakePrototype<CmdSystemEventHander::CmdOnLogOff>,
       MakePrototype<CmdSystemEventHander::CmdOnSessionChange>, MakePrototype<CmdSystemEventHander::SystemLogOff>,
