@@ -45,6 +45,9 @@
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/speed_boot_commands.h>
 #include <ovelcmd/network/touch.h>
+#include <ovelcmd/system/system_events.h>
+#include <ovelcmd/system/deployment.h>
+#include <ovelcmd/system/display_manager_startup.h>
 
 namespace ovelcmd {
 
@@ -269,12 +272,25 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdMaxPerformance::GetStatus>, MakePrototype<CmdMaxPerformance::SaveAndCallMaxPerformanceMode>}},
     // 20. CmdDisplayManager (4), CmdSystemEventHander (8), CmdKeyhook (6) (18).
     {L"DisplayManager",
-     {MakePrototype<CmdKeyhook::CmdStart>, MakePrototype<CmdKeyhook::CmdStop>, MakePrototype<CmdKeyhook::CmdIsRunning>,
+     {// CmdDisplayManager
+      MakePrototype<CmdDisplayManager::CmdInitODM>, MakePrototype<CmdDisplayManager::CmdRestartInitODM>,
+      MakePrototype<CmdDisplayManager::CmdInitODMforWin8>, MakePrototype<CmdDisplayManager::CmdRestartInitODMforWin8>,
+      // CmdSystemEventHander
+      MakePrototype<CmdSystemEventHander::CmdOnSuspend>, MakePrototype<CmdSystemEventHander::CmdOnResume>,
+      MakePrototype<CmdSystemEventHander::CmdOnQueryEndSession>, MakePrototype<CmdSystemEventHander::CmdOnLogOff>,
+      MakePrototype<CmdSystemEventHander::CmdOnSessionChange>, MakePrototype<CmdSystemEventHander::SystemLogOff>,
+      MakePrototype<CmdSystemEventHander::SystemReboot>, MakePrototype<CmdSystemEventHander::CmdOnPowerChange>,
+      // CmdKeyhook
+      MakePrototype<CmdKeyhook::CmdStart>, MakePrototype<CmdKeyhook::CmdStop>, MakePrototype<CmdKeyhook::CmdIsRunning>,
       MakePrototype<CmdKeyhook::CmdGetInput>, MakePrototype<CmdKeyhook::CmdGetNotify>,
       MakePrototype<CmdKeyhook::CmdGetHIDInput>}},
     // 21. CmdDeployment (7), CmdPCInfo::GetWindowsVersion, SetLanguageID,
     //     GetLanguageID (10).
-    {L"CmdDeployment", {}},
+    {L"CmdDeployment",
+     {MakePrototype<CmdDeployment::CmdOOBEtask>, MakePrototype<CmdDeployment::CmdInstallationTask>,
+      MakePrototype<CmdDeployment::CmdUninstallTask>, MakePrototype<CmdDeployment::CmdCopyHiberOffCredProviderDll>,
+      MakePrototype<CmdDeployment::CmdOOBEtaskForWin8>, MakePrototype<CmdDeployment::CmdInstallationTaskForWin8>,
+      MakePrototype<CmdDeployment::CmdUninstallTaskForWin8>}},
     // 22. CmdFastBoot (6), CmdFastOn (3), CmdFastStart (3, second prototypes) (12).
     {L"FastBoot",
      {MakePrototype<CmdFastBoot::GetInformation>, MakePrototype<CmdFastBoot::OnEnable>,

@@ -35,6 +35,8 @@ void Pause(DWORD ms) {
 
 std::atomic<DWORD> g_program_wait_ms{kProgramWaitMs};
 
+SessionEndCalls g_session_end;
+
 // True when the program was started and ended within the limit.
 bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show, DWORD flags, DWORD waitMs) {
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
@@ -171,11 +173,19 @@ int IsBatteryCritical() {
     return status.ACLineStatus == 0 && status.BatteryLifePercent <= 7 ? 1 : 0;
 }
 
+void SetSessionEndCalls(const SessionEndCalls& calls) noexcept { g_session_end = calls; }
+
 void HibernateNow() {
     Handle token;
     if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()))
         EnablePrivilege(token.get(), L"SeShutdownPrivilege");
-    ::SetSystemPowerState(FALSE, TRUE);
+    auto setPowerState = g_session_end.setSystemPowerState ? g_session_end.setSystemPowerState : ::SetSystemPowerState;
+    setPowerState(FALSE, TRUE);
+}
+
+void LogOffNow() {
+    auto exitWindows = g_session_end.exitWindows ? g_session_end.exitWindows : ::ExitWindowsEx;
+    exitWindows(EWX_LOGOFF, 0);
 }
 
 // The service, opened with full access; failures go to the debugger output.

@@ -59,6 +59,17 @@ int IsBatteryCritical();
 // Enables the shutdown privilege and hibernates at once (applications are
 // not asked).
 void HibernateNow();
+// Logs the interactive user off (ExitWindowsEx with EWX_LOGOFF).
+void LogOffNow();
+
+// The two calls that end the user's session or stop the machine, which
+// HibernateNow and LogOffNow make. A test of this process puts its own in;
+// a null member restores Windows' function.
+struct SessionEndCalls {
+    BOOL(WINAPI* exitWindows)(UINT flags, DWORD reason) = nullptr;
+    BOOL(WINAPI* setSystemPowerState)(BOOL suspend, BOOL force) = nullptr;
+};
+void SetSessionEndCalls(const SessionEndCalls& calls) noexcept;
 
 // Starts a stopped (or stopping) service and waits while it is pending.
 // A running service is left alone.

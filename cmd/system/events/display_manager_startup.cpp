@@ -1,0 +1,306 @@
+#include <ovelcmd/system/display_manager_startup.h>
+
+#include <ovelcmd/display/display_bios_access.h>
+#include <ovelcmd/display/display_commands.h>
+#include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/tirn_interface.h>
+#include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/ovelcmd.h>
+#include <ovelcmd/system/eco_mode.h>
+#include <ovelcmd/system/fast_boot.h>
+#include <ovelcmd/system/fast_start.h>
+#include <ovelcmd/system/ffsr.h>
+#include <ovelcmd/system/keyboard_backlight.h>
+#include <ovelcmd/system/keyhook.h>
+#include <ovelcmd/system/max_performance.h>
+#include <ovelcmd/system/odd_speed.h>
+#include <ovelcmd/system/power_plan.h>
+#include <ovelcmd/system/power_scheme_control.h>
+#include <ovelcmd/system/power_scheme_values.h>
+#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/system/system_events.h>
+
+#include <hwfeat/HwFeat.h>
+
+#include <ovel/module_path.h>
+#include <ovel/text.h>
+
+#include <windows.h>
+
+namespace ovelcmd {
+
+namespace {
+
+using display::DisplayBiosAccess;
+
+constexpr UINT kWmSilentMode = 0x33BF;
+constexpr wchar_t kDisplayManagerWindow[] = L"-Display Manager-";
+
+struct Opening {
+    int levels = 8;
+    int modelId = 0;
+};
+
+// The user a start-up command names, when it is another one than stored.
+void ApplyStartupUser(const std::wstring& name) noexcept {
+    UserContext& context = TheUserContext();
+    if (!name.empty() && name != context.GetUserName()) context.SetUser(name);
+}
+
+std::wstring UserParameter(Command& command) {
+    std::string name;
+    try {
+        command.GetParam(0, name);
+    } catch (...) {
+        return {};
+    }
+    return ovel::WidenAnsi(name);
+}
+
+Opening RunOpening(Command& command) {
+    ApplyStartupUser(UserParameter(command));
+    DisplayBiosAccess& access = display::TheDisplayBiosAccess();
+    display::LoadDisplayBiosInterface(access);
+    const bool keyboardBios = display::ProbeKeyboardBacklightBios(access) != 0;
+    Opening opening;
+    // An unread answer counts as "any other answer".
+    int answer = 0;
+    display::QueryBiosStatusByte(access, answer);
+    opening.levels = KeyboardBacklightLevelsFor(answer);
+    opening.modelId = GetPcModelNumber();
+    if (keyboardBios) RestoreKeyboardBacklight(EngineKeyboardBacklightModel());
+    return opening;
+}
+
+void RefreshFastStartStatus() noexcept {
+    int state = 2;
+    if (GetFastStartEnableStatus(&state) == 0) {
+        FastStartStatus() = 2;
+        return;
+    }
+    FastStartStatus() = state;
+    if (state != 2) ApplyFastStartModeAtStart();
+}
+
+void SwitchEcoModeByState() noexcept {
+    PowerPlanModel& model = ThePowerPlanModel();
+    const int state = GetEcoModeState(model);
+    if (state == 1) SetPowerPlan(model, kPlanEcoMode);
+    else if (state == 0) SetPowerPlan(model, kPlanEcoModeRestore);
+}
+
+void WriteWebcamMicOn() noexcept {
+    WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kWebcamMicKey, L"WebcamMicStatus", kUserValueNumber,
+                           std::to_wstring(kWebcamMicBothOn), sizeof(DWORD));
+}
+
+void SwitchSilentModeOff() noexcept {
+    if (GetSilentModeSupport() != 1) return;
+    ApplySilentMode(0, 0);
+    if (HWND window = ::FindWindowW(nullptr, kDisplayManagerWindow)) ::SendMessageW(window, kWmSilentMode, 0, 0);
+    SilentModeStatus() = 0;
+}
+
+void ApplyDelayedDeviceConfiguration() noexcept {
+    if (ReadOvelSettingsDword(L"KorvaneDeviceConfiguration") != 1) return;
+    int state = 1;
+    if (GetDelayedDeviceExecutionEnableStatus(&state) != 0 && state == 0) SetDelayedDeviceExecutionEnable(1);
+}
+
+void StartRotationProgram() noexcept {
+    try {
+        RunInUserSession(RotationProgramPath(ovel::ModulePath(nullptr)), L"", 0);
+    } catch (...) {
+    }
+}
+
+// ---- Services of families that are not in the engine yet ------------------------
+// The radio presence and kept-radio services come with the network and
+// device commands, the colour modes with the colour family, the dock monitor
+// with the dock family and the mode-switching program's start-up mode with
+// its model; until they are in, these steps leave their settings alone.
+
+void DetectRadioModules() noexcept {}
+void RestoreKeptRadioStates() noexcept {}
+void ReapplyDisplayColorMode() noexcept {}
+void StartDockWatch() noexcept {}
+void ApplyShiftoraStartupModeAndRadios() noexcept {}
+
+void RunNotebookStartup(bool notebook) noexcept {
+    DisplayBiosAccess& access = display::TheDisplayBiosAccess();
+    if (access.module) {
+        unsigned char radios[5] = {0x01, 0x01, 0x01, 0x02, 0x02};
+        display::CallDeviceStatusFunction(access, radios);
+    }
+    if (notebook) ApplyOddSpeed(1);
+    DetectRadioModules();
+    ReapplyDisplayColorMode();
+    ApplyDelayedDeviceConfiguration();
+    SwitchSilentModeOff();
+    if (IsShiftoraInstalled() == 1) {
+        ApplyShiftoraStartupModeAndRadios();
+    } else {
+        PowerPlanModel& model = ThePowerPlanModel();
+        if (IsEcoModeSupported(model) == 1 && ReadEcoModeRegistry() == 1) SetPowerPlan(model, kPlanEcoMode);
+    }
+    RefreshFastStartStatus();
+    RestoreKeptRadioStates();
+    if (GetFfsrStatus(FfsrTirnInterface()) != 0)
+        if (TirnInterface* fastOn = FastOnWrapper()) fastOn->SetFastOnState(1);
+    WriteWebcamMicOn();
+}
+
+void RunStartupWindows7() noexcept {
+    switch (ChassisKind()) {
+        case kChassisDesktop:
+            RefreshFastStartStatus();
+            SwitchEcoModeByState();
+            return;
+        case kChassisAllInOne:
+            RefreshFastStartStatus();
+            display::InitDeviceStatusBios(display::TheDisplayBiosAccess());
+            DetectRadioModules();
+            try {
+                display::DisplayControlChanger();
+            } catch (...) {
+                ::OutputDebugStringW(L"[ODM] The display changer could not be created");
+            }
+            ReapplyDisplayColorMode();
+            RestoreKeptRadioStates();
+            return;
+        case kChassisSlate:
+            StartRotationProgram();
+            RunNotebookStartup(false);
+            return;
+        case kChassisNotebook:
+            RunNotebookStartup(true);
+            return;
+        default:
+            return;
+    }
+}
+
+void RunStartupWindows8() noexcept {
+    const int kind = ChassisKind();
+    switch (kind) {
+        case kChassisNotebook:
+        case kChassisSlate:
+            display::ConfigureBiosFeatureFlags(display::TheDisplayBiosAccess());
+            if (kind == kChassisNotebook) ApplyOddSpeed(1);
+            ReapplyDisplayColorMode();
+            if (FastStartStatus().load() != 2) SetFastStartEnable(1);
+            WriteWebcamMicOn();
+            if (MaxPerformanceStatus().load() != 2 && ReadMaxPerformance() == 1) {
+                if (IsOnAcPower() == 1) EnableMaxPerformance();
+                else DisableMaxPerformance();
+            }
+            if (kind == kChassisSlate) StartDockWatch();
+            return;
+        case kChassisDesktop:
+            SwitchEcoModeByState();
+            return;
+        case kChassisAllInOne:
+            if (FastStartStatus().load() != 2) SetFastStartEnable(1);
+            try {
+                display::DisplayControlChanger();
+            } catch (...) {
+                ::OutputDebugStringW(L"[ODM] The display changer could not be created");
+            }
+            ReapplyDisplayColorMode();
+            return;
+        default:
+            return;
+    }
+}
+
+// The restart: user, language, key hook, then a fresh start-up command with
+// the same user, pushed on this thread.
+void RunRestart(Command& command, const wchar_t* startupCommand) noexcept {
+    const std::wstring user = UserParameter(command);
+    ApplyStartupUser(user);
+    std::string language;
+    try {
+        command.GetParam(1, language);
+    } catch (...) {
+    }
+    try {
+        SetUiLanguageId(StartupLanguageId(ovel::WidenAnsi(language)));
+        KeyHookWnd::Instance().Start(OsVersionCode(), GetPcModelNumber(), IsImeConfigureModel());
+    } catch (...) {
+        ::OutputDebugStringW(L"[ODM] Restart: the language or the key hook could not be set");
+    }
+    const OVELCMD_HANDLE startup = OVELCMD_GetCommand(startupCommand);
+    if (startup == 0) return;
+    OVELCMD_SetParamString(startup, 0, user.c_str());
+    OVELCMD_PushCommand(startup, 1);
+}
+
+}  // namespace
+
+int KeyboardBacklightLevelsFor(int answerByte) noexcept { return answerByte == 5 ? 4 : 8; }
+
+std::wstring StartupLanguageId(const std::wstring& reported) {
+    if (reported == L"0404") return L"0C04";
+    if (reported == L"0814") return L"0414";
+    if (reported == L"081D") return L"041D";
+    return reported;
+}
+
+std::wstring RotationProgramPath(const std::wstring& hostProgramPath) {
+    const std::size_t last = hostProgramPath.find_last_of(L'\\');
+    if (last == std::wstring::npos || last == 0) return kRotationProgram;
+    const std::size_t parent = hostProgramPath.find_last_of(L'\\', last - 1);
+    if (parent == std::wstring::npos) return kRotationProgram;
+    return hostProgramPath.substr(0, parent + 1) + kRotationProgram;
+}
+
+}  // namespace ovelcmd
+
+using namespace ovelcmd;
+
+CmdDisplayManager::CmdInitODM::CmdInitODM() {
+    SetDesc(L"ODM intialize function. ODM must call this command on InitDialog");
+    AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
+    AddResult("IS_STARTER", OVELCMD_TYPE_VALUE, L"Result : windows 7 Starter 1, Not :0");
+    AddResult("MODELNAME", OVELCMD_TYPE_VALUE, L"Result : Model name");
+    AddResult("MAXKBDLEVEL", OVELCMD_TYPE_VALUE, L"Result : Return Kbd Max level");
+}
+
+void CmdDisplayManager::CmdInitODM::Run() {
+    const Opening opening = RunOpening(*this);
+    SetResult(0, IsStarterEdition() ? 1 : 0);
+    SetResult(1, opening.modelId);
+    SetResult(2, opening.levels);
+    RunStartupWindows7();
+}
+
+CmdDisplayManager::CmdInitODMforWin8::CmdInitODMforWin8() {
+    SetDesc(L"ODM intialize function for win8 only. ODM must call this command on InitDialog");
+    AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
+    AddResult("MODELNAME", OVELCMD_TYPE_VALUE, L"Result : Model name");
+    AddResult("MAXKBDLEVEL", OVELCMD_TYPE_VALUE, L"Result : Return Kbd Max level");
+}
+
+void CmdDisplayManager::CmdInitODMforWin8::Run() {
+    const Opening opening = RunOpening(*this);
+    SetResult(0, opening.modelId);
+    SetResult(1, opening.levels);
+    RunStartupWindows8();
+}
+
+CmdDisplayManager::CmdRestartInitODM::CmdRestartInitODM() {
+    SetDesc(L"ODM command server intialize function. ODM must call this command server restart");
+    AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
+    AddParam("LANGID", OVELCMD_TYPE_STRING, L"LANGID");
+}
+
+void CmdDisplayManager::CmdRestartInitODM::Run() { RunRestart(*this, L"CmdDisplayManager::CmdInitODM"); }
+
+CmdDisplayManager::CmdRestartInitODMforWin8::CmdRestartInitODMforWin8() {
+    SetDesc(L"ODM command server intialize function for win8 only. ODM must call this command server restart");
+    AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
+    AddParam("LANGID", OVELCMD_TYPE_STRING, L"LANGID");
+}
+
+void CmdDisplayManager::CmdRestartInitODMforWin8::Run() { RunRestart(*this, L"CmdDisplayManager::CmdInitODMforWin8"); }

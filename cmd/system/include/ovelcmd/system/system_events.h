@@ -1,0 +1,69 @@
+// The commands the suite's windows push on system events (suspend, resume,
+// shutdown query, log-off, session change, power-setting change) and the
+// log-off and restart requests of the Windows 8 settings window.
+//
+// The event commands tell the display-manager BIOS that the user's work is
+// left (function 0x09, requests 0x83 then 0x82) or resumed (0x03 then 0x02);
+// after a resume they bring the LEDs, the keyboard configuration, fast start,
+// maximum performance and the touchpad back into line with the settings,
+// step by step on the base timer window.
+#pragma once
+
+#include <ovelbase/Command.h>
+#include <ovelbase/Timer.h>
+
+namespace ovelcmd {
+
+inline constexpr int kDisplayManagerEventFunction = 0x09;
+// "WebcamMicStatus" under HKLM: tens digit the webcam, units the microphone.
+inline constexpr wchar_t kWebcamMicKey[] = L"Software\\Korvane\\pdlcore";
+inline constexpr unsigned long kResumeFirstTickMs = 3000;
+inline constexpr unsigned long kResumeStepMs = 500;
+inline constexpr unsigned long kResumeWin7TickMs = 1000;
+
+// The leave pair and the return pair, made only while the display BIOS
+// access says the BIOS leaves the display manager to the engine.
+void SendDisplayManagerLeave() noexcept;
+void SendDisplayManagerReturn() noexcept;
+
+// The mute state of the default output for the mute LED; false when it
+// cannot be read.
+[[nodiscard]] bool IsDefaultOutputMuted() noexcept;
+
+}  // namespace ovelcmd
+
+class CmdSystemEventHander {
+public:
+#define OVEL_SYSTEM_EVENT_COMMAND(Name)                      \
+    class Name : public Command {                            \
+    public:                                                  \
+        Name();                                              \
+        Command* GetInstance() override { return new Name; } \
+        void Run() override;                                 \
+    }
+    OVEL_SYSTEM_EVENT_COMMAND(CmdOnSuspend);
+    OVEL_SYSTEM_EVENT_COMMAND(CmdOnQueryEndSession);
+    OVEL_SYSTEM_EVENT_COMMAND(CmdOnLogOff);
+    OVEL_SYSTEM_EVENT_COMMAND(CmdOnSessionChange);
+    // Parameter 0 is the monitor-power data of the setting change (non-zero:
+    // the monitor is on), never an address: clients live in other processes.
+    OVEL_SYSTEM_EVENT_COMMAND(CmdOnPowerChange);
+    OVEL_SYSTEM_EVENT_COMMAND(SystemLogOff);
+    OVEL_SYSTEM_EVENT_COMMAND(SystemReboot);
+#undef OVEL_SYSTEM_EVENT_COMMAND
+
+    // Kept running while its steps tick; each push has its own step counter.
+    class CmdOnResume : public Command, public Timer {
+    public:
+        CmdOnResume();
+        Command* GetInstance() override { return new CmdOnResume; }
+        void Run() override;
+        void OnTimer() override;
+        [[nodiscard]] int Step() const noexcept { return step_; }
+
+    private:
+        void TickWindows7();
+        void TickWindows8();
+        int step_ = 0;
+    };
+};

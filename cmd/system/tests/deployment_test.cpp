@@ -1,0 +1,384 @@
+// The deployment tasks in this process on the simulated notebook, in the
+// Windows 7 and the Windows 8 prefix: what the first-start, installation and
+// removal tasks write by PC type, the audit-mode branch, the copies of the
+// credential-provider files and the parked start-up entries put back on
+// removal. Each case runs in a process of its own: the audit state is taken
+// once per engine.
+#include "startup_fixture.h"
+
+#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/ovelcmd.h>
+#include <ovelcmd/system/deployment.h>
+
+#include <ovel/text.h>
+#include <scheme_store.h>
+#include <simnb/state.h>
+#include <testsupport/process.h>
+#include <testsupport/registry.h>
+
+#include <gmock/gmock.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::UnorderedElementsAreArray;
+using ::testing::IsEmpty;
+using startuptest::MachineRun32;
+using startuptest::PutValue;
+using startuptest::RegValue;
+using startuptest::Store;
+using startuptest::Values;
+
+constexpr wchar_t kPdlcore[] = L"Software\\Korvane\\pdlcore";
+constexpr wchar_t kSettings[] = L"Software\\Korvane\\OvelSettings";
+constexpr wchar_t kHub[] = L"Software\\Korvane\\settingshub";
+constexpr wchar_t kSetupState[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State";
+
+// WMI chassis types.
+enum class Chassis { Notebook = 10, Slate = 8, AllInOne = 13, Desktop = 3, Other = 1 };
+
+void SetChassis(Chassis chassis) {
+    simnb::DeleteValue(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes");
+    simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(static_cast<int>(chassis)));
+    ovelcmd::InitPcModelInfo();
+}
+
+std::optional<DWORD> Dword(const wchar_t* key, const wchar_t* name, REGSAM view = 0) {
+    return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, key, name, view);
+}
+
+std::optional<std::wstring> Text(const wchar_t* key, const wchar_t* name, REGSAM view = 0) {
+    return testsupport::RegGetString(HKEY_LOCAL_MACHINE, key, name, view);
+}
+
+std::string FileText(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::wstring& path, const std::string& text) {
+    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// The Windows image's set-up state for one case; must be set before the
+// engine first asks for the audit state.
+class ImageState {
+public:
+    explicit ImageState(const wchar_t* state)
+        : existed_(KeyExists()), saved_(testsupport::RegGetString(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState")) {
+        testsupport::RegSetString(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState", state);
+    }
+    // A key left behind without the value reads as audit mode to the engine.
+    ~ImageState() {
+        if (saved_) testsupport::RegSetString(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState", *saved_);
+        else if (existed_) testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState");
+        else testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kSetupState);
+    }
+    ImageState(const ImageState&) = delete;
+    ImageState& operator=(const ImageState&) = delete;
+
+private:
+    static bool KeyExists() {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupState, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+            return false;
+        ::RegCloseKey(key);
+        return true;
+    }
+    bool existed_;
+    std::optional<std::wstring> saved_;
+};
+
+class DeploymentTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        Clean();
+        ovelcmd::BuildCommandCatalogue();
+        SetChassis(Chassis::Notebook);
+    }
+    void TearDown() override {
+        OVELCMD_Release();
+        Clean();
+    }
+
+    static void Clean() {
+        for (const wchar_t* key : {kPdlcore, kSettings, kHub, L"Software\\Korvane\\OvelBatteryManager"})
+            testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kCurrentPathKey, KEY_WOW64_64KEY);
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey, L"Scancode Map");
+        for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
+            ::DeleteFileW((testsupport::SystemDir() + file).c_str());
+    }
+
+protected:
+    static void Push(const wchar_t* name, const char* user = nullptr) {
+        OVELCMD_HANDLE command = OVELCMD_GetCommand(name);
+        ASSERT_NE(command, 0u) << ::testing::PrintToString(std::wstring(name));
+        if (user) OVELCMD_SetParamString(command, 0, ovel::WidenAnsi(user).c_str());
+        EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+    }
+
+    static std::vector<std::wstring> PowerStoreCalls() { return simnb::GetLines(powersim::kComponent, L"Calls"); }
+
+    startuptest::StartupMachine machine_{testsupport::SuiteDir()};
+};
+
+TEST_F(DeploymentTest, FirstStartTasksByPcType) {
+    struct Case {
+        const wchar_t* command;
+        Chassis chassis;
+        bool keyboardAndEco;  // keyboard backlight defaults, eco-mode defaults
+        bool imeValue;
+    } rows[] = {
+        {L"CmdDeployment::CmdOOBEtask", Chassis::Notebook, true, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::Slate, true, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::AllInOne, false, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::Desktop, false, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Notebook, true, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Slate, true, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::AllInOne, false, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Desktop, false, true},
+    };
+    for (const Case& c : rows) {
+        const std::string name = ::testing::PrintToString(std::wstring(c.command)) + " chassis " +
+                                 std::to_string(static_cast<int>(c.chassis));
+        Clean();
+        SetChassis(c.chassis);
+        Push(c.command);
+        EXPECT_EQ(Dword(ovelcmd::kFirstStartKey, L"FirstOOBE"), 1u) << name;
+        EXPECT_EQ(Dword(ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_idle").has_value(), c.keyboardAndEco) << name;
+        EXPECT_EQ(Dword(ovelcmd::kEcoModeKey, L"ECOWifiStatus").has_value(), c.keyboardAndEco) << name;
+        EXPECT_EQ(Dword(kSettings, L"IME_CONFIGURE").has_value(), c.imeValue) << name;
+        if (c.keyboardAndEco) {
+            EXPECT_EQ(Dword(ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_PreviousIdle"), 2u) << name;
+            EXPECT_EQ(Dword(ovelcmd::kEcoModeKey, L"ECOBTStatus"), 1u) << name;
+            EXPECT_EQ(Dword(ovelcmd::kEcoModeKey, L"ecomode"), 0u) << name;
+        }
+
+        // Done once: a second start changes nothing.
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kSettings);
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardBacklightKey);
+        Push(c.command);
+        EXPECT_FALSE(Dword(kSettings, L"IME_CONFIGURE")) << name;
+        EXPECT_FALSE(Dword(ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_idle")) << name;
+    }
+}
+
+// The chassis kind is kept once known: this case never sets a known one.
+TEST(DeploymentUnknownPcType, FirstStartTasksOnlyMarkTheFirstStart) {
+    startuptest::StartupMachine machine(testsupport::SuiteDir());
+    for (const wchar_t* command : {L"CmdDeployment::CmdOOBEtask", L"CmdDeployment::CmdOOBEtaskForWin8"}) {
+        DeploymentTest::Clean();
+        SetChassis(Chassis::Other);
+        ASSERT_EQ(ovelcmd::ChassisKind(), 0);
+        ovelcmd::BuildCommandCatalogue();
+        simnb::DeleteValue(powersim::kComponent, L"Calls");
+        OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(OVELCMD_PushCommand(handle, 1), 0);
+        EXPECT_EQ(Dword(ovelcmd::kFirstStartKey, L"FirstOOBE"), 1u);
+        EXPECT_FALSE(Dword(kSettings, L"IME_CONFIGURE"));
+        EXPECT_FALSE(Dword(ovelcmd::kEcoModeKey, L"ECOWifiStatus"));
+    }
+    OVELCMD_Release();
+    DeploymentTest::Clean();
+}
+
+TEST_F(DeploymentTest, AuditModeAppliesTheAuditPowerSettingsOnceAndNeverMarksTheFirstStart) {
+    ImageState audit(L"IMAGE_STATE_UNDEPLOYABLE");
+    Push(L"CmdDeployment::CmdOOBEtask");
+    EXPECT_FALSE(Dword(ovelcmd::kFirstStartKey, L"FirstOOBE"));
+    EXPECT_FALSE(Dword(kSettings, L"IME_CONFIGURE"));
+
+    simnb::DeleteValue(powersim::kComponent, L"Calls");
+    Push(L"CmdDeployment::CmdOOBEtaskForWin8");
+    EXPECT_EQ(Dword(ovelcmd::kFirstStartKey, L"FirstAudit"), 1u);
+    EXPECT_FALSE(Dword(ovelcmd::kFirstStartKey, L"FirstOOBE"));
+    EXPECT_THAT(PowerStoreCalls(), testing::Not(IsEmpty())) << "the audit power settings";
+
+    simnb::DeleteValue(powersim::kComponent, L"Calls");
+    Push(L"CmdDeployment::CmdOOBEtaskForWin8");
+    EXPECT_THAT(PowerStoreCalls(), IsEmpty()) << "FirstAudit is set: nothing is applied again";
+
+    // The Windows 8 installation applies them too when they were not yet.
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovelcmd::kFirstStartKey, L"FirstAudit");
+    Push(L"CmdDeployment::CmdInstallationTaskForWin8");
+    EXPECT_EQ(Dword(ovelcmd::kFirstStartKey, L"FirstAudit"), 1u);
+}
+
+TEST_F(DeploymentTest, KeyboardBacklightDefaultLevelAndImeScancodeMap) {
+    EXPECT_EQ(ovelcmd::DefaultKeyboardBacklightLevel(5), 3);
+    EXPECT_EQ(ovelcmd::DefaultKeyboardBacklightLevel(8), 8);
+    EXPECT_EQ(ovelcmd::DefaultKeyboardBacklightLevel(0), 0);
+
+    // Wine's registry has no keyboard layout key: made for the case.
+    HKEY made = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &made, &disposition),
+              ERROR_SUCCESS);
+    ::RegCloseKey(made);
+    ovelcmd::WriteImeScancodeMap();
+    const std::vector<BYTE> expected = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+                                        0x00, 0x00, 0x3E, 0xE0, 0x38, 0xE0, 0x00, 0x00, 0x00, 0x00};
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    BYTE data[64] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    const LONG read = ::RegQueryValueExW(key, L"Scancode Map", nullptr, &type, data, &size);
+    ::RegCloseKey(key);
+    ASSERT_EQ(read, ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(std::vector<BYTE>(data, data + size), expected);
+
+    // Removed with the suite's keys when the installation configured the keys.
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettings, L"IME_CONFIGURE", 1);
+    ovelcmd::DeleteSuiteRegistryKeys();
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey, L"Scancode Map"));
+    EXPECT_FALSE(Dword(kSettings, L"IME_CONFIGURE"));
+    if (disposition == REG_CREATED_NEW_KEY) testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey);
+}
+
+TEST_F(DeploymentTest, InstallationTasksByPcTypeAndWindowsVersion) {
+    // The credential-provider files lie in the suite's folder (shared by the
+    // prefixes: written once) and, with other content, in the current folder.
+    const std::wstring suite = testsupport::SuiteDir();
+    for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
+        if (FileText(suite + file).empty()) WriteFile(suite + file, "suite copy");
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring current = std::wstring(temp) + L"ovt-deploy-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(current.c_str(), nullptr);
+    for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
+        WriteFile(current + L"\\" + file, "current folder copy");
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ::SetCurrentDirectoryW(current.c_str());
+
+    const bool win8 = ovelcmd::OsVersionCode() == 9;
+    const std::wstring program = win8 ? L"\"C:\\Program Files (x86)\\Korvane\\Settings\\kSettings.exe\""
+                                      : L"\"C:\\Program Files (x86)\\Korvane\\Ovel Settings\\kSettings.exe\"";
+    std::vector<RegValue> exemptions;
+    for (const std::wstring& entry : ovelcmd::StartupExemptionEntries()) {
+        bool seen = false;
+        for (const RegValue& v : exemptions) seen = seen || v.name == entry;
+        if (!seen) exemptions.push_back({entry, REG_SZ, entry});
+    }
+    ASSERT_EQ(exemptions.size(), 20u) << "one entry is listed twice";
+
+    struct Case {
+        const wchar_t* command;
+        Chassis chassis;
+        bool copies;
+        bool exemptions;
+        bool dockDefaults;
+    } rows[] = {
+        {L"CmdDeployment::CmdInstallationTask", Chassis::Notebook, true, true, false},
+        {L"CmdDeployment::CmdInstallationTask", Chassis::Slate, true, true, false},
+        {L"CmdDeployment::CmdInstallationTask", Chassis::AllInOne, false, true, false},
+        {L"CmdDeployment::CmdInstallationTask", Chassis::Desktop, false, true, false},
+        {L"CmdDeployment::CmdInstallationTaskForWin8", Chassis::Notebook, false, false, false},
+        {L"CmdDeployment::CmdInstallationTaskForWin8", Chassis::Slate, false, false, true},
+    };
+    for (const Case& c : rows) {
+        const std::string name = ::testing::PrintToString(std::wstring(c.command)) + " chassis " +
+                                 std::to_string(static_cast<int>(c.chassis));
+        Clean();
+        startuptest::DeleteKeyTree(Store(L"Exempt"));
+        SetChassis(c.chassis);
+        Push(c.command, "");
+        EXPECT_EQ(Text(ovelcmd::kCurrentPathKey, L"60000", KEY_WOW64_64KEY), program) << name;
+        EXPECT_EQ(Text(ovelcmd::kCurrentPathKey, L"60000_Parameter", KEY_WOW64_64KEY), L"\"/s\"") << name;
+        for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
+            EXPECT_EQ(FileText(testsupport::SystemDir() + file), c.copies ? "suite copy" : "") << name;
+        if (c.exemptions) {
+            EXPECT_THAT(Values(Store(L"Exempt")), UnorderedElementsAreArray(exemptions)) << name;
+        } else {
+            EXPECT_THAT(Values(Store(L"Exempt")), IsEmpty()) << name;
+        }
+        EXPECT_EQ(Dword(kSettings, L"DockConnectionForPatch"),
+                  c.dockDefaults ? std::optional<DWORD>(0xFFFFFFFFu) : std::nullopt)
+            << name;
+        if (c.dockDefaults) {
+            EXPECT_EQ(Dword(kSettings, L"DockSound_on"), 1u) << name;
+        }
+    }
+
+    // A file already in the system folder stays as it is.
+    WriteFile(testsupport::SystemDir() + ovelcmd::kCredentialProvider32, "older");
+    Push(L"CmdDeployment::CmdCopyHiberOffCredProviderDll");
+    EXPECT_EQ(FileText(testsupport::SystemDir() + ovelcmd::kCredentialProvider32), "older");
+    EXPECT_EQ(FileText(testsupport::SystemDir() + ovelcmd::kCredentialProvider64), "suite copy");
+
+    ::SetCurrentDirectoryW(before);
+    for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
+        ::DeleteFileW((current + L"\\" + file).c_str());
+    ::RemoveDirectoryW(current.c_str());
+}
+
+TEST_F(DeploymentTest, CurrentPathProgramAndFastBootShortcutModels) {
+    EXPECT_EQ(ovelcmd::CurrentPathProgram(8, false), L"\"C:\\Program Files\\Korvane\\Ovel Settings\\kSettings.exe\"");
+    EXPECT_EQ(ovelcmd::CurrentPathProgram(9, false), L"\"C:\\Program Files\\Korvane\\Settings\\kSettings.exe\"");
+    EXPECT_EQ(ovelcmd::CurrentPathProgram(9, true), L"\"C:\\Program Files (x86)\\Korvane\\Settings\\kSettings.exe\"");
+    EXPECT_TRUE(ovelcmd::KeepsFastBootShortcut(L"NP900X3C-A01"));
+    EXPECT_FALSE(ovelcmd::KeepsFastBootShortcut(L"SIMNB 900X"));
+    EXPECT_EQ(ovelcmd::HelpVersionPath(L"C:\\"), L"C:\\help\\HelpVersion.ini");
+    EXPECT_EQ(ovelcmd::HelpVersionPath(L"C:\\Suite"), L"C:\\Suite\\help\\HelpVersion.ini");
+
+    // The simulated BIOS's model is not one that keeps the shortcut.
+    const std::wstring shortcut = ovelcmd::kFastBootShortcut;
+    ::CreateDirectoryW(shortcut.substr(0, shortcut.find_last_of(L'\\')).c_str(), nullptr);
+    WriteFile(shortcut, "link");
+    ovelcmd::RemoveFastBootShortcut();
+    EXPECT_FALSE(startuptest::IsFile(shortcut));
+}
+
+TEST_F(DeploymentTest, TaskUserIsTakenOnlyForTheSessionOrOwnAccount) {
+    ovelcmd::UserContext& context = ovelcmd::TheUserContext();
+    const std::wstring own = ovelcmd::OwnAccountName();
+    ASSERT_FALSE(own.empty());
+    context.SetUser(own);
+    ovelcmd::ApplyTaskUserName(L"NoSuchOvelUser");
+    EXPECT_EQ(context.GetUserName(), own);
+    ovelcmd::ApplyTaskUserName(L"");
+    EXPECT_EQ(context.GetUserName(), own);
+
+    // The console session's user (this process's account here) is kept.
+    ovelcmd::SetUserFromConsoleSession();
+    EXPECT_TRUE(ovel::EqualsNoCase(context.GetUserName(), own)) << ::testing::PrintToString(context.GetUserName());
+}
+
+TEST_F(DeploymentTest, BothRemovalTasksPutParkedStartupEntriesBackBeforeDeletingTheStore) {
+    const std::wstring tool = machine_.Program(L"tool.exe");
+    for (const wchar_t* command : {L"CmdDeployment::CmdUninstallTask", L"CmdDeployment::CmdUninstallTaskForWin8"}) {
+        const std::string name = ::testing::PrintToString(std::wstring(command));
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, startuptest::kRunKey, L"Parked", KEY_WOW64_32KEY);
+        PutValue(Store(L"HKLM"), L"Parked", L"\"" + tool + L"\" /parked");
+        PutValue(Store(L"Exempt"), L"OvelStart", L"OvelStart");
+        ovelcmd::RegisterCurrentPath();
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovelcmd::kFirstStartKey, L"FirstOOBE", 1);
+        Push(command, "");
+        EXPECT_THAT(Values(MachineRun32()), testing::ElementsAre(RegValue{L"Parked", REG_SZ, L"\"" + tool + L"\" /parked"}))
+            << name;
+        EXPECT_THAT(Values(Store(L"HKLM")), IsEmpty()) << name;
+        EXPECT_THAT(Values(Store(L"Exempt")), IsEmpty()) << name << ": the store goes with the suite's keys";
+        EXPECT_FALSE(Dword(ovelcmd::kFirstStartKey, L"FirstOOBE")) << name << ": the next installation starts afresh";
+        EXPECT_FALSE(Text(ovelcmd::kCurrentPathKey, L"60000", KEY_WOW64_64KEY)) << name;
+    }
+}
+
+}  // namespace

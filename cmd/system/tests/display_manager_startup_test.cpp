@@ -1,0 +1,117 @@
+// The display-manager start-up commands in this process on the simulated
+// notebook: the restart's language, the desktop's eco-mode switch and the
+// notebook's silent-mode switch-off with its message to the display manager.
+#include "power_fixture.h"
+
+#include <ovelcmd/engine/environment.h>
+#include <ovelcmd/system/display_manager_startup.h>
+#include <ovelcmd/system/silent_mode.h>
+
+#include <simnb/state.h>
+#include <testsupport/registry.h>
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace ecotest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+bool IsWindows8() { return ovelcmd::OsVersionCode() == 9; }
+const wchar_t* Startup() { return IsWindows8() ? L"CmdDisplayManager::CmdInitODMforWin8" : L"CmdDisplayManager::CmdInitODM"; }
+
+// A window titled "-Display Manager-" of this thread that records 0x33BF.
+class DisplayManagerWindow {
+public:
+    DisplayManagerWindow() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OvtDisplayManager";
+        ::RegisterClassW(&wc);
+        hwnd_ = ::CreateWindowW(wc.lpszClassName, L"-Display Manager-", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
+                                nullptr);
+        Messages().clear();
+    }
+    ~DisplayManagerWindow() { ::DestroyWindow(hwnd_); }
+    DisplayManagerWindow(const DisplayManagerWindow&) = delete;
+    DisplayManagerWindow& operator=(const DisplayManagerWindow&) = delete;
+    static std::vector<WPARAM>& Messages() {
+        static std::vector<WPARAM> messages;
+        return messages;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == 0x33BF) Messages().push_back(wParam);
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+class DisplayManagerStartupTest : public PowerTest {};
+
+TEST_F(DisplayManagerStartupTest, RestartStoresTheLanguageAndRunsTheStartup) {
+    const wchar_t* restart =
+        IsWindows8() ? L"CmdDisplayManager::CmdRestartInitODMforWin8" : L"CmdDisplayManager::CmdRestartInitODM";
+    struct Case {
+        const wchar_t* reported;
+        const wchar_t* stored;
+    } rows[] = {{L"0404", L"0C04"}, {L"0814", L"0414"}, {L"081D", L"041D"}, {L"0809", L"0809"}, {L"0412", L"0412"}};
+    for (const Case& c : rows) {
+        OVELCMD_HANDLE command = OVELCMD_GetCommand(restart);
+        ASSERT_NE(command, 0u);
+        OVELCMD_SetParamString(command, 0, L"");
+        OVELCMD_SetParamString(command, 1, c.reported);
+        EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+        EXPECT_EQ(ovelcmd::UiLanguageId(), c.stored) << ::testing::PrintToString(std::wstring(c.reported));
+    }
+}
+
+TEST_F(DisplayManagerStartupTest, DesktopSwitchesEcoModeByItsStateAndLeavesItAloneWhenUnsupported) {
+    SetPc(Pc::Desktop);
+    simnb::SetDword(L"EcoLibrary", L"Status", 1);
+    simnb::DeleteValue(L"EcoLibrary", L"Calls");
+    Push(Startup());
+    EXPECT_THAT(simnb::GetLines(L"EcoLibrary", L"Calls"), Contains(L"SetEcoMode"));
+    EXPECT_THAT(BiosCalls(0x74), ElementsAre(L"74: 81"));
+
+    simnb::SetDword(L"EcoLibrary", L"Status", 0);
+    simnb::DeleteValue(L"EcoLibrary", L"Calls");
+    ClearBiosCalls();
+    Push(Startup());
+    EXPECT_THAT(simnb::GetLines(L"EcoLibrary", L"Calls"), Not(Contains(L"SetEcoMode")));
+    EXPECT_THAT(simnb::GetLines(L"EcoLibrary", L"Calls"), Not(Contains(L"SetNormalMode")));
+    EXPECT_THAT(BiosCalls(0x74), IsEmpty());
+}
+
+TEST_F(DisplayManagerStartupTest, NotebookStartupSwitchesSilentModeOffAndTellsTheDisplayManager) {
+    if (IsWindows8()) GTEST_SKIP() << "the Windows 7 start-up";
+    DisplayManagerWindow window;
+    SetBios(L"SilentMode", 1);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovelcmd::kSilentModeKey, L"Mode", 1);
+    Push(L"CmdDisplayManager::CmdInitODM");
+    EXPECT_EQ(simnb::GetDword(L"Bios", L"SilentMode", 9), 0u);
+    EXPECT_THAT(DisplayManagerWindow::Messages(), ElementsAre(0u));
+    EXPECT_EQ(ovelcmd::SilentModeStatus(), 0);
+
+    // Off already: no message.
+    DisplayManagerWindow::Messages().clear();
+    Push(L"CmdDisplayManager::CmdInitODM");
+    EXPECT_THAT(DisplayManagerWindow::Messages(), IsEmpty());
+}
+
+TEST_F(DisplayManagerStartupTest, KeyboardLevelsAndRotationProgramPath) {
+    EXPECT_EQ(ovelcmd::KeyboardBacklightLevelsFor(5), 4);
+    for (int other : {0, 7, 8, 255}) EXPECT_EQ(ovelcmd::KeyboardBacklightLevelsFor(other), 8) << other;
+    EXPECT_EQ(ovelcmd::RotationProgramPath(L"C:\\Suite\\bin\\host.exe"), L"C:\\Suite\\AutoTurn.exe");
+}
+
+}  // namespace
+}  // namespace ecotest

@@ -1,0 +1,183 @@
+// The display-manager start-up commands and the system event commands pushed
+// from another process through the public API into the suite's command
+// server with the real engine, on a simulated notebook of the test's own.
+// Nothing here pushes the log-off or a resume that could hibernate: the
+// server makes the real calls.
+#include <cmdtest/real_engine.h>
+
+#include <simnb/state.h>
+#include <testsupport/process.h>
+#include <testsupport/registry.h>
+#include <testsupport/simstate.h>
+
+#include <gmock/gmock.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr wchar_t kPdlcore[] = L"Software\\Korvane\\pdlcore";
+
+bool Windows8() {
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ::GetVersionExW(&version);
+    return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
+}
+
+std::vector<std::wstring> BiosCalls(int function) {
+    wchar_t prefix[8];
+    std::swprintf(prefix, 8, L"%02X:", function);
+    std::vector<std::wstring> out;
+    for (const std::wstring& line : simnb::GetLines(L"Bios", L"Calls"))
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+void SetChassis(int chassisType) {
+    simnb::DeleteValue(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes");
+    simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(chassisType));
+}
+
+// The engine staged with the simulated notebook's WMI answers (the chassis).
+std::wstring EngineDir() { return testsupport::SuiteDir() + L"cmdserver-display\\"; }
+
+std::string Pushed(const char* command) { return std::string("get ") + command + " 1\npush 0\n"; }
+
+class StartupMachine {
+public:
+    StartupMachine() { testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kPdlcore, L"WebcamMicStatus"); }
+    ~StartupMachine() { testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kPdlcore, L"WebcamMicStatus"); }
+    testsupport::ScopedSimInstance sim{L"odm-startup"};
+};
+
+// The start-up by PC type: the keyboard levels, the radio buffer (Windows 7)
+// or the feature flags (Windows 8) and the stored webcam state of notebooks
+// and slates only. One machine per case: a process makes one shell desktop.
+struct StartupCase {
+    int chassis;
+    DWORD maxLevel;
+    const char* levels;
+    bool notebookSteps;
+};
+
+void CheckStartup(const StartupCase& c) {
+    const bool win8 = Windows8();
+    const std::string command = win8 ? "CmdDisplayManager::CmdInitODMforWin8" : "CmdDisplayManager::CmdInitODM";
+    const std::wstring wide(command.begin(), command.end());
+    StartupMachine machine;
+    SetChassis(c.chassis);
+    simnb::SetDword(L"Bios", L"KeyboardBacklightMaxLevel", c.maxLevel);
+    cmdtest::RealEngineSession session(EngineDir());
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    simnb::DeleteValue(L"Bios", L"Calls");
+    EXPECT_EQ(session.Run({L"get:" + wide, L"str:0=", L"push", win8 ? L"rint:1" : L"rint:2"}),
+              Pushed(command.c_str()) + (win8 ? "r1 " : "r2 ") + c.levels + "\n");
+    if (c.notebookSteps) {
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kPdlcore, L"WebcamMicStatus"), 11u);
+    } else {
+        EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kPdlcore, L"WebcamMicStatus"));
+    }
+    if (win8) {
+        EXPECT_EQ(BiosCalls(0x86).empty(), !c.notebookSteps);
+    } else {
+        const std::vector<std::wstring> deviceSets = BiosCalls(0x6A);
+        EXPECT_EQ(std::count(deviceSets.begin(), deviceSets.end(), L"6A: 01 01 01 02 02") > 0,
+                  c.notebookSteps || c.chassis == 13)
+            << "the radio buffer (an all-in-one sets the device status too)";
+        EXPECT_EQ(session.Run({L"get:CmdDisplayManager::CmdInitODM", L"push", L"rint:0"}), Pushed(command.c_str()) + "r0 0\n")
+            << "not a Starter edition";
+    }
+}
+
+TEST(DisplayManagerStartupThroughTheServer, Notebook) { CheckStartup({10, 5, "4", true}); }
+TEST(DisplayManagerStartupThroughTheServer, Slate) { CheckStartup({8, 0, "8", true}); }
+TEST(DisplayManagerStartupThroughTheServer, Desktop) { CheckStartup({3, 7, "8", false}); }
+TEST(DisplayManagerStartupThroughTheServer, AllInOne) { CheckStartup({13, 5, "4", false}); }
+
+// The restart starts the key hook and runs the start-up on a fresh
+// instance with the same user; on Windows 8 the language it sets reaches
+// the BIOS feature flags ("0422" configures the IME keys).
+TEST(DisplayManagerStartupThroughTheServer, RestartStartsTheKeyHookAndRunsTheStartup) {
+    StartupMachine machine;
+    SetChassis(10);
+    cmdtest::RealEngineSession session(EngineDir());
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    const bool win8 = Windows8();
+    const wchar_t* restart = win8 ? L"CmdDisplayManager::CmdRestartInitODMforWin8" : L"CmdDisplayManager::CmdRestartInitODM";
+    const std::string restartName(restart, restart + std::wcslen(restart));
+    for (const wchar_t* language : {L"0409", L"0422"}) {
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kPdlcore, L"WebcamMicStatus");
+        simnb::DeleteValue(L"Bios", L"Calls");
+        EXPECT_EQ(session.Run({std::wstring(L"get:") + restart, L"str:0=", std::wstring(L"str:1=") + language, L"push"}),
+                  Pushed(restartName.c_str()));
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kPdlcore, L"WebcamMicStatus"), 11u) << "the start-up ran";
+        if (win8) {
+            const std::vector<std::wstring> flags = BiosCalls(0x86);
+            ASSERT_FALSE(flags.empty());
+            EXPECT_EQ(flags.back(), std::wstring(L"86: 80 ") + (std::wstring(language) == L"0422" ? L"EF" : L"E7"));
+        }
+    }
+    EXPECT_EQ(session.Run({L"get:CmdKeyhook::CmdIsRunning", L"push", L"rint:0"}),
+              Pushed("CmdKeyhook::CmdIsRunning") + "r0 1\n");
+}
+
+// The event commands through the server: the display-manager pairs, any
+// monitor value, the restart recorded, and a machine without the BIOS
+// library keeps its server.
+TEST(SystemEventsThroughTheServer, EventsPowerChangeAndRestart) {
+    testsupport::ScopedSimInstance sim(L"events-transport");
+    SetChassis(10);
+    simnb::DeleteValue(L"Recorder", L"shutdown.exe");
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    simnb::DeleteValue(L"Bios", L"Calls");
+    EXPECT_EQ(session.Run({L"get:CmdSystemEventHander::CmdOnSuspend", L"push", L"get:CmdSystemEventHander::CmdOnSessionChange",
+                           L"int:0=1", L"push"}),
+              Pushed("CmdSystemEventHander::CmdOnSuspend") + Pushed("CmdSystemEventHander::CmdOnSessionChange"));
+    if (Windows8()) {
+        EXPECT_THAT(BiosCalls(0x09), IsEmpty());
+    } else {
+        EXPECT_THAT(BiosCalls(0x09), ElementsAre(L"09: 83", L"09: 82", L"09: 03", L"09: 02"));
+    }
+
+    for (const wchar_t* value : {L"0", L"1", L"-1", L"2147483647", L"-2147483648", L"4096"}) {
+        EXPECT_EQ(session.Run({L"get:CmdSystemEventHander::CmdOnPowerChange", std::wstring(L"int:0=") + value, L"push"}),
+                  Pushed("CmdSystemEventHander::CmdOnPowerChange"));
+    }
+    EXPECT_EQ(session.Run({L"get:CmdSystemEventHander::SystemReboot", L"push"}),
+              Pushed("CmdSystemEventHander::SystemReboot"));
+    std::vector<std::wstring> lines;
+    for (int waited = 0; waited < 5000 && lines.empty(); waited += 50) {
+        ::Sleep(50);
+        lines = simnb::GetLines(L"Recorder", L"shutdown.exe");
+    }
+    EXPECT_THAT(lines, ElementsAre(L"-r -t 00"));
+    EXPECT_EQ(session.Run({L"get:CmdKeyhook::CmdIsRunning", L"push"}), Pushed("CmdKeyhook::CmdIsRunning"))
+        << "the server still answers";
+}
+
+TEST(SystemEventsThroughTheServer, AMissingBiosLibraryLeavesTheServerRunning) {
+    testsupport::ScopedSimInstance sim(L"events-no-bios");
+    SetChassis(10);
+    simnb::SetDword(L"Bios", L"Absent", 1);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    EXPECT_EQ(session.Run({L"get:CmdSystemEventHander::CmdOnSuspend", L"push", L"get:CmdSystemEventHander::CmdOnLogOff",
+                           L"push", L"get:CmdSystemEventHander::CmdOnQueryEndSession", L"push"}),
+              Pushed("CmdSystemEventHander::CmdOnSuspend") + Pushed("CmdSystemEventHander::CmdOnLogOff") +
+                  Pushed("CmdSystemEventHander::CmdOnQueryEndSession"));
+    EXPECT_EQ(session.Run({L"get:CmdDisplayManager::CmdInitODM", L"push", L"rint:2"}),
+              Pushed("CmdDisplayManager::CmdInitODM") + "r2 8\n");
+    EXPECT_EQ(session.Run({L"get:CmdKeyhook::CmdIsRunning", L"push"}), Pushed("CmdKeyhook::CmdIsRunning"));
+}
+
+}  // namespace
