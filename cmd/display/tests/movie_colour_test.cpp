@@ -10,6 +10,7 @@
 
 #include <ovelcmd/engine/catalogue.h>
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/ovelcmd.h>
 
 #include <ovelbase/Observer.h>
 
@@ -244,10 +245,28 @@ TEST_F(MovieColourTest, AQueueReportsEachRunOfABurstOnce) {
     player.End();
 }
 
+Lines& RelayTexts() {
+    static Lines texts;
+    return texts;
+}
+
+void OnReport(OVELCMD_HANDLE handle) {
+    wchar_t name[128] = {};
+    OVELCMD_GetCommandName(handle, name, 128);
+    if (std::wstring(name) != L"MovieColorEnhancer::CmdEffectorObserver") return;
+    wchar_t text[128] = {};
+    OVELCMD_GetEventString(handle, 2, text, 128);
+    RelayTexts().push_back(std::to_wstring(OVELCMD_IsXmlNotifyEnabled(handle)) + L" " +
+                           std::to_wstring(OVELCMD_GetEventValue(handle, 1)) + L" " + text);
+}
+
 // The hidden window in this process: the hook library stand-in reports a
-// player's window, and the player's end brings the stored mode back.
+// player's window, and the player's end brings the stored mode back; the
+// relay reports both changes to the engine's observers.
 TEST_F(MovieColourTest, TheWindowFollowsAPlayerReportedByTheHook) {
     ovelcmd::BuildCommandCatalogue();
+    RelayTexts().clear();
+    OVELCMD_AttachCmdObserver(&OnReport);
     SetUserDword(kSettingsHubKey, L"Display_ColorMode", 3);
     simnb::DeleteValue(L"WindowHook", L"Calls");
     MovieColorEnhancer::CmdStart start;
@@ -274,6 +293,10 @@ TEST_F(MovieColourTest, TheWindowFollowsAPlayerReportedByTheHook) {
     for (int i = 0; i < 100 && effector_.MovieModeActive(); ++i) Pump(50);
     EXPECT_FALSE(effector_.MovieModeActive());
     EXPECT_EQ(StoredMode(), 3u);
+
+    OVELCMD_DetachCmdObserver(&OnReport);
+    // The window's own attach command ends first, without XML notification.
+    EXPECT_EQ(RelayTexts(), (Lines{L"0 0 ", L"1 1 Show Icon (Movie Color On)", L"1 0 Show Icon (Movie Color Off)"}));
 
     MovieColorEnhancer::CmdStop stop;
     stop.Run();
