@@ -17,7 +17,9 @@
 #include <testsupport/process.h>
 
 #include <windows.h>
+#include <wtsapi32.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,6 +306,105 @@ TEST_F(MovieColourTest, TheWindowFollowsAPlayerReportedByTheHook) {
     MovieColorEnhancer::CmdIsRunning running;
     running.Run();
     EXPECT_EQ(Result(running), 0);
+}
+
+// The window's messages, sent in this process: the monitor coming on saves
+// the stored mode, a session change re-applies it through the effector
+// (saved mode + 20), and nothing reaches the effector while the switch is off.
+TEST_F(MovieColourTest, SessionChangesReapplyTheModeSavedAtTheMonitorsPowerOn) {
+    ovelcmd::BuildCommandCatalogue();
+    MovieColorEnhancer::CmdStart start;
+    start.Run();
+    HWND window = ::FindWindowW(nullptr, kMovieColorEnhancerTitle);
+    ASSERT_NE(window, nullptr);
+    SetUserDword(kSettingsHubKey, L"Display_ColorMode", 1);
+    // {02731015-4510-4526-99E6-E5A17EBD1AEA}: the monitor's power state.
+    POWERBROADCAST_SETTING setting = {{0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}},
+                                      sizeof(DWORD), {1}};
+    EXPECT_EQ(::SendMessageW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&setting)),
+              TRUE);
+    EXPECT_EQ(::SendMessageW(window, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0), 0);
+    SetUserDword(kSettingsHubKey, L"Display_ColorMode", 0);
+
+    pulses_.seen.clear();
+    ::SendMessageW(window, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    EXPECT_EQ(pulses_.seen, Lines{L"APPLIED 1"});  // 21 is mode 1
+    EXPECT_EQ(StoredMode(), 1u);
+    ::SendMessageW(window, WM_WTSSESSION_CHANGE, 3, 0);  // a remote connect: nothing
+    SetColorEngineOnCached(false);
+    ::SendMessageW(window, WM_WTSSESSION_CHANGE, WTS_SESSION_LOGON, 0);
+    EXPECT_EQ(pulses_.seen, Lines{L"APPLIED 1"});
+
+    // The window's end puts the effector back to STANDARD.
+    MovieColorEnhancer::CmdStop stop;
+    stop.Run();
+    EXPECT_EQ(pulses_.seen, (Lines{L"APPLIED 1", L"RESTORED 0"}));
+}
+
+// The OBSERVER parameter comes from any client as a number: anything but the
+// engine's own window object is taken as the placeholder and never called.
+TEST_F(MovieColourTest, AnObserverNumberFromAClientIsNeverCalled) {
+    ovelcmd::BuildCommandCatalogue();
+    for (int attach : {1, 2}) {
+        MovieColorEnhancer::CmdEffectorObserver observer;
+        observer.SetParam(0, attach);
+        observer.SetParam(1, reinterpret_cast<void*>(static_cast<std::intptr_t>(0x12345678)));
+        observer.Run();
+    }
+    Player player(L"vlc.exe", {L"atiumdva.dll"});
+    ASSERT_TRUE(player.Ready());
+    effector_.DetectVideoPlayback(player.Pid());  // the relay forwards the pulse: nothing crashes
+    EXPECT_TRUE(effector_.MovieModeActive());
+    effector_.RestoreIfLastPlayer(player.Pid());
+    EXPECT_EQ(pulses_.seen, (Lines{L"MOVIE_COLOR_ON 0", L"APPLIED 1", L"MOVIE_COLOR_OFF 1", L"RESTORED 0"}));
+    MovieColorEnhancer::CmdEffectorObserver detach;
+    detach.SetParam(0, 0);
+    detach.SetParam(1, reinterpret_cast<void*>(static_cast<std::intptr_t>(0x12345678)));
+    detach.Run();
+    player.End();
+}
+
+TEST_F(MovieColourTest, ApplyAndRestoreCommandsSkipWhatIsNotTheirs) {
+    MovieColorEnhancer::CmdApplyEffect none;
+    none.SetParam(0, 0);
+    none.Run();
+    EXPECT_FALSE(effector_.MovieModeActive());
+    MovieColorEnhancer::CmdRestoreEffect restore;
+    restore.SetParam(0, static_cast<int>(::GetCurrentProcessId()));  // not colour-applied
+    EXPECT_TRUE(restore.IsRunning());
+    restore.Run();
+    EXPECT_FALSE(restore.IsRunning());
+    EXPECT_FALSE(restore.IsTimerOn());
+}
+
+// The hook library goes with the engine: FinishHook only when the window
+// started the hook, also after the window is gone.
+TEST_F(MovieColourTest, TheHookIsFinishedOnlyWhenItWasStarted) {
+    HookLibraryState& hook = TheHookLibrary();
+    ASSERT_NE(hook.library, nullptr);
+    ASSERT_EQ(hook.users, 1);
+    // A fresh load, as after the engine's load, whatever earlier tests started.
+    UnloadHooksDll();
+    LoadHooksDll();
+    EXPECT_EQ(hook.hookStarted, 0);
+    simnb::DeleteValue(L"WindowHook", L"Calls");
+    UnloadHooksDll();  // the engine's unload, no window ever made
+    EXPECT_EQ(hook.library, nullptr);
+    LoadHooksDll();
+    ASSERT_NE(hook.library, nullptr);
+    EXPECT_EQ(simnb::GetLines(L"WindowHook", L"Calls"), Lines{});
+
+    ovelcmd::BuildCommandCatalogue();
+    MovieColorEnhancer::CmdStart start;
+    start.Run();
+    MovieColorEnhancer::CmdStop stop;
+    stop.Run();
+    EXPECT_EQ(hook.hookStarted, 1);
+    UnloadHooksDll();
+    LoadHooksDll();
+    const Lines calls = simnb::GetLines(L"WindowHook", L"Calls");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], L"FinishHook");
 }
 
 }  // namespace
