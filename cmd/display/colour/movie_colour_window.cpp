@@ -36,7 +36,13 @@ using InitLibraryFn = int(__cdecl*)();
 
 MovieColorEnhancerWnd* g_window = nullptr;
 bool g_classRegistered = false;
-HPOWERNOTIFY g_powerNotify = nullptr;
+// Made once per engine load, for the first window; released at unload.
+struct PowerNotifyRegistration {
+    HPOWERNOTIFY handle = nullptr;
+    ~PowerNotifyRegistration() {
+        if (handle) ::UnregisterPowerSettingNotification(handle);
+    }
+} g_powerNotify;
 
 ChangeWindowMessageFilterFn MessageFilter() {
     static const auto filter = reinterpret_cast<ChangeWindowMessageFilterFn>(
@@ -247,9 +253,9 @@ void MovieColorEnhancerWnd::OnCreate(HWND hwnd) {
             init();
         ::FreeLibrary(library);
     }
-    if (OsVersionCode() >= kOsVista && !g_powerNotify) {
-        g_powerNotify = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-        if (!g_powerNotify) Debug(L"Failed to register for notification of power scheme changes!");
+    if (OsVersionCode() >= kOsVista && !g_powerNotify.handle) {
+        g_powerNotify.handle = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
+        if (!g_powerNotify.handle) Debug(L"Failed to register for notification of power scheme changes!");
     }
     GetGraphicsVendor();
     auditMode_ = CachedAuditMode();

@@ -3,6 +3,8 @@
 // values, each reset around every test.
 #pragma once
 
+#include "colour_image_state.h"
+
 #include <ovelbase/Command.h>
 
 #include <simnb/state.h>
@@ -50,6 +52,7 @@ protected:
 
 private:
     testsupport::ScopedSimInstance sim_{L"colour"};
+    ScopedCompleteImageState notAudit_;
 };
 
 }  // namespace colourtest

@@ -3,6 +3,8 @@
 // values land in the user's hive, the hidden window answers by its title,
 // and a player reported by the hook library stand-in switches the colour
 // mode there and back while a client's XML monitor hears the relay.
+#include "colour_image_state.h"
+
 #include <cmdtest/real_engine.h>
 
 #include <testsupport/process.h>
@@ -64,6 +66,7 @@ protected:
         ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kMovieColorKey, L"ColorEngineOnOff");
     }
     testsupport::ScopedSimInstance machine_{L"colour-transport"};
+    colourtest::ScopedCompleteImageState notAudit_;
 };
 
 TEST_F(ColourThroughTheServer, EveryCommandIsFoundByName) {
