@@ -35,6 +35,7 @@
 #include <ovelcmd/display/audio_effect.h>
 #include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/display/panel_3d_commands.h>
+#include <ovelcmd/display/colour_commands.h>
 #include <ovelcmd/system/program_execution.h>
 #include <ovelcmd/system/uac_level.h>
 #include <ovelcmd/system/game_mode_commands.h>
@@ -85,7 +86,7 @@ const CategorySpec kCategories[] = {
 // many classes each brings.
 const RegistrationBlock kRegistrationBlocks[] = {
     // 1. MovieColorEnhancer::CmdSetColorMode.
-    {L"Graphic", {}},
+    {L"Graphic", {MakePrototype<MovieColorEnhancer::CmdSetColorMode>}},
     // 2. CmdIsAuditMode, CmdSetCurrentUserName, CmdGetCurrentUserName,
     //    CmdGetCurrentUserSID, CmdGetUserPermissionLevel,
     //    CmdSetProgramPermissionLevel, CmdGetProgramPermissionLevel,
@@ -95,7 +96,12 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdGetCurrentUserSID>, MakePrototype<CmdGetUserPermissionLevel>,
       MakePrototype<CmdSetProgramPermissionLevel>, MakePrototype<CmdGetProgramPermissionLevel>}},
     // 3. MovieColorEnhancer (10).
-    {L"MovieColorEnhancer", {}},
+    {L"MovieColorEnhancer",
+     {MakePrototype<MovieColorEnhancer::CmdStart>, MakePrototype<MovieColorEnhancer::CmdStop>,
+      MakePrototype<MovieColorEnhancer::CmdIsRunning>, MakePrototype<MovieColorEnhancer::CmdSetOn>,
+      MakePrototype<MovieColorEnhancer::CmdSetOff>, MakePrototype<MovieColorEnhancer::CmdIsOn>,
+      MakePrototype<MovieColorEnhancer::CmdApplyEffect>, MakePrototype<MovieColorEnhancer::CmdRestoreEffect>,
+      MakePrototype<MovieColorEnhancer::CmdSetColorMode>, MakePrototype<MovieColorEnhancer::CmdEffectorObserver>}},
     // 4. CmdSettingsHub (5), CmdPageInitialization (15), CmdMuiTest (3),
     //    CmdShiftora::HasShiftoraStatus (24).
     {L"SettingsHub",
@@ -189,7 +195,11 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdLCDBrightness::GetALSACStatus>, MakePrototype<CmdLCDBrightness::GetALSDCStatus>,
       MakePrototype<CmdLCDBrightness::SetALS>, MakePrototype<CmdLCDBrightness::SetALSACStatus>,
       MakePrototype<CmdLCDBrightness::SetALSDCStatus>, MakePrototype<CmdLCDBrightness::GetBrightnessLevel>,
-      MakePrototype<CmdLCDBrightness::SetBrightnessLevel>, MakePrototype<CmdLCDBrightness::GetBrightnessSupportMode>}},
+      MakePrototype<CmdLCDBrightness::SetBrightnessLevel>, MakePrototype<CmdLCDBrightness::GetBrightnessSupportMode>,
+      // CmdDisplayColor
+      MakePrototype<CmdDisplayColor::GetStatus>, MakePrototype<CmdDisplayColor::GetColorMode>,
+      MakePrototype<CmdDisplayColor::SetColorMode>, MakePrototype<CmdDisplayColor::SetAutoColorMode>,
+      MakePrototype<CmdDisplayColor::GetIntelSupport>, MakePrototype<CmdDisplayColor::RecoverColorMode>}},
     // 9. CmdWiredNetwork (11).
     {L"Lan", {}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).

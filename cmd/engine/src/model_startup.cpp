@@ -31,6 +31,7 @@
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/network/touch.h>
+#include <ovelcmd/display/colour.h>
 
 namespace ovelcmd {
 
@@ -75,7 +76,7 @@ const StartupStep kModelStartup[] = {
     {L"fast on", &InitFastOn},
     {L"fast start", &InitFastStart},
     {L"battery life extender", &InitBatteryLifeExtend},
-    {L"display colour", nullptr},             // InitColorLibrary
+    {L"display colour", &display::InitColorLibrary},
     {L"airplane-mode monitor", nullptr},      // InitAirplaneMonitor
     {L"max performance", &InitMaxPerformanceStep},
     {L"Vardex display", &display::InitVardexDisplay},

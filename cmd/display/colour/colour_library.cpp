@@ -1,0 +1,186 @@
+#include <ovelcmd/display/colour.h>
+
+#include <ovelcmd/engine/engine.h>
+#include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/system/process_start.h>
+
+#include <ovel/library_loader.h>
+#include <ovel/module_path.h>
+#include <ovel/session_start.h>
+#include <ovel/unique_handle.h>
+
+#include <objbase.h>
+#include <userenv.h>
+#include <windows.h>
+#include <wtsapi32.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace ovelcmd::display {
+
+namespace {
+
+constexpr wchar_t kSettingsHubKey[] = L"Software\\Korvane\\settingshub";
+constexpr wchar_t kColourModeValue[] = L"Display_ColorMode";
+constexpr int kGammaTableBeforeMode = 4;
+
+using InitLibraryFn = int(__cdecl*)();
+using SetColourModeFn = int(__cdecl*)(int mode);
+using SetGammaFn = void(__cdecl*)(int table);
+
+std::atomic<DWORD> g_programWait{kColourModeProgramWaitMs};
+
+template <typename Fn>
+Fn Export(const char* name) noexcept {
+    HMODULE library = TheColourLibrary().library;
+    if (!library) return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+}
+
+// The vendor's init function, inside a COM scope of its own; 0 without it.
+int InitVendor(const char* name) noexcept {
+    if (!TheColourLibrary().library) return 0;
+    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    int result = 0;
+    if (auto init = Export<InitLibraryFn>(name)) result = init();
+    ::CoUninitialize();
+    return result;
+}
+
+void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
+
+}  // namespace
+
+ColourLibraryState& TheColourLibrary() noexcept {
+    static ColourLibraryState state;
+    return state;
+}
+
+void InitColorLibrary() noexcept {
+    ColourLibraryState& state = TheColourLibrary();
+    if (state.initialised) return;
+    state.library = ovel::LoadSuiteLibrary(kColourLibrary);
+    if (state.intelColorSupport == 2) state.intelColorSupport = InitVendor("DllInitIntelLibrary");
+    if (state.nvidiaColorSupport == 2) state.nvidiaColorSupport = InitVendor("DllInitNVidiaLibrary");
+    Debug(state.library ? L"DisplayColor: colour library loaded\n" : L"DisplayColor: no colour library\n");
+    state.initialised = true;
+    WriteCompletionLine(L"DisplayColor");
+}
+
+int ReadDisplayColorMode() noexcept {
+    const std::wstring text = ReadUserRegistryValue(HKEY_CURRENT_USER, kSettingsHubKey, kColourModeValue,
+                                                    kUserValueNumber);
+    return text.empty() ? 0 : _wtoi(text.c_str());
+}
+
+int ReadDisplayColorModeNo10() noexcept {
+    const int mode = ReadDisplayColorMode();
+    return mode == 10 ? 0 : mode;
+}
+
+void WriteDisplayColorMode(int mode) noexcept {
+    try {
+        WriteUserRegistryValue(HKEY_CURRENT_USER, kSettingsHubKey, kColourModeValue, kUserValueNumber,
+                               std::to_wstring(mode), 0);
+    } catch (...) {
+        Debug(L"DisplayColor: the colour mode could not be stored\n");
+    }
+}
+
+void SetColourModeProgramWait(DWORD milliseconds) noexcept { g_programWait = milliseconds; }
+
+int StartProcessInUserSession(const std::wstring& program, const std::wstring& arguments, bool hidden) noexcept {
+    try {
+        const std::wstring line = ComposeStartLine(program, arguments);
+        if (line.empty()) return 0;
+        const DWORD session = ::WTSGetActiveConsoleSessionId();
+        const DWORD pid = ovel::FindSessionProcess(L"explorer.exe", session);
+        if (pid == 0) return 0;
+        ovel::UniqueHandle shell(::OpenProcess(MAXIMUM_ALLOWED, FALSE, pid));
+        if (!shell) return 0;
+        ovel::UniqueHandle token;
+        if (!::OpenProcessToken(shell.get(), 0x201EB, token.put())) return 0;
+        ovel::UniqueHandle user;
+        if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary,
+                                user.put()))
+            return 0;
+        DWORD id = session;
+        ::SetTokenInformation(user.get(), TokenSessionId, &id, sizeof id);
+        if (!EnablePrivilegeIfPossible(user.get(), SE_TCB_NAME)) return 0;
+
+        void* environment = nullptr;
+        DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE;
+        if (::CreateEnvironmentBlock(&environment, user.get(), TRUE)) flags |= CREATE_UNICODE_ENVIRONMENT;
+        else environment = nullptr;
+        const std::wstring folder = ovel::FolderOfPath(program);
+        std::vector<wchar_t> command(line.begin(), line.end());
+        command.push_back(L'\0');
+        wchar_t desktop[] = L"winsta0\\default";
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        si.lpDesktop = desktop;
+        if (hidden) {
+            si.dwFlags = STARTF_USESHOWWINDOW;
+            si.wShowWindow = SW_HIDE;
+        }
+        PROCESS_INFORMATION pi = {};
+        const BOOL created = ::CreateProcessAsUserW(user.get(), program.c_str(), command.data(), nullptr, nullptr,
+                                                    FALSE, flags, environment,
+                                                    folder.empty() ? nullptr : folder.c_str(), &si, &pi);
+        if (environment) ::DestroyEnvironmentBlock(environment);
+        if (!created) return 0;
+        ::CloseHandle(pi.hThread);
+        ovel::UniqueHandle process(pi.hProcess);
+        // A program that has not answered within the wait has not applied the
+        // mode: only an exit code of 1 counts.
+        if (::WaitForSingleObject(process.get(), g_programWait.load()) != WAIT_OBJECT_0) {
+            Debug(L"DisplayColor: the colour-mode program did not end in time\n");
+            return 0;
+        }
+        DWORD exitCode = 0;
+        return ::GetExitCodeProcess(process.get(), &exitCode) && exitCode == 1 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int RunGfxColorMode(int mode) noexcept {
+    try {
+        const std::wstring program = ovel::ProgramFolder() + kColourModeProgram;
+        if (StartProcessInUserSession(program, std::to_wstring(mode), true) == 1) WriteDisplayColorMode(mode);
+    } catch (...) {
+    }
+    return 1;
+}
+
+int SetNVidiaColorMode(int mode) noexcept {
+    if (!TheColourLibrary().library) return 0;
+    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    bool done = false;
+    if (auto set = Export<SetColourModeFn>("DllSetNVidiaColorMode")) done = set(mode) == 1;
+    ::CoUninitialize();
+    if (done) WriteDisplayColorMode(mode);
+    return done ? 1 : 0;
+}
+
+void ApplyDisplayColorMode(int mode) noexcept {
+    if (ChassisKind() == kChassisDesktop) return;
+    InitColorLibrary();
+    const ColourLibraryState& state = TheColourLibrary();
+    if (state.intelColorSupport == 1) {
+        RunGfxColorMode(mode);
+    } else if (state.nvidiaColorSupport == 1) {
+        SetNVidiaColorMode(mode);
+    } else {
+        if (auto gamma = Export<SetGammaFn>("DllSetPredefinedGamma")) {
+            gamma(kGammaTableBeforeMode);
+            gamma(mode);
+        }
+        WriteDisplayColorMode(mode);
+    }
+}
+
+}  // namespace ovelcmd::display

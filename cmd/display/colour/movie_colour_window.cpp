@@ -1,0 +1,316 @@
+#include <ovelcmd/display/colour_commands.h>
+
+#include <ovelcmd/display/colour.h>
+
+#include <ovelcmd/engine/command_processor.h>
+#include <ovelcmd/engine/engine.h>
+#include <ovelcmd/engine/environment.h>
+#include <ovelcmd/ovelcmd.h>
+
+#include <ovel/library_loader.h>
+#include <ovel/module_path.h>
+
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+using namespace ovelcmd;
+using namespace ovelcmd::display;
+
+namespace {
+
+constexpr wchar_t kHookLibrary[] = L"RevADI.dll";
+constexpr char kXmlNotifyKey[] = "__ENABLE_XML_NOTIFY__";
+constexpr int kOsVista = 7;
+constexpr int kSessionBase = 20;
+// {02731015-4510-4526-99E6-E5A17EBD1AEA}
+constexpr GUID kMonitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+constexpr UINT kFilteredMessages[] = {kWmPlayerWindowCreated, kWmMovieColorEnable, kWmPlayerWindowDestroyed,
+                                      WM_POWERBROADCAST,      WM_WTSSESSION_CHANGE, WM_INPUT,
+                                      0x46E};
+
+using ChangeWindowMessageFilterFn = BOOL(WINAPI*)(UINT message, DWORD flag);
+using InitLibraryFn = int(__cdecl*)();
+
+MovieColorEnhancerWnd* g_window = nullptr;
+bool g_classRegistered = false;
+// Made once per engine load, for the first window; released at unload.
+struct PowerNotifyRegistration {
+    HPOWERNOTIFY handle = nullptr;
+    ~PowerNotifyRegistration() {
+        if (handle) ::UnregisterPowerSettingNotification(handle);
+    }
+} g_powerNotify;
+
+ChangeWindowMessageFilterFn MessageFilter() {
+    static const auto filter = reinterpret_cast<ChangeWindowMessageFilterFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilter")));
+    return filter;
+}
+
+void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
+
+// Gets a fresh command by name, lets `fill` set it, and pushes it as the
+// engine (no elevation hold, XML notification off). Nothing when the
+// catalogue has no such command.
+void PushByName(const wchar_t* name, const std::function<void(Command&)>& fill) {
+    const OVELCMD_HANDLE handle = OVELCMD_GetCommand(name);
+    if (handle == 0) return;
+    try {
+        auto command = LookupInstance(handle);
+        if (!command) return;
+        fill(*command.get());
+        command->setValue(kXmlNotifyKey, 0);
+    } catch (...) {
+        Debug(std::wstring(L"MovieColorEnhancer: ") + name + L" could not be filled\n");
+        OVELCMD_DeleteCommand(handle);
+        return;
+    }
+    OVELCMD_PushCommand(handle, 1);
+}
+
+void PushObserverChange(int attach, MovieColorEnhancerWnd* window) {
+    PushByName(L"MovieColorEnhancer::CmdEffectorObserver", [&](Command& command) {
+        command.SetParam(0, attach);
+        command.SetParam(1, static_cast<void*>(static_cast<Observer*>(window)));
+    });
+}
+
+int IntParam(const Command& command, int index) {
+    int value = 0;
+    try {
+        command.GetParam(index, value);
+    } catch (...) {
+    }
+    return value;
+}
+
+// The process-wide hook library state; the engine's load and unload run it.
+struct HookLibraryLifetime {
+    HookLibraryLifetime() { LoadHooksDll(); }
+    ~HookLibraryLifetime() { UnloadHooksDll(); }
+} g_hookLifetime;
+
+}  // namespace
+
+namespace ovelcmd::display {
+
+// ---- Hook library --------------------------------------------------------------------
+
+HookLibraryState& TheHookLibrary() noexcept {
+    static HookLibraryState state;
+    return state;
+}
+
+void LoadHooksDll() noexcept {
+    HookLibraryState& state = TheHookLibrary();
+    if (state.users == 0) {
+        state.library = ovel::LoadSuiteLibrary(kHookLibrary);
+        if (state.library) {
+            state.initHooks = reinterpret_cast<void(__cdecl*)(HWND)>(
+                reinterpret_cast<void*>(::GetProcAddress(state.library, "InitHooksDll")));
+            state.finishHook = reinterpret_cast<void(__cdecl*)()>(
+                reinterpret_cast<void*>(::GetProcAddress(state.library, "FinishHook")));
+        } else {
+            // The engine may be loading under the loader lock in a service:
+            // nobody could answer a message box.
+            ::OutputDebugStringW(L"Can't find RevADI.dll\n");
+        }
+    }
+    ++state.users;
+    state.hookStarted = 0;
+}
+
+void UnloadHooksDll() noexcept {
+    HookLibraryState& state = TheHookLibrary();
+    if (state.users > 0) --state.users;
+    if (state.users != 0) return;
+    if (state.finishHook && state.hookStarted == 1) state.finishHook();
+    state.hookStarted = 0;
+    if (state.library) ::FreeLibrary(state.library);
+    state.library = nullptr;
+    state.initHooks = nullptr;
+    state.finishHook = nullptr;
+}
+
+// ---- Window object -------------------------------------------------------------------
+
+MovieColorEnhancerWnd& MovieColorEnhancerWnd::Instance() {
+    if (!g_window) g_window = new MovieColorEnhancerWnd;
+    return *g_window;
+}
+
+MovieColorEnhancerWnd* MovieColorEnhancerWnd::Existing() noexcept { return g_window; }
+
+MovieColorEnhancerWnd::MovieColorEnhancerWnd()
+    : created_(std::make_unique<OnMoviePlayerWinCreate>(::GetCurrentProcessId())),
+      destroyed_(std::make_unique<OnMoviePlayerWinDestroy>(::GetCurrentProcessId())) {
+    SetValue("COLOR_MODE", 0);
+}
+
+MovieColorEnhancerWnd::~MovieColorEnhancerWnd() {
+    if (g_window == this) g_window = nullptr;
+}
+
+void MovieColorEnhancerWnd::Create(HINSTANCE instance) {
+    if (window_) return;
+    instance_ = instance ? instance : ovel::ModuleOf(reinterpret_cast<const void*>(&MovieColorEnhancerWnd::WindowProc));
+    if (!g_classRegistered) {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = &MovieColorEnhancerWnd::WindowProc;
+        wc.hInstance = instance_;
+        wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = kMovieColorEnhancerTitle;
+        if (!::RegisterClassExW(&wc)) return;
+        g_classRegistered = true;
+    }
+    HWND window = ::CreateWindowExW(0, kMovieColorEnhancerTitle, kMovieColorEnhancerTitle, WS_OVERLAPPEDWINDOW, 0, 0,
+                                    0, 0, nullptr, nullptr, instance_, nullptr);
+    if (window) ::ShowWindow(window, SW_HIDE);
+}
+
+void MovieColorEnhancerWnd::Destroy() {
+    if (window_ && ::IsWindow(window_)) ::DestroyWindow(window_);
+}
+
+LRESULT CALLBACK MovieColorEnhancerWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Instance().Handle(hwnd, message, wParam, lParam);
+    } catch (...) {
+        Debug(L"MovieColorEnhancer: a message could not be handled\n");
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT MovieColorEnhancerWnd::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(hwnd);
+        break;
+    case WM_DESTROY:
+        OnDestroy();  // may delete this object
+        break;
+    case WM_POWERBROADCAST:
+        if (wParam != PBT_POWERSETTINGCHANGE) return 0;
+        if (const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
+            setting && ::IsEqualGUID(setting->PowerSetting, kMonitorPowerOn))
+            OnMonitorPowerChange();
+        return TRUE;
+    case kWmMovieColorEnable:
+        if (wParam == kMovieColorEnableCode) {
+            if (lParam == 0) {
+                SetColorEngineOnCached(true);
+                StoreColorEngineOnOff(true);
+            } else {
+                ClearColorEngineOn();
+            }
+        }
+        break;
+    case kWmPlayerWindowCreated:
+    case kWmPlayerWindowDestroyed:
+    case WM_WTSSESSION_CHANGE: {
+        if (!IsColorEngineOnCached() || auditMode_) return 0;
+        if (message == WM_WTSSESSION_CHANGE) {
+            if (wParam >= WTS_SESSION_LOGON && wParam <= WTS_SESSION_UNLOCK) OnSessionChange(wParam);
+            break;
+        }
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(reinterpret_cast<HWND>(wParam), &processId);
+        if (message == kWmPlayerWindowCreated) created_->AddWindow(processId);
+        else destroyed_->AddWindow(processId);
+        break;
+    }
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void MovieColorEnhancerWnd::OnCreate(HWND hwnd) {
+    window_ = hwnd;
+    SetValue("COLOR_MODE", 0);
+    created_->Attach(this);
+    destroyed_->Attach(this);
+    for (UINT filtered : kFilteredMessages) {
+        ChangeWindowMessageFilterFn filter = MessageFilter();
+        if (!filter) break;
+        filter(filtered, MSGFLT_ADD);
+    }
+    HookLibraryState& hook = TheHookLibrary();
+    if (hook.library && hook.initHooks) {
+        hook.initHooks(hwnd);
+        hook.hookStarted = 1;
+    }
+    if (HMODULE library = ovel::LoadSuiteLibrary(kColourLibrary)) {
+        if (auto init = reinterpret_cast<InitLibraryFn>(
+                reinterpret_cast<void*>(::GetProcAddress(library, "DllInitIntelLibrary"))))
+            init();
+        ::FreeLibrary(library);
+    }
+    if (OsVersionCode() >= kOsVista && !g_powerNotify.handle) {
+        g_powerNotify.handle = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
+        if (!g_powerNotify.handle) Debug(L"Failed to register for notification of power scheme changes!");
+    }
+    GetGraphicsVendor();
+    auditMode_ = CachedAuditMode();
+    PushObserverChange(1, this);
+}
+
+void MovieColorEnhancerWnd::OnDestroy() {
+    PushObserverChange(0, this);
+    PushByName(L"MovieColorEnhancer::CmdSetColorMode", [](Command& command) { command.SetParam(0, 0); });
+    if (window_) {
+        window_ = nullptr;
+        delete this;
+    }
+}
+
+void MovieColorEnhancerWnd::OnMonitorPowerChange() {
+    InitColorLibrary();
+    SetValue("COLOR_MODE", ReadDisplayColorModeNo10());
+    const int mode = ReadDisplayColorModeNo10();
+    if (TheColourLibrary().intelColorSupport != 1) ApplyDisplayColorMode(mode);
+    Debug(L"************************************\n       GUID_MONITOR_POWER_ON\n************************************\n");
+}
+
+void MovieColorEnhancerWnd::OnSessionChange(WPARAM code) {
+    const bool logon = code == WTS_SESSION_LOGON || code == WTS_SESSION_UNLOCK;
+    Debug(logon ? L"******** WTS_SESSION_LOGON ********\n" : L"******** WTS_SESSION_LOGOFF ********\n");
+    int saved = 0;
+    getValue("COLOR_MODE", saved);
+    PushByName(L"MovieColorEnhancer::CmdSetColorMode",
+               [saved](Command& command) { command.SetParam(0, saved + kSessionBase); });
+}
+
+void MovieColorEnhancerWnd::Update(Subject* subject) {
+    if (!subject) return;
+    const std::string name = subject->GetSubjectName();
+    const wchar_t* push = nullptr;
+    if (name == "OnMoviePlayerWinCreate") push = L"MovieColorEnhancer::CmdApplyEffect";
+    else if (name == "OnMoviePlayerWinDestroy") push = L"MovieColorEnhancer::CmdRestoreEffect";
+    else if (name == "MovieColorEnhancer::CmdEffectorObserver") return;
+    if (!push) {
+        Debug(L"\n" + subject->GetSubjectNameW());
+        return;
+    }
+    int processId = 0;
+    std::wstring processName;
+    try {
+        processId = subject->GetValue("PLAYER_PROCESSID");
+        processName = subject->GetStringW("PLAYER_PROCESSNAME");
+    } catch (const PropertyException& e) {
+        Debug(e.getMessageW() + L"\n");
+    }
+    PushByName(push, [&](Command& command) {
+        command.SetParam(0, processId);
+        command.SetParam(1, processName);
+    });
+}
+
+}  // namespace ovelcmd::display

@@ -1,0 +1,4 @@
+#pragma once
+
+#define IDD_GFXCOLORMODE_DIALOG 102
+#define IDC_PLACEHOLDER 1000
