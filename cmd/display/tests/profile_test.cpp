@@ -62,12 +62,17 @@ bool Exists(const wchar_t* profile) {
 class ProfileTest : public DisplayTest {
 protected:
     ProfileTest() {
+        HKEY key = nullptr;
+        keyExisted_ = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupState, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (key) ::RegCloseKey(key);
         imageState_ = ReadImageState();
         SetImageState(L"IMAGE_STATE_COMPLETE");
     }
     ~ProfileTest() override {
         if (imageState_) SetImageState(*imageState_);
-        else ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState");
+        else if (keyExisted_) ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSetupState, L"ImageState");
+        // A state key without its value reads as audit mode in every later process.
+        else ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSetupState);
     }
 
     static std::optional<std::wstring> ReadImageState() {
@@ -114,6 +119,7 @@ protected:
     CDisplayProfile* store_ = nullptr;
     ProfileKeysAside profileKeys_;
     std::optional<std::wstring> imageState_;
+    bool keyExisted_ = false;
 };
 
 TEST(MonitorId, CutBeforeTheSecondBackslash) {
