@@ -508,6 +508,29 @@ TEST_F(MenuCommandsTest, NetworkMenuTextsWithoutWirelessLanAndInMuiTestMode) {
 
 // ---- Page initialisation ---------------------------------------------------------------
 
+// Windows 7: the panel's level directly, 8 on mains and 3 on battery (also
+// when the power source cannot be read).
+TEST_F(MenuCommandsTest, BrightnessPageSetsTheLevelOfThePowerSource) {
+    ASSERT_NE(ovelcmd::OsVersionCode(), 9) << "the Windows 7 prefix";
+    ovelcmd::display::BrightnessModuleState& state = ovelcmd::display::TheBrightnessModule();
+    const int savedWmi = state.wmiBrightnessAvailable;
+    state.wmiBrightnessAvailable = 0;
+    const struct {
+        DWORD acLine;
+        DWORD fails;
+        DWORD level;
+    } cases[] = {{1, 0, 8}, {0, 0, 3}, {255, 0, 3}, {1, 1, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "AC line " << c.acLine << " fails " << c.fails);
+        simnb::SetDword(L"Power", L"ACLineStatus", c.acLine);
+        simnb::SetDword(L"Power", L"Fails", c.fails);
+        simnb::SetDword(kBios, L"BrightnessLevel", 5);
+        Push(L"CmdPageInitialization::OnPageDPBrightnessInitial");
+        EXPECT_EQ(simnb::GetDword(kBios, L"BrightnessLevel", 0), c.level);
+    }
+    state.wmiBrightnessAvailable = savedWmi;
+}
+
 TEST_F(MenuCommandsTest, DockSoundPageEndsOnItsFirstTick) {
     OVELCMD_HANDLE command = Push(L"CmdPageInitialization::OnDockSoundInitial");
     EXPECT_EQ(OVELCMD_IsCommandRunning(command), 1) << "still running when the run returns";
