@@ -49,6 +49,9 @@
 #include <ovelcmd/system/system_events.h>
 #include <ovelcmd/system/deployment.h>
 #include <ovelcmd/system/display_manager_startup.h>
+#include <ovelcmd/network/pc_info.h>
+#include <ovelcmd/network/menu_support.h>
+#include <ovelcmd/network/page_init.h>
 
 namespace ovelcmd {
 
@@ -94,7 +97,8 @@ const RegistrationBlock kRegistrationBlocks[] = {
     {L"OS(API)",
      {MakePrototype<CmdIsAuditMode>, MakePrototype<CmdSetCurrentUserName>, MakePrototype<CmdGetCurrentUserName>,
       MakePrototype<CmdGetCurrentUserSID>, MakePrototype<CmdGetUserPermissionLevel>,
-      MakePrototype<CmdSetProgramPermissionLevel>, MakePrototype<CmdGetProgramPermissionLevel>}},
+      MakePrototype<CmdSetProgramPermissionLevel>, MakePrototype<CmdGetProgramPermissionLevel>,
+      MakePrototype<CmdPCInfo::GetIsSystemWow64>}},
     // 3. MovieColorEnhancer (10).
     {L"MovieColorEnhancer",
      {MakePrototype<MovieColorEnhancer::CmdStart>, MakePrototype<MovieColorEnhancer::CmdStop>,
@@ -108,12 +112,54 @@ const RegistrationBlock kRegistrationBlocks[] = {
      {MakePrototype<CmdSettingsHub::ShowDialog>, MakePrototype<CmdSettingsHub::CloseDialog>,
       MakePrototype<CmdSettingsHub::CloseDialogIn3Seconds>, MakePrototype<CmdSettingsHub::DestroyKSettings>,
       MakePrototype<CmdSettingsHub::DestroyOvelSettingsCmdServer>,
+      // CmdPageInitialization
+      MakePrototype<CmdPageInitialization::OnNetworkWifiInitial>,
+      MakePrototype<CmdPageInitialization::OnNetworkWireless3GInitial>,
+      MakePrototype<CmdPageInitialization::OnNetworkWirelessBTInitial>,
+      MakePrototype<CmdPageInitialization::OnPageDPBrightnessInitial>,
+      MakePrototype<CmdPageInitialization::OnPageDPColorInitial>,
+      MakePrototype<CmdPageInitialization::OnPageGENKBDbacklitInitial>,
+      MakePrototype<CmdPageInitialization::OnPageGENSlientInitial>,
+      MakePrototype<CmdPageInitialization::OnPageGENUACInitial>,
+      MakePrototype<CmdPageInitialization::OnPowManageBLEInitial>,
+      MakePrototype<CmdPageInitialization::OnPowManageEcoModeInitial>,
+      MakePrototype<CmdPageInitialization::OnPowManageTypeInitial>,
+      MakePrototype<CmdPageInitialization::OnPowManageUSBChargeInitial>,
+      MakePrototype<CmdPageInitialization::OnAurivoxInitial>,
+      MakePrototype<CmdPageInitialization::OnGenUACPageInitial>,
+      MakePrototype<CmdPageInitialization::OnDockSoundInitial>,
       // CmdMuiTest
       MakePrototype<CmdMuiTest::OnEnable>, MakePrototype<CmdMuiTest::OnDisable>, MakePrototype<CmdMuiTest::GetStatus>,
       MakePrototype<CmdShiftora::HasShiftoraStatus>}},
     // 5. CmdSettingsHub::ShowDialog (second prototype), CmdMenuInitalize (8),
     //    the CmdSupport*Menu probes (19) (28).
-    {L"Settings", {MakePrototype<CmdSettingsHub::ShowDialog>}},
+    {L"Settings",
+     {MakePrototype<CmdSettingsHub::ShowDialog>,
+      // CmdMenuInitalize
+      MakePrototype<CmdMenuInitalize::ShowSubMenu>, MakePrototype<CmdMenuInitalize::SupportBootMenu>,
+      MakePrototype<CmdMenuInitalize::SupportNetworkMenu>, MakePrototype<CmdMenuInitalize::SupportSoundMenu>,
+      MakePrototype<CmdMenuInitalize::SupportInputMenu>, MakePrototype<CmdMenuInitalize::SupportGeneralMenu>,
+      MakePrototype<CmdMenuInitalize::SupportPowerMenu>, MakePrototype<CmdMenuInitalize::SupportDisplayMenu>,
+      // the menu probes
+      MakePrototype<CmdSupportKbdBacklitMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportSilentMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportMaxPerformanceMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportDockChimeMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportExpressCacheMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportIRSTMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportEcomodeMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportBLEMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportChargeableUSBMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportWiFiMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportWirelessMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportWirelessMenu::GetBT3GExistStatus>,
+      MakePrototype<CmdSupportWiredMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportMobileAPMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportBrightnessMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportColorMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportAurivoxMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportTouchpadMenu::GetMenuExistStatus>,
+      MakePrototype<CmdSupportTouchScreenMenu::GetMenuExistStatus>}},
     // 6. CmdUAC (2), CmdExpressCache (5), CmdPowerPlan (17),
     //    CmdPowerAndDisplay (9), CmdWallpaper (6), CmdScreenSaver (6),
     //    CmdAurivox (15), CmdGameMode (3), CmdUSBMonitor (2), CmdSpeedBoot (10) (75).
@@ -159,6 +205,8 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdAurivox::Set3DDepthLevel>,
       // CmdGameMode
       MakePrototype<CmdGameMode::OnEnable>, MakePrototype<CmdGameMode::OnDisable>, MakePrototype<CmdGameMode::GetStatus>,
+      // CmdUSBMonitor
+      MakePrototype<CmdUSBMonitor::USBMonitorStart>, MakePrototype<CmdUSBMonitor::USBMonitorStop>,
       // CmdSpeedBoot
       MakePrototype<CmdSpeedBoot::GetDelayExecutionStatus>, MakePrototype<CmdSpeedBoot::SetDelayExecutionStatus>,
       MakePrototype<CmdSpeedBoot::GetItemList>, MakePrototype<CmdSpeedBoot::GetItemPageCount>,
@@ -199,7 +247,10 @@ const RegistrationBlock kRegistrationBlocks[] = {
       // CmdDisplayColor
       MakePrototype<CmdDisplayColor::GetStatus>, MakePrototype<CmdDisplayColor::GetColorMode>,
       MakePrototype<CmdDisplayColor::SetColorMode>, MakePrototype<CmdDisplayColor::SetAutoColorMode>,
-      MakePrototype<CmdDisplayColor::GetIntelSupport>, MakePrototype<CmdDisplayColor::RecoverColorMode>}},
+      MakePrototype<CmdDisplayColor::GetIntelSupport>, MakePrototype<CmdDisplayColor::RecoverColorMode>,
+      // CmdPCInfo
+      MakePrototype<CmdPCInfo::GetPCType>, MakePrototype<CmdPCInfo::GetPCModeID>,
+      MakePrototype<CmdPCInfo::GetAmbientLightSensorSupport>}},
     // 9. CmdWiredNetwork (11).
     {L"Lan", {}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
@@ -230,7 +281,8 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //     CmdLCDBrightness::CmdGetLCDBrightness, CmdEnableUAC, CmdIsUACEnabled,
     //     CmdEnableShield, CmdIsShieldEnabled (9).
     {L"OS(API)",
-     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>,
+     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdBatteryCapacity::CmdGetBatteryCapacity>,
+      MakePrototype<CmdOnImeChange::CmdOnImeChange>, MakePrototype<CmdLCDBrightness::CmdSetLCDBrightness>,
       MakePrototype<CmdLCDBrightness::CmdGetLCDBrightness>,
       MakePrototype<CmdEnableUAC>, MakePrototype<CmdIsUACEnabled>, MakePrototype<CmdEnableShield>,
       MakePrototype<CmdIsShieldEnabled>}},
@@ -269,7 +321,8 @@ const RegistrationBlock kRegistrationBlocks[] = {
     //     (second prototypes), CmdPowerSchemeControl (2), CmdBatteryMgr (5),
     //     CmdEcoMode (5), CmdMaxPerformance (4) (18).
     {L"Power",
-     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
+     {MakePrototype<Cmd3DOnOffControl::Cmd3DOnOff>, MakePrototype<CmdBatteryCapacity::CmdGetBatteryCapacity>,
+      MakePrototype<CmdPowerSchemeControl::CmdGetPowerSchemeInfo>, MakePrototype<CmdPowerSchemeControl::CmdSetPowerScheme>,
       MakePrototype<CmdBatteryMgr::CheckOBMInstalled>, MakePrototype<CmdBatteryMgr::OnInstall>,
       MakePrototype<CmdBatteryMgr::OnUnInstall>, MakePrototype<CmdBatteryMgr::OnEnableWOL>,
       MakePrototype<CmdBatteryMgr::OnDisableWOL>,
@@ -300,7 +353,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
      {MakePrototype<CmdDeployment::CmdOOBEtask>, MakePrototype<CmdDeployment::CmdInstallationTask>,
       MakePrototype<CmdDeployment::CmdUninstallTask>, MakePrototype<CmdDeployment::CmdCopyHiberOffCredProviderDll>,
       MakePrototype<CmdDeployment::CmdOOBEtaskForWin8>, MakePrototype<CmdDeployment::CmdInstallationTaskForWin8>,
-      MakePrototype<CmdDeployment::CmdUninstallTaskForWin8>}},
+      MakePrototype<CmdDeployment::CmdUninstallTaskForWin8>,
+      MakePrototype<CmdPCInfo::GetWindowsVersion>, MakePrototype<CmdPCInfo::SetLanguageID>,
+      MakePrototype<CmdPCInfo::GetLanguageID>}},
     // 22. CmdFastBoot (6), CmdFastOn (3), CmdFastStart (3, second prototypes) (12).
     {L"FastBoot",
      {MakePrototype<CmdFastBoot::GetInformation>, MakePrototype<CmdFastBoot::OnEnable>,

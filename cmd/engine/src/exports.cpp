@@ -16,6 +16,7 @@
 #include "handle_table.h"
 #include "shield_commands.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -23,6 +24,14 @@
 using namespace ovelcmd;
 
 namespace {
+
+constexpr int kReleaseStepRoom = 8;
+std::atomic<ReleaseStep> g_release_steps[kReleaseStepRoom];
+
+void RunReleaseSteps() noexcept {
+    for (std::atomic<ReleaseStep>& slot : g_release_steps)
+        if (ReleaseStep step = slot.load()) step();
+}
 
 constexpr const char* kXmlNotifyKey = "__ENABLE_XML_NOTIFY__";
 constexpr const char* kTrashKey = "_TRASH_COMMAND";
@@ -177,6 +186,19 @@ int ValueElement(OVELCMD_HANDLE handle, List list, int index, int element) noexc
 
 }  // namespace
 
+namespace ovelcmd {
+
+void AddReleaseStep(ReleaseStep step) noexcept {
+    if (!step) return;
+    for (std::atomic<ReleaseStep>& slot : g_release_steps) {
+        ReleaseStep empty = nullptr;
+        if (slot.load() == step || slot.compare_exchange_strong(empty, step) || empty == step) return;
+    }
+    ::OutputDebugStringW(L"AddReleaseStep: no room for another step");
+}
+
+}  // namespace ovelcmd
+
 extern "C" {
 
 int GetOvelSettingsModuleType(void) noexcept { return 0; }
@@ -184,6 +206,7 @@ int GetOvelSettingsModuleType(void) noexcept { return 0; }
 void OVELCMD_Release(void) noexcept {
     if (!CatalogueBuilt()) return;
     SetCatalogueBuilt(false);
+    RunReleaseSteps();
     CommandProcessor& processor = Processor();
     Guarded([&] {
         processor.Monitors().Detach(&MonitorRelay());

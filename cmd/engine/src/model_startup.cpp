@@ -32,6 +32,7 @@
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/network/touch.h>
 #include <ovelcmd/display/colour.h>
+#include <ovelcmd/network/menu_support.h>
 
 namespace ovelcmd {
 
@@ -50,8 +51,6 @@ void LoadHotspotLibrary() {
 }
 
 int DockingSoundNotSupported() { return 0; }
-int IsIrstMenuSupported() { return GetFfsrStatus(FfsrTirnInterface()) != 2 ? 1 : 0; }
-int IsColourMenuSupported() { return ChassisKind() != kChassisDesktop ? 1 : 0; }
 void InitMaxPerformanceStep() { InitMaxPerformance(); }
 void InitShiftoraStep() { InitShiftora(); }
 
@@ -91,15 +90,15 @@ const MenuProbe kMenuProbes[] = {
     {MenuEntry::ExpressCache, true, &IsExpressCacheMenuSupported},
     {MenuEntry::Irst, false, &IsIrstMenuSupported},
     {MenuEntry::EcoMode, false, &IsEcoModeMenuSupported},
-    {MenuEntry::BatteryLifeExtender, false, nullptr},  // IsBLEMenuSupported
-    {MenuEntry::ChargeableUsb, false, nullptr},        // IsChargeableUSBMenuSupported
-    {MenuEntry::WiFi, false, nullptr},                 // IsWifiMenuSupported
-    {MenuEntry::WiredNetwork, false, nullptr},         // IsWiredMenuSupported
-    {MenuEntry::Brightness, false, nullptr},           // IsBrightnessMenuSupported
+    {MenuEntry::BatteryLifeExtender, false, &IsBLEMenuSupported},
+    {MenuEntry::ChargeableUsb, false, &IsChargeableUSBMenuSupported},
+    {MenuEntry::WiFi, true, &IsWifiMenuSupported},
+    {MenuEntry::WiredNetwork, false, &IsWiredMenuSupported},
+    {MenuEntry::Brightness, false, &IsBrightnessMenuSupported},
     {MenuEntry::Colour, false, &IsColourMenuSupported},
-    {MenuEntry::SoundEffects, false, nullptr},         // CheckAurivoxSupport
-    {MenuEntry::Touchpad, false, nullptr},             // IsTouchpadMenuSupported
-    {MenuEntry::TouchScreen, false, nullptr},          // IsTouchScreenMenuSupported
+    {MenuEntry::SoundEffects, false, &IsAurivoxMenuSupported},
+    {MenuEntry::Touchpad, false, &IsTouchpadMenuSupported},
+    {MenuEntry::TouchScreen, false, &IsTouchScreenMenuSupported},
 };
 
 const StartupStep kFinalSteps[] = {

@@ -63,4 +63,9 @@ OVELCMD_CATEGORY HandleOf(const CategoryRecord* category) noexcept;
 // each feature model when its start-up ends.
 void WriteCompletionLine(const wchar_t* model) noexcept;
 
+// A step OVELCMD_Release runs before it frees the catalogue (a family's
+// watch threads stop there); a step added twice runs once.
+using ReleaseStep = void (*)();
+void AddReleaseStep(ReleaseStep step) noexcept;
+
 }  // namespace ovelcmd
