@@ -24,17 +24,11 @@ namespace {
 
 std::atomic<int> g_bluetooth_state{2};
 std::atomic<int> g_modem_state{2};
-std::atomic<int> g_touch_screen_status{2};
-std::atomic<DigitizerSource> g_digitizer_source{nullptr};
 
 // Kept answers outside OVELCMD_Init's table: first worked out at the first
 // request.
 MenuSupport g_wireless_menu;
 MenuSupport g_hotspot_menu;
-
-int WindowsDigitizer() { return ::GetSystemMetrics(SM_DIGITIZER); }
-
-constexpr int kTouchDigitizerBits = 0x01 | 0x40 | 0x80;  // integrated touch, multi-input, ready
 
 int Kept(MenuEntry entry, int (*probe)() noexcept) noexcept {
     MenuSupport& slot = MenuSupportEntry(entry);
@@ -105,42 +99,11 @@ int GetModem3GStatus() noexcept {
 
 int RefreshWiredAdapter() noexcept { return 1; }
 int GetHotspotState() noexcept { return 2; }
-int GetTouchpadStatus() noexcept { return 2; }
 int CheckAurivoxSupport() noexcept { return 0; }
 
-std::atomic<int>& TouchScreenStatus() noexcept { return g_touch_screen_status; }
-
-void SetDigitizerSource(DigitizerSource source) noexcept { g_digitizer_source = source; }
-
-int ReadTouchScreenEnabled() noexcept {
-    ovel::UniqueRegKey key;
-    if (!OpenUserRegistryKey(L"Software\\Microsoft\\Wisp\\Touch", KEY_READ, key)) return 0;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), L"TouchGate", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD) {
-        ::OutputDebugStringW(L"Can not find TouchScreen control reg");
-        return 1;
-    }
-    if (value == 1) {
-        ::OutputDebugStringW(L"TouchScreen On");
-        return 1;
-    }
-    if (value == 0) ::OutputDebugStringW(L"TouchScreen Off");
-    return 0;
-}
-
 int ProbeTouchScreen() noexcept {
-    const DigitizerSource source = g_digitizer_source.load();
-    const int digitizer = source ? source() : WindowsDigitizer();
-    int status = 2;
-    if ((digitizer & kTouchDigitizerBits) != 0) {
-        ::OutputDebugStringW(L"TouchScreen Found");
-        status = ReadTouchScreenEnabled();
-    }
-    g_touch_screen_status = status;
+    const int status = ReadTouchScreenStatus();
+    TouchScreenStatus() = status;
     return status;
 }
 

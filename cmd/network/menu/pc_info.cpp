@@ -3,6 +3,7 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/network/touch.h>
 #include <ovelcmd/system/power_status.h>
 
 #include <hwfeat/HwFeat.h>
@@ -92,17 +93,8 @@ CmdPCInfo::GetIsSystemWow64::GetIsSystemWow64() {
     AddResult("SystemWow64", OVELCMD_TYPE_VALUE, L"1: 64bit, 0:32bit(Wow64)");
 }
 
-void CmdPCInfo::GetIsSystemWow64::Run() {
-    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    int wow64 = 0;
-    if (HMODULE kernel = ::GetModuleHandleW(L"kernel32")) {
-        auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
-            reinterpret_cast<void*>(::GetProcAddress(kernel, "IsWow64Process")));
-        BOOL answer = FALSE;
-        if (isWow64 && isWow64(::GetCurrentProcess(), &answer) && answer) wow64 = 1;
-    }
-    SetResult(0, wow64);
-}
+// 1 on 64-bit Windows: a 64-bit engine counts as much as one under WOW64.
+void CmdPCInfo::GetIsSystemWow64::Run() { SetResult(0, ovelcmd::RunsOn64BitWindows() ? 1 : 0); }
 
 CmdBatteryCapacity::CmdGetBatteryCapacity::CmdGetBatteryCapacity() {
     SetDesc(L"Get Current Battery Capacity");

@@ -132,28 +132,6 @@ USBMonitorThread& TheUsbMonitor() noexcept {
     return monitor;
 }
 
-// ---- Optical-drive eject record --------------------------------------------------
-
-namespace {
-std::atomic<HANDLE> g_eject_worker{nullptr};
-}  // namespace
-
-void KeepOddEjectWorker(HANDLE worker) noexcept {
-    if (HANDLE left = g_eject_worker.exchange(worker)) ::CloseHandle(left);
-}
-
-void CloseOddEjectWorker() noexcept {
-    if (HANDLE worker = g_eject_worker.exchange(nullptr)) ::CloseHandle(worker);
-}
-
-OddControl::~OddControl() { CloseOddEjectWorker(); }
-
-void OddControl::OnTimer() { CloseOddEjectWorker(); }
-
-OddControl& TheOddControl() noexcept {
-    static OddControl timer;
-    return timer;
-}
 
 }  // namespace ovelcmd
 

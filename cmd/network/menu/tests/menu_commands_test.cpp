@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+// The touch family's SM_DIGITIZER boundary, replaced for this program.
+int g_digitizer = 0;
+int ovelcmd::ReadDigitizerMetric() noexcept { return g_digitizer; }
+
 namespace {
 
 constexpr wchar_t kBios[] = L"Bios";
@@ -58,7 +62,6 @@ protected:
         ovelcmd::MuiTestMode() = 0;
     }
     void TearDown() override {
-        ovelcmd::SetDigitizerSource(nullptr);
         ovelcmd::SetUiLanguageId(language_);
         ovelcmd::MuiTestMode() = 0;
         testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kCacheKey, KEY_WOW64_32KEY);
@@ -132,7 +135,7 @@ TEST_F(MenuCommandsTest, WindowsVersionAndWow64) {
     ovelcmd::GetOsVersionCode(code);
     EXPECT_EQ(Value(L"CmdPCInfo::GetWindowsVersion"), code);
     EXPECT_GE(code, 8);
-    EXPECT_EQ(Value(L"CmdPCInfo::GetIsSystemWow64"), 0) << "a 64-bit process is not under WOW64";
+    EXPECT_EQ(Value(L"CmdPCInfo::GetIsSystemWow64"), 1) << "a 64-bit engine runs on 64-bit Windows";
 }
 
 // ---- IME change ------------------------------------------------------------------
@@ -354,19 +357,6 @@ TEST_F(MenuCommandsTest, UsbMonitorEndsWithoutTheMouseKeyAndStopsAtRelease) {
     EXPECT_FALSE(ovelcmd::TheUsbMonitor().IsWatching());
 }
 
-TEST(OddEjectRecord, TheWorkerHandleIsClosedOnce) {
-    HANDLE first = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE second = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ovelcmd::KeepOddEjectWorker(first);
-    ovelcmd::KeepOddEjectWorker(second);  // the left-over one is closed
-    DWORD flags = 0;
-    EXPECT_FALSE(::GetHandleInformation(first, &flags));
-    ovelcmd::TheOddControl().OnTimer();
-    EXPECT_FALSE(::GetHandleInformation(second, &flags));
-    ovelcmd::CloseOddEjectWorker();  // the worker's own end finds nothing left
-    ovelcmd::TheOddControl().OnTimer();
-}
-
 // ---- Menu probes and menu texts -------------------------------------------------------
 
 TEST(ShowSubMenu, DecisionTableThroughItsThreeParameters) {
@@ -443,11 +433,8 @@ TEST_F(MenuCommandsTest, StartUpFillsTheKeptAnswersAndAsksWiFiInAnyCase) {
     EXPECT_TRUE(ovelcmd::MenuSupportEntry(MenuEntry::TouchScreen).filled);
 }
 
-int g_digitizer = 0;
-int FakeDigitizer() { return g_digitizer; }
 
 TEST_F(MenuCommandsTest, TouchScreenNeedsATouchDigitizerAndReadsTouchGate) {
-    ovelcmd::SetDigitizerSource(&FakeDigitizer);
     const struct {
         int digitizer;
         int touchGate;  // -1 missing
@@ -466,7 +453,7 @@ TEST_F(MenuCommandsTest, TouchScreenNeedsATouchDigitizerAndReadsTouchGate) {
         EXPECT_EQ(Text(input, 0), std::string("0") + (c.menuType[1] == '2' ? "0" : "1"));
         ovelcmd::MenuSupportEntry(ovelcmd::MenuEntry::TouchScreen) = {};
         EXPECT_EQ(Value(L"CmdSupportTouchScreenMenu::GetMenuExistStatus"), c.probe);
-        EXPECT_EQ(ovelcmd::TouchScreenStatus().load(), c.menuType[1] - '0');
+        EXPECT_EQ(ovelcmd::TouchScreenStatus(), c.menuType[1] - '0');
     }
 }
 

@@ -155,8 +155,9 @@ TEST(MenuServerTest, PcInformationLanguageAndBattery) {
     // Wine knows no battery.
     EXPECT_EQ(session.Run({L"get:CmdBatteryCapacity::CmdGetBatteryCapacity", L"push", L"rint:0"}),
               Get(L"CmdBatteryCapacity::CmdGetBatteryCapacity") + "r0 255\n");
+    // The server's engine is 64-bit: 64-bit Windows.
     EXPECT_EQ(session.Run({L"get:CmdPCInfo::GetIsSystemWow64", L"push", L"rint:0"}),
-              Get(L"CmdPCInfo::GetIsSystemWow64") + "r0 0\n");
+              Get(L"CmdPCInfo::GetIsSystemWow64") + "r0 1\n");
 }
 
 TEST(MenuServerTest, UsbMonitorPostsToTheDisplayManager) {
@@ -213,7 +214,7 @@ TEST(MenuServerTest, MenuTextsOfTheMachineAndInMuiTestMode) {
     const std::string general = texts(L"SupportGeneralMenu", 2);
     EXPECT_EQ(general.substr(general.find("r0 ") + 4, 1), "0") << general << "no silent mode";
     EXPECT_EQ(texts(L"SupportSoundMenu", 2), "r0 0\nr1 0\n");
-    EXPECT_EQ(texts(L"SupportInputMenu", 2), "r0 00\nr1 22\n") << "no touchpad module, no digitizer";
+    EXPECT_EQ(texts(L"SupportInputMenu", 2), "r0 10\nr1 12\n") << "the simulated touchpad on, no digitizer";
     const std::string network = texts(L"SupportNetworkMenu", 3);
     const std::string bluetooth_state = IsWindows8() ? "1" : "0";  // the switch program's answer: on
     EXPECT_EQ(network, "r0 1100\nr1 1" + bluetooth_state + "212\nr2 11000\n")

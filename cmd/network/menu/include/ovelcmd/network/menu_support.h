@@ -7,6 +7,7 @@
 #pragma once
 
 #include <ovelcmd/network/command_class.h>
+#include <ovelcmd/network/touch.h>
 
 #include <ovelbase/Command.h>
 #include <ovelbase/Timer.h>
@@ -31,23 +32,12 @@ int GetModem3GStatus() noexcept;
 int RefreshWiredAdapter() noexcept;
 // The hotspot state: 2 while the hotspot library is not initialised.
 int GetHotspotState() noexcept;
-// The touchpad module's status: 2 while the module is absent.
-int GetTouchpadStatus() noexcept;
 // The audio-effect support value, at most 1: 0 while the runner is absent.
 int CheckAurivoxSupport() noexcept;
 
-// The touch screen: 2 without an integrated, multi-input or ready digitizer,
-// else the user's "TouchGate" setting (ReadTouchScreenEnabled). Stored as
-// TouchScreenStatus.
+// The touch screen status of the touch family (ReadTouchScreenStatus), kept
+// as its TouchScreenStatus. The touchpad's is its GetTouchpadStatus.
 int ProbeTouchScreen() noexcept;
-std::atomic<int>& TouchScreenStatus() noexcept;
-// 0 or 1 from "TouchGate" under the user's Software\Microsoft\Wisp\Touch:
-// 0 when the key does not open, 1 when the value cannot be read.
-int ReadTouchScreenEnabled() noexcept;
-// GetSystemMetrics(SM_DIGITIZER); a test puts its own source in, null
-// restores Windows'.
-using DigitizerSource = int (*)();
-void SetDigitizerSource(DigitizerSource source) noexcept;
 
 // ---- Menu existence probes (1 present, 0 absent) --------------------------------
 

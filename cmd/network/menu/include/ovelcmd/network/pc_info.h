@@ -49,21 +49,6 @@ private:
 };
 USBMonitorThread& TheUsbMonitor() noexcept;
 
-// ---- Optical-drive eject record --------------------------------------------------
-
-// The eject worker's handle: kept by the eject command, taken back (and
-// closed) by the worker at its end or by the timer, each in one exchange, so
-// the handle is closed exactly once.
-void KeepOddEjectWorker(HANDLE worker) noexcept;  // closes a left-over handle
-void CloseOddEjectWorker() noexcept;
-
-// The engine's one optical-drive timer; its tick closes a kept worker handle.
-class OddControl : public Timer {
-public:
-    ~OddControl() override;
-    void OnTimer() override;
-};
-OddControl& TheOddControl() noexcept;
 
 }  // namespace ovelcmd
 
