@@ -7,6 +7,7 @@
 #include "pages/ContentsChild_GEN_MaxPerf.h"
 #include "pages/ContentsChild_GEN_Silent.h"
 #include "pages/ContentsChild_GEN_UAC.h"
+#include "pages/ContentsChild_IN_TouchPad.h"
 #include "pages/ContentsChild_NET_Airplane.h"
 #include "pages/ContentsChild_PM_BLE.h"
 #include "pages/ContentsChild_PM_USBCharge.h"
@@ -27,6 +28,7 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 16: return new CViewContentsChild_PM_BLE(parent, categoryModel);
     case 17: return new CViewContentsChild_PM_USBCharge(parent, categoryModel);
     case 18: return new CViewContentsChild_NET_Airplane(parent, categoryModel);
+    case 28: return new CViewContentsChild_IN_TouchPad(parent, categoryModel);
     case 30: return new CViewContentsChild_IN_kPen(parent, categoryModel);
     default: return nullptr;
     }

@@ -139,6 +139,53 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 
+TEST(Hub8FeaturePageMirrored, TouchpadHeaderMirroredWithOffLeftOfOn) {
+    ASSERT_EQ(::GetUserDefaultUILanguage(), 0x0401);
+    ScopedSimInstance sim(L"hub8pagertl");
+    FakeCmdDefine(L"CmdSetProgramPermissionLevel");
+    FakeCmdDefine(L"CmdGetProgramPermissionLevel", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdSupportTouchpadMenu::GetMenuExistStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdTouchpad::GetStatus", {FakeResult::Value(1)});
+    Process host;
+    ProcessOptions options;
+    options.hidden = false;
+    options.working_dir = HostDir();
+    ASSERT_TRUE(host.Start(HostDir() + L"ovelwindowhost.exe", {L"OvelSettingsHub2.dll", L"/api"}, options));
+    HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
+    ASSERT_NE(window, nullptr);
+    HWND sw = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 176)) && ::IsWindowVisible(sw); }, 10000));
+    HWND page = ::GetParent(sw);
+    RECT pageRect = {}, swRect = {};
+    ::GetClientRect(page, &pageRect);
+    const int w = pageRect.right;
+    ::GetWindowRect(page, &pageRect);
+    ::GetWindowRect(sw, &swRect);
+    EXPECT_EQ(pageRect.right - swRect.right, 71);
+    EXPECT_EQ(swRect.right - swRect.left, 50);
+    const int d = swRect.top - pageRect.top - 30;
+    EXPECT_GE(d - 58, 26) << "two lines of description";
+
+    ::SetForegroundWindow(window);
+    ClientPixels shot = CaptureShownWindowWhen(
+        page, [&](const ClientPixels& s) { return s.Count({w - 53, 13, w - 15, 43}, Blue) > 30; });
+    SavePixelsPng(shot, L"hub8-page-touchpad-mirrored");
+    EXPECT_GT(shot.Count({w - 53, 13, w - 15, 43}, Blue), 30) << "icon at W - (15 + 38)";
+    EXPECT_EQ(shot.Count({0, 0, 60, 48}, Blue), 0);
+    EXPECT_GT(shot.Count({w - 250, 13, w - 54, 38}, Dark), 30) << "title ending at W - 54";
+    EXPECT_EQ(shot.Count({w - 54, 13, w - 1, 48}, Dark), 0);
+    EXPECT_GT(shot.Count({w - 41 - 25, d + 32, w - 41, d + 48}, Green), 10) << "ON";
+    EXPECT_GT(shot.Count({w - 132 - 30, d + 32, w - 132, d + 48}, Dark), 10) << "OFF";
+    EXPECT_EQ(shot.Count({w - 132 - 30, d + 32, w - 132, d + 48}, Green), 0);
+    EXPECT_EQ(shot.Count({0, d + 32, 60, d + 48}, Dark), 0) << "nothing left unmirrored";
+    ClientPixels knob = CaptureShownWindow(sw);
+    EXPECT_TRUE(Blue(knob.At(knob.width - 13, 13))) << "on reads left to right";
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host.Wait(10000));
+    EXPECT_EQ(host.ExitCode(), 0u);
+}
+
 // The sliders keep reading left to right; the labels at their ends keep
 // their order, dark left of bright and the idle labels from 30 s up.
 TEST(Hub8FeaturePageMirrored, KeyboardLabelsKeepTheirOrderAroundMirroredSliders) {

@@ -755,6 +755,148 @@ TEST_F(Hub8FeaturePages, HeaderPlacesIconTextsLabelsAndSwitchBelowATwoLineDescri
     EXPECT_EQ(def.bottom - def.top, 26);
 }
 
+// ---------------------------------------------------------------- touchpad
+
+constexpr int kInputMenu = 110;
+constexpr SwitchPage kTouchpad = {kInputMenu, 147, 176, 177, 178};
+
+TEST_F(Hub8FeaturePages, TouchpadReadsOnEveryShowingSwitchesAndDefaultTurnsItOn) {
+    Enable({L"CmdSupportTouchpadMenu", L"CmdSupportExpressCacheMenu"});
+    for (const wchar_t* name : {L"CmdTouchpad::OnEnable", L"CmdTouchpad::OnDisable",
+                                L"CmdProgramExecution::CmdExecuteHelp"})
+        FakeCmdDefine(name);
+    FakeCmdDefine(L"CmdExpressCache::GetStatus", {FakeResult::Value(0)});
+    FakeCmdDefine(L"CmdTouchpad::GetStatus", {FakeResult::Value(0)});
+    size_t mark = PushCount();
+    Start();
+    HWND sw = Show(kTouchpad);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdTouchpad::GetStatus") > 0; }, 5000));
+    EXPECT_TRUE(ShowsWithin(sw, 0));
+
+    mark = PushCount();
+    Flip(sw, 1);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdTouchpad::OnEnable"}));
+    EXPECT_TRUE(ShowsWithin(sw, 1));
+    mark = PushCount();
+    Flip(sw, 0);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdTouchpad::OnDisable"}));
+    EXPECT_TRUE(ShowsWithin(sw, 0));
+
+    // "Default" turns the touchpad on and shows it, reading nothing back.
+    mark = PushCount();
+    ClickAt(Descendant(window_, kTouchpad.defaultId, true), 30, 13);
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdTouchpad::OnEnable"}));
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{L"CmdTouchpad::OnEnable"});
+    EXPECT_TRUE(ShowsWithin(sw, 1));
+
+    mark = PushCount();
+    ASSERT_TRUE(Send(::GetParent(sw), kClicked, kTouchpad.helpId, 0));
+    const Lines help = PushLines(mark);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].rfind(L"CmdProgramExecution::CmdExecuteHelp s:", 0), 0u) << help[0];
+    const std::wstring topic = L".chm::/Touchpad.htm";
+    EXPECT_EQ(help[0].substr(help[0].size() - topic.size()), topic) << help[0];
+
+    // Another category and back: read again, shown as read.
+    ASSERT_NE(Show(kExpressCache), nullptr);
+    Settle();
+    FakeCmdDefine(L"CmdTouchpad::GetStatus", {FakeResult::Value(0)});
+    mark = PushCount();
+    sw = Show(kTouchpad);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdTouchpad::GetStatus") > 0; }, 5000));
+    EXPECT_TRUE(ShowsWithin(sw, 0));
+}
+
+// 0x474 re-reads the page; changes of other features leave it unread. An
+// unreadable status shows off; a missing setter shows the stored state.
+TEST_F(Hub8FeaturePages, TouchpadFollowsOutsideChangesAndShowsOnlyOneAsOn) {
+    Enable({L"CmdSupportTouchpadMenu"});
+    FakeCmdDefine(L"CmdTouchpad::GetStatus", {FakeResult::Value(1)});
+    Start();
+    HWND sw = Show(kTouchpad);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(ShowsWithin(sw, 1));
+    Settle();
+
+    size_t mark = PushCount();
+    for (UINT message : {0x8B1u, 0x473u, 0x450u}) ASSERT_TRUE(Send(window_, message, 0, 0));
+    Settle();
+    EXPECT_EQ(Pushed(mark, L"CmdTouchpad::GetStatus"), 0);
+
+    const struct Case {
+        const char* what;
+        bool defined;
+        int result, shown;
+    } cases[] = {{"off outside", true, 0, 0}, {"on outside", true, 1, 1}, {"not supported", true, 2, 0},
+                 {"on again", true, 1, 1}, {"getter missing", false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.defined)
+            FakeCmdDefine(L"CmdTouchpad::GetStatus", {FakeResult::Value(c.result)});
+        else
+            FakeCmdRemove(L"CmdTouchpad::GetStatus");
+        mark = PushCount();
+        ASSERT_TRUE(Send(window_, 0x474, 0, 0));
+        Settle();
+        EXPECT_EQ(Pushed(mark, L"CmdTouchpad::GetStatus"), c.defined ? 1 : 0);
+        EXPECT_TRUE(ShowsWithin(sw, c.shown));
+    }
+
+    // Neither setter: nothing pushed, the switch back off.
+    mark = PushCount();
+    Flip(sw, 1);
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{});
+    EXPECT_TRUE(ShowsWithin(sw, 0));
+    ClickAt(Descendant(window_, kTouchpad.defaultId, true), 30, 13);
+    Settle();
+    EXPECT_EQ(PushLines(mark), Lines{});
+    EXPECT_EQ(Shown(sw), 0);
+}
+
+TEST_F(Hub8FeaturePages, TouchpadHeaderAndSwitchBelowATwoLineDescription) {
+    Enable({L"CmdSupportTouchpadMenu"});
+    FakeCmdDefine(L"CmdTouchpad::GetStatus", {FakeResult::Value(1)});
+    Start();
+    HWND sw = Show(kTouchpad);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_TRUE(ShowsWithin(sw, 1));
+    HWND page = ::GetParent(sw);
+    RECT client = {};
+    ::GetClientRect(page, &client);
+    const int w = client.right;
+    const RECT swRect = ChildRect(page, sw);
+    const int d = swRect.top - 30;
+    EXPECT_EQ(swRect.left, 71);
+    EXPECT_EQ(swRect.right - swRect.left, 50);
+    EXPECT_EQ(swRect.bottom - swRect.top, 26);
+    EXPECT_GE(d - 58, 26) << "two lines of description";
+
+    ClientPixels shot = CaptureClientWhen(page, [&](const ClientPixels& s) { return !White(s.At(30, 50)); });
+    SavePixelsPng(shot, L"hub8-page-touchpad");
+    auto count = [&](RECT r, auto pred) { return shot.Count(r, pred); };
+    EXPECT_GT(count({15, 13, 53, 43}, Blue), 30) << "icon";
+    EXPECT_EQ(count({0, 0, 14, 48}, Blue), 0);
+    auto line = [](COLORREF c) { return !White(c) && GreyUpTo(c, 0xE0); };
+    EXPECT_TRUE(line(shot.At(30, 50))) << "separator";
+    EXPECT_TRUE(line(shot.At(w - 22, 50)));
+    EXPECT_TRUE(White(shot.At(w - 10, 50)));
+    EXPECT_GT(count({54, 13, 250, 38}, [](COLORREF c) { return GreyUpTo(c, 0x30); }), 30) << "black title";
+    EXPECT_GT(count({20, 58 + 16, w - 17, d}, [](COLORREF c) { return GreyUpTo(c, 0x80) && !GreyUpTo(c, 0x40); }),
+              20)
+        << "grey second line";
+    EXPECT_EQ(count({20, d + 2, w - 17, d + 29}, [](COLORREF c) { return !White(c); }), 0) << "gap";
+    EXPECT_GT(count({41, d + 32, 71, d + 48}, [](COLORREF c) { return GreyUpTo(c, 0x50); }), 10) << "OFF";
+    EXPECT_GT(count({132, d + 32, 160, d + 48}, Green), 10) << "ON";
+    EXPECT_FALSE(::IsWindowVisible(Descendant(page, kTouchpad.helpId)));
+    const RECT def = ChildRect(page, Descendant(page, kTouchpad.defaultId, true));
+    EXPECT_EQ(def.right, w - 1 - 31);
+    EXPECT_GE(def.right - def.left, 95);
+}
+
 // ---------------------------------------------------------------- keyboard backlight
 
 constexpr int kKbdIdleCheck = 163, kKbdLevelSlider = 164, kKbdIdleSlider = 165, kKbdHelp = 241, kKbdDefault = 240;
