@@ -16,6 +16,8 @@
 #include "handle_table.h"
 #include "shield_commands.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -175,13 +177,32 @@ int ValueElement(OVELCMD_HANDLE handle, List list, int index, int element) noexc
     });
 }
 
+using ReleaseStep = void (*)() noexcept;
+constexpr std::size_t kMaxReleaseSteps = 16;
+std::atomic<ReleaseStep> g_release_steps[kMaxReleaseSteps];
+
+void RunReleaseSteps() noexcept {
+    for (auto& slot : g_release_steps)
+        if (ReleaseStep step = slot.load()) step();
+}
+
 }  // namespace
+
+void ovelcmd::AddReleaseStep(void (*step)() noexcept) noexcept {
+    if (!step) return;
+    for (auto& slot : g_release_steps) {
+        ReleaseStep expected = nullptr;
+        if (slot.load() == step) return;
+        if (slot.compare_exchange_strong(expected, step)) return;
+    }
+}
 
 extern "C" {
 
 int GetOvelSettingsModuleType(void) noexcept { return 0; }
 
 void OVELCMD_Release(void) noexcept {
+    RunReleaseSteps();
     if (!CatalogueBuilt()) return;
     SetCatalogueBuilt(false);
     CommandProcessor& processor = Processor();

@@ -27,6 +27,12 @@ void SetCatalogueBuilt(bool built) noexcept;
 
 void EndObjectUse(std::uint32_t handle) noexcept;
 
+// A feature model's step of OVELCMD_Release, run first there (each step once
+// per add; OVELCMD_Release may run again at unload, so steps are repeatable).
+// The binder calls OVELCMD_Release before it frees the engine, so a step
+// that waits for another thread does not wait under the loader lock.
+void AddReleaseStep(void (*step)() noexcept) noexcept;
+
 // An object found by its handle. While this lives, no other thread can
 // remove the object's entry, and so no owner can destroy it.
 template <typename T>
