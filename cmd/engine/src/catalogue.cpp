@@ -37,6 +37,7 @@
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/speed_boot_commands.h>
+#include <ovelcmd/network/wireless_network_commands.h>
 
 namespace ovelcmd {
 
@@ -165,7 +166,16 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 9. CmdWiredNetwork (11).
     {L"Lan", {}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
-    {L"WLan", {}},
+    {L"WLan",
+     {// CmdWirelessNetwork
+      MakePrototype<CmdWirelessNetwork::GetStatus>, MakePrototype<CmdWirelessNetwork::OnEnable>,
+      MakePrototype<CmdWirelessNetwork::OnDisable>, MakePrototype<CmdWirelessNetwork::OnConnect>,
+      MakePrototype<CmdWirelessNetwork::OnReConnect>, MakePrototype<CmdWirelessNetwork::OnDisConnect>,
+      MakePrototype<CmdWirelessNetwork::GetWIFIList>, MakePrototype<CmdWirelessNetwork::DeleteWIFIProfile>,
+      MakePrototype<CmdWirelessNetwork::SaveTempProfile>, MakePrototype<CmdWirelessNetwork::GetDeviceGUID>,
+      MakePrototype<CmdWirelessNetwork::GetCheckStatusKeepWifi>,
+      MakePrototype<CmdWirelessNetwork::SetCheckStatusKeepWifi>,
+      MakePrototype<CmdWirelessNetwork::GetProfileInfoFromSSID>, MakePrototype<CmdWirelessNetwork::SetNotify>}},
     // 11. CmdTouchScreen (6), CmdTouchpad (5) (11).
     {L"Input", {}},
     // 12. CmdDisplayControl (9), CmdTurboMode (2), CmdVardexDisplay (1) (12).

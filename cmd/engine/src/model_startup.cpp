@@ -30,6 +30,7 @@
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/display/brightness.h>
+#include <ovelcmd/network/wireless_network.h>
 
 namespace ovelcmd {
 
@@ -68,7 +69,7 @@ const StartupStep kModelStartup[] = {
     {L"Bluetooth", nullptr},                  // InitBluetooth
     {L"3G modem", nullptr},                   // InitModem3G
     {L"mobile hotspot", &LoadHotspotLibrary},
-    {L"wireless network", nullptr},           // InitWirelessNetwork
+    {L"wireless network", &InitWirelessNetwork},
     {L"touchpad", nullptr},                   // InitTouchpadBios
     {L"fast boot", &InitFastBoot},
     {L"fast on", &InitFastOn},
