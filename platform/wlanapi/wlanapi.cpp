@@ -252,8 +252,15 @@ private:
 };
 
 void StartNotifier() {
-    // Lives until the process ends: its thread runs code of this library.
-    static Notifier* notifier = new Notifier();
+    // Lives until the process ends: its thread runs code of this library,
+    // which therefore stays loaded (a program that frees its last user of
+    // wlanapi would unload it otherwise).
+    static Notifier* notifier = [] {
+        HMODULE self = nullptr;
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                             reinterpret_cast<LPCWSTR>(&StartNotifier), &self);
+        return new Notifier();
+    }();
     (void)notifier;
 }
 

@@ -142,6 +142,9 @@ void WirelessNetworkModule::Release() noexcept {
             while (::PeekMessageW(&msg, eventWindow_, kWifiEventMessage, kWifiEventMessage, PM_REMOVE))
                 delete reinterpret_cast<WlanNotifyRecord*>(msg.lParam);
             ::DestroyWindow(eventWindow_);
+            // The class names this module's window procedure: a later load
+            // of the engine at another address registers it anew.
+            ::UnregisterClassW(kEventWindowClass, WindowInstance());
         }
         eventWindow_ = nullptr;
     }
