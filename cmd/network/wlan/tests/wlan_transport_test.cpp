@@ -101,7 +101,7 @@ TEST_F(WlanThroughTheServer, WifiListTextStopsBefore512) {
     EXPECT_EQ(lines[0].find("network-111"), std::string::npos);
 }
 
-TEST_F(WlanThroughTheServer, OnConnectStoresAProfileAndTheCompletionReachesAnXmlMonitor) {
+TEST_F(WlanThroughTheServer, ConnectAndDisconnectEventsReachAnXmlMonitor) {
     SetNetworks({{"home", 70}});
     cmdtest::RealEngineSession session;
     ASSERT_TRUE(session.Ready()) << "no command server window";
@@ -119,6 +119,18 @@ TEST_F(WlanThroughTheServer, OnConnectStoresAProfileAndTheCompletionReachesAnXml
             completion = true;
     }
     EXPECT_TRUE(completion) << out;
+    ASSERT_TRUE(simnb::GetBinary(kWlan, L"If0.Conn.Ssid").has_value());
+
+    // Disconnecting ends the connection; the media-specific module's event follows.
+    const std::string off = session.Run({L"xml", L"get:CmdWirelessNetwork::OnDisConnect", L"push", L"wait:3000"});
+    EXPECT_FALSE(simnb::GetBinary(kWlan, L"If0.Conn.Ssid").has_value());
+    bool disconnected = false;
+    for (const std::string& line : Lines(off, "xml "))
+        if (line.find("CmdWirelessNetwork::SetNotify") != std::string::npos &&
+            line.find("<Result>16</Result><Result>10</Result>") != std::string::npos)
+            disconnected = true;
+    EXPECT_TRUE(disconnected) << off;
+
     EXPECT_EQ(session.Run({L"get:CmdWirelessNetwork::GetDeviceGUID", L"push", L"rstr:0"}),
               "get CmdWirelessNetwork::GetDeviceGUID 1\npush 0\nr0 {5D1C0A77-0B6E-4F1E-9C3A-000000000000}\n");
 }
