@@ -25,7 +25,14 @@ using wlansim::RecordCall;
 namespace {
 
 constexpr DWORD kHighestClientVersion = 2;
+// Published values that MinGW's wlanapi.h lacks.
 constexpr DWORD kMsmRadioStateChange = 7;  // wlan_notification_msm_radio_state_change
+constexpr DWORD kMsmDisconnected = 10;     // kMsmDisconnected
+constexpr DWORD kReasonSuccess = 0;        // kReasonSuccess
+constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
+constexpr DWORD kNetworkConnected = 0x1;   // WLAN_AVAILABLE_NETWORK_CONNECTED
+constexpr DWORD kNetworkHasProfile = 0x2;  // WLAN_AVAILABLE_NETWORK_HAS_PROFILE
+constexpr DWORD kProfileAllAccess = 0x70023;  // WLAN_WRITE_ACCESS (read and execute included)
 
 // ---- Client handles and their notification registrations ----
 
@@ -52,6 +59,16 @@ bool IsOpen(HANDLE h) {
 template <typename T>
 T* Allocate(size_t bytes = sizeof(T)) {
     return static_cast<T*>(::WlanAllocateMemory(static_cast<DWORD>(bytes)));
+}
+
+void FillSsid(const std::string& bytes, DOT11_SSID& ssid) {
+    ssid.uSSIDLength = static_cast<ULONG>(std::min<size_t>(bytes.size(), DOT11_SSID_MAX_LENGTH));
+    std::memcpy(ssid.ucSSID, bytes.data(), ssid.uSSIDLength);
+}
+
+std::string SsidBytes(const DOT11_SSID& ssid) {
+    return std::string(reinterpret_cast<const char*>(ssid.ucSSID),
+                       std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH));
 }
 
 DOT11_RADIO_STATE Dot11(bool on) { return on ? dot11_radio_state_on : dot11_radio_state_off; }
@@ -98,6 +115,26 @@ DWORD SetRadioState(DWORD index, const InterfaceState& s, DWORD size, const void
     return ERROR_SUCCESS;
 }
 
+DWORD QueryCurrentConnection(const InterfaceState& s, DWORD* size, void** data) {
+    auto index = wlansim::FindInterface(s.guid);
+    auto c = index ? wlansim::Connection(*index) : std::nullopt;
+    if (!c) return ERROR_INVALID_STATE;
+    auto* a = Allocate<WLAN_CONNECTION_ATTRIBUTES>();
+    if (!a) return ERROR_NOT_ENOUGH_MEMORY;
+    a->isState = wlan_interface_state_connected;
+    a->wlanConnectionMode = static_cast<WLAN_CONNECTION_MODE>(c->mode);
+    wcsncpy(a->strProfileName, c->profile.c_str(), WLAN_MAX_NAME_LENGTH - 1);
+    FillSsid(c->ssid, a->wlanAssociationAttributes.dot11Ssid);
+    a->wlanAssociationAttributes.dot11BssType = static_cast<DOT11_BSS_TYPE>(c->bss_type);
+    a->wlanAssociationAttributes.wlanSignalQuality = c->signal;
+    a->wlanSecurityAttributes.bSecurityEnabled = c->cipher != DOT11_CIPHER_ALGO_NONE;
+    a->wlanSecurityAttributes.dot11AuthAlgorithm = static_cast<DOT11_AUTH_ALGORITHM>(c->auth);
+    a->wlanSecurityAttributes.dot11CipherAlgorithm = static_cast<DOT11_CIPHER_ALGORITHM>(c->cipher);
+    *size = sizeof(WLAN_CONNECTION_ATTRIBUTES);
+    *data = a;
+    return ERROR_SUCCESS;
+}
+
 struct Opcode {
     WLAN_INTF_OPCODE code;
     QueryFn query;
@@ -107,6 +144,7 @@ struct Opcode {
 const Opcode kOpcodes[] = {
     {wlan_intf_opcode_radio_state, QueryRadioState, SetRadioState},
     {wlan_intf_opcode_interface_state, QueryInterfaceState, nullptr},
+    {wlan_intf_opcode_current_connection, QueryCurrentConnection, nullptr},
 };
 
 const Opcode* FindOpcode(WLAN_INTF_OPCODE code) {
@@ -156,6 +194,7 @@ public:
 
 private:
     void Check() {
+        DeliverQueued();
         std::vector<Snapshot> now = TakeSnapshot();
         for (const auto& old : last_)
             if (!FindIn(now, old.guid))
@@ -177,13 +216,51 @@ private:
         last_ = std::move(now);
     }
 
+    // Events queued by calls (connect, disconnect, scan) or by tests, taken by
+    // the first process whose watcher sees them.
+    static void DeliverQueued() {
+        auto interfaces = wlansim::Interfaces();
+        for (const wlansim::QueuedEvent& e : wlansim::TakeEvents()) {
+            if (e.index >= interfaces.size()) continue;
+            const GUID& guid = interfaces[e.index].guid;
+            if (e.source == WLAN_NOTIFICATION_SOURCE_MSM) {
+                WLAN_MSM_NOTIFICATION_DATA d{};
+                d.wlanConnectionMode = static_cast<WLAN_CONNECTION_MODE>(e.mode);
+                wcsncpy(d.strProfileName, e.profile.c_str(), WLAN_MAX_NAME_LENGTH - 1);
+                FillSsid(e.ssid, d.dot11Ssid);
+                d.dot11BssType = dot11_BSS_type_infrastructure;
+                d.wlanReasonCode = e.reason;
+                Deliver(e.source, e.code, guid, &d, sizeof(d));
+            } else if (e.code == wlan_notification_acm_connection_complete ||
+                       e.code == wlan_notification_acm_connection_attempt_fail ||
+                       e.code == wlan_notification_acm_connection_start) {
+                WLAN_CONNECTION_NOTIFICATION_DATA d{};
+                d.wlanConnectionMode = static_cast<WLAN_CONNECTION_MODE>(e.mode);
+                wcsncpy(d.strProfileName, e.profile.c_str(), WLAN_MAX_NAME_LENGTH - 1);
+                FillSsid(e.ssid, d.dot11Ssid);
+                d.dot11BssType = dot11_BSS_type_infrastructure;
+                d.wlanReasonCode = e.reason;
+                Deliver(e.source, e.code, guid, &d, sizeof(d));
+            } else {
+                Deliver(e.source, e.code, guid, nullptr, 0);
+            }
+        }
+    }
+
     std::vector<Snapshot> last_;  // touched by the watcher thread only
     simwatch::ComponentWatcher watcher_;
 };
 
 void StartNotifier() {
-    // Lives until the process ends: its thread runs code of this library.
-    static Notifier* notifier = new Notifier();
+    // Lives until the process ends: its thread runs code of this library,
+    // which therefore stays loaded (a program that frees its last user of
+    // wlanapi would unload it otherwise).
+    static Notifier* notifier = [] {
+        HMODULE self = nullptr;
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                             reinterpret_cast<LPCWSTR>(&StartNotifier), &self);
+        return new Notifier();
+    }();
     (void)notifier;
 }
 
@@ -314,6 +391,211 @@ DWORD WINAPI WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource,
                          : Registration{dwNotifSource, funcCallback, pCallbackContext};
     }
     if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE) StartNotifier();
+    return ERROR_SUCCESS;
+}
+
+// ---- Networks, profiles and connections ----
+
+DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwFlags,
+                                         PVOID pReserved, PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList) {
+    (void)dwFlags;
+    if (pReserved || !ppAvailableNetworkList) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    if (DWORD fail = InjectedFailure(L"WlanGetAvailableNetworkList")) return fail;
+    const auto networks = wlansim::Networks(index);
+    const auto connection = wlansim::Connection(index);
+    const size_t bytes = offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) +
+                         sizeof(WLAN_AVAILABLE_NETWORK) * std::max<size_t>(networks.size(), 1);
+    auto* list = Allocate<WLAN_AVAILABLE_NETWORK_LIST>(bytes);
+    if (!list) return ERROR_NOT_ENOUGH_MEMORY;
+    list->dwNumberOfItems = static_cast<DWORD>(networks.size());
+    for (size_t i = 0; i < networks.size(); ++i) {
+        const auto& n = networks[i];
+        WLAN_AVAILABLE_NETWORK& out = list->Network[i];
+        wcsncpy(out.strProfileName, n.profile.c_str(), WLAN_MAX_NAME_LENGTH - 1);
+        FillSsid(n.ssid, out.dot11Ssid);
+        out.dot11BssType = static_cast<DOT11_BSS_TYPE>(n.bss_type);
+        out.uNumberOfBssids = 1;
+        out.bNetworkConnectable = TRUE;
+        out.wlanSignalQuality = n.signal;
+        out.bSecurityEnabled = n.cipher != DOT11_CIPHER_ALGO_NONE;
+        out.dot11DefaultAuthAlgorithm = static_cast<DOT11_AUTH_ALGORITHM>(n.auth);
+        out.dot11DefaultCipherAlgorithm = static_cast<DOT11_CIPHER_ALGORITHM>(n.cipher);
+        if (!n.profile.empty()) out.dwFlags |= kNetworkHasProfile;
+        if (connection && connection->ssid == n.ssid) out.dwFlags |= kNetworkConnected;
+    }
+    *ppAvailableNetworkList = list;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwFlags, LPCWSTR strProfileXml,
+                            LPCWSTR strAllUserProfileSecurity, WINBOOL bOverwrite, PVOID pReserved,
+                            DWORD* pdwReasonCode) {
+    (void)strAllUserProfileSecurity;
+    if (pReserved || !strProfileXml || !pdwReasonCode) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    *pdwReasonCode = kReasonSuccess;
+    const std::wstring xml = strProfileXml;
+    const auto name = wlansim::ProfileTextName(xml);
+    RecordCall(L"WlanSetProfile " + wlansim::GuidText(s.guid) + L" " + (name ? *name : L"?") + L" flags " +
+               std::to_wstring(dwFlags) + L" overwrite " + (bOverwrite ? L"1" : L"0"));
+    if (DWORD fail = InjectedFailure(L"WlanSetProfile")) return fail;
+    if (!name) {
+        *pdwReasonCode = kReasonInvalidProfileSchema;
+        return ERROR_BAD_PROFILE;
+    }
+    if (!bOverwrite && wlansim::Profile(index, *name)) return ERROR_ALREADY_EXISTS;
+    wlansim::StoreProfile(index, *name, xml);
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName, PVOID pReserved,
+                            LPWSTR* pstrProfileXml, DWORD* pdwFlags, PDWORD pdwGrantedAccess) {
+    if (pReserved || !strProfileName || !pstrProfileXml) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    if (DWORD fail = InjectedFailure(L"WlanGetProfile")) return fail;
+    const auto xml = wlansim::Profile(index, strProfileName);
+    if (!xml) return ERROR_NOT_FOUND;
+    auto* text = static_cast<wchar_t*>(::WlanAllocateMemory(static_cast<DWORD>((xml->size() + 1) * sizeof(wchar_t))));
+    if (!text) return ERROR_NOT_ENOUGH_MEMORY;
+    std::memcpy(text, xml->c_str(), (xml->size() + 1) * sizeof(wchar_t));
+    *pstrProfileXml = text;
+    if (pdwFlags) *pdwFlags = 0;
+    if (pdwGrantedAccess) *pdwGrantedAccess = kProfileAllAccess;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
+                               PVOID pReserved) {
+    if (pReserved || !strProfileName) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    RecordCall(L"WlanDeleteProfile " + wlansim::GuidText(s.guid) + L" " + strProfileName);
+    if (DWORD fail = InjectedFailure(L"WlanDeleteProfile")) return fail;
+    return wlansim::DeleteProfile(index, strProfileName) ? ERROR_SUCCESS : ERROR_NOT_FOUND;
+}
+
+DWORD WINAPI WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
+                                PWLAN_PROFILE_INFO_LIST* ppProfileList) {
+    if (pReserved || !ppProfileList) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    if (DWORD fail = InjectedFailure(L"WlanGetProfileList")) return fail;
+    const auto names = wlansim::ProfileNames(index);
+    const size_t bytes =
+        offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo) + sizeof(WLAN_PROFILE_INFO) * std::max<size_t>(names.size(), 1);
+    auto* list = Allocate<WLAN_PROFILE_INFO_LIST>(bytes);
+    if (!list) return ERROR_NOT_ENOUGH_MEMORY;
+    list->dwNumberOfItems = static_cast<DWORD>(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        wcsncpy(list->ProfileInfo[i].strProfileName, names[i].c_str(), WLAN_MAX_NAME_LENGTH - 1);
+    *ppProfileList = list;
+    return ERROR_SUCCESS;
+}
+
+// A connection request completes on the watcher thread: connected, or (with
+// ConnectReason set) an attempt failure followed by a failed completion.
+DWORD WINAPI WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                         const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
+    if (pReserved || !pConnectionParameters) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    const WLAN_CONNECTION_PARAMETERS& p = *pConnectionParameters;
+    const std::wstring given = p.strProfile ? p.strProfile : L"";
+    const bool temporary = p.wlanConnectionMode == wlan_connection_mode_temporary_profile;
+    std::optional<std::wstring> profile_name;
+    std::wstring xml;
+    if (temporary) {
+        xml = given;
+        profile_name = wlansim::ProfileTextName(xml);
+    } else if (p.wlanConnectionMode == wlan_connection_mode_profile) {
+        profile_name = given;
+        if (auto stored = wlansim::Profile(index, given)) xml = *stored;
+    }
+    RecordCall(L"WlanConnect " + wlansim::GuidText(s.guid) + (temporary ? L" temporary " : L" profile ") +
+               (profile_name ? *profile_name : L"?") + L" bss " + std::to_wstring(p.dot11BssType));
+    if (DWORD fail = InjectedFailure(L"WlanConnect")) return fail;
+    if (p.wlanConnectionMode != wlan_connection_mode_profile && !temporary) return ERROR_NOT_SUPPORTED;
+    if (temporary && !profile_name) return ERROR_BAD_PROFILE;
+    if (!temporary && xml.empty()) return ERROR_NOT_FOUND;
+    const std::string ssid = p.pDot11Ssid ? SsidBytes(*p.pDot11Ssid) : wlansim::ProfileTextSsid(xml);
+
+    wlansim::QueuedEvent done;
+    done.source = WLAN_NOTIFICATION_SOURCE_ACM;
+    done.code = wlan_notification_acm_connection_complete;
+    done.index = index;
+    done.mode = p.wlanConnectionMode;
+    done.ssid = ssid;
+    done.profile = *profile_name;
+    done.reason = simnb::GetDword(wlansim::kComponent, wlansim::InterfaceValue(index, L"ConnectReason"), 0);
+    if (done.reason == kReasonSuccess) {
+        wlansim::ConnectionState c;
+        c.ssid = ssid;
+        c.profile = *profile_name;
+        c.mode = p.wlanConnectionMode;
+        c.bss_type = p.dot11BssType;
+        for (const auto& n : wlansim::Networks(index)) {
+            if (n.ssid != ssid) continue;
+            c.auth = n.auth;
+            c.cipher = n.cipher;
+            c.signal = n.signal;
+            break;
+        }
+        wlansim::SetConnection(index, c);
+    } else {
+        wlansim::QueuedEvent failed = done;
+        failed.code = wlan_notification_acm_connection_attempt_fail;
+        wlansim::QueueEvent(failed);
+    }
+    wlansim::QueueEvent(done);
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
+    if (pReserved) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    RecordCall(L"WlanDisconnect " + wlansim::GuidText(s.guid));
+    if (DWORD fail = InjectedFailure(L"WlanDisconnect")) return fail;
+    if (auto c = wlansim::Connection(index)) {
+        wlansim::SetConnection(index, std::nullopt);
+        wlansim::QueuedEvent e;
+        e.source = WLAN_NOTIFICATION_SOURCE_MSM;
+        e.code = kMsmDisconnected;
+        e.index = index;
+        e.mode = c->mode;
+        e.ssid = c->ssid;
+        e.profile = c->profile;
+        wlansim::QueueEvent(e);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SSID pDot11Ssid,
+                      const PWLAN_RAW_DATA pIeData, PVOID pReserved) {
+    (void)pDot11Ssid;
+    (void)pIeData;
+    if (pReserved) return ERROR_INVALID_PARAMETER;
+    DWORD index = 0;
+    InterfaceState s;
+    if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
+    RecordCall(L"WlanScan " + wlansim::GuidText(s.guid));
+    if (DWORD fail = InjectedFailure(L"WlanScan")) return fail;
+    wlansim::QueuedEvent e;
+    e.source = WLAN_NOTIFICATION_SOURCE_ACM;
+    e.code = wlan_notification_acm_scan_complete;
+    e.index = index;
+    wlansim::QueueEvent(e);
     return ERROR_SUCCESS;
 }
 

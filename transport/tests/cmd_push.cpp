@@ -8,6 +8,9 @@
 //   rint:<i>        prints "r<i> <number>"
 //   rstr:<i>        prints "r<i> <text>"
 //   events          prints "events <count>" and "e<i> <type> <value> <text>"
+//   xml             attaches an XML monitor: each event it receives while
+//                   messages are pumped prints "xml enter <xml>" or
+//                   "xml exit <xml>"
 //   wait:<ms>       pumps messages for that long
 //   delete          discards the command
 #include <ovelapi/ovelapi.h>
@@ -27,6 +30,16 @@ void Pump(DWORD ms) {
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         ::Sleep(5);
     } while (::GetTickCount() - start < ms);
+}
+
+void PrintXmlEnter(const char* xml) {
+    std::printf("xml enter %s\n", xml ? xml : "");
+    std::fflush(stdout);
+}
+
+void PrintXmlExit(const char* xml) {
+    std::printf("xml exit %s\n", xml ? xml : "");
+    std::fflush(stdout);
 }
 
 bool Split(const std::wstring& arg, const wchar_t* prefix, int& index, std::wstring& value) {
@@ -77,6 +90,8 @@ int wmain(int argc, wchar_t** argv) {
             }
         } else if (Split(arg, L"wait:", index, value)) {
             Pump(static_cast<DWORD>(index));
+        } else if (arg == L"xml") {
+            OVELAPI_AttachXMLCmdMonitor(&PrintXmlEnter, &PrintXmlExit);
         } else if (arg == L"delete") {
             OVELAPI_DeleteCommand(command);
             command = 0;
@@ -86,6 +101,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         std::fflush(stdout);
     }
+    OVELAPI_DetachXMLCmdMonitor(&PrintXmlEnter, &PrintXmlExit);
     OVELAPI_EndProcess();
     OVELAPI_Exit();
     return 0;

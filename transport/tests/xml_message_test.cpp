@@ -231,6 +231,18 @@ TEST(XmlCmdMessageCut, AReplyBeforeTheTailOfAnOlderTextIsReadAlone) {
     EXPECT_EQ(read.FirstResultValue(), 3);
 }
 
+TEST(XmlCmdMessageCut, DataHoldingTheTagNameWithoutItsBracketIsKept) {
+    XmlCmdMessage reply = Request("OVELCMD_GetResultString", {"5", "0"});
+    reply.AddResult(std::string("10/?!/a/OvelSettingsCmd>b/?!/|?!|"));
+    const std::string text = reply.Write();
+    std::vector<char> raw = View(1024, text + "tail");
+    const std::string cut = xmlcmd::CutReceivedText(raw.data(), raw.size());
+    EXPECT_EQ(cut, text);
+    XmlCmdMessage read;
+    ASSERT_TRUE(read.Read(cut));
+    EXPECT_EQ(read.FirstResultText(), "10/?!/a/OvelSettingsCmd>b/?!/|?!|");
+}
+
 TEST(XmlCmdMessageCut, WithoutAClosingTagSixteenCharactersRemainAndNoReadAccepts) {
     std::vector<char> view = View(64, "<OvelSettingsCmd><Name>OVELCMD_GetResultString</Name><Param>");
     const std::string cut = xmlcmd::CutReceivedText(view.data(), view.size());

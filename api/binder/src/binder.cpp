@@ -24,6 +24,7 @@ struct CommandModuleTable {
 #define OVELCMDWRAPPER_PROC_SLOT(name, params, args) void(*name) params = nullptr;
     OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_SLOT, OVELCMDWRAPPER_PROC_SLOT)
     InitFn OVELCMD_Init = nullptr;
+    InitFn OVELCMD_Release = nullptr;
 };
 
 CommandModuleTable g_table;
@@ -46,6 +47,7 @@ void Bind(HMODULE module) {
 #define OVELCMDWRAPPER_PROC_RESOLVE(name, params, args) Resolve(module, g_table.name, #name);
     OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_RESOLVE, OVELCMDWRAPPER_PROC_RESOLVE)
     Resolve(module, g_table.OVELCMD_Init, "OVELCMD_Init");
+    Resolve(module, g_table.OVELCMD_Release, "OVELCMD_Release");
 }
 
 std::wstring HostFolder() { return ovel::ProgramFolder(); }
@@ -85,6 +87,9 @@ int OVELCMD_Init(void) noexcept {
 }
 
 void OVELCMD_Exit(void) noexcept {
+    // The engine's release waits for its notification threads, which must
+    // not happen under the loader lock of FreeLibrary.
+    if (g_table.OVELCMD_Release) g_table.OVELCMD_Release();
     HMODULE module = g_table.module;
     g_table = CommandModuleTable{};
     if (module) ::FreeLibrary(module);

@@ -52,6 +52,7 @@
 #include <ovelcmd/network/pc_info.h>
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/page_init.h>
+#include <ovelcmd/network/wireless_network_commands.h>
 
 namespace ovelcmd {
 
@@ -254,7 +255,16 @@ const RegistrationBlock kRegistrationBlocks[] = {
     // 9. CmdWiredNetwork (11).
     {L"Lan", {}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
-    {L"WLan", {}},
+    {L"WLan",
+     {// CmdWirelessNetwork
+      MakePrototype<CmdWirelessNetwork::GetStatus>, MakePrototype<CmdWirelessNetwork::OnEnable>,
+      MakePrototype<CmdWirelessNetwork::OnDisable>, MakePrototype<CmdWirelessNetwork::OnConnect>,
+      MakePrototype<CmdWirelessNetwork::OnReConnect>, MakePrototype<CmdWirelessNetwork::OnDisConnect>,
+      MakePrototype<CmdWirelessNetwork::GetWIFIList>, MakePrototype<CmdWirelessNetwork::DeleteWIFIProfile>,
+      MakePrototype<CmdWirelessNetwork::SaveTempProfile>, MakePrototype<CmdWirelessNetwork::GetDeviceGUID>,
+      MakePrototype<CmdWirelessNetwork::GetCheckStatusKeepWifi>,
+      MakePrototype<CmdWirelessNetwork::SetCheckStatusKeepWifi>,
+      MakePrototype<CmdWirelessNetwork::GetProfileInfoFromSSID>, MakePrototype<CmdWirelessNetwork::SetNotify>}},
     // 11. CmdTouchScreen (6), CmdTouchpad (5) (11).
     {L"Input",
      {MakePrototype<CmdTouchScreen::CmdGetStatus>, MakePrototype<CmdTouchScreen::CmdOnDisable>,

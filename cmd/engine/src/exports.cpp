@@ -17,6 +17,7 @@
 #include "shield_commands.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -24,14 +25,6 @@
 using namespace ovelcmd;
 
 namespace {
-
-constexpr int kReleaseStepRoom = 8;
-std::atomic<ReleaseStep> g_release_steps[kReleaseStepRoom];
-
-void RunReleaseSteps() noexcept {
-    for (std::atomic<ReleaseStep>& slot : g_release_steps)
-        if (ReleaseStep step = slot.load()) step();
-}
 
 constexpr const char* kXmlNotifyKey = "__ENABLE_XML_NOTIFY__";
 constexpr const char* kTrashKey = "_TRASH_COMMAND";
@@ -184,29 +177,35 @@ int ValueElement(OVELCMD_HANDLE handle, List list, int index, int element) noexc
     });
 }
 
-}  // namespace
+using ReleaseStep = void (*)() noexcept;
+constexpr std::size_t kMaxReleaseSteps = 16;
+std::atomic<ReleaseStep> g_release_steps[kMaxReleaseSteps];
 
-namespace ovelcmd {
-
-void AddReleaseStep(ReleaseStep step) noexcept {
-    if (!step) return;
-    for (std::atomic<ReleaseStep>& slot : g_release_steps) {
-        ReleaseStep empty = nullptr;
-        if (slot.load() == step || slot.compare_exchange_strong(empty, step) || empty == step) return;
-    }
-    ::OutputDebugStringW(L"AddReleaseStep: no room for another step");
+void RunReleaseSteps() noexcept {
+    for (auto& slot : g_release_steps)
+        if (ReleaseStep step = slot.load()) step();
 }
 
-}  // namespace ovelcmd
+}  // namespace
+
+void ovelcmd::AddReleaseStep(void (*step)() noexcept) noexcept {
+    if (!step) return;
+    for (auto& slot : g_release_steps) {
+        ReleaseStep expected = nullptr;
+        if (slot.load() == step) return;
+        if (slot.compare_exchange_strong(expected, step)) return;
+    }
+    ::OutputDebugStringW(L"AddReleaseStep: no room for another step\n");
+}
 
 extern "C" {
 
 int GetOvelSettingsModuleType(void) noexcept { return 0; }
 
 void OVELCMD_Release(void) noexcept {
+    RunReleaseSteps();
     if (!CatalogueBuilt()) return;
     SetCatalogueBuilt(false);
-    RunReleaseSteps();
     CommandProcessor& processor = Processor();
     Guarded([&] {
         processor.Monitors().Detach(&MonitorRelay());

@@ -33,6 +33,7 @@
 #include <ovelcmd/network/touch.h>
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/network/menu_support.h>
+#include <ovelcmd/network/wireless_network.h>
 
 namespace ovelcmd {
 
@@ -69,7 +70,7 @@ const StartupStep kModelStartup[] = {
     {L"Bluetooth", nullptr},                  // InitBluetooth
     {L"3G modem", nullptr},                   // InitModem3G
     {L"mobile hotspot", &LoadHotspotLibrary},
-    {L"wireless network", nullptr},           // InitWirelessNetwork
+    {L"wireless network", &InitWirelessNetwork},
     {L"touchpad", &InitTouchpadBios},
     {L"fast boot", &InitFastBoot},
     {L"fast on", &InitFastOn},

@@ -61,13 +61,6 @@ int EcoModeProbe() noexcept {
 
 // ---- Status sources ------------------------------------------------------------------
 
-int GetWirelessLanStatus() noexcept {
-    int status = 2;
-    const int read = OsVersionCode() >= 9 ? GetWirelessLanEnableStatus_WINAPI(&status)
-                                          : GetWirelessLanEnableStatus(&status);
-    return read == 0 ? 2 : status;
-}
-
 std::atomic<int>& BluetoothState() noexcept { return g_bluetooth_state; }
 
 int RefreshBluetoothState() noexcept {

@@ -39,7 +39,7 @@ void TellDisplayManager(LPARAM change, const wchar_t* line) {
         ::PostMessageW(manager, kWmDisplayManagerEvent, kUsbMouseEvent, change);
 }
 
-void StopUsbMonitorAtRelease() { TheUsbMonitor().Stop(); }
+void StopUsbMonitorAtRelease() noexcept { TheUsbMonitor().Stop(); }
 
 }  // namespace
 

@@ -83,8 +83,12 @@ TEST(WlanStandin, OneInterfaceWithOnePhyByDefault) {
     ::WlanFreeMemory(cap);
     DWORD size = 0;
     void* data = nullptr;
+    // Not connected: the current connection is not there to read.
     EXPECT_EQ(::WlanQueryInterface(c.get(), &list[0].InterfaceGuid, wlan_intf_opcode_current_connection, nullptr, &size,
                                    &data, nullptr),
+              static_cast<DWORD>(ERROR_INVALID_STATE));
+    EXPECT_EQ(::WlanQueryInterface(c.get(), &list[0].InterfaceGuid, wlan_intf_opcode_bss_type, nullptr, &size, &data,
+                                   nullptr),
               static_cast<DWORD>(ERROR_NOT_SUPPORTED));
 }
 

@@ -28,7 +28,9 @@ std::size_t TagEnd(std::string_view text, std::size_t open) {
     return j;
 }
 
-constexpr std::string_view kClosingTag = "/OvelSettingsCmd";
+// The end tag as a whole: escaped character data (an SSID, say) may hold
+// "/OvelSettingsCmd" but never "</".
+constexpr std::string_view kClosingTag = "</OvelSettingsCmd";
 constexpr std::size_t kUnreadableLength = 16;
 // A message nests two deep; the parser recurses once per level.
 constexpr std::size_t kMaxNesting = 16;

@@ -27,6 +27,12 @@ void SetCatalogueBuilt(bool built) noexcept;
 
 void EndObjectUse(std::uint32_t handle) noexcept;
 
+// A feature model's step of OVELCMD_Release, run first there (each step once
+// per add; OVELCMD_Release may run again at unload, so steps are repeatable).
+// The binder calls OVELCMD_Release before it frees the engine, so a step
+// that waits for another thread does not wait under the loader lock.
+void AddReleaseStep(void (*step)() noexcept) noexcept;
+
 // An object found by its handle. While this lives, no other thread can
 // remove the object's entry, and so no owner can destroy it.
 template <typename T>
@@ -63,9 +69,5 @@ OVELCMD_CATEGORY HandleOf(const CategoryRecord* category) noexcept;
 // each feature model when its start-up ends.
 void WriteCompletionLine(const wchar_t* model) noexcept;
 
-// A step OVELCMD_Release runs before it frees the catalogue (a family's
-// watch threads stop there); a step added twice runs once.
-using ReleaseStep = void (*)();
-void AddReleaseStep(ReleaseStep step) noexcept;
 
 }  // namespace ovelcmd

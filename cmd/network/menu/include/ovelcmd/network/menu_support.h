@@ -8,6 +8,7 @@
 
 #include <ovelcmd/network/command_class.h>
 #include <ovelcmd/network/touch.h>
+#include <ovelcmd/network/wireless_network.h>
 
 #include <ovelbase/Command.h>
 #include <ovelbase/Timer.h>
@@ -19,9 +20,7 @@ namespace ovelcmd {
 
 // ---- Status sources shared by the probes and the menu texts --------------------
 
-// 1 on, 0 off, 2 not supported or unreadable (the Windows 8 path on OS code 9
-// and above).
-int GetWirelessLanStatus() noexcept;
+// The Wi-Fi status is the wireless module's GetWirelessLanStatus.
 // The cached Bluetooth state, refreshed: 0 off, 1 on, 2 absent (2 at load).
 int RefreshBluetoothState() noexcept;
 std::atomic<int>& BluetoothState() noexcept;
