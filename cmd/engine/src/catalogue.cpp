@@ -409,6 +409,8 @@ void BuildCommandCatalogue() noexcept {
     Processor().Monitors().Attach(&MonitorRelay());
     Processor().Observers().Attach(&ObserverRelay());
     SetCatalogueBuilt(true);
+    // The system events and the deployment reach the touchpad model here.
+    SetTouchpadCalls({&GetTouchpadType, &GetTouchpadStatus, &EnableTouchpad, &DisableTouchpad});
 
     // Both results are ignored: the host may have chosen its apartment or
     // its security already.

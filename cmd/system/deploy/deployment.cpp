@@ -1,5 +1,6 @@
 #include <ovelcmd/system/deployment.h>
 
+#include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
@@ -14,6 +15,7 @@
 #include <ovelcmd/system/power_scheme_values.h>
 #include <ovelcmd/system/program_launch.h>
 #include <ovelcmd/system/startup_items.h>
+#include <ovelcmd/system/system_events.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -106,17 +108,39 @@ void ApplyAuditPowerSettingsOnce(bool firstStart) noexcept {
 }
 
 // ---- Services of families that are not in the engine yet ------------------------
-// The movie colour engine and the colour modes come with the colour family,
-// the dock sound with the dock family, the touchpad model with the device
-// commands; until they are in, these steps leave their settings alone.
+// The movie colour engine and the colour modes come with the colour family;
+// until they are in, these steps leave their settings alone.
 
 void ClearColorEngineOn() noexcept {}
 void ApplyDisplayColorMode(int) noexcept {}
+
+// ---- Dock sound --------------------------------------------------------------------
+
 constexpr int kDockConnectionUnknown = 2;
-int ReadDockConnectionForPatch() noexcept { return kDockConnectionUnknown; }
-void SetupDockSound(int) noexcept {}
-void ExcludeDockChimeFromCompatAssistant() noexcept {}
-void EnableTouchpad() noexcept {}
+
+int ReadDockConnectionForPatch() noexcept {
+    try {
+        return display::ReadDockConnectionForPatch();
+    } catch (...) {
+        return kDockConnectionUnknown;
+    }
+}
+
+void SetupDockSound(int value) noexcept {
+    try {
+        display::SetupDockSound(value);
+    } catch (...) {
+        Debug(L"[Deployment] The dock sound could not be set up");
+    }
+}
+
+void ExcludeDockChimeFromCompatAssistant() noexcept {
+    try {
+        display::ExcludeDockChimeFromCompatAssistant();
+    } catch (...) {
+        Debug(L"[Deployment] The dock chime could not be excluded from the compatibility assistant");
+    }
+}
 
 }  // namespace
 
@@ -398,11 +422,15 @@ HRESULT SetShortcutAppUserModelId(const std::wstring& shortcutPath) noexcept {
     return hr;
 }
 
+// In the 32-bit view, where the dock sound, its tools and the dock monitor
+// keep these values.
 void WriteSlateDockDefaults() noexcept {
     if (ChassisKind() != kChassisSlate) return;
-    WriteMachineNumber(kSettingsKey, L"DockConnectionForPatch", -1);
-    WriteMachineNumber(kSettingsKey, L"DockConnectionSound_Reserv", 0);
-    WriteMachineNumber(kSettingsKey, L"DockSound_on", 1);
+    ovel::UniqueRegKey key;
+    if (!CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_SET_VALUE | KEY_WOW64_32KEY, key)) return;
+    SetDword(key.get(), L"DockConnectionForPatch", 0xFFFFFFFFu);
+    SetDword(key.get(), L"DockConnectionSound_Reserv", 0);
+    SetDword(key.get(), L"DockSound_on", 1);
 }
 
 void DeleteSuiteRegistryKeys() noexcept {
@@ -511,7 +539,7 @@ void RunOobeTaskWindows8() noexcept {
         SetLanDeviceWake(TheBatteryManagerModel(), 1);
         WriteEcoModeDefaults();
         ApplyDisplayColorMode(0);
-        if (kind == kChassisSlate && ReadDockConnectionForPatch() != 2) SetupDockSound(1);
+        if (kind == kChassisSlate && ReadDockConnectionForPatch() != kDockConnectionUnknown) SetupDockSound(1);
     } else if (kind == kChassisAllInOne || kind == kChassisDesktop) {
         ConfigureImeKeys();
         ApplyDisplayColorMode(0);
@@ -540,7 +568,7 @@ void RunInstallationTaskWindows8() noexcept {
     WriteSlateDockDefaults();
     if (ChassisKind() == kChassisSlate) {
         ExcludeDockChimeFromCompatAssistant();
-        if (ReadDockConnectionForPatch() != 2) SetupDockSound(0);
+        if (ReadDockConnectionForPatch() != kDockConnectionUnknown) SetupDockSound(0);
     }
     CachedAuditMode();
     ApplyAuditPowerSettingsOnce(IsFirstOobe() != 0);
@@ -565,7 +593,7 @@ void RunUninstallTaskWindows7() noexcept {
 void RunUninstallTaskWindows8() noexcept {
     // The parked start-up entries go back before their store is deleted.
     RestoreAllStartupItems(EngineStartupList());
-    if (IsNotebookOrSlate()) EnableTouchpad();
+    if (IsNotebookOrSlate()) SwitchTouchpadOn();
     SetUserFromConsoleSession();
     LeaveEcoMode();
     SetMaxPerformanceStatus(0);

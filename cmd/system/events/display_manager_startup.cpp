@@ -2,6 +2,7 @@
 
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/display/display_commands.h>
+#include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
@@ -117,15 +118,24 @@ void StartRotationProgram() noexcept {
 
 // ---- Services of families that are not in the engine yet ------------------------
 // The radio presence and kept-radio services come with the network and
-// device commands, the colour modes with the colour family, the dock monitor
-// with the dock family and the mode-switching program's start-up mode with
-// its model; until they are in, these steps leave their settings alone.
+// device commands, the colour modes with the colour family and the
+// mode-switching program's start-up mode with its model; until they are in,
+// these steps leave their settings alone.
 
 void DetectRadioModules() noexcept {}
 void RestoreKeptRadioStates() noexcept {}
 void ReapplyDisplayColorMode() noexcept {}
-void StartDockWatch() noexcept {}
 void ApplyShiftoraStartupModeAndRadios() noexcept {}
+
+// ---- Dock monitor --------------------------------------------------------------------
+
+void StartDockWatch() noexcept {
+    try {
+        display::StartDockWatch();
+    } catch (...) {
+        ::OutputDebugStringW(L"[ODM] The dock monitor could not be started");
+    }
+}
 
 void RunNotebookStartup(bool notebook) noexcept {
     DisplayBiosAccess& access = display::TheDisplayBiosAccess();

@@ -1,5 +1,6 @@
 #include <ovelcmd/system/system_events.h>
 
+#include <ovelcmd/display/audio_control.h>
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
@@ -30,7 +31,6 @@ using display::TheDisplayBiosAccess;
 
 constexpr unsigned char kFastStartRequested = 0x10;
 constexpr unsigned char kHibernateOnLowBattery = 0x02;
-constexpr int kTouchpadNotSupported = 2;
 
 bool IsNotebookOrSlate() noexcept {
     const int kind = ChassisKind();
@@ -75,24 +75,60 @@ void ApplyFastStartTirnCall() noexcept {
 }
 
 // ---- Services of families that are not in the engine yet ------------------------
-// The touchpad model and the radio-state service come with the network and
-// device commands, the colour modes with the colour family; until then the
-// touchpad reads as not supported, and the airplane LED and the colour mode
-// are left as they are.
+// The radio-state service comes with the network and device commands, the
+// colour modes with the colour family; until then the airplane LED and the
+// colour mode are left as they are.
 
-int TouchpadTypeForResume() noexcept { return kTouchpadNotSupported; }
-void ApplyStoredTouchpadState() noexcept {}
 void ApplySystemRadioStateToLed() noexcept {}
 void ApplyStoredDisplayColorMode() noexcept {}
+
+// ---- Touchpad ------------------------------------------------------------------------
+
+constexpr int kTouchpadTypeNone = 2;
+constexpr int kTouchpadStatusUnknown = 2;
+
+TouchpadCalls& RegisteredTouchpadCalls() noexcept {
+    static TouchpadCalls calls;
+    return calls;
+}
+
+void ApplyStoredTouchpadState() noexcept {
+    if (TouchpadStatus() == 1) SwitchTouchpadOn();
+    else SwitchTouchpadOff();
+}
 
 }  // namespace
 
 void SendDisplayManagerLeave() noexcept { SendDisplayManagerPair(0x83, 0x82); }
 void SendDisplayManagerReturn() noexcept { SendDisplayManagerPair(0x03, 0x02); }
 
-// The engine has no audio controller yet: the output reads as not muted, as
-// a failed read does.
-bool IsDefaultOutputMuted() noexcept { return false; }
+bool IsDefaultOutputMuted() noexcept {
+    display::SoundControlState& state = display::TheSoundControlState();
+    display::EnsureAudioControl(state);
+    bool muted = false;
+    display::IsAudioMuted(state, muted);
+    return muted;
+}
+
+void SetTouchpadCalls(const TouchpadCalls& calls) noexcept { RegisteredTouchpadCalls() = calls; }
+
+int TouchpadType() noexcept {
+    const TouchpadCalls& calls = RegisteredTouchpadCalls();
+    return calls.type ? calls.type() : kTouchpadTypeNone;
+}
+
+int TouchpadStatus() noexcept {
+    const TouchpadCalls& calls = RegisteredTouchpadCalls();
+    return calls.status ? calls.status() : kTouchpadStatusUnknown;
+}
+
+void SwitchTouchpadOn() noexcept {
+    if (const auto enable = RegisteredTouchpadCalls().enable) enable();
+}
+
+void SwitchTouchpadOff() noexcept {
+    if (const auto disable = RegisteredTouchpadCalls().disable) disable();
+}
 
 }  // namespace ovelcmd
 
@@ -191,7 +227,7 @@ void CmdSystemEventHander::CmdOnResume::Run() {
                 step_ = 0;
                 StartTimer(kResumeFirstTickMs);
                 SetRunFlag(true);
-                if (TouchpadTypeForResume() == 0) ApplyStoredTouchpadState();
+                if (TouchpadType() == 0) ApplyStoredTouchpadState();
                 return;
             }
             display::ProbeKeyboardBacklightBios(access);

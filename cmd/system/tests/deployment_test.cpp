@@ -10,6 +10,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
+#include <ovelcmd/network/touch.h>
 #include <ovelcmd/system/deployment.h>
 
 #include <ovel/text.h>
@@ -23,6 +24,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -117,6 +119,7 @@ public:
     static void Clean() {
         for (const wchar_t* key : {kPdlcore, kSettings, kHub, L"Software\\Korvane\\OvelBatteryManager"})
             testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kSettings, KEY_WOW64_32KEY);
         testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, ovelcmd::kCurrentPathKey, KEY_WOW64_64KEY);
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey, L"Scancode Map");
         for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
@@ -310,11 +313,14 @@ TEST_F(DeploymentTest, InstallationTasksByPcTypeAndWindowsVersion) {
         } else {
             EXPECT_THAT(Values(Store(L"Exempt")), IsEmpty()) << name;
         }
-        EXPECT_EQ(Dword(kSettings, L"DockConnectionForPatch"),
-                  c.dockDefaults ? std::optional<DWORD>(0xFFFFFFFFu) : std::nullopt)
+        // The dock defaults in the dock family's 32-bit view; the marker is
+        // then the dock-sound set-up's 0.
+        EXPECT_EQ(Dword(kSettings, L"DockConnectionForPatch", KEY_WOW64_32KEY),
+                  c.dockDefaults ? std::optional<DWORD>(0u) : std::nullopt)
             << name;
         if (c.dockDefaults) {
-            EXPECT_EQ(Dword(kSettings, L"DockSound_on"), 1u) << name;
+            EXPECT_EQ(Dword(kSettings, L"DockConnectionSound_Reserv", KEY_WOW64_32KEY), 0u) << name;
+            EXPECT_EQ(Dword(kSettings, L"DockSound_on", KEY_WOW64_32KEY), 1u) << name;
         }
     }
 
@@ -328,6 +334,128 @@ TEST_F(DeploymentTest, InstallationTasksByPcTypeAndWindowsVersion) {
     for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
         ::DeleteFileW((current + L"\\" + file).c_str());
     ::RemoveDirectoryW(current.c_str());
+}
+
+std::optional<DWORD> DockMarker() { return Dword(kSettings, L"DockConnectionForPatch", KEY_WOW64_32KEY); }
+
+std::vector<std::wstring> BiosCalls(const wchar_t* prefix) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& line : simnb::GetLines(L"Bios", L"Calls"))
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+// The compatibility assistant's exclusion list, made for the test and put
+// back as it was.
+class CompatAssistantList {
+public:
+    CompatAssistantList() {
+        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCompatKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                          &key_, nullptr);
+        DWORD bytes = 0;
+        existed_ = ::RegQueryValueExW(key_, kValue, nullptr, &type_, nullptr, &bytes) == ERROR_SUCCESS;
+        if (existed_) {
+            saved_.resize(bytes);
+            ::RegQueryValueExW(key_, kValue, nullptr, &type_, saved_.data(), &bytes);
+        }
+    }
+    ~CompatAssistantList() {
+        if (existed_) ::RegSetValueExW(key_, kValue, 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+        else ::RegDeleteValueW(key_, kValue);
+        ::RegCloseKey(key_);
+    }
+    CompatAssistantList(const CompatAssistantList&) = delete;
+    CompatAssistantList& operator=(const CompatAssistantList&) = delete;
+
+    void Clear() { ::RegDeleteValueW(key_, kValue); }
+    std::vector<std::wstring> Entries() const {
+        std::vector<std::wstring> out;
+        wchar_t buffer[4096] = {};
+        DWORD size = sizeof buffer - 2 * sizeof(wchar_t);
+        if (::RegQueryValueExW(key_, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+            return out;
+        for (const wchar_t* p = buffer; *p; p += std::wcslen(p) + 1) out.emplace_back(p);
+        return out;
+    }
+
+private:
+    static constexpr wchar_t kCompatKey[] =
+        L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant";
+    static constexpr wchar_t kValue[] = L"ExecutablesToExclude";
+    HKEY key_ = nullptr;
+    bool existed_ = false;
+    DWORD type_ = REG_MULTI_SZ;
+    std::vector<BYTE> saved_;
+};
+
+// A slate's installation excludes the suite's dock chime from the
+// compatibility assistant and sets the dock sound up (marker 0) once the
+// dock defaults are written; its first start sets it up again (marker 1)
+// only when a marker is there.
+TEST_F(DeploymentTest, SlateDockSoundSetUpOnInstallationAndFirstStart) {
+    CompatAssistantList compat;
+    const std::vector<std::wstring> chime = {testsupport::SuiteDir() + L"DockChime.exe"};
+    struct Case {
+        Chassis chassis;
+        bool excluded;
+        std::optional<DWORD> marker;
+    } rows[] = {
+        {Chassis::Slate, true, 0u},
+        {Chassis::Notebook, false, std::nullopt},
+    };
+    for (const Case& c : rows) {
+        const std::string name = "chassis " + std::to_string(static_cast<int>(c.chassis));
+        Clean();
+        compat.Clear();
+        SetChassis(c.chassis);
+        Push(L"CmdDeployment::CmdInstallationTaskForWin8", "");
+        EXPECT_EQ(compat.Entries(), c.excluded ? chime : std::vector<std::wstring>{}) << name;
+        EXPECT_EQ(DockMarker(), c.marker) << name;
+    }
+
+    struct FirstStart {
+        const char* name;
+        Chassis chassis;
+        std::optional<DWORD> before;
+        std::optional<DWORD> after;
+    } starts[] = {
+        {"slate with the installation's marker", Chassis::Slate, 0xFFFFFFFFu, 1u},
+        {"slate without a marker", Chassis::Slate, std::nullopt, std::nullopt},
+        {"notebook", Chassis::Notebook, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const FirstStart& c : starts) {
+        Clean();
+        SetChassis(c.chassis);
+        if (c.before)
+            testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettings, L"DockConnectionForPatch", *c.before,
+                                     KEY_WOW64_32KEY);
+        Push(L"CmdDeployment::CmdOOBEtaskForWin8");
+        EXPECT_EQ(DockMarker(), c.after) << c.name;
+    }
+}
+
+// The Windows 8 removal switches the touchpad on (BIOS function 0x30 with 1,
+// whatever the switch program answers) on a notebook or slate only.
+TEST_F(DeploymentTest, Windows8RemovalSwitchesTheTouchpadOnForNotebooksAndSlates) {
+    ovelcmd::InitTouchpadBios();
+    struct Case {
+        Chassis chassis;
+        std::vector<std::wstring> writes;
+    } rows[] = {
+        {Chassis::Notebook, {L"30: 01"}},
+        {Chassis::Slate, {L"30: 01"}},
+        {Chassis::AllInOne, {}},
+        {Chassis::Desktop, {}},
+    };
+    for (const Case& c : rows) {
+        SetChassis(c.chassis);
+        simnb::DeleteValue(L"Bios", L"Calls");
+        Push(L"CmdDeployment::CmdUninstallTaskForWin8", "");
+        EXPECT_EQ(BiosCalls(L"30:"), c.writes) << "chassis " << static_cast<int>(c.chassis);
+    }
+    simnb::DeleteValue(L"Bios", L"Calls");
+    Push(L"CmdDeployment::CmdUninstallTask", "");
+    EXPECT_THAT(BiosCalls(L"30:"), IsEmpty()) << "the Windows 7 removal leaves the touchpad alone";
 }
 
 TEST_F(DeploymentTest, CurrentPathProgramAndFastBootShortcutModels) {

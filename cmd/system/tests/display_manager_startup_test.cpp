@@ -23,6 +23,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
+constexpr DWORD kMissing = 2;
+
 bool IsWindows8() { return ovelcmd::OsVersionCode() == 9; }
 const wchar_t* Startup() { return IsWindows8() ? L"CmdDisplayManager::CmdInitODMforWin8" : L"CmdDisplayManager::CmdInitODM"; }
 
@@ -105,6 +107,64 @@ TEST_F(DisplayManagerStartupTest, NotebookStartupSwitchesSilentModeOffAndTellsTh
     DisplayManagerWindow::Messages().clear();
     Push(L"CmdDisplayManager::CmdInitODM");
     EXPECT_THAT(DisplayManagerWindow::Messages(), IsEmpty());
+}
+
+// The Windows 8 start-up of a slate starts the dock monitor (the suite's
+// DockWatch, beside this program) unless the dock markers say that no dock
+// set-up was made; a notebook never does.
+TEST_F(DisplayManagerStartupTest, Windows8SlateStartsTheDockMonitorUnlessNoDockSetUpWasMade) {
+    if (!IsWindows8()) GTEST_SKIP() << "the Windows 8 start-up";
+    constexpr wchar_t kTitle[] = L"_DockWatch_";
+    const auto closeMonitors = [&] {
+        for (int i = 0; i < 50; ++i) {
+            HWND monitor = ::FindWindowW(nullptr, kTitle);
+            if (!monitor) return;
+            ::PostMessageW(monitor, WM_CLOSE, 0, 0);
+            ::Sleep(100);
+        }
+    };
+    const auto monitorAppears = [&] {
+        for (int waited = 0; waited < 10000; waited += 100) {
+            if (::FindWindowW(nullptr, kTitle)) return true;
+            ::Sleep(100);
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        Pc pc;
+        DWORD forPatch;  // kMissing: no value
+        DWORD reserved;
+        bool starts;
+    } rows[] = {
+        {"slate, set up", Pc::Slate, 0, 0, true},
+        {"slate, markers missing, sound reserved", Pc::Slate, kMissing, 1, true},
+        {"slate, no set-up made", Pc::Slate, kMissing, 0, false},
+        {"notebook", Pc::Notebook, 0, 0, false},
+    };
+    const auto clearMarkers = [] {
+        for (const wchar_t* name : {L"DockConnectionForPatch", L"DockConnectionSound_Reserv"})
+            testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name, KEY_WOW64_32KEY);
+    };
+    closeMonitors();
+    for (const Case& c : rows) {
+        SetPc(c.pc);
+        clearMarkers();
+        if (c.forPatch != kMissing)
+            testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockConnectionForPatch", c.forPatch,
+                                     KEY_WOW64_32KEY);
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockConnectionSound_Reserv", c.reserved,
+                                 KEY_WOW64_32KEY);
+        Push(L"CmdDisplayManager::CmdInitODMforWin8");
+        if (c.starts) {
+            EXPECT_TRUE(monitorAppears()) << c.name;
+        } else {
+            ::Sleep(1500);
+            EXPECT_EQ(::FindWindowW(nullptr, kTitle), nullptr) << c.name;
+        }
+        closeMonitors();
+    }
+    clearMarkers();
 }
 
 TEST_F(DisplayManagerStartupTest, KeyboardLevelsAndRotationProgramPath) {

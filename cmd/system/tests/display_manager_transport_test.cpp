@@ -5,6 +5,7 @@
 // server makes the real calls.
 #include <cmdtest/real_engine.h>
 
+#include <audio_store.h>
 #include <simnb/state.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
@@ -163,6 +164,32 @@ TEST(SystemEventsThroughTheServer, EventsPowerChangeAndRestart) {
     EXPECT_THAT(lines, ElementsAre(L"-r -t 00"));
     EXPECT_EQ(session.Run({L"get:CmdKeyhook::CmdIsRunning", L"push"}), Pushed("CmdKeyhook::CmdIsRunning"))
         << "the server still answers";
+}
+
+// The Windows 7 resume of a notebook on mains (nothing to hibernate for)
+// sends the default playback endpoint's mute state to the mute LED, read by
+// the server's engine from the Core Audio stand-in.
+TEST(SystemEventsThroughTheServer, ResumeSendsTheEndpointsMuteStateToTheLed) {
+    if (Windows8()) GTEST_SKIP() << "the Windows 8 resume waits 3 s for its first step";
+    constexpr wchar_t kSpeakers[] = L"{0.0.0.00000000}.{speakers}";
+    StartupMachine machine;
+    SetChassis(10);
+    simnb::SetDword(L"Power", L"ACLineStatus", 1);
+    simnb::SetDword(L"Bios", L"FastStartFlags", 0);
+    audiosim::SetEndpoints({kSpeakers});
+    audiosim::SetDefaultEndpoint(kSpeakers);
+    cmdtest::RealEngineSession session(EngineDir());
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    for (const bool muted : {true, false}) {
+        audiosim::SetMuted(kSpeakers, muted);
+        simnb::DeleteValue(L"Bios", L"Calls");
+        EXPECT_EQ(session.Run({L"get:CmdSystemEventHander::CmdOnResume", L"push"}),
+                  Pushed("CmdSystemEventHander::CmdOnResume"));
+        std::vector<std::wstring> led;
+        for (const std::wstring& call : BiosCalls(0x79))
+            if (call.rfind(L"79: 81", 0) == 0) led.push_back(call);
+        EXPECT_THAT(led, ElementsAre(muted ? L"79: 81 01" : L"79: 81")) << (muted ? "muted" : "not muted");
+    }
 }
 
 TEST(SystemEventsThroughTheServer, AMissingBiosLibraryLeavesTheServerRunning) {

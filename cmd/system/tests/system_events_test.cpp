@@ -4,9 +4,11 @@
 // nearly empty battery and log-off through the session-end seam.
 #include "power_fixture.h"
 
+#include <ovelcmd/display/audio_control.h>
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/engine.h>
+#include <ovelcmd/network/touch.h>
 #include <ovelcmd/system/fast_start.h>
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/program_launch.h>
@@ -14,6 +16,7 @@
 
 #include <ovelbase/Command.h>
 
+#include <audio_store.h>
 #include <simnb/state.h>
 #include <testsupport/registry.h>
 
@@ -64,6 +67,8 @@ protected:
         ClearBiosCalls();
     }
     void TearDown() override {
+        ovelcmd::display::ReleaseAudioControl(ovelcmd::display::TheSoundControlState());
+        simnb::Clear(audiosim::kComponent);
         ovelcmd::SetSessionEndCalls({});
         ovelcmd::ReleaseFastStart();
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kPdlcoreKey, L"WebcamMicStatus");
@@ -215,6 +220,95 @@ TEST_F(SystemEventTest, NotebookResumeOnWindows8RunsItsStepsEveryHalfSecond) {
     EXPECT_FALSE(command->IsRunning());
     EXPECT_FALSE(TimerOf(resume).IsTimerOn());
     EXPECT_THAT(BiosCalls(0x09), IsEmpty());
+}
+
+// The mute LED follows the default playback endpoint; a read that fails
+// counts as not muted.
+TEST_F(SystemEventTest, ResumeSendsTheDefaultEndpointsMuteStateToTheLed) {
+    constexpr wchar_t kSpeakers[] = L"{0.0.0.00000000}.{speakers}";
+    constexpr wchar_t kHeadset[] = L"{0.0.0.00000000}.{headset}";
+    struct Case {
+        const char* name;
+        bool speakersMuted;
+        bool headsetMuted;
+        bool readFails;
+        const wchar_t* led;
+    } rows[] = {
+        {"default muted", true, false, false, L"79: 81 01"},
+        {"default not muted, another one muted", false, true, false, L"79: 81"},
+        {"mute read fails", true, true, true, L"79: 81"},
+    };
+    SetPc(Pc::Notebook);
+    for (const Case& c : rows) {
+        simnb::Clear(audiosim::kComponent);
+        audiosim::SetEndpoints({kSpeakers, kHeadset});
+        audiosim::SetDefaultEndpoint(kSpeakers);
+        audiosim::SetMuted(kSpeakers, c.speakersMuted);
+        audiosim::SetMuted(kHeadset, c.headsetMuted);
+        if (c.readFails) audiosim::SetFailing({audiosim::kFailGetMute});
+        ClearBiosCalls();
+        OVELCMD_HANDLE resume = Push(L"CmdSystemEventHander::CmdOnResume");
+        if (IsWindows8()) {
+            for (int step = 0; step < 2; ++step) Tick(TimerOf(resume));
+        }
+        std::vector<std::wstring> led;
+        for (const std::wstring& call : BiosCalls(0x79))
+            if (call.rfind(L"79: 81", 0) == 0) led.push_back(call);
+        EXPECT_THAT(led, ElementsAre(c.led)) << c.name;
+        ResumeToTheEnd();
+        ovelcmd::display::ReleaseAudioControl(ovelcmd::display::TheSoundControlState());
+    }
+}
+
+// A Windows 8 notebook or slate puts the stored touchpad state back when
+// the switch program answers (type 0); the BIOS type and no touchpad are
+// left alone, and other PC types never ask.
+TEST_F(SystemEventTest, Windows8ResumeReappliesTheTouchpadOnlyForTypeZero) {
+    if (!IsWindows8()) GTEST_SKIP() << "Windows 8 sequence";
+    static int type = 0;
+    static int status = 0;
+    static std::vector<std::wstring> calls;
+    calls.clear();
+    ovelcmd::SetTouchpadCalls({[]() noexcept {
+                                   calls.push_back(L"type");
+                                   return type;
+                               },
+                               []() noexcept {
+                                   calls.push_back(L"status");
+                                   return status;
+                               },
+                               []() noexcept { calls.push_back(L"on"); },
+                               []() noexcept { calls.push_back(L"off"); }});
+    struct Case {
+        const char* name;
+        Pc pc;
+        int type;
+        int status;
+        std::vector<std::wstring> calls;
+    } rows[] = {
+        {"notebook, type 0, on", Pc::Notebook, 0, 1, {L"type", L"status", L"on"}},
+        {"slate, type 0, off", Pc::Slate, 0, 0, {L"type", L"status", L"off"}},
+        {"type 0, unknown status", Pc::Notebook, 0, 2, {L"type", L"status", L"off"}},
+        {"BIOS type", Pc::Notebook, 1, 1, {L"type"}},
+        {"no touchpad", Pc::Slate, 2, 1, {L"type"}},
+        {"all-in-one", Pc::AllInOne, 0, 1, {}},
+        {"desktop", Pc::Desktop, 0, 1, {}},
+    };
+    for (const Case& c : rows) {
+        SetPc(c.pc);
+        type = c.type;
+        status = c.status;
+        calls.clear();
+        ResumeToTheEnd();
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+    ovelcmd::SetTouchpadCalls({});
+    calls.clear();
+    SetPc(Pc::Notebook);
+    ResumeToTheEnd();
+    EXPECT_THAT(calls, IsEmpty()) << "nothing registered: no touchpad";
+    ovelcmd::SetTouchpadCalls(
+        {&ovelcmd::GetTouchpadType, &ovelcmd::GetTouchpadStatus, &ovelcmd::EnableTouchpad, &ovelcmd::DisableTouchpad});
 }
 
 TEST_F(SystemEventTest, Windows8HibernatesAtStepFiveOnTheLowBatteryFlagAlone) {

@@ -26,9 +26,24 @@ inline constexpr unsigned long kResumeWin7TickMs = 1000;
 void SendDisplayManagerLeave() noexcept;
 void SendDisplayManagerReturn() noexcept;
 
-// The mute state of the default output for the mute LED; false when it
-// cannot be read.
+// The mute state of the default output for the mute LED (the engine's audio
+// control, made on first use); false when it cannot be read.
 [[nodiscard]] bool IsDefaultOutputMuted() noexcept;
+
+// The touchpad model's calls. Its library links this one, so the engine hands
+// them over when it builds its catalogue; until then (or with a member left
+// null) the touchpad reads as type 2, status 2 and is not switched.
+struct TouchpadCalls {
+    int (*type)() noexcept = nullptr;
+    int (*status)() noexcept = nullptr;
+    void (*enable)() noexcept = nullptr;
+    void (*disable)() noexcept = nullptr;
+};
+void SetTouchpadCalls(const TouchpadCalls& calls) noexcept;
+[[nodiscard]] int TouchpadType() noexcept;
+[[nodiscard]] int TouchpadStatus() noexcept;
+void SwitchTouchpadOn() noexcept;
+void SwitchTouchpadOff() noexcept;
 
 }  // namespace ovelcmd
 
