@@ -94,18 +94,21 @@ void USBMonitorThread::OnThread() {
     if (!change) DebugLine(L"Error in CreateEvent (%d)", static_cast<long>(::GetLastError()));
     HANDLE stop = stop_;  // Stop waits for this thread before it closes the event
 
-    for (;;) {
+    // The watch is armed again before the count is read: a change between
+    // the read and a later arming would otherwise go unseen.
+    auto arm = [&] {
         const LONG armed = ::RegNotifyChangeKeyValue(
             key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET |
                       REG_NOTIFY_CHANGE_SECURITY, change,
             TRUE);
-        if (armed != ERROR_SUCCESS) {
-            std::printf("Error in RegNotifyChangeKeyValue (%ld).\n", static_cast<long>(armed));
-            break;
-        }
+        if (armed != ERROR_SUCCESS) std::printf("Error in RegNotifyChangeKeyValue (%ld).\n", static_cast<long>(armed));
+        return armed == ERROR_SUCCESS;
+    };
+    for (bool armed = arm(); armed;) {
         const HANDLE events[2] = {change, stop};
         const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0) {
+            armed = arm();
             DWORD count = 0;
             if (!ReadMouseCount(key, count) || count == last) continue;
             if (last == 0) TellDisplayManager(0, L"Mouse Insert");
