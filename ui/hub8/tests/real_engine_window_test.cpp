@@ -45,6 +45,30 @@ HWND Descendant(HWND top, int id) {
     return search.second;
 }
 
+// The transport's log beside the server and the main program, written while
+// the test runs.
+struct TransportLog {
+    TransportLog() {
+        ::DeleteFileW(Path().c_str());
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 1, 0);
+    }
+    ~TransportLog() {
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0);
+    }
+    static std::wstring Path() { return testsupport::SuiteDir() + L"Command.log"; }
+    static std::string Text() {
+        std::string text;
+        HANDLE file = ::CreateFileW(Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return text;
+        char buffer[4096];
+        DWORD read = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+        ::CloseHandle(file);
+        return text;
+    }
+};
+
 DWORD Bios(const wchar_t* name) { return simnb::GetDword(L"Bios", name, 0xDEAD); }
 
 bool Blue(COLORREF c) { return GetBValue(c) > GetRValue(c) + 0x40; }
@@ -176,11 +200,24 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
     simnb::SetDword(L"Bios", L"FeatureFlags", 0x08);
     simnb::SetDword(L"Bios", L"ChargeableUsb", 0);
     simnb::SetDword(L"Bios", L"SilentMode", 0);
+    TransportLog log;
     cmdtest::RealEngineSession session;
     ASSERT_TRUE(session.Ready()) << "no command server window";
     HWND window = Open(session);
     ASSERT_NE(window, nullptr) << "no settings window";
     testsupport::SaveScreenshot(window, L"hub8_real_engine_admin");
+
+    // Every probe the shell asks is one the engine answers by that name,
+    // whether or not this notebook has the feature.
+    const std::string opened = TransportLog::Text();
+    for (const char* family :
+         {"CmdSupportKbdBacklitMenu", "CmdSupportSilentMenu", "CmdSupportMaxPerformanceMenu", "CmdSupportDockChimeMenu",
+          "CmdSupportExpressCacheMenu", "CmdSupportIRSTMenu", "CmdSupportEcomodeMenu", "CmdSupportBLEMenu",
+          "CmdSupportChargeableUSBMenu", "CmdSupportWiFiMenu", "CmdSupportWirelessMenu", "CmdSupportWiredMenu",
+          "CmdSupportMobileAPMenu", "CmdSupportBrightnessMenu", "CmdSupportColorMenu", "CmdSupportAurivoxMenu",
+          "CmdSupportTouchpadMenu", "CmdSupportTouchScreenMenu"})
+        EXPECT_NE(opened.find(std::string(family) + "::GetMenuExistStatus"), std::string::npos)
+            << family << " not asked for by the window";
 
     // The administrator's categories are offered when the engine has their
     // features (this notebook has no Boot feature); the buttons stack 60
