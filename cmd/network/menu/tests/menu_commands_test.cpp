@@ -594,9 +594,18 @@ TEST_F(MenuCommandsTest, WifiPageTurnsTheRadioOnAndRecordsItInTheWirelessModule)
     state = saved;
 }
 
+// With the dock keyboard listed, the tick switches the dock sound on.
 TEST_F(MenuCommandsTest, DockSoundPageEndsOnItsFirstTick) {
+    constexpr wchar_t kEnumKey[] = L"SYSTEM\\CurrentControlSet\\Services\\kbdhid\\Enum";
+    constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kEnumKey);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kEnumKey, L"Count", 1);
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, kEnumKey, L"0", L"HID\\VID_04F3&PID_0740&MI_00\\7&1&0&0000");
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY);
+
     OVELCMD_HANDLE command = Push(L"CmdPageInitialization::OnDockSoundInitial");
     EXPECT_EQ(OVELCMD_IsCommandRunning(command), 1) << "still running when the run returns";
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY));
     const DWORD start = ::GetTickCount();
     while (OVELCMD_IsCommandRunning(command) == 1 && ::GetTickCount() - start < 5000) {
         MSG msg;
@@ -604,6 +613,11 @@ TEST_F(MenuCommandsTest, DockSoundPageEndsOnItsFirstTick) {
         ::Sleep(5);
     }
     EXPECT_EQ(OVELCMD_IsCommandRunning(command), 0) << "finished by the tick";
+    EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY),
+              std::optional<DWORD>(1u));
+
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kEnumKey);
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY);
 }
 
 }  // namespace
