@@ -2,7 +2,6 @@
 
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/display/display_commands.h>
-#include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/tirn_interface.h>
