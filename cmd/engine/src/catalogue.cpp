@@ -53,6 +53,8 @@
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/page_init.h>
 #include <ovelcmd/network/wireless_network_commands.h>
+#include <ovelcmd/network/wireless_network.h>
+#include <ovelcmd/system/eco_mode.h>
 
 namespace ovelcmd {
 
@@ -397,6 +399,11 @@ void Register(CategoryRecord& category, PrototypeFactory factory) noexcept {
     }
 }
 
+void RecordWifiSwitch(int on) {
+    WirelessNetwork().WifiState = on;
+    WriteWifiStatus(on);
+}
+
 }  // namespace
 
 CatalogueTables Catalogue() noexcept {
@@ -411,6 +418,8 @@ void BuildCommandCatalogue() noexcept {
     SetCatalogueBuilt(true);
     // The system events and the deployment reach the touchpad model here.
     SetTouchpadCalls({&GetTouchpadType, &GetTouchpadStatus, &EnableTouchpad, &DisableTouchpad});
+    // Eco mode records its Wi-Fi switches in the wireless module.
+    SetWifiSwitchRecorder(&RecordWifiSwitch);
 
     // Both results are ignored: the host may have chosen its apartment or
     // its security already.

@@ -3,6 +3,7 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/display/audio_effect.h>
 #include <ovelcmd/system/battery_manager.h>
 #include <ovelcmd/system/bios_feature_commands.h>
 #include <ovelcmd/system/eco_mode.h>
@@ -145,7 +146,7 @@ void CmdMenuInitalize::SupportNetworkMenu::Run() {
 CmdMenuInitalize::SupportSoundMenu::SupportSoundMenu() { DeclareMenuTexts(*this, L"Check Aurivox"); }
 
 void CmdMenuInitalize::SupportSoundMenu::Run() {
-    int effect = CheckAurivoxSupport();
+    int effect = display::CheckAurivoxSupport();
     ApplyMuiTest({&effect});
     StoreMenuTexts(*this, {{effect, Rule::NonZero}});
 }

@@ -6,6 +6,7 @@
 #include <ovelcmd/engine/model_startup.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/display/audio_effect.h>
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/system/battery_manager.h>
 #include <ovelcmd/system/bios_feature_commands.h>
@@ -92,7 +93,6 @@ int GetModem3GStatus() noexcept {
 
 int RefreshWiredAdapter() noexcept { return 1; }
 int GetHotspotState() noexcept { return 2; }
-int CheckAurivoxSupport() noexcept { return 0; }
 
 int ProbeTouchScreen() noexcept {
     const int status = ReadTouchScreenStatus();
@@ -139,7 +139,13 @@ int IsBrightnessMenuSupported() noexcept {
     return state.wmiBrightnessAvailable == 0 && state.biosBrightnessMode != 0 ? 1 : 0;
 }
 
-int IsAurivoxMenuSupported() noexcept { return CheckAurivoxSupport(); }
+int IsAurivoxMenuSupported() noexcept {
+    try {
+        return display::CheckAurivoxSupport();
+    } catch (...) {
+        return 0;
+    }
+}
 
 // The BIOS touchpad query belongs to the touchpad module; without it the
 // touchpad counts as absent.

@@ -5,7 +5,11 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/display/audio_effect.h>
 #include <ovelcmd/display/brightness.h>
+#include <ovelcmd/display/colour.h>
+#include <ovelcmd/display/dock_sound.h>
+#include <ovelcmd/network/wireless_network_commands.h>
 #include <ovelcmd/system/keyboard_backlight.h>
 #include <ovelcmd/system/power_status.h>
 #include <ovelcmd/system/uac_level.h>
@@ -17,8 +21,9 @@ namespace ovelcmd {
 namespace {
 
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
-constexpr wchar_t kColourEngineKey[] = L"Software\\Korvane\\MovieColorEnhancer\\Settings";
 constexpr DWORD kDockSoundTickMs = 100;
+constexpr int kStandardColourMode = 0;
+constexpr int kAurivoxDefaultsCode = 190;
 
 // The user's last radio choice (1 on), read back at display-manager start.
 void WriteRadioChoice(const wchar_t* name, int on) {
@@ -40,11 +45,7 @@ CmdPageInitialization::OnNetworkWifiInitial::OnNetworkWifiInitial() {
     SetDesc(L"Do page initialization for Network Wi-fi page.");
 }
 
-void CmdPageInitialization::OnNetworkWifiInitial::Run() {
-    if (OsVersionCode() >= 9) SetWirelessLanEnable_WINAPI(1);
-    else SetWirelessLanEnable(1);
-    WriteRadioChoice(L"Status_WIFI", 1);
-}
+void CmdPageInitialization::OnNetworkWifiInitial::Run() { SwitchWirelessLan(1); }
 
 CmdPageInitialization::OnNetworkWireless3GInitial::OnNetworkWireless3GInitial() {
     SetDesc(L"Do page initialization for Network Wireless(3G) page.");
@@ -94,10 +95,11 @@ CmdPageInitialization::OnPageDPColorInitial::OnPageDPColorInitial() {
     SetDesc(L"Set  OnPageDPColorInitial as Standard");
 }
 
-// The panel's colour mode goes through the colour library's family; this
-// run switches the movie colour engine off (ColorEngineOnOff 1).
+// ApplyDisplayColorMode leaves a desktop alone; the movie colour engine is
+// switched off on every PC.
 void CmdPageInitialization::OnPageDPColorInitial::Run() {
-    WriteUserRegistryValue(HKEY_CURRENT_USER, kColourEngineKey, L"ColorEngineOnOff", kUserValueNumber, L"1", 0);
+    display::ApplyDisplayColorMode(kStandardColourMode);
+    display::ClearColorEngineOn();
 }
 
 CmdPageInitialization::OnPageGENKBDbacklitInitial::OnPageGENKBDbacklitInitial() {
@@ -140,7 +142,8 @@ CmdPageInitialization::OnAurivoxInitial::OnAurivoxInitial() {
 }
 
 void CmdPageInitialization::OnAurivoxInitial::Run() {
-    ::OutputDebugStringW(L"OnAurivoxInitial: the audio-effect runner is not part of this engine");
+    display::RunAurivoxHost(kAurivoxDefaultsCode);
+    display::ReadAurivoxSettings(display::TheAurivoxSettings());
 }
 
 CmdPageInitialization::OnGenUACPageInitial::OnGenUACPageInitial() {
@@ -156,9 +159,8 @@ void CmdPageInitialization::OnDockSoundInitial::Run() {
     StartTimer(kDockSoundTickMs);
 }
 
-// Dock sound is switched by the dock-sound family; the tick ends the run.
 void CmdPageInitialization::OnDockSoundInitial::OnTimer() {
+    display::EnableDockSound();
     StopTimer();
-    ::OutputDebugStringW(L"OnDockSoundInitial: dock sound is not part of this engine");
     SetRunFlag(false);
 }

@@ -1,5 +1,6 @@
 #include <ovelcmd/system/deployment.h>
 
+#include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/tirn_interface.h>
@@ -106,13 +107,6 @@ void ApplyAuditPowerSettingsOnce(bool firstStart) noexcept {
     ApplyDeploymentPowerSettings(1);
     MarkFirstAuditDone();
 }
-
-// ---- Services of families that are not in the engine yet ------------------------
-// The movie colour engine and the colour modes come with the colour family;
-// until they are in, these steps leave their settings alone.
-
-void ClearColorEngineOn() noexcept {}
-void ApplyDisplayColorMode(int) noexcept {}
 
 // ---- Dock sound --------------------------------------------------------------------
 
@@ -501,22 +495,22 @@ void RunOobeTaskWindows7() noexcept {
             ConfigureImeKeys();
             SetBalancedAhciLinkPower();
             StoreHelpVersion();
-            ClearColorEngineOn();
+            display::ClearColorEngineOn();
             SetLanDeviceWake(TheBatteryManagerModel(), 1);
             WriteEcoModeDefaults();
-            ApplyDisplayColorMode(0);
+            display::ApplyDisplayColorMode(0);
             RelocalizeBatteryManagerSchemeNames(TheBatteryManagerModel());
             break;
         case kChassisAllInOne:
             SetDelayedDeviceExecutionEnable(1);
             ConfigureImeKeys();
             EnableFastStart(EngineFastStartModel());
-            ApplyDisplayColorMode(0);
+            display::ApplyDisplayColorMode(0);
             break;
         case kChassisDesktop:
             SetDelayedDeviceExecutionEnable(1);
             ConfigureImeKeys();
-            ApplyDisplayColorMode(0);
+            display::ApplyDisplayColorMode(0);
             break;
         default: break;
     }
@@ -535,14 +529,14 @@ void RunOobeTaskWindows8() noexcept {
         SetDefaultKeyboardBacklight();
         ConfigureImeKeys();
         StoreHelpVersion();
-        ClearColorEngineOn();
+        display::ClearColorEngineOn();
         SetLanDeviceWake(TheBatteryManagerModel(), 1);
         WriteEcoModeDefaults();
-        ApplyDisplayColorMode(0);
+        display::ApplyDisplayColorMode(0);
         if (kind == kChassisSlate && ReadDockConnectionForPatch() != kDockConnectionUnknown) SetupDockSound(1);
     } else if (kind == kChassisAllInOne || kind == kChassisDesktop) {
         ConfigureImeKeys();
-        ApplyDisplayColorMode(0);
+        display::ApplyDisplayColorMode(0);
     }
     ::PowerRestoreDefaultPowerSchemes();
     RelocalizeBatteryManagerSchemeNames(TheBatteryManagerModel());

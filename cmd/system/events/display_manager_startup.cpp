@@ -118,13 +118,11 @@ void StartRotationProgram() noexcept {
 
 // ---- Services of families that are not in the engine yet ------------------------
 // The radio presence and kept-radio services come with the network and
-// device commands, the colour modes with the colour family and the
-// mode-switching program's start-up mode with its model; until they are in,
-// these steps leave their settings alone.
+// device commands and the mode-switching program's start-up mode with its
+// model; until they are in, these steps leave their settings alone.
 
 void DetectRadioModules() noexcept {}
 void RestoreKeptRadioStates() noexcept {}
-void ReapplyDisplayColorMode() noexcept {}
 void ApplyShiftoraStartupModeAndRadios() noexcept {}
 
 // ---- Dock monitor --------------------------------------------------------------------
@@ -145,7 +143,7 @@ void RunNotebookStartup(bool notebook) noexcept {
     }
     if (notebook) ApplyOddSpeed(1);
     DetectRadioModules();
-    ReapplyDisplayColorMode();
+    ReapplyStoredDisplayColorMode();
     ApplyDelayedDeviceConfiguration();
     SwitchSilentModeOff();
     if (IsShiftoraInstalled() == 1) {
@@ -176,7 +174,7 @@ void RunStartupWindows7() noexcept {
             } catch (...) {
                 ::OutputDebugStringW(L"[ODM] The display changer could not be created");
             }
-            ReapplyDisplayColorMode();
+            ReapplyStoredDisplayColorMode();
             RestoreKeptRadioStates();
             return;
         case kChassisSlate:
@@ -198,7 +196,7 @@ void RunStartupWindows8() noexcept {
         case kChassisSlate:
             display::ConfigureBiosFeatureFlags(display::TheDisplayBiosAccess());
             if (kind == kChassisNotebook) ApplyOddSpeed(1);
-            ReapplyDisplayColorMode();
+            ReapplyStoredDisplayColorMode();
             if (FastStartStatus().load() != 2) SetFastStartEnable(1);
             WriteWebcamMicOn();
             if (MaxPerformanceStatus().load() != 2 && ReadMaxPerformance() == 1) {
@@ -217,7 +215,7 @@ void RunStartupWindows8() noexcept {
             } catch (...) {
                 ::OutputDebugStringW(L"[ODM] The display changer could not be created");
             }
-            ReapplyDisplayColorMode();
+            ReapplyStoredDisplayColorMode();
             return;
         default:
             return;

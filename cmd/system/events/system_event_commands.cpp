@@ -1,6 +1,7 @@
 #include <ovelcmd/system/system_events.h>
 
 #include <ovelcmd/display/audio_control.h>
+#include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
@@ -75,12 +76,10 @@ void ApplyFastStartTirnCall() noexcept {
 }
 
 // ---- Services of families that are not in the engine yet ------------------------
-// The radio-state service comes with the network and device commands, the
-// colour modes with the colour family; until then the airplane LED and the
-// colour mode are left as they are.
+// The radio-state service comes with the network and device commands; until
+// then the airplane LED is left as it is.
 
 void ApplySystemRadioStateToLed() noexcept {}
-void ApplyStoredDisplayColorMode() noexcept {}
 
 // ---- Touchpad ------------------------------------------------------------------------
 
@@ -98,6 +97,12 @@ void ApplyStoredTouchpadState() noexcept {
 }
 
 }  // namespace
+
+void ReapplyStoredDisplayColorMode() noexcept {
+    display::InitColorLibrary();
+    const int mode = display::ReadDisplayColorModeNo10();
+    if (display::TheColourLibrary().intelColorSupport != 1) display::ApplyDisplayColorMode(mode);
+}
 
 void SendDisplayManagerLeave() noexcept { SendDisplayManagerPair(0x83, 0x82); }
 void SendDisplayManagerReturn() noexcept { SendDisplayManagerPair(0x03, 0x02); }
@@ -188,7 +193,7 @@ CmdSystemEventHander::CmdOnPowerChange::CmdOnPowerChange() {
 void CmdSystemEventHander::CmdOnPowerChange::Run() {
     int monitorOn = 0;
     GetParam(0, monitorOn);
-    if (monitorOn != 0) ApplyStoredDisplayColorMode();
+    if (monitorOn != 0) ReapplyStoredDisplayColorMode();
 }
 
 // ---- Log-off and restart ----------------------------------------------------------------

@@ -60,12 +60,18 @@ bool WifiFollowsEcoMode() {
     return ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kEcoModeKey, L"ECOWifiStatus", kUserValueNumber) == L"1";
 }
 
+WifiSwitchRecorder& RegisteredWifiSwitchRecorder() noexcept {
+    static WifiSwitchRecorder recorder = nullptr;
+    return recorder;
+}
+
 void SwitchWifi(int on) {
     if (OsVersionCode() >= 9)
         SetWirelessLanEnable_WINAPI(on);
     else
         SetWirelessLanEnable(on);
-    WriteDword(ovel::kSettingsKey, L"Status_WIFI", on);
+    if (const WifiSwitchRecorder record = RegisteredWifiSwitchRecorder()) record(on);
+    else WriteDword(ovel::kSettingsKey, L"Status_WIFI", on);
 }
 
 bool IsSchemeOf(const GUID& scheme, const std::wstring& text) {
@@ -104,6 +110,8 @@ void DesktopEcoMode(PowerPlanModel& model, bool on) {
 }
 
 }  // namespace
+
+void SetWifiSwitchRecorder(WifiSwitchRecorder recorder) noexcept { RegisteredWifiSwitchRecorder() = recorder; }
 
 int GetEcoModeStatusFromLibrary() {
     int status = 0;

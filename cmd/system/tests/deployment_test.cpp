@@ -44,6 +44,8 @@ using startuptest::Values;
 constexpr wchar_t kPdlcore[] = L"Software\\Korvane\\pdlcore";
 constexpr wchar_t kSettings[] = L"Software\\Korvane\\OvelSettings";
 constexpr wchar_t kHub[] = L"Software\\Korvane\\settingshub";
+constexpr wchar_t kHubUser[] = L"Software\\Korvane\\settingshub";
+constexpr wchar_t kMovieColour[] = L"Software\\Korvane\\MovieColorEnhancer\\Settings";
 constexpr wchar_t kSetupState[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State";
 
 // WMI chassis types.
@@ -124,6 +126,8 @@ public:
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovelcmd::kKeyboardLayoutKey, L"Scancode Map");
         for (const wchar_t* file : {ovelcmd::kCredentialProvider32, ovelcmd::kCredentialProvider64})
             ::DeleteFileW((testsupport::SystemDir() + file).c_str());
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kHubUser, L"Display_ColorMode");
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kMovieColour, L"ColorEngineOnOff");
     }
 
 protected:
@@ -132,6 +136,19 @@ protected:
         ASSERT_NE(command, 0u) << ::testing::PrintToString(std::wstring(name));
         if (user) OVELCMD_SetParamString(command, 0, ovel::WidenAnsi(user).c_str());
         EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+    }
+
+    // The user's stored colour mode and movie colour switch (0 on).
+    static void SetUserColourValues(DWORD mode, DWORD engine) {
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, kHubUser, L"Display_ColorMode", REG_DWORD, &mode, sizeof mode);
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, kMovieColour, L"ColorEngineOnOff", REG_DWORD, &engine, sizeof engine);
+    }
+    static std::optional<DWORD> UserDword(const wchar_t* key, const wchar_t* name) {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        if (::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        return value;
     }
 
     static std::vector<std::wstring> PowerStoreCalls() { return simnb::GetLines(powersim::kComponent, L"Calls"); }
@@ -143,25 +160,29 @@ TEST_F(DeploymentTest, FirstStartTasksByPcType) {
     struct Case {
         const wchar_t* command;
         Chassis chassis;
-        bool keyboardAndEco;  // keyboard backlight defaults, eco-mode defaults
+        bool keyboardAndEco;  // keyboard backlight defaults, eco-mode defaults, movie colour engine off
         bool imeValue;
+        bool standardColour;  // the colour mode set to 0 (a desktop's is left alone)
     } rows[] = {
-        {L"CmdDeployment::CmdOOBEtask", Chassis::Notebook, true, true},
-        {L"CmdDeployment::CmdOOBEtask", Chassis::Slate, true, true},
-        {L"CmdDeployment::CmdOOBEtask", Chassis::AllInOne, false, true},
-        {L"CmdDeployment::CmdOOBEtask", Chassis::Desktop, false, true},
-        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Notebook, true, true},
-        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Slate, true, true},
-        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::AllInOne, false, true},
-        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Desktop, false, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::Notebook, true, true, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::Slate, true, true, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::AllInOne, false, true, true},
+        {L"CmdDeployment::CmdOOBEtask", Chassis::Desktop, false, true, false},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Notebook, true, true, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Slate, true, true, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::AllInOne, false, true, true},
+        {L"CmdDeployment::CmdOOBEtaskForWin8", Chassis::Desktop, false, true, false},
     };
     for (const Case& c : rows) {
         const std::string name = ::testing::PrintToString(std::wstring(c.command)) + " chassis " +
                                  std::to_string(static_cast<int>(c.chassis));
         Clean();
         SetChassis(c.chassis);
+        SetUserColourValues(5, 0);
         Push(c.command);
         EXPECT_EQ(Dword(ovelcmd::kFirstStartKey, L"FirstOOBE"), 1u) << name;
+        EXPECT_EQ(UserDword(kHubUser, L"Display_ColorMode"), c.standardColour ? 0u : 5u) << name;
+        EXPECT_EQ(UserDword(kMovieColour, L"ColorEngineOnOff"), c.keyboardAndEco ? 1u : 0u) << name;
         EXPECT_EQ(Dword(ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_idle").has_value(), c.keyboardAndEco) << name;
         EXPECT_EQ(Dword(ovelcmd::kEcoModeKey, L"ECOWifiStatus").has_value(), c.keyboardAndEco) << name;
         EXPECT_EQ(Dword(kSettings, L"IME_CONFIGURE").has_value(), c.imeValue) << name;

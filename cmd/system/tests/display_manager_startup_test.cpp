@@ -3,6 +3,7 @@
 // notebook's silent-mode switch-off with its message to the display manager.
 #include "power_fixture.h"
 
+#include <ovelcmd/display/colour.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/system/display_manager_startup.h>
 #include <ovelcmd/system/silent_mode.h>
@@ -107,6 +108,31 @@ TEST_F(DisplayManagerStartupTest, NotebookStartupSwitchesSilentModeOffAndTellsTh
     DisplayManagerWindow::Messages().clear();
     Push(L"CmdDisplayManager::CmdInitODM");
     EXPECT_THAT(DisplayManagerWindow::Messages(), IsEmpty());
+}
+
+// The notebook's and the all-in-one's start-ups re-apply the stored colour
+// mode (the colour library stand-in's gamma path); a desktop's leaves it.
+TEST_F(DisplayManagerStartupTest, StartupReappliesTheStoredColourModeExceptOnADesktop) {
+    constexpr wchar_t kHubKey[] = L"Software\\Korvane\\settingshub";
+    const DWORD mode = 3;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kHubKey, L"Display_ColorMode", REG_DWORD, &mode, sizeof mode);
+    simnb::SetDword(L"Colour", L"IntelReady", 0);
+    simnb::SetDword(L"Colour", L"NVidiaReady", 0);
+    for (const Pc pc : {Pc::Notebook, Pc::AllInOne, Pc::Desktop}) {
+        SCOPED_TRACE(testing::Message() << "PC " << static_cast<int>(pc));
+        SetPc(pc);
+        simnb::DeleteValue(L"Colour", L"Calls");
+        ovelcmd::display::TheColourLibrary() = {};
+        Push(Startup());
+        const std::vector<std::wstring> calls = simnb::GetLines(L"Colour", L"Calls");
+        if (pc == Pc::Desktop) {
+            EXPECT_THAT(calls, IsEmpty());
+        } else {
+            EXPECT_THAT(calls, ElementsAre(L"DllInitIntelLibrary", L"DllInitNVidiaLibrary", L"DllSetPredefinedGamma 4",
+                                           L"DllSetPredefinedGamma 3"));
+        }
+    }
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kHubKey, L"Display_ColorMode");
 }
 
 // The Windows 8 start-up of a slate starts the dock monitor (the suite's

@@ -6,6 +6,7 @@
 
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/network/wireless_network.h>
 
 #include <gmock/gmock.h>
 
@@ -84,18 +85,26 @@ TEST_F(EcoModeTest, RestoreFallsBackToTheOptimisedSchemeThenBalanced) {
 }
 
 TEST_F(EcoModeTest, WindowsEightFlavourTurnsWifiOffOnlyWhenAsked) {
+    // The switch is recorded in the wireless module as well as the registry.
+    int& wifiState = ovelcmd::WirelessNetwork().WifiState;
+    const int savedWifiState = wifiState;
+    wifiState = 2;
     testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kEcoKey, L"ECOWifiStatus", 0);
     Push(L"CmdPowerPlan::OnEcoModeForWin8");
     EXPECT_EQ(ActiveScheme(), kPowerSaver);
     EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"Status_WIFI"));
     Push(L"CmdPowerPlan::OnEcoModeRestoreForWin8");
     EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"Status_WIFI"));
+    EXPECT_EQ(wifiState, 2);
 
     testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kEcoKey, L"ECOWifiStatus", 1);
     Push(L"CmdPowerPlan::OnEcoModeForWin8");
     EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"Status_WIFI"), 0u);
+    EXPECT_EQ(wifiState, 0);
     Push(L"CmdPowerPlan::OnEcoModeRestoreForWin8");
     EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"Status_WIFI"), 1u);
+    EXPECT_EQ(wifiState, 1);
+    wifiState = savedWifiState;
     EXPECT_EQ(ActiveScheme(), kBalanced);
 }
 

@@ -5,6 +5,7 @@
 #include "power_fixture.h"
 
 #include <ovelcmd/display/audio_control.h>
+#include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/engine.h>
@@ -23,6 +24,7 @@
 #include <gmock/gmock.h>
 
 #include <climits>
+#include <optional>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -371,6 +373,49 @@ TEST_F(SystemEventTest, PowerChangeTakesAnyValueAsMonitorData) {
     OVELCMD_HANDLE unset = OVELCMD_GetCommand(L"CmdSystemEventHander::CmdOnPowerChange");
     EXPECT_EQ(OVELCMD_PushCommand(unset, 1), 0);
     EXPECT_THAT(simnb::GetLines(L"Bios", L"Calls"), IsEmpty());
+}
+
+// The monitor coming on re-applies the stored colour mode (10 read as 0)
+// through the colour library stand-in, unless its Intel path is ready.
+TEST_F(SystemEventTest, MonitorOnReappliesTheStoredColourModeUnlessIntelIsReady) {
+    constexpr wchar_t kHubKey[] = L"Software\\Korvane\\settingshub";
+    const std::vector<std::wstring> inits = {L"DllInitIntelLibrary", L"DllInitNVidiaLibrary"};
+    auto withInits = [&](std::vector<std::wstring> tail) {
+        std::vector<std::wstring> calls = inits;
+        calls.insert(calls.end(), tail.begin(), tail.end());
+        return calls;
+    };
+    const struct {
+        int monitor;
+        std::optional<DWORD> stored;
+        DWORD intelReady;
+        DWORD nvidiaReady;
+        std::vector<std::wstring> calls;
+    } cases[] = {
+        {1, 3u, 0, 0, withInits({L"DllSetPredefinedGamma 4", L"DllSetPredefinedGamma 3"})},
+        {1, 10u, 0, 0, withInits({L"DllSetPredefinedGamma 4", L"DllSetPredefinedGamma 0"})},
+        {1, std::nullopt, 0, 0, withInits({L"DllSetPredefinedGamma 4", L"DllSetPredefinedGamma 0"})},
+        {1, 2u, 0, 1, withInits({L"DllSetNVidiaColorMode 2"})},
+        {1, 2u, 1, 0, inits},
+        {0, 3u, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "monitor " << c.monitor << " stored " << c.stored.value_or(99)
+                                        << " Intel " << c.intelReady << " nVidia " << c.nvidiaReady);
+        simnb::SetDword(L"Colour", L"IntelReady", c.intelReady);
+        simnb::SetDword(L"Colour", L"NVidiaReady", c.nvidiaReady);
+        simnb::DeleteValue(L"Colour", L"Calls");
+        ovelcmd::display::TheColourLibrary() = {};
+        if (c.stored) {
+            const DWORD mode = *c.stored;
+            ::RegSetKeyValueW(HKEY_CURRENT_USER, kHubKey, L"Display_ColorMode", REG_DWORD, &mode, sizeof mode);
+        } else {
+            ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kHubKey, L"Display_ColorMode");
+        }
+        Push(L"CmdSystemEventHander::CmdOnPowerChange", {c.monitor});
+        EXPECT_EQ(simnb::GetLines(L"Colour", L"Calls"), c.calls);
+    }
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kHubKey, L"Display_ColorMode");
 }
 
 TEST_F(SystemEventTest, LogOffGoesThroughTheSeam) {

@@ -8,8 +8,10 @@
 #include <ovelcmd/engine/model_startup.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/display/brightness.h>
+#include <ovelcmd/display/colour.h>
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/pc_info.h>
+#include <ovelcmd/network/wireless_network.h>
 #include <ovelcmd/system/mui_test.h>
 
 #include <testsupport/process.h>
@@ -518,9 +520,92 @@ TEST_F(MenuCommandsTest, BrightnessPageSetsTheLevelOfThePowerSource) {
     state.wmiBrightnessAvailable = savedWmi;
 }
 
+// A number of the logged-on user where the engine keeps it; empty when
+// missing. -1 removes it.
+std::wstring UserNumber(const wchar_t* key, const wchar_t* name) {
+    return ovelcmd::ReadUserRegistryValue(HKEY_CURRENT_USER, key, name, ovelcmd::kUserValueNumber);
+}
+
+void SetUserNumber(const wchar_t* key, const wchar_t* name, int value) {
+    if (value >= 0) {
+        ovelcmd::WriteUserRegistryValue(HKEY_CURRENT_USER, key, name, ovelcmd::kUserValueNumber,
+                                        std::to_wstring(value), 0);
+        return;
+    }
+    ovel::UniqueRegKey opened;
+    if (ovelcmd::OpenUserRegistryKey(key, KEY_SET_VALUE, opened)) ::RegDeleteValueW(opened.get(), name);
+}
+
+void SetChassis(const wchar_t* type) {
+    simnb::DeleteValue(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes");
+    simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", type);
+    ovelcmd::InitPcModelInfo();
+}
+
+// The Standard mode goes the vendor's way (the colour library stand-in's
+// calls); a desktop's panel is left alone; the movie colour engine is off
+// on every PC.
+TEST_F(MenuCommandsTest, ColourPageSetsStandardAndSwitchesTheMovieColourEngineOff) {
+    constexpr wchar_t kHubKey[] = L"Software\\Korvane\\settingshub";
+    constexpr wchar_t kMovieKey[] = L"Software\\Korvane\\MovieColorEnhancer\\Settings";
+    const struct {
+        const wchar_t* chassis;
+        DWORD nvidiaReady;
+        std::vector<std::wstring> calls;
+        const wchar_t* storedMode;
+    } cases[] = {
+        {L"10", 0,
+         {L"DllInitIntelLibrary", L"DllInitNVidiaLibrary", L"DllSetPredefinedGamma 4", L"DllSetPredefinedGamma 0"}, L"0"},
+        {L"10", 1, {L"DllInitIntelLibrary", L"DllInitNVidiaLibrary", L"DllSetNVidiaColorMode 0"}, L"0"},
+        {L"3", 0, {}, L"5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chassis " << Narrow(c.chassis) << " nVidia " << c.nvidiaReady);
+        SetChassis(c.chassis);
+        simnb::SetDword(L"Colour", L"IntelReady", 0);
+        simnb::SetDword(L"Colour", L"NVidiaReady", c.nvidiaReady);
+        simnb::DeleteValue(L"Colour", L"Calls");
+        ovelcmd::display::TheColourLibrary() = {};
+        SetUserNumber(kHubKey, L"Display_ColorMode", 5);
+        SetUserNumber(kMovieKey, L"ColorEngineOnOff", 0);
+        ovelcmd::display::SetColorEngineOnCached(true);
+
+        Push(L"CmdPageInitialization::OnPageDPColorInitial");
+        EXPECT_EQ(simnb::GetLines(L"Colour", L"Calls"), c.calls);
+        EXPECT_EQ(UserNumber(kHubKey, L"Display_ColorMode"), c.storedMode);
+        EXPECT_EQ(UserNumber(kMovieKey, L"ColorEngineOnOff"), L"1");
+        EXPECT_FALSE(ovelcmd::display::IsColorEngineOnCached());
+    }
+    SetUserNumber(kHubKey, L"Display_ColorMode", -1);
+    SetUserNumber(kMovieKey, L"ColorEngineOnOff", -1);
+    simnb::DeleteValue(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes");
+    ovelcmd::InitPcModelInfo();
+}
+
+TEST_F(MenuCommandsTest, WifiPageTurnsTheRadioOnAndRecordsItInTheWirelessModule) {
+    int& state = ovelcmd::WirelessNetwork().WifiState;
+    const int saved = state;
+    state = 2;
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\OvelSettings", L"Status_WIFI");
+    Push(L"CmdPageInitialization::OnNetworkWifiInitial");
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\OvelSettings", L"Status_WIFI"),
+              std::optional<DWORD>(1u));
+    state = saved;
+}
+
+// With the dock keyboard listed, the tick switches the dock sound on.
 TEST_F(MenuCommandsTest, DockSoundPageEndsOnItsFirstTick) {
+    constexpr wchar_t kEnumKey[] = L"SYSTEM\\CurrentControlSet\\Services\\kbdhid\\Enum";
+    constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kEnumKey);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kEnumKey, L"Count", 1);
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, kEnumKey, L"0", L"HID\\VID_04F3&PID_0740&MI_00\\7&1&0&0000");
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY);
+
     OVELCMD_HANDLE command = Push(L"CmdPageInitialization::OnDockSoundInitial");
     EXPECT_EQ(OVELCMD_IsCommandRunning(command), 1) << "still running when the run returns";
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY));
     const DWORD start = ::GetTickCount();
     while (OVELCMD_IsCommandRunning(command) == 1 && ::GetTickCount() - start < 5000) {
         MSG msg;
@@ -528,6 +613,11 @@ TEST_F(MenuCommandsTest, DockSoundPageEndsOnItsFirstTick) {
         ::Sleep(5);
     }
     EXPECT_EQ(OVELCMD_IsCommandRunning(command), 0) << "finished by the tick";
+    EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY),
+              std::optional<DWORD>(1u));
+
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kEnumKey);
+    testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY);
 }
 
 }  // namespace

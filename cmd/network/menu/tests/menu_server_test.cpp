@@ -248,6 +248,31 @@ TEST(MenuServerTest, MenuTextsOfTheMachineAndInMuiTestMode) {
     EXPECT_EQ(session.Run({L"get:CmdMuiTest::OnDisable", L"push"}), Get(L"CmdMuiTest::OnDisable"));
 }
 
+// With the audio effect's server registered, the engine's start-up finds it
+// supported through the runner; the sound page's default switches it off.
+TEST(MenuServerTest, AudioEffectMenuAndPageGoThroughTheRunner) {
+    constexpr wchar_t kEffectClass[] = L"Software\\Classes\\CLSID\\{38361248-B055-4EA8-A373-940464FB318E}";
+    constexpr wchar_t kResultsKey[] = L"Software\\Korvane\\settingshub";
+    testsupport::ScopedSimInstance machine(L"menu32-sound");
+    simnb::SetDword(L"AudioEffect", L"Enable", 1);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kResultsKey, KEY_WOW64_32KEY);
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, std::wstring(kEffectClass) + L"\\InprocServer32", L"",
+                              testsupport::SuiteDir() + L"..\\platform-bin\\AurivoxFx.dll");
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, std::wstring(kEffectClass) + L"\\InprocServer32",
+                              L"ThreadingModel", L"Both");
+    {
+        cmdtest::RealEngineSession session;
+        ASSERT_TRUE(session.Ready()) << "no command server window";
+        EXPECT_EQ(session.Run({L"get:CmdSupportAurivoxMenu::GetMenuExistStatus", L"push", L"rint:0"}),
+                  Get(L"CmdSupportAurivoxMenu::GetMenuExistStatus") + "r0 1\n");
+        EXPECT_EQ(session.Run({L"get:CmdPageInitialization::OnAurivoxInitial", L"push"}),
+                  Get(L"CmdPageInitialization::OnAurivoxInitial"));
+        EXPECT_EQ(simnb::GetDword(L"AudioEffect", L"Enable", 9), 0u);
+    }
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kEffectClass);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kResultsKey, KEY_WOW64_32KEY);
+}
+
 TEST(MenuServerTest, PageDefaultsSilentModeOffAndKeyboardBacklight) {
     testsupport::ScopedSimInstance machine(L"menu32-pages");
     simnb::SetDword(L"Bios", L"KeyboardBacklightMaxLevel", 5);

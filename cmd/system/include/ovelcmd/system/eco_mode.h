@@ -44,4 +44,11 @@ GUID ReadPowerSchemeBeforeEco();
 // Menu-support probe of the eco page: 1 supported, 0 not.
 int IsEcoModeMenuSupported();
 
+// Records a Wi-Fi switch as the wireless module does (its Wi-Fi state and
+// "Status_WIFI"). That module's library is outside this one's links, so the
+// engine hands the call over when it builds its catalogue; until then eco
+// mode writes "Status_WIFI" itself.
+using WifiSwitchRecorder = void (*)(int on);
+void SetWifiSwitchRecorder(WifiSwitchRecorder recorder) noexcept;
+
 }  // namespace ovelcmd

@@ -26,6 +26,10 @@ inline constexpr unsigned long kResumeWin7TickMs = 1000;
 void SendDisplayManagerLeave() noexcept;
 void SendDisplayManagerReturn() noexcept;
 
+// Initialises the colour library and applies the stored colour mode (10 read
+// as 0), unless the Intel path is ready.
+void ReapplyStoredDisplayColorMode() noexcept;
+
 // The mute state of the default output for the mute LED (the engine's audio
 // control, made on first use); false when it cannot be read.
 [[nodiscard]] bool IsDefaultOutputMuted() noexcept;

@@ -31,8 +31,8 @@ int GetModem3GStatus() noexcept;
 int RefreshWiredAdapter() noexcept;
 // The hotspot state: 2 while the hotspot library is not initialised.
 int GetHotspotState() noexcept;
-// The audio-effect support value, at most 1: 0 while the runner is absent.
-int CheckAurivoxSupport() noexcept;
+// The audio-effect support value is the audio-effect family's
+// CheckAurivoxSupport (at most 1).
 
 // The touch screen status of the touch family (ReadTouchScreenStatus), kept
 // as its TouchScreenStatus. The touchpad's is its GetTouchpadStatus.
