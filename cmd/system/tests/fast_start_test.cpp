@@ -229,7 +229,34 @@ TEST_F(FastStartTest, RestoreWithAnAddedSchemeRestoresTheThreeSaved) {
     EXPECT_EQ(SchemeValue(schemes[3], kButtonSubgroup, kPowerButton, true), 1u);
 }
 
+// Other programs of the suite keep files below the maker's folder (the OSD's
+// log): a test that needs the folder missing moves it aside and puts it back.
+class MakerFolderAside {
+public:
+    MakerFolderAside() {
+        const std::wstring hub = ovelcmd::PreviousSchemeFolder();
+        maker_ = hub.substr(0, hub.rfind(L'\\'));
+        if (::GetFileAttributesW(maker_.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+        aside_ = maker_ + L".aside-" + std::to_wstring(::GetCurrentProcessId());
+        if (!::MoveFileExW(maker_.c_str(), aside_.c_str(), 0)) aside_.clear();
+    }
+    ~MakerFolderAside() {
+        if (aside_.empty()) return;
+        ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
+        ::RemoveDirectoryW(ovelcmd::PreviousSchemeFolder().c_str());
+        ::RemoveDirectoryW(maker_.c_str());
+        ::MoveFileExW(aside_.c_str(), maker_.c_str(), 0);
+    }
+    MakerFolderAside(const MakerFolderAside&) = delete;
+    MakerFolderAside& operator=(const MakerFolderAside&) = delete;
+
+private:
+    std::wstring maker_;
+    std::wstring aside_;
+};
+
 TEST_F(FastStartTest, FirstBackupCreatesTheFolders) {
+    const MakerFolderAside aside;
     ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
     ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE\\KorvaneSettingsHub");
     ::RemoveDirectoryW(L"C:\\ProgramData\\KORVANE");
@@ -291,6 +318,7 @@ TEST_F(FastStartTest, BackupFolderIsFoundThroughTheProgramDataFolder) {
 // Someone else made the maker's folder first: the backup neither writes nor
 // reads below it.
 TEST_F(FastStartTest, AFolderOwnedBySomeoneElseIsNotUsed) {
+    const MakerFolderAside aside;
     const std::wstring hub = ovelcmd::PreviousSchemeFolder();
     const std::wstring maker = hub.substr(0, hub.rfind(L'\\'));
     ::DeleteFileW(ovelcmd::PreviousSchemeFilePath().c_str());
