@@ -94,46 +94,8 @@ void SetColourModeProgramWait(DWORD milliseconds) noexcept { g_programWait = mil
 
 int StartProcessInUserSession(const std::wstring& program, const std::wstring& arguments, bool hidden) noexcept {
     try {
-        const std::wstring line = ComposeStartLine(program, arguments);
-        if (line.empty()) return 0;
-        const DWORD session = ::WTSGetActiveConsoleSessionId();
-        const DWORD pid = ovel::FindSessionProcess(L"explorer.exe", session);
-        if (pid == 0) return 0;
-        ovel::UniqueHandle shell(::OpenProcess(MAXIMUM_ALLOWED, FALSE, pid));
-        if (!shell) return 0;
-        ovel::UniqueHandle token;
-        if (!::OpenProcessToken(shell.get(), 0x201EB, token.put())) return 0;
-        ovel::UniqueHandle user;
-        if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary,
-                                user.put()))
-            return 0;
-        DWORD id = session;
-        ::SetTokenInformation(user.get(), TokenSessionId, &id, sizeof id);
-        if (!EnablePrivilegeIfPossible(user.get(), SE_TCB_NAME)) return 0;
-
-        void* environment = nullptr;
-        DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE;
-        if (::CreateEnvironmentBlock(&environment, user.get(), TRUE)) flags |= CREATE_UNICODE_ENVIRONMENT;
-        else environment = nullptr;
-        const std::wstring folder = ovel::FolderOfPath(program);
-        std::vector<wchar_t> command(line.begin(), line.end());
-        command.push_back(L'\0');
-        wchar_t desktop[] = L"winsta0\\default";
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        si.lpDesktop = desktop;
-        if (hidden) {
-            si.dwFlags = STARTF_USESHOWWINDOW;
-            si.wShowWindow = SW_HIDE;
-        }
-        PROCESS_INFORMATION pi = {};
-        const BOOL created = ::CreateProcessAsUserW(user.get(), program.c_str(), command.data(), nullptr, nullptr,
-                                                    FALSE, flags, environment,
-                                                    folder.empty() ? nullptr : folder.c_str(), &si, &pi);
-        if (environment) ::DestroyEnvironmentBlock(environment);
-        if (!created) return 0;
-        ::CloseHandle(pi.hThread);
-        ovel::UniqueHandle process(pi.hProcess);
+        ovel::UniqueHandle process;
+        if (!StartInUserSession(program, arguments, hidden, &process) || !process) return 0;
         // A program that has not answered within the wait has not applied the
         // mode: only an exit code of 1 counts.
         if (::WaitForSingleObject(process.get(), g_programWait.load()) != WAIT_OBJECT_0) {

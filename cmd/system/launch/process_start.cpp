@@ -126,7 +126,8 @@ int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameter
     return 1;
 }
 
-int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden) {
+int StartInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden,
+                       ovel::UniqueHandle* started) {
     const std::wstring line = ComposeStartLine(path, arguments);
     if (line.empty()) return 0;
     const DWORD session = ::WTSGetActiveConsoleSessionId();
@@ -164,10 +165,15 @@ int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments,
     if (::CreateProcessAsUserW(user.get(), path.c_str(), command.data(), nullptr, nullptr, FALSE, flags, environment,
                                folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
         ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
+        if (started) started->reset(pi.hProcess);
+        else ::CloseHandle(pi.hProcess);
     }
     if (environment) ::DestroyEnvironmentBlock(environment);
     return 1;
+}
+
+int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden) {
+    return StartInUserSession(path, arguments, hidden, nullptr);
 }
 
 }  // namespace ovelcmd

@@ -8,6 +8,8 @@
 // (terminator included) is refused, never cut.
 #pragma once
 
+#include <ovel/unique_handle.h>
+
 #include <windows.h>
 
 #include <string>
@@ -42,6 +44,10 @@ int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameter
 // backslash, hidden when asked. 1 when the creation was attempted; 0 when no
 // such shell runs, its token could not be prepared or the line is too long.
 int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden);
+// The same, keeping the started program's process in `started` (left empty
+// when the creation failed).
+int StartInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden,
+                       ovel::UniqueHandle* started);
 
 // Enables one privilege in `token`; false only when the lookup or
 // AdjustTokenPrivileges itself fails. A privilege the token does not hold
