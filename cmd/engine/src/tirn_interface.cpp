@@ -198,6 +198,16 @@ int TirnInterface::CallFunction75(unsigned char bytes[3]) noexcept {
     return 1;
 }
 
+namespace {
+std::atomic<TirnSleep> g_tirn_sleep{nullptr};
+void TirnWait(DWORD ms) {
+    if (TirnSleep sleep = g_tirn_sleep.load()) sleep(ms);
+    else ::Sleep(ms);
+}
+}  // namespace
+
+void SetTirnSleep(TirnSleep sleep) noexcept { g_tirn_sleep = sleep; }
+
 bool TirnInterface::IsWirelessPowerOn() noexcept {
     unsigned char bytes[3] = {0x84, 0, 0};
     CallFunction75(bytes);
@@ -214,19 +224,19 @@ int TirnInterface::SwitchWirelessPower(bool on) noexcept {
     if (!CallFunction75(state) || state[0] == 2) return 1;
     if (on && state[0] == 0) {
         IsWirelessPowerOn();
-        ::Sleep(50);
+        TirnWait(50);
         step(0x81);
-        ::Sleep(300);
+        TirnWait(300);
         step(0x85);
-        ::Sleep(500);
+        TirnWait(500);
         RunDevConRescan();
-        ::Sleep(500);
+        TirnWait(500);
         step(0x83);
     } else if (!on && state[0] != 0) {
         step(0x82);
-        ::Sleep(50);
+        TirnWait(50);
         IsWirelessPowerOn();
-        ::Sleep(500);
+        TirnWait(500);
         RunDevConRescan();
     }
     return 1;

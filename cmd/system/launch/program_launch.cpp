@@ -200,31 +200,34 @@ ServiceHandle OpenNamedService(const std::wstring& serviceName) {
     return service;
 }
 
-void StartServiceAndWait(const std::wstring& serviceName) {
+bool StartServiceAndWait(const std::wstring& serviceName) {
     ServiceHandle service = OpenNamedService(serviceName);
-    if (!service) return;
+    if (!service) return false;
     SERVICE_STATUS_PROCESS status = {};
-    if (!QueryStatus(service.get(), status)) return;
-    if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING) return;
-    if (!WaitWhile(service.get(), status, SERVICE_STOP_PENDING)) return;
+    if (!QueryStatus(service.get(), status)) return false;
+    if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING) return false;
+    if (!WaitWhile(service.get(), status, SERVICE_STOP_PENDING)) return false;
     if (!::StartServiceW(service.get(), 0, nullptr)) {
         ::OutputDebugStringW(L"Failed to start service");
-        return;
+        return false;
     }
-    if (!QueryStatus(service.get(), status)) return;
-    WaitWhile(service.get(), status, SERVICE_START_PENDING);
+    if (QueryStatus(service.get(), status)) WaitWhile(service.get(), status, SERVICE_START_PENDING);
+    return true;
 }
 
-void StopServiceAndWait(const std::wstring& serviceName) {
+bool StopServiceAndWait(const std::wstring& serviceName) {
     ServiceHandle service = OpenNamedService(serviceName);
-    if (!service) return;
+    if (!service) return false;
     SERVICE_STATUS_PROCESS status = {};
-    if (!QueryStatus(service.get(), status)) return;
-    if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_START_PENDING) return;
-    if (!WaitWhile(service.get(), status, SERVICE_START_PENDING)) return;
+    if (!QueryStatus(service.get(), status)) return false;
+    if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_START_PENDING) return false;
+    if (!WaitWhile(service.get(), status, SERVICE_START_PENDING)) return false;
     SERVICE_STATUS stopped = {};
-    if (!::ControlService(service.get(), SERVICE_CONTROL_STOP, &stopped))
+    if (!::ControlService(service.get(), SERVICE_CONTROL_STOP, &stopped)) {
         ::OutputDebugStringW(L"Failed to close service");
+        return false;
+    }
+    return true;
 }
 
 int RunInUserSession(const std::wstring& programPath, const std::wstring& arguments, int hidden) {

@@ -122,4 +122,8 @@ std::atomic<int>& KeyboardBacklightLevelCount() noexcept;
 inline constexpr DWORD kDevConWaitMs = 60000;
 void RunDevConRescan() noexcept;
 
+// The waits between the steps of SwitchWirelessPower; null restores Sleep.
+using TirnSleep = void (*)(DWORD ms);
+void SetTirnSleep(TirnSleep sleep) noexcept;
+
 }  // namespace ovelcmd

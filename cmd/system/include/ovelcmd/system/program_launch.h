@@ -72,11 +72,12 @@ struct SessionEndCalls {
 void SetSessionEndCalls(const SessionEndCalls& calls) noexcept;
 
 // Starts a stopped (or stopping) service and waits while it is pending.
-// A running service is left alone.
-void StartServiceAndWait(const std::wstring& serviceName);
+// A running service is left alone. True when the start was accepted.
+bool StartServiceAndWait(const std::wstring& serviceName);
 // Waits while the service is start-pending, then sends it the stop control
-// (without waiting for the stop to complete).
-void StopServiceAndWait(const std::wstring& serviceName);
+// (without waiting for the stop to complete). True when the stop was
+// accepted.
+bool StopServiceAndWait(const std::wstring& serviceName);
 
 // Starts the quoted path, followed by a blank and the arguments when there
 // are any, with the token of the console session's first explorer.exe, on
