@@ -4,6 +4,8 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/display/display_bios_access.h>
+#include <ovel/tirn/entry_points.h>
 
 #include <ovel/library_loader.h>
 #include <ovel/registry.h>
@@ -26,6 +28,13 @@ Fn Entry(HMODULE module, const char* name) {
 HWND SettingsWindow() {
     if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub")) return hub;
     return ::FindWindowW(nullptr, L"Settings");
+}
+
+AirplaneToggleCalls g_airplane_calls;
+
+bool WriteMachineNumber(const wchar_t* name, int value) {
+    return WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kTppsStatusKey, name, kUserValueNumber,
+                                  std::to_wstring(value), sizeof(DWORD));
 }
 
 int ReadSpeedUpManagerNumber(const wchar_t* name) {
@@ -64,6 +73,8 @@ TurboModeLibrary& TheTurboModeLibrary() noexcept {
     }
     return record;
 }
+
+void SetAirplaneToggleCalls(const AirplaneToggleCalls& calls) noexcept { g_airplane_calls = calls; }
 
 }  // namespace ovelcmd
 
@@ -129,4 +140,89 @@ void CmdTurboMode::CmdSetTurboModeStatus::Run() {
     int index = 0;
     GetParam(0, index);
     library.DllSwitchToMode(index);
+}
+
+CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus::CmdSetTouchPadPointingStickStatus() {
+    SetDesc(L"Change TouchPad / Pointing stick configuration. this command for TPPS toggle");
+    AddParam("INDEX", OVELCMD_TYPE_VALUE, L"index");
+}
+void CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus::Run() {
+    int index = 0;
+    GetParam(0, index);
+    display::DisplayBiosAccess& access = display::TheDisplayBiosAccess();
+    static constexpr unsigned char kRequest[] = {3, 1, 2};
+    if (access.module && index >= 0 && index <= 2) {
+        auto call = reinterpret_cast<CallBIOSInterfaceFn>(
+            reinterpret_cast<void*>(::GetProcAddress(access.module, "CallBIOSInterface")));
+        unsigned char buffer[kTirnBufferSize] = {kRequest[index]};
+        if (call) call(0x30, buffer);
+    }
+    display::LoadDisplayBiosInterface(access);
+    WriteMachineNumber(L"TPPSStatus", index);
+}
+
+CmdWebCamMicControl::CmdWebCamMicToggle::CmdWebCamMicToggle() {
+    SetDesc(L"Set WebCam Mic status toggle. turn on both devices when both devices are off, and turn off all if "
+            L"one of them is on");
+    AddResult("GETSTATUS", OVELCMD_TYPE_VALUE, L"Result : 1 - Webcam/Mic On || 0: Webcam/Mic off");
+}
+void CmdWebCamMicControl::CmdWebCamMicToggle::Run() {
+    display::DisplayBiosAccess& access = display::TheDisplayBiosAccess();
+    display::LoadDisplayBiosInterface(access);
+    unsigned char bytes[2] = {};
+    if (!display::GetWebMicStatus(access, bytes)) {
+        ::OutputDebugStringW(L"Cannot Get GetWebMicStatus.");
+        return;
+    }
+    const bool anyOn = bytes[0] == 1 || bytes[1] == 1;
+    ::OutputDebugStringW(anyOn ? L"WEBCAM OR MIC Trun Off" : L"WEBCAM OR MIC Trun On");
+    if (!WriteMachineNumber(L"WebcamMicStatus", anyOn ? 0 : 11)) return;
+    unsigned char wanted[2] = {static_cast<unsigned char>(anyOn ? 0 : 1), static_cast<unsigned char>(anyOn ? 0 : 1)};
+    if (!display::SetWebMicStatus(access, wanted)) {
+        ::OutputDebugStringW(anyOn ? L"Cannot Set SetWebMicStatus_." : L"Cannot Set SetWebMicStatus.");
+        return;
+    }
+    SetResult(0, anyOn ? 0 : 1);
+}
+
+CmdWirelessControl::CmdAirplaneModeToggle::CmdAirplaneModeToggle() {
+    SetDesc(L"Command for Airplane Mode. Turn off all wireless Devices or roll back to previous status. It returns "
+            L"status value of each devices");
+    AddResult("MAXINDEX", OVELCMD_TYPE_VALUE, L"Wireless Device Maxindex, (default: 5)");
+    AddResult("STATUS[0]", OVELCMD_TYPE_VALUE, L"Status[0] : Wireless LAN");
+    AddResult("STATUS[1]", OVELCMD_TYPE_VALUE, L"Status[0] : Bluetooth");
+    AddResult("STATUS[2]", OVELCMD_TYPE_VALUE, L"Status[0] : Wireless WAN");
+    AddResult("STATUS[3]", OVELCMD_TYPE_VALUE, L"Status[0] : MIC");
+    AddResult("STATUS[4]", OVELCMD_TYPE_VALUE, L"Status[0] : Webcam");
+}
+void CmdWirelessControl::CmdAirplaneModeToggle::Run() {
+    display::LoadDisplayBiosInterface(display::TheDisplayBiosAccess());
+    if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub"))
+        ::PostMessageW(hub, kWmDisplayManagerKey, kAirplaneKey, 0);
+    SetRunFlag(true);
+    // The body ends the run itself unless it started the power sequence.
+    if (g_airplane_calls.toggle) g_airplane_calls.toggle(*this);
+    else SetRunFlag(false);
+}
+void CmdWirelessControl::CmdAirplaneModeToggle::OnTimer() {
+    if (g_airplane_calls.tick) {
+        g_airplane_calls.tick(*this);
+        return;
+    }
+    StopTimer();
+    SetRunFlag(false);
+}
+
+CmdWirelessControl::CmdWirelessDeviceOnOff::CmdWirelessDeviceOnOff() {
+    SetDesc(L"Check TIRN function 69 and if supports, open SettingsHub Wireless page. \nNo return/Parameter");
+}
+void CmdWirelessControl::CmdWirelessDeviceOnOff::Run() {
+    display::DisplayBiosAccess& access = display::TheDisplayBiosAccess();
+    display::LoadDisplayBiosInterface(access);
+    unsigned char radios[3] = {};
+    if (!display::CheckRadioDevicesExist(access, radios)) return;
+    HWND main = ::FindWindowW(nullptr, L"OvelSettingsMainDlg");
+    if (!main) return;
+    ::SendMessageW(main, kWmOpenWirelessPage, 1, 0);
+    if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub")) ::SendMessageW(hub, kWmOpenWirelessPage, 2, 0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ovelbase/Command.h>
+#include <ovelbase/Timer.h>
 
 #include <windows.h>
 
@@ -35,6 +36,8 @@ void ReleaseTurboModeLibrary(TurboModeLibrary& record) noexcept;
 
 }  // namespace ovelcmd
 
+class CmdWirelessControl;
+
 #define OVEL_TOGGLE_COMMAND(Name)                            \
     class Name : public Command {                            \
     public:                                                  \
@@ -56,4 +59,48 @@ public:
     OVEL_TOGGLE_COMMAND(CmdSetTurboModeStatus);
 };
 
+class CmdTouchPadPointingStickControl {
+public:
+    OVEL_TOGGLE_COMMAND(CmdSetTouchPadPointingStickStatus);
+};
+
+class CmdWebCamMicControl {
+public:
+    OVEL_TOGGLE_COMMAND(CmdWebCamMicToggle);
+};
+
+class CmdWirelessControl {
+public:
+    // Runs on past its Run: the radios' power sequence is driven by its
+    // timer ticks, and the last step ends the run.
+    class CmdAirplaneModeToggle : public Command, public Timer {
+    public:
+        CmdAirplaneModeToggle();
+        Command* GetInstance() override { return new CmdAirplaneModeToggle; }
+        void Run() override;
+        void OnTimer() override;
+
+        int step = 0;
+        bool powerOnPending = false;
+    };
+    OVEL_TOGGLE_COMMAND(CmdWirelessDeviceOnOff);
+};
+
 #undef OVEL_TOGGLE_COMMAND
+
+namespace ovelcmd {
+
+inline constexpr wchar_t kTppsStatusKey[] = L"Software\\Korvane\\pdlcore";
+inline constexpr UINT kWmOpenWirelessPage = 0x52C;
+inline constexpr UINT kWmDisplayManagerKey = 0x8B1;
+inline constexpr WPARAM kAirplaneKey = 0x49;
+
+// The airplane toggle's body and timer tick, which the radio family gives
+// the catalogue; without them the toggle ends at once.
+struct AirplaneToggleCalls {
+    int (*toggle)(CmdWirelessControl::CmdAirplaneModeToggle& command) = nullptr;
+    void (*tick)(CmdWirelessControl::CmdAirplaneModeToggle& command) = nullptr;
+};
+void SetAirplaneToggleCalls(const AirplaneToggleCalls& calls) noexcept;
+
+}  // namespace ovelcmd
