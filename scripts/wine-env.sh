@@ -87,7 +87,7 @@ REG
 # Done once per prefix, after the stand-ins are first staged; every step is
 # idempotent.
 _wine_prefix_devices() {
-  local prefix=$1 marker="$1/.ovel-devices-3"
+  local prefix=$1 marker="$1/.ovel-devices-4"
   local sys32='C:\windows\system32'
   [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
   [ -f "$marker" ] && return 0
@@ -108,6 +108,10 @@ _wine_prefix_devices() {
   local svc
   for svc in SensrSvc KorvaneDeviceConfiguration; do
     _wine_in sc query "$svc" || _wine_in sc create "$svc" binpath= "$sys32\\simsvc.exe $svc" start= demand
+  done
+  # The Bluetooth stack's services, which carry blanks in their names.
+  for svc in "Bluetooth Device Monitor" "Bluetooth Media Service" "Bluetooth OBEX Service"; do
+    _wine_in sc query "$svc" || _wine_in sc create "$svc" binpath= "$sys32\\simsvc.exe \"$svc\"" start= demand
   done
   touch "$marker"
 }
