@@ -54,6 +54,8 @@
 #include <ovelcmd/network/page_init.h>
 #include <ovelcmd/network/wireless_network_commands.h>
 #include <ovelcmd/network/wireless_network.h>
+#include <ovelcmd/network/radio_commands.h>
+#include <ovelcmd/network/radio.h>
 #include <ovelcmd/system/eco_mode.h>
 
 namespace ovelcmd {
@@ -251,6 +253,16 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdDisplayColor::GetStatus>, MakePrototype<CmdDisplayColor::GetColorMode>,
       MakePrototype<CmdDisplayColor::SetColorMode>, MakePrototype<CmdDisplayColor::SetAutoColorMode>,
       MakePrototype<CmdDisplayColor::GetIntelSupport>, MakePrototype<CmdDisplayColor::RecoverColorMode>,
+      // CmdBluetooth, CmdModem3G, CmdAirplane
+      MakePrototype<CmdBluetooth::GetStatus>, MakePrototype<CmdBluetooth::OnEnable>,
+      MakePrototype<CmdBluetooth::OnDisable>, MakePrototype<CmdBluetooth::GetCheckStatusKeepBT>,
+      MakePrototype<CmdBluetooth::SetCheckStatusKeepBT>,
+      MakePrototype<CmdModem3G::GetStatus>, MakePrototype<CmdModem3G::OnEnable>,
+      MakePrototype<CmdModem3G::OnDisable>, MakePrototype<CmdModem3G::GetCheckStatusKeep3G>,
+      MakePrototype<CmdModem3G::SetCheckStatusKeep3G>,
+      MakePrototype<CmdAirplane::GetStatus>, MakePrototype<CmdAirplane::OnEnable>,
+      MakePrototype<CmdAirplane::OnDisable>, MakePrototype<CmdAirplane::AirplaneMonitorStart>,
+      MakePrototype<CmdAirplane::AirplaneMonitorStop>,
       // CmdPCInfo
       MakePrototype<CmdPCInfo::GetPCType>, MakePrototype<CmdPCInfo::GetPCModeID>,
       MakePrototype<CmdPCInfo::GetAmbientLightSensorSupport>}},
@@ -313,7 +325,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
      {MakePrototype<CmdLCDBacklitOnOff::OnEnable>, MakePrototype<CmdLCDBacklitOnOff::OnDisable>,
       MakePrototype<CmdLCDBacklitOnOff::GetStatus>,
       MakePrototype<CmdSilentModeControl::CmdSetSilentMode>, MakePrototype<CmdSilentModeControl::CmdGetSilentMode>,
-      MakePrototype<CmdSilentModeControl::GetSilentModeDisableStatus>}},
+      MakePrototype<CmdSilentModeControl::GetSilentModeDisableStatus>,
+      MakePrototype<CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus>,
+      MakePrototype<CmdWebCamMicControl::CmdWebCamMicToggle>}},
     // 16. CmdSoundControl (9), CmdDockSound (6) (15).
     {L"Sound",
      {MakePrototype<CmdSoundControl::CmdGetMuteStatus>, MakePrototype<CmdSoundControl::CmdSetAudioNotification>,
@@ -326,7 +340,9 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdDockSound::GetStatus>, MakePrototype<CmdDockSound::OnBooting>,
       MakePrototype<CmdDockSound::GetDockConnectedStatus>, MakePrototype<CmdDockSound::GetRegDockStatus>}},
     // 17. CmdWirelessControl (2).
-    {L"WLan", {}},
+    {L"WLan",
+     {MakePrototype<CmdWirelessControl::CmdAirplaneModeToggle>,
+      MakePrototype<CmdWirelessControl::CmdWirelessDeviceOnOff>}},
     // 18. CmdOddControl (2).
     {L"Odd", {MakePrototype<CmdOddControl::CmdOddEject>, MakePrototype<CmdOddControl::CmdSetODDSpeed>}},
     // 19. Cmd3DOnOffControl::Cmd3DOnOff and CmdBatteryCapacity::CmdGetBatteryCapacity
@@ -399,6 +415,37 @@ void Register(CategoryRecord& category, PrototypeFactory factory) noexcept {
     }
 }
 
+void DetectRadioModules() noexcept {
+    try {
+        DetectBluetoothModule();
+        WriteModem3GPresence(DetectModem3GModule() ? 1 : 0);
+    } catch (...) {
+    }
+}
+
+void RestoreKeptRadios() noexcept {
+    try {
+        RestoreWifiState();
+        RestoreBluetoothState();
+        RestoreModem3GState();
+    } catch (...) {
+    }
+}
+
+void TurnOnRadios() noexcept {
+    try {
+        TurnOnRadiosBios();
+    } catch (...) {
+    }
+}
+
+void ShowSystemRadioState() noexcept {
+    try {
+        ReadSystemRadioState();
+    } catch (...) {
+    }
+}
+
 void RecordWifiSwitch(int on) {
     WirelessNetwork().WifiState = on;
     WriteWifiStatus(on);
@@ -420,6 +467,9 @@ void BuildCommandCatalogue() noexcept {
     SetTouchpadCalls({&GetTouchpadType, &GetTouchpadStatus, &EnableTouchpad, &DisableTouchpad});
     // Eco mode records its Wi-Fi switches in the wireless module.
     SetWifiSwitchRecorder(&RecordWifiSwitch);
+    // The airplane toggle's body and ticks are the radio family's.
+    SetAirplaneToggleCalls({&ToggleAirplaneMode, &AirplaneToggleTick});
+    SetRadioCalls({&DetectRadioModules, &RestoreKeptRadios, &TurnOnRadios, &ShowSystemRadioState});
 
     // Both results are ignored: the host may have chosen its apartment or
     // its security already.

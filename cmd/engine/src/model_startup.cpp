@@ -34,6 +34,7 @@
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/wireless_network.h>
+#include <ovelcmd/network/radio.h>
 
 namespace ovelcmd {
 
@@ -67,8 +68,8 @@ const StartupStep kModelStartup[] = {
     {L"FFSR and game mode", &InitFfsr},
     {L"iSCT", &InitIsct},
     {L"LCD brightness", &display::InitLCDBrightness},
-    {L"Bluetooth", nullptr},                  // InitBluetooth
-    {L"3G modem", nullptr},                   // InitModem3G
+    {L"Bluetooth", &InitBluetooth},
+    {L"3G modem", &InitModem3G},
     {L"mobile hotspot", &LoadHotspotLibrary},
     {L"wireless network", &InitWirelessNetwork},
     {L"touchpad", &InitTouchpadBios},
@@ -77,7 +78,7 @@ const StartupStep kModelStartup[] = {
     {L"fast start", &InitFastStart},
     {L"battery life extender", &InitBatteryLifeExtend},
     {L"display colour", &display::InitColorLibrary},
-    {L"airplane-mode monitor", nullptr},      // InitAirplaneMonitor
+    {L"airplane-mode monitor", &InitAirplaneMonitor},
     {L"max performance", &InitMaxPerformanceStep},
     {L"Vardex display", &display::InitVardexDisplay},
 };

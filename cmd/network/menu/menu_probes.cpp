@@ -23,9 +23,6 @@ namespace ovelcmd {
 
 namespace {
 
-std::atomic<int> g_bluetooth_state{2};
-std::atomic<int> g_modem_state{2};
-
 // Kept answers outside OVELCMD_Init's table: first worked out at the first
 // request.
 MenuSupport g_wireless_menu;
@@ -62,34 +59,7 @@ int EcoModeProbe() noexcept {
 
 // ---- Status sources ------------------------------------------------------------------
 
-std::atomic<int>& BluetoothState() noexcept { return g_bluetooth_state; }
-
-int RefreshBluetoothState() noexcept {
-    if (OsVersionCode() >= 9) {
-        unsigned state = 2;
-        GetBluetoothEnableStatus_Win8(&state);
-        g_bluetooth_state = static_cast<int>(state);
-    } else {
-        DeviceStatusSet status = {};
-        status.wlan = status.wwan = status.bt = 2;
-        if (GetAllDevicesEnableStatus(&status, 0) == 1) g_bluetooth_state = status.bt;
-    }
-    return g_bluetooth_state;
-}
-
-int GetModem3GStatus() noexcept {
-    if (OsVersionCode() >= 9) {
-        unsigned state = static_cast<unsigned>(-1);
-        GetMbnSWRadioState(&state);
-        g_modem_state = static_cast<int>(state);
-    } else {
-        DeviceStatusSet status = {};
-        status.wlan = status.wwan = status.bt = 2;
-        if (GetAllDevicesEnableStatus(&status, 0) == 1) g_modem_state = status.wwan;
-    }
-    if (g_modem_state == -1) g_modem_state = 2;
-    return g_modem_state;
-}
+// The Bluetooth and 3G states are the radio family's.
 
 int RefreshWiredAdapter() noexcept { return 1; }
 int GetHotspotState() noexcept { return 2; }

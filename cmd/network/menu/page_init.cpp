@@ -9,6 +9,7 @@
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/dock_sound.h>
+#include <ovelcmd/network/radio.h>
 #include <ovelcmd/network/wireless_network_commands.h>
 #include <ovelcmd/system/keyboard_backlight.h>
 #include <ovelcmd/system/power_status.h>
@@ -20,15 +21,9 @@ namespace ovelcmd {
 
 namespace {
 
-constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
 constexpr DWORD kDockSoundTickMs = 100;
 constexpr int kStandardColourMode = 0;
 constexpr int kAurivoxDefaultsCode = 190;
-
-// The user's last radio choice (1 on), read back at display-manager start.
-void WriteRadioChoice(const wchar_t* name, int on) {
-    WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kSettingsKey, name, kUserValueNumber, on ? L"1" : L"0", 0);
-}
 
 bool OnMains() {
     SYSTEM_POWER_STATUS power = {};
@@ -51,23 +46,13 @@ CmdPageInitialization::OnNetworkWireless3GInitial::OnNetworkWireless3GInitial() 
     SetDesc(L"Do page initialization for Network Wireless(3G) page.");
 }
 
-void CmdPageInitialization::OnNetworkWireless3GInitial::Run() {
-    if (OsVersionCode() >= 9) SetMbnSWRadioState(1);
-    else SetWirelessWanEnable(1);
-    WriteRadioChoice(L"Status_3G", 1);
-}
+void CmdPageInitialization::OnNetworkWireless3GInitial::Run() { SwitchModem3G(1); }
 
 CmdPageInitialization::OnNetworkWirelessBTInitial::OnNetworkWirelessBTInitial() {
     SetDesc(L"Do page initialization for Network Wireless(BT) page.");
 }
 
-// The Bluetooth stack's services belong to the Bluetooth family, which
-// starts them after the radio on Windows 7.
-void CmdPageInitialization::OnNetworkWirelessBTInitial::Run() {
-    if (OsVersionCode() >= 9) SetBluetoothEnable_Win8(1);
-    else SetBluetoothEnable(1);
-    WriteRadioChoice(L"Status_BT", 1);
-}
+void CmdPageInitialization::OnNetworkWirelessBTInitial::Run() { SwitchBluetooth(1); }
 
 CmdPageInitialization::OnPageDPBrightnessInitial::OnPageDPBrightnessInitial() {
     SetDesc(L"Set  OnPageDPBrightnessInitial:AC  100%,DC 40%");

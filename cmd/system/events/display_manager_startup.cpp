@@ -116,14 +116,23 @@ void StartRotationProgram() noexcept {
     }
 }
 
-// ---- Services of families that are not in the engine yet ------------------------
-// The radio presence and kept-radio services come with the network and
-// device commands and the mode-switching program's start-up mode with its
-// model; until they are in, these steps leave their settings alone.
+// ---- Radios (the radio family's calls) -------------------------------------------
 
-void DetectRadioModules() noexcept {}
-void RestoreKeptRadioStates() noexcept {}
-void ApplyShiftoraStartupModeAndRadios() noexcept {}
+void DetectRadioModules() noexcept {
+    if (auto detect = RegisteredRadioCalls().detectModules) detect();
+}
+
+void RestoreKeptRadioStates() noexcept {
+    if (auto restore = RegisteredRadioCalls().restoreKept) restore();
+}
+
+// ---- Services of families that are not in the engine yet ------------------------
+// The mode-switching program's start-up mode comes with its model; until it
+// is in, only the radios are switched on.
+
+void ApplyShiftoraStartupModeAndRadios() noexcept {
+    if (auto turnOn = RegisteredRadioCalls().turnOnRadiosBios) turnOn();
+}
 
 // ---- Dock monitor --------------------------------------------------------------------
 

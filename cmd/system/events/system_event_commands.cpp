@@ -75,11 +75,14 @@ void ApplyFastStartTirnCall() noexcept {
     if (FastStartStatus().load() != 2) SetFastStartEnable(1);
 }
 
-// ---- Services of families that are not in the engine yet ------------------------
-// The radio-state service comes with the network and device commands; until
-// then the airplane LED is left as it is.
+// ---- Radios ---------------------------------------------------------------------------
 
-void ApplySystemRadioStateToLed() noexcept {}
+RadioCalls g_radio_calls;
+
+void ApplySystemRadioStateToLed() noexcept {
+    ::OutputDebugStringW(L"[Settings] airplane led");
+    if (g_radio_calls.readSystemRadioState) g_radio_calls.readSystemRadioState();
+}
 
 // ---- Touchpad ------------------------------------------------------------------------
 
@@ -116,6 +119,9 @@ bool IsDefaultOutputMuted() noexcept {
 }
 
 void SetTouchpadCalls(const TouchpadCalls& calls) noexcept { RegisteredTouchpadCalls() = calls; }
+
+void SetRadioCalls(const RadioCalls& calls) noexcept { g_radio_calls = calls; }
+const RadioCalls& RegisteredRadioCalls() noexcept { return g_radio_calls; }
 
 int TouchpadType() noexcept {
     const TouchpadCalls& calls = RegisteredTouchpadCalls();

@@ -49,6 +49,17 @@ void SetTouchpadCalls(const TouchpadCalls& calls) noexcept;
 void SwitchTouchpadOn() noexcept;
 void SwitchTouchpadOff() noexcept;
 
+// The radio family's calls, handed over like the touchpad's; a null member
+// skips its step.
+struct RadioCalls {
+    void (*detectModules)() = nullptr;         // Bluetooth's presence, then the 3G modem's
+    void (*restoreKept)() = nullptr;           // the kept Wi-Fi, Bluetooth and 3G choices
+    void (*turnOnRadiosBios)() = nullptr;      // Bluetooth and 3G device status on
+    void (*readSystemRadioState)() = nullptr;  // the airplane indicator
+};
+void SetRadioCalls(const RadioCalls& calls) noexcept;
+[[nodiscard]] const RadioCalls& RegisteredRadioCalls() noexcept;
+
 }  // namespace ovelcmd
 
 class CmdSystemEventHander {

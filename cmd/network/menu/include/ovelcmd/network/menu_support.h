@@ -8,6 +8,7 @@
 
 #include <ovelcmd/network/command_class.h>
 #include <ovelcmd/network/touch.h>
+#include <ovelcmd/network/radio.h>
 #include <ovelcmd/network/wireless_network.h>
 
 #include <ovelbase/Command.h>
@@ -21,11 +22,8 @@ namespace ovelcmd {
 // ---- Status sources shared by the probes and the menu texts --------------------
 
 // The Wi-Fi status is the wireless module's GetWirelessLanStatus.
-// The cached Bluetooth state, refreshed: 0 off, 1 on, 2 absent (2 at load).
-int RefreshBluetoothState() noexcept;
-std::atomic<int>& BluetoothState() noexcept;
-// The 3G modem state: 0 or 1, 2 without a modem.
-int GetModem3GStatus() noexcept;
+// The cached Bluetooth state (RefreshBluetoothState) and the 3G modem state
+// (GetModem3GStatus) are the radio family's.
 // The wired adapter's last retrieve result: 0 found; non-zero otherwise
 // (1 while the wired-network library is not bound).
 int RefreshWiredAdapter() noexcept;
