@@ -35,9 +35,9 @@ TEST(ModelStartupTest, InitRunsOnceAndFillsWhatItOwns) {
     std::vector<std::wstring> expected;
     for (const wchar_t* model :
          {L"PC model information", L"power plan and eco mode", L"power scheme values", L"chargeable USB",
-          L"silent mode", L"keyboard backlight", L"FFSR and game mode", L"iSCT", L"LCD brightness", L"mobile hotspot",
-          L"wireless network", L"touchpad", L"fast boot", L"fast on", L"fast start", L"battery life extender", L"display colour",
-          L"max performance", L"Vardex display",
+          L"silent mode", L"keyboard backlight", L"FFSR and game mode", L"iSCT", L"LCD brightness", L"Bluetooth", L"3G modem",
+          L"mobile hotspot", L"wireless network", L"touchpad", L"fast boot", L"fast on", L"fast start",
+          L"battery life extender", L"display colour", L"airplane-mode monitor", L"max performance", L"Vardex display",
           L"Shiftora mode requests"}) {
         expected.push_back(std::wstring(model) + L": start");
         expected.push_back(std::wstring(model) + L": done");

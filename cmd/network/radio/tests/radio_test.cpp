@@ -119,6 +119,8 @@ protected:
                                  L"Status_WIFI"})
             DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, v);
         for (const wchar_t* v : {L"FirstOOBE", L"BT", L"3G"}) DeleteValue(HKEY_LOCAL_MACHINE, kWifiManagerKey, v);
+        // Other programs' hardware library reads these at its load.
+        for (const wchar_t* v : {L"BT", L"3G"}) DeleteValue(HKEY_CURRENT_USER, kWifiManagerKey, v);
         DeleteValue(HKEY_LOCAL_MACHINE, kWirelessStatusKey, L"WirelessStatus");
     }
     void WriteList(const wchar_t* name, const std::string& text) { WriteText(folder_ + L"\\" + name, text); }

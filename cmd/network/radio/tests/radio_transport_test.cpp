@@ -84,6 +84,9 @@ protected:
         ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kPdlCoreKey, L"WebcamMicStatus");
         ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kPdlCoreKey, L"TPPSStatus");
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kRadioStateKey);
+        // Other programs' hardware library reads these at its load.
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            for (const wchar_t* v : {L"BT", L"3G"}) ::RegDeleteKeyValueW(root, kWifiManagerKey, v);
         StopBluetoothServices();
     }
     // The state of the Bluetooth radio where this Windows version keeps it.
