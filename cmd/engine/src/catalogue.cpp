@@ -54,6 +54,7 @@
 #include <ovelcmd/network/page_init.h>
 #include <ovelcmd/network/wireless_network_commands.h>
 #include <ovelcmd/network/wireless_network.h>
+#include <ovelcmd/network/wired_network_commands.h>
 #include <ovelcmd/system/eco_mode.h>
 
 namespace ovelcmd {
@@ -255,7 +256,13 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPCInfo::GetPCType>, MakePrototype<CmdPCInfo::GetPCModeID>,
       MakePrototype<CmdPCInfo::GetAmbientLightSensorSupport>}},
     // 9. CmdWiredNetwork (11).
-    {L"Lan", {}},
+    {L"Lan",
+     {MakePrototype<CmdWiredNetwork::GetStatus>, MakePrototype<CmdWiredNetwork::GetInformaion>,
+      MakePrototype<CmdWiredNetwork::GetProfileList>, MakePrototype<CmdWiredNetwork::GetCurrentIPInfo>,
+      MakePrototype<CmdWiredNetwork::GetProfileNameValid>, MakePrototype<CmdWiredNetwork::GetIPSettingValid>,
+      MakePrototype<CmdWiredNetwork::OnDeleteProfile>, MakePrototype<CmdWiredNetwork::OnAddProfile>,
+      MakePrototype<CmdWiredNetwork::OnModifyProfile>, MakePrototype<CmdWiredNetwork::OnDHCP>,
+      MakePrototype<CmdWiredNetwork::OnStatic>}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
     {L"WLan",
      {// CmdWirelessNetwork

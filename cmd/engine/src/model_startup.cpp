@@ -34,6 +34,7 @@
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/wireless_network.h>
+#include <ovelcmd/network/wired_network.h>
 
 namespace ovelcmd {
 
@@ -71,6 +72,7 @@ const StartupStep kModelStartup[] = {
     {L"3G modem", nullptr},                   // InitModem3G
     {L"mobile hotspot", &LoadHotspotLibrary},
     {L"wireless network", &InitWirelessNetwork},
+    {L"wired network", &InitWiredNetwork},
     {L"touchpad", &InitTouchpadBios},
     {L"fast boot", &InitFastBoot},
     {L"fast on", &InitFastOn},

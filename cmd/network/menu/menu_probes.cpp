@@ -16,6 +16,7 @@
 #include <ovelcmd/system/keyboard_backlight.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/network/wired_network.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -91,7 +92,6 @@ int GetModem3GStatus() noexcept {
     return g_modem_state;
 }
 
-int RefreshWiredAdapter() noexcept { return 1; }
 int GetHotspotState() noexcept { return 2; }
 
 int ProbeTouchScreen() noexcept {

@@ -26,9 +26,8 @@ int RefreshBluetoothState() noexcept;
 std::atomic<int>& BluetoothState() noexcept;
 // The 3G modem state: 0 or 1, 2 without a modem.
 int GetModem3GStatus() noexcept;
-// The wired adapter's last retrieve result: 0 found; non-zero otherwise
-// (1 while the wired-network library is not bound).
-int RefreshWiredAdapter() noexcept;
+// The wired adapter's last retrieve result is the wired module's
+// RefreshWiredAdapter (1 while the wired-network library is not bound).
 // The hotspot state: 2 while the hotspot library is not initialised.
 int GetHotspotState() noexcept;
 // The audio-effect support value is the audio-effect family's
