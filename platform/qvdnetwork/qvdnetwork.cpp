@@ -86,7 +86,6 @@ std::wstring Text(const wchar_t (&field)[N]) {
 }
 
 void FillIP(IPInfoStr& out, const std::wstring (&ip)[6]) {
-    std::memset(&out, 0, sizeof(out));
     Put(out.DHCPEnabled, ip[0]);
     Put(out.IPAddress, ip[1]);
     Put(out.SubnetMask, ip[2]);
@@ -187,7 +186,7 @@ __declspec(dllexport) int __cdecl DllRetrieveWiredAdapter() {
     Record(L"DllRetrieveWiredAdapter");
     if (simnb::GetDword(kComponent, L"Adapter", 0) != 1)
         return static_cast<int>(simnb::GetDword(kComponent, L"RetrieveResult", 1));
-    std::memset(&g_adapter, 0, sizeof(g_adapter));
+    std::memset(g_adapter.Bytes, 0, sizeof(g_adapter.Bytes));
     const wchar_t name[] = L"Simulated Ethernet";
     std::memcpy(g_adapter.Bytes, name, sizeof(name));
     return 0;
@@ -202,10 +201,9 @@ __declspec(dllexport) int __cdecl DllRetrieveAllProfiles() {
     Record(L"DllRetrieveAllProfiles");
     const std::vector<Entry> profiles = LoadProfiles();
     g_profile_count = profiles.size();
-    g_profiles.reset(new ProfileStr[g_profile_count ? g_profile_count : 1]);
+    g_profiles.reset(new ProfileStr[g_profile_count ? g_profile_count : 1]());
     for (size_t i = 0; i < g_profile_count; ++i) {
         ProfileStr& p = g_profiles[i];
-        std::memset(&p, 0, sizeof(p));
         p.ProfileKey = profiles[i].key;
         Put(p.ProfileName, profiles[i].name);
         FillIP(p.IPInfo, profiles[i].ip);

@@ -4,7 +4,6 @@
 
 #include <ovelcmd/ovelcmd.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -45,10 +44,10 @@ int BuildStaticSetting(const Command& command, int first, IPInfoStr& setting) {
     return -1;
 }
 
-// The record that add and modify hand the library; false when the name or
-// an address does not fit, or the name could not be listed.
+// The record that add and modify hand the library, into a cleared
+// `profile`; false when the name or an address does not fit, or the name
+// could not be listed.
 bool BuildProfile(const Command& command, int key, int firstAddress, ProfileStr& profile) {
-    std::memset(&profile, 0, sizeof(profile));
     profile.ProfileKey = key;
     profile.Reserved = 0;
     const std::wstring name = TextParam(command, 0);
@@ -163,7 +162,7 @@ CmdWiredNetwork::OnAddProfile::OnAddProfile() {
     AddResult("GETRESULE", OVELCMD_TYPE_VALUE, L"Result -1.failed 0.Success");
 }
 void CmdWiredNetwork::OnAddProfile::Run() {
-    ProfileStr profile;
+    ProfileStr profile{};
     auto add = ovelcmd::WiredEntry<DllAddNewProfileFn>("DllAddNewProfile");
     if (!add || !BuildProfile(*this, 0, 1, profile)) {
         SetResult(0, -1);
@@ -180,7 +179,7 @@ CmdWiredNetwork::OnModifyProfile::OnModifyProfile() {
     AddResult("GETRESULE", OVELCMD_TYPE_VALUE, L"Result -1.Failed 0.Success");
 }
 void CmdWiredNetwork::OnModifyProfile::Run() {
-    ProfileStr profile;
+    ProfileStr profile{};
     auto modify = ovelcmd::WiredEntry<DllModifyProfileFn>("DllModifyProfile");
     if (!modify || !BuildProfile(*this, NumberParam(*this, 1), 2, profile)) {
         SetResult(0, -1);
