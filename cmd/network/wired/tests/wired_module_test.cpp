@@ -6,6 +6,10 @@
 
 #include <ovel/module_path.h>
 
+#include <testsupport/simstate.h>
+
+#include <simnb/state.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -420,4 +424,29 @@ TEST_F(WiredModule, CurrentSettingIsReadWithinEachField) {
     g.curIpResult = 1;
     Ran<CmdWiredNetwork::GetCurrentIPInfo> unread;
     for (int i = 0; i < 6; ++i) EXPECT_EQ(unread.Text(i), L"") << i;
+}
+
+TEST(WiredLibraryBinding, LoadedFromTheEngineFolderOnceAndFreedWithTheLastUser) {
+    testsupport::ScopedSimInstance machine(L"wired-binding");
+    simnb::SetDword(L"Wired", L"Adapter", 1);
+    InitWiredNetwork();
+    InitWiredNetwork();
+    HMODULE library = ::GetModuleHandleW(L"QVDNetworkDll.dll");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(ovel::ModuleFolder(library), ovel::ModuleFolderOf(&g));
+    EXPECT_EQ(WiredNetwork().lastRetrieveResult, 0);
+    EXPECT_EQ(simnb::GetLines(L"Wired", L"Calls").size(), 3u) << "one refresh: init, retrieve, get";
+
+    ReleaseWiredNetwork();
+    EXPECT_NE(::GetModuleHandleW(L"QVDNetworkDll.dll"), nullptr) << "one user left";
+    ReleaseWiredNetwork();
+    EXPECT_EQ(::GetModuleHandleW(L"QVDNetworkDll.dll"), nullptr);
+    EXPECT_FALSE(WiredNetwork().initialised);
+    EXPECT_NE(RefreshWiredAdapter(), 0) << "no library, no usable adapter";
+    ReleaseWiredNetwork();  // the count stays at 0
+
+    InitWiredNetwork();  // a later load starts afresh
+    EXPECT_NE(::GetModuleHandleW(L"QVDNetworkDll.dll"), nullptr);
+    ReleaseWiredNetwork();
+    EXPECT_EQ(::GetModuleHandleW(L"QVDNetworkDll.dll"), nullptr);
 }
