@@ -56,6 +56,7 @@
 #include <ovelcmd/network/wireless_network.h>
 #include <ovelcmd/network/radio_commands.h>
 #include <ovelcmd/network/radio.h>
+#include <ovelcmd/network/wired_network_commands.h>
 #include <ovelcmd/system/eco_mode.h>
 
 namespace ovelcmd {
@@ -267,7 +268,13 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdPCInfo::GetPCType>, MakePrototype<CmdPCInfo::GetPCModeID>,
       MakePrototype<CmdPCInfo::GetAmbientLightSensorSupport>}},
     // 9. CmdWiredNetwork (11).
-    {L"Lan", {}},
+    {L"Lan",
+     {MakePrototype<CmdWiredNetwork::GetStatus>, MakePrototype<CmdWiredNetwork::GetInformaion>,
+      MakePrototype<CmdWiredNetwork::GetProfileList>, MakePrototype<CmdWiredNetwork::GetCurrentIPInfo>,
+      MakePrototype<CmdWiredNetwork::GetProfileNameValid>, MakePrototype<CmdWiredNetwork::GetIPSettingValid>,
+      MakePrototype<CmdWiredNetwork::OnDeleteProfile>, MakePrototype<CmdWiredNetwork::OnAddProfile>,
+      MakePrototype<CmdWiredNetwork::OnModifyProfile>, MakePrototype<CmdWiredNetwork::OnDHCP>,
+      MakePrototype<CmdWiredNetwork::OnStatic>}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
     {L"WLan",
      {// CmdWirelessNetwork

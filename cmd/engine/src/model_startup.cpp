@@ -35,6 +35,7 @@
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/wireless_network.h>
 #include <ovelcmd/network/radio.h>
+#include <ovelcmd/network/wired_network.h>
 
 namespace ovelcmd {
 
@@ -72,6 +73,7 @@ const StartupStep kModelStartup[] = {
     {L"3G modem", &InitModem3G},
     {L"mobile hotspot", &LoadHotspotLibrary},
     {L"wireless network", &InitWirelessNetwork},
+    {L"wired network", &InitWiredNetwork},
     {L"touchpad", &InitTouchpadBios},
     {L"fast boot", &InitFastBoot},
     {L"fast on", &InitFastOn},

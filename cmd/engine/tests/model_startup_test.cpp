@@ -36,7 +36,7 @@ TEST(ModelStartupTest, InitRunsOnceAndFillsWhatItOwns) {
     for (const wchar_t* model :
          {L"PC model information", L"power plan and eco mode", L"power scheme values", L"chargeable USB",
           L"silent mode", L"keyboard backlight", L"FFSR and game mode", L"iSCT", L"LCD brightness", L"Bluetooth", L"3G modem",
-          L"mobile hotspot", L"wireless network", L"touchpad", L"fast boot", L"fast on", L"fast start",
+          L"mobile hotspot", L"wireless network", L"wired network", L"touchpad", L"fast boot", L"fast on", L"fast start",
           L"battery life extender", L"display colour", L"airplane-mode monitor", L"max performance", L"Vardex display",
           L"Shiftora mode requests"}) {
         expected.push_back(std::wstring(model) + L": start");
@@ -76,7 +76,7 @@ TEST(ModelStartupTest, EveryInlineStepWritesItsCompletionLine) {
 
 TEST(ModelStartupTest, StartUpOrderHoldsEveryModel) {
     const ovelcmd::StartupTables tables = ovelcmd::Startup();
-    EXPECT_EQ(tables.model_count, 22u);
+    EXPECT_EQ(tables.model_count, 23u);
     ASSERT_EQ(tables.probe_count, static_cast<std::size_t>(ovelcmd::MenuEntry::Count));
     for (std::size_t i = 0; i < tables.probe_count; ++i)
         EXPECT_EQ(static_cast<std::size_t>(tables.probes[i].entry), i);

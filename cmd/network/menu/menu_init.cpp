@@ -1,4 +1,5 @@
 #include <ovelcmd/network/menu_support.h>
+#include <ovelcmd/network/wired_network.h>
 
 #include <ovelcmd/ovelcmd.h>
 

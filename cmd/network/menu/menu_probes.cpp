@@ -16,6 +16,7 @@
 #include <ovelcmd/system/keyboard_backlight.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/network/wired_network.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -61,7 +62,6 @@ int EcoModeProbe() noexcept {
 
 // The Bluetooth and 3G states are the radio family's.
 
-int RefreshWiredAdapter() noexcept { return 1; }
 int GetHotspotState() noexcept { return 2; }
 
 int ProbeTouchScreen() noexcept {

@@ -24,9 +24,8 @@ namespace ovelcmd {
 // The Wi-Fi status is the wireless module's GetWirelessLanStatus.
 // The cached Bluetooth state (RefreshBluetoothState) and the 3G modem state
 // (GetModem3GStatus) are the radio family's.
-// The wired adapter's last retrieve result: 0 found; non-zero otherwise
-// (1 while the wired-network library is not bound).
-int RefreshWiredAdapter() noexcept;
+// The wired adapter's last retrieve result is the wired module's
+// RefreshWiredAdapter (1 while the wired-network library is not bound).
 // The hotspot state: 2 while the hotspot library is not initialised.
 int GetHotspotState() noexcept;
 // The audio-effect support value is the audio-effect family's

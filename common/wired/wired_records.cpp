@@ -1,0 +1,22 @@
+// The record operations that the engine and the settings windows export.
+// Built into each exporting module with OVEL_WIRED_RECORD_EXPORTS defined.
+#include <ovel/wired/wired_records.h>
+
+#include <cstring>
+
+void IPInfoStr::Clear() { std::memset(this, 0, sizeof(IPInfoStr)); }
+
+IPInfoStr& IPInfoStr::operator=(const IPInfoStr& other) {
+    std::memmove(this, &other, sizeof(IPInfoStr));
+    return *this;
+}
+
+ProfileStr& ProfileStr::operator=(const ProfileStr& other) {
+    std::memmove(this, &other, sizeof(ProfileStr));
+    return *this;
+}
+
+AdapterInfoStr& AdapterInfoStr::operator=(const AdapterInfoStr& other) {
+    std::memmove(this, &other, sizeof(AdapterInfoStr));
+    return *this;
+}
