@@ -80,6 +80,16 @@ void CChildWnd_PasswordDlg::ToggleShowCharacters() {
 }
 
 LRESULT CChildWnd_PasswordDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        // The image is drawn mirrored already: the copy to the mirrored
+        // window must not turn it round again.
+        if (kit8::RightToLeftLayout()) ::SetLayout(dc, ::GetLayout(dc) | LAYOUT_BITMAPORIENTATIONPRESERVED);
+        PaintBuffered(CDC::FromHandle(dc));
+        ::EndPaint(m_hWnd, &ps);
+        return 0;
+    }
     if (message == kit8::kButtonClicked) {
         if (wParam == kShowCharacters && m_pShow) ToggleShowCharacters();
         return 0;

@@ -593,6 +593,37 @@ TEST_P(Hub8WifiPagePixels, FrameAndTitleBar) {
     EXPECT_EQ(shot.Count(GetParam() ? left : right, blue), 0);
 }
 
+// The popup's field: right-aligned when the UI reads right to left; its
+// labels on the side they read from.
+TEST_P(Hub8WifiPagePixels, PasswordPopupFollowsTheReadingDirection) {
+    Show();
+    SetProfileInfo(0, 0);
+    LONG_PTR style = 0;
+    int labelInk = -1, otherInk = -1;
+    {
+        ModalScript script({
+            [&] { return PopupEdit() != nullptr; },
+            [&] {
+                style = ::GetWindowLongPtrW(PopupEdit(), GWL_STYLE);
+                const ClientPixels shot = CaptureShownWindow(OpenPopup()->Content()->GetSafeHwnd());
+                if (shot.width == 0) return false;
+                // "SSID" and the password label from x 40 (mirrored: ending
+                // 40 from the right edge); the other side stays empty there.
+                auto dark = [](COLORREF c) { return GetRValue(c) < 0x80 && GetGValue(c) < 0x80; };
+                const RECT fromLeft = {40, 25, 100, 40}, fromRight = {shot.width - 100, 25, shot.width - 40, 40};
+                labelInk = shot.Count(GetParam() ? fromRight : fromLeft, dark);
+                otherInk = shot.Count(GetParam() ? fromLeft : fromRight, dark);
+                return true;
+            },
+            [&] { return PressKey(PopupEdit(), VK_ESCAPE); },
+        });
+        ClickRow(0);
+    }
+    EXPECT_EQ((style & ES_RIGHT) != 0, GetParam() == 1);
+    EXPECT_GT(labelInk, 5);
+    EXPECT_EQ(otherInk, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDirections, Hub8WifiPagePixels, ::testing::Values(0, 1));
 
 }  // namespace
