@@ -3,3 +3,5 @@
 bool XmlCmdMessageParser(XmlCmdMessage& record, const char* text) {
     return record.Read(text ? text : "");
 }
+
+void ReleaseXmlNotification(const char*) {}

@@ -9,3 +9,7 @@
 // True when the first element is the command root; a null text reads as
 // an empty one.
 bool XmlCmdMessageParser(XmlCmdMessage& record, const char* text);
+
+// An end callback for an XML command monitor that needs only the start
+// messages: it takes the text and ignores it.
+void ReleaseXmlNotification(const char* text);

@@ -9,6 +9,8 @@
 #include "pages/ContentsChild_GEN_UAC.h"
 #include "pages/ContentsChild_IN_TouchPad.h"
 #include "pages/ContentsChild_NET_Airplane.h"
+#include "pages/ContentsChild_NET_Wifi.h"
+#include "pages/ContentsChild_NET_Wireless.h"
 #include "pages/ContentsChild_PM_BLE.h"
 #include "pages/ContentsChild_PM_USBCharge.h"
 #include "pages/ContentsChild_TextOnly.h"
@@ -28,6 +30,8 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 16: return new CViewContentsChild_PM_BLE(parent, categoryModel);
     case 17: return new CViewContentsChild_PM_USBCharge(parent, categoryModel);
     case 18: return new CViewContentsChild_NET_Airplane(parent, categoryModel);
+    case 19: return new CViewContentsChild_NET_Wifi(parent, categoryModel);
+    case 20: return new CViewContentsChild_NET_Wireless(parent, categoryModel);
     case 28: return new CViewContentsChild_IN_TouchPad(parent, categoryModel);
     case 30: return new CViewContentsChild_IN_kPen(parent, categoryModel);
     default: return nullptr;

@@ -16,6 +16,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,6 +303,40 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
         }
     }
     testsupport::SaveScreenshot(window, L"hub8_real_engine_silent");
+    CloseByEngine(session);
+}
+
+// The Wi-Fi page on the wlanapi stand-in's networks: the engine's list
+// reaches the page's rows (a signal picture in each row of a network).
+TEST_F(Hub8WithRealEngine, WifiPageListsTheNetworksInRange) {
+    testsupport::ScopedSimInstance machine(L"hub8-engine-wifi");
+    const struct {
+        const char* ssid;
+        DWORD signal, auth, cipher;
+    } networks[] = {{"Harbour", 90, 4, 4}, {"Library", 45, 1, 0}};
+    simnb::SetDword(L"Wlan", L"If0.Networks", static_cast<DWORD>(std::size(networks)));
+    for (size_t k = 0; k < std::size(networks); ++k) {
+        const std::wstring net = L"If0.Net" + std::to_wstring(k) + L".";
+        simnb::SetBinary(L"Wlan", net + L"Ssid", networks[k].ssid, std::strlen(networks[k].ssid));
+        simnb::SetDword(L"Wlan", net + L"Signal", networks[k].signal);
+        simnb::SetDword(L"Wlan", net + L"Auth", networks[k].auth);
+        simnb::SetDword(L"Wlan", net + L"Cipher", networks[k].cipher);
+    }
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    HWND window = Open(session);
+    ASSERT_NE(window, nullptr) << "no settings window";
+    HWND list = ShowTab(window, kNetwork, 138, 189);
+    ASSERT_NE(list, nullptr) << "no Wi-Fi network list";
+    // Rows of 35 pixels; the signal column from x 42, 32 wide.
+    auto bars = [&](int row) {
+        const testsupport::ClientPixels shot = testsupport::CaptureClient(list);
+        return shot.Count(RECT{42, row * 35, 74, row * 35 + 35}, Blue);
+    };
+    EXPECT_TRUE(testsupport::WaitFor([&] { return bars(0) > 10 && bars(1) > 10; }, 10000));
+    testsupport::SavePixelsPng(testsupport::CaptureClient(list), L"hub8_real_engine_wifi_list");
+    EXPECT_GT(bars(0), bars(1)) << "four bars at 90, two at 45";
+    EXPECT_EQ(bars(2), 0) << "a row beyond the networks";
     CloseByEngine(session);
 }
 
