@@ -6,6 +6,7 @@
 #include "View_ECDlg.h"
 #include "View_FBDlg.h"
 #include "View_MSDlg.h"
+#include "View_PMDlg.h"
 #include "View_SNDDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
@@ -36,6 +37,7 @@ public:
         SetPageViewMaker(View_FBDlg::kPageId, &MakeFastBootPageView);
         SetPageViewMaker(View_SNDDlg::kPageId, &MakeSoundPageView);
         SetPageViewMaker(View_MSDlg::kPageId, &MakeGameModePageView);
+        SetPageViewMaker(View_PMDlg::kPageId, &MakePowerPageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;

@@ -268,4 +268,113 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     if (!main.Wait(20000)) main.Kill();
 }
 
+// A result of a command pushed through the server from this process.
+int EngineValue(cmdtest::RealEngineSession& session, const wchar_t* command, int index) {
+    const std::string out =
+        session.Run({std::wstring(L"get:") + command, L"push", L"rint:" + std::to_wstring(index)});
+    const std::string tag = "r" + std::to_string(index) + " ";
+    const size_t at = out.find(tag);
+    return at == std::string::npos ? -1000 : std::atoi(out.c_str() + at + tag.size());
+}
+
+void SetEngineValue(cmdtest::RealEngineSession& session, const wchar_t* command, int value) {
+    session.Run({std::wstring(L"get:") + command, L"int:0=" + std::to_wstring(value), L"push"});
+}
+
+// The power page of the window in the main program on the simulated power
+// schemes: plan buttons and timeouts change the active scheme, showing and
+// hiding switch the engine's eco collection, and a plan set by another
+// process shows after the page's next poll.
+TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
+    testsupport::ScopedSimInstance machine(L"hub7-engine-power");
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    // Mains: dimming after 20 minutes, sleep after 10.
+    SetEngineValue(session, L"CmdPowerAndDisplay::OnACDimGet", 1200);
+    SetEngineValue(session, L"CmdPowerAndDisplay::OnACPutSleep", 600);
+    SetEngineValue(session, L"CmdPowerAndDisplay::OnACTurnOff", 300);
+    const int dimmable = EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 0);
+
+    testsupport::Process main;
+    testsupport::ProcessOptions options;
+    options.working_dir = testsupport::SuiteDir();
+    ASSERT_TRUE(main.Start(testsupport::SuiteDir() + L"OvelSettings.exe", {L"/s"}, session.Desktop().Options(options)));
+    HWND mainDialog = testsupport::WaitForWindow(kMainDialog, {}, 60000);
+    ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
+    ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
+              "get CmdSettingsHub::ShowDialog 1\npush 0\n");
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    HWND menuButton = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1013)) != nullptr; }, 20000))
+        << "no menu button of the power page";
+    HWND saver = nullptr;
+    const bool shown = testsupport::WaitFor(
+        [&] {
+            ::SendMessageW(::GetParent(menuButton), 0x468, 1013, 0);
+            return (saver = FindControl(window, 120002)) != nullptr;
+        },
+        30000);
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_power");
+    ASSERT_TRUE(shown) << "no power saver button";
+    HWND page = ::GetParent(saver);
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer5Sec", 0) == 1; }, 20000))
+        << "showing the page starts the five-second collection";
+
+    // Display off on mains 15 minutes (balanced scheme): dimming, when the
+    // page keeps it, and sleep move up to it.
+    ::PostMessageW(page, 0x46A, 120006, 5);
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 4) == 900; }, 20000));
+    EXPECT_EQ(EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 5), 900);
+    EXPECT_EQ(EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 6), dimmable == 1 ? 900 : 1200)
+        << "dimming settable: " << dimmable;
+
+    // Plan buttons, clicked with the mouse: the active scheme follows.
+    const struct {
+        int id;
+        int plan;
+        const wchar_t* scheme;
+    } plans[] = {{120002, 2, L"{a1841308-3541-4fab-bc81-f71556f20b4a}"},
+                 {120001, 1, L"{8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c}"}};
+    for (const auto& p : plans) {
+        SCOPED_TRACE(p.id);
+        HWND button = FindControl(page, p.id);
+        ASSERT_NE(button, nullptr);
+        ::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 27));
+        ::PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(200, 27));
+        EXPECT_TRUE(testsupport::WaitFor(
+            [&] { return simnb::GetString(L"PowerSchemes", L"Active", L"") == p.scheme; }, 20000))
+            << "active " << testing::PrintToString(simnb::GetString(L"PowerSchemes", L"Active", L""));
+        EXPECT_EQ(EngineValue(session, L"CmdPowerPlan::GetPowerPlanStatus", 0), p.plan);
+    }
+
+    // Another process switches to power saver: the next poll marks it.
+    SetEngineValue(session, L"CmdPowerPlan::OnPowerSave", 0);
+    const auto selectedFace = [&](HWND button) {
+        const testsupport::ClientPixels face = testsupport::CaptureClient(button);
+        if (face.width < 406) return false;
+        const COLORREF c = face.At(405, 45);
+        // The selected faces are tinted; the others white.
+        return !(GetRValue(c) > 0xF8 && GetGValue(c) > 0xF8 && GetBValue(c) > 0xF8);
+    };
+    EXPECT_TRUE(testsupport::WaitFor([&] { return selectedFace(saver); }, 20000)) << "power saver not marked";
+    EXPECT_FALSE(selectedFace(FindControl(page, 120001)));
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_power_saver");
+
+    // Another page shown: back to the one-minute collection.
+    ::SendMessageW(::GetParent(menuButton), 0x468, 1011, 0);
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer5Sec", 0) == 0; }, 20000));
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer1min", 0) == 1; }, 20000));
+
+    EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
+    if (!main.Wait(20000)) main.Kill();
+}
+
 }  // namespace
