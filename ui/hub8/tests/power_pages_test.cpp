@@ -7,6 +7,7 @@
 #include "pages/ContentsChild_PM_PM.h"
 
 #include <kit8/kit.h>
+#include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/gdiplus.h>
 #include <testsupport/fakecmd.h>
@@ -579,4 +580,70 @@ TEST_F(Hub8PowerPages, EcoReadoutBoxAndOptionFollowTheDescription) {
         page_->DestroyWindow();
         page_.reset();
     }
+}
+
+// ---------------------------------------------------------------- mirrored
+
+// Right to left: the pictures drawn at W - (x + w), the controls at their
+// left-to-right places mirrored by the window's layout, as the screen
+// shows them.
+TEST_F(Hub8PowerPages, MirroredPanelAndReadoutAsTheScreenShowsThem) {
+    kit8::SetRightToLeftLayout(1);
+    struct Restore {
+        ~Restore() { kit8::SetRightToLeftLayout(0); }
+    } restore;
+
+    DefineNotebook(1);
+    auto* plan = Open<CViewContentsChild_PM_PM>();
+    plan->OnActivate(true);
+    Pump();
+    RECT client;
+    plan->GetClientRect(&client);
+    const int W = client.right;
+    RECT pageOnScreen;
+    plan->GetWindowRect(&pageOnScreen);
+    auto onScreen = [&](HWND child) {
+        RECT r;
+        ::GetWindowRect(child, &r);
+        ::OffsetRect(&r, -pageOnScreen.left, -pageOnScreen.top);
+        return r;
+    };
+    const int Y = plan->PanelTop();
+    ::RedrawWindow(plan->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ClientPixels shot = CaptureShownWindowWhen(plan->GetSafeHwnd(), [&](const ClientPixels& p) {
+        return Near(p.At(W - 43, Y + 200), Hex(0xF4F7FA));
+    });
+    SavePixelsPng(shot, L"hub8_power_plan_notebook_mirrored");
+    EXPECT_TRUE(Near(shot.At(W - 43, Y + 200), Hex(0xF4F7FA))) << std::hex << shot.At(W - 43, Y + 200);
+    EXPECT_TRUE(Near(shot.At(W - 488, Y + 200), Hex(0xE2E8EE))) << std::hex << shot.At(W - 488, Y + 200);
+    EXPECT_TRUE(Near(shot.At(W - 39, Y + 200), Hex(0xFFFFFF)));
+    // Combos at x 191 and 336 read from the right; the radios at 41.
+    EXPECT_EQ(onScreen(Child(kDcDim)).right, W - 191);
+    EXPECT_EQ(onScreen(Child(kAcOff)).right, W - 336);
+    EXPECT_EQ(onScreen(Child(220)).right, W - 41);
+    // Every radio drawn: its ring darker than the white around it.
+    for (UINT id : {220u, 221u, 222u}) {
+        const RECT r = onScreen(Child(id));
+        const COLORREF ring = shot.At(r.left + 1, r.top + 8);
+        EXPECT_LT(GetRValue(ring) + GetGValue(ring) + GetBValue(ring), 3 * 0xE0) << id << " " << std::hex << ring;
+    }
+    plan->DestroyWindow();
+    page_.reset();
+
+    DefineEco();
+    auto* eco = Open<CViewContentsChild_PM_Eco>();
+    eco->OnActivate(true);
+    Pump();
+    eco->GetWindowRect(&pageOnScreen);
+    const int d = onScreen(Child(CViewContentsChild_PM_Eco::kSwitch)).top - 30;
+    EXPECT_EQ(onScreen(Child(CViewContentsChild_PM_Eco::kSwitch)).right, W - 71);
+    const int Y0 = d + 202;
+    ::RedrawWindow(eco->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    shot = CaptureShownWindowWhen(eco->GetSafeHwnd(),
+                                  [&](const ClientPixels& p) { return Near(p.At(W - 43, Y0 + 3), Hex(0xD8EACB)); });
+    SavePixelsPng(shot, L"hub8_eco_mirrored");
+    // The right cap where the left one was, the middle left of it.
+    EXPECT_TRUE(Near(shot.At(W - 43, Y0 + 3), Hex(0xD8EACB))) << std::hex << shot.At(W - 43, Y0 + 3);
+    EXPECT_TRUE(Near(shot.At(W - 50, Y0 + 3), Hex(0xEEF7E8))) << std::hex << shot.At(W - 50, Y0 + 3);
+    EXPECT_TRUE(Near(shot.At(W - 39, Y0 + 3), Hex(0xFFFFFF)));
 }
