@@ -421,14 +421,12 @@ void CViewContentsChild_PM_PlanBase::DrawSection(CDC* dc, int id, int height, in
         const float third = drawPlan(LoadLanguageString(L"S_PWR_PLAN_MAX"), LoadLanguageString(L"S_PWR_PLAN_MAX_DESC"),
                                      second + 20, true, &slotTop[2]);
         panelY = third + 15;
-        const int wholeY0 = static_cast<int>(y0);
-        if (notebook || wholeY0 != m_nLastListTop) {
-            const UINT slots[3][2] = {{kOptimised, kBalanced}, {kPowerSaver, 0}, {kHighPerformance, 0}};
-            for (int s = 0; s < 3; ++s)
-                for (UINT button : slots[s])
-                    if (kit8::CEvoCheckButton* plan = button ? PlanButton(button) : nullptr)
-                        plan->MoveWindow(41, static_cast<int>(slotTop[s]) + 2, kRadioSize, kRadioSize, TRUE);
-        }
+        // Beside their names, on every drawing.
+        const UINT slots[3][2] = {{kOptimised, kBalanced}, {kPowerSaver, 0}, {kHighPerformance, 0}};
+        for (int s = 0; s < 3; ++s)
+            for (UINT button : slots[s])
+                if (kit8::CEvoCheckButton* plan = button ? PlanButton(button) : nullptr)
+                    plan->MoveWindow(41, static_cast<int>(slotTop[s]) + 2, kRadioSize, kRadioSize, TRUE);
     } else {
         const float first = drawPlan(LoadLanguageString(L"S_PWR_PLAN_KORVANE"),
                                      LoadLanguageString(L"S_PWR_PLAN_KORVANE_DESC_WIN8"), y0 + 30, optimisedPlan,

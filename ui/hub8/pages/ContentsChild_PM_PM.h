@@ -103,7 +103,8 @@ private:
     Gdiplus::RectF DrawMeasured(CDC* dc, const CString& text, float size, COLORREF argb, float x, float y,
                                 float boxWidth, float boxHeight, int pageWidth);
     void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y, int w, int h, int pageWidth);
-    // The timeout panel from Y down; the bottom of its column head icons.
+    // The timeout panel from Y down: edges, header, column heads and row
+    // labels; keeps the top of row 1's label box for the combos.
     void DrawTimeoutPanel(CDC* dc, int panelY, int pageWidth, int rows, bool withBattery, bool optimisedRows,
                           float headerSize);
 

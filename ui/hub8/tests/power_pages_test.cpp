@@ -91,9 +91,6 @@ TEST(PowerTimeouts, RowsAndSecondsMapBothWays) {
 
 TEST(PowerTimeouts, NeighboursMoveAlongOnlyWhereTheFormSays) {
     using V = PowerPlanVariant;
-    TimeoutState notebook;
-    notebook.pcType = 1;
-    notebook.brightnessMode = 1;
     const struct {
         const char* what;
         V variant;
@@ -131,7 +128,6 @@ TEST(PowerTimeouts, NeighboursMoveAlongOnlyWhereTheFormSays) {
          [] { TimeoutState s; s.pcType = 1; s.dcDim = 900; s.dcSleep = 60; return s; }(), kDcOff, 3,
          {{kDcOff, 300}, {kDcDim, 300}}},
     };
-    (void)notebook;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto pushes = PushesForChoice(c.variant, c.state, c.combo, c.index);
@@ -376,6 +372,19 @@ TEST_F(Hub8PowerPages, FormsHaveTheirCombosAndButtons) {
     }
     model_.SetValue("PCTYPE", 0);
     EXPECT_EQ(std::unique_ptr<CViewContentsChild_BaseDlg>(MakePowerPlanPage(host_.get(), &model_, 1, 0)), nullptr);
+
+    // The optimised-only form without the maker's plan lists Balanced alone,
+    // its button moved up into the first place.
+    DefineNotebook();
+    FakeCmdDefine(L"CmdPowerPlan::GetKorvaneOptimalMode", {FakeResult::Value(0)});
+    auto* alone = Open<CViewContentsChild_PM_PM_Tessvik>();
+    alone->OnActivate(true);
+    Pump();
+    EXPECT_FALSE(::IsWindowVisible(Child(222)));
+    EXPECT_TRUE(::IsWindowVisible(Child(224)));
+    EXPECT_EQ(Place(224).left, 40);
+    EXPECT_EQ(Place(224).top, 107);
+    EXPECT_TRUE(alone->PlanButton(224)->m_bChecked);
 }
 
 TEST_F(Hub8PowerPages, NotebookPicturesAndControlsSitWhereTheTextsEnd) {
