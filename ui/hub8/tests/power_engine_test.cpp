@@ -1,8 +1,9 @@
-// The notebook power plan page in this process, bound through the public
-// API to the suite's command server and the real engine on the simulated
-// notebook: every click and combo choice checked in the power-scheme store
-// behind the powrprof stand-in, and a scheme changed there shown at the
-// page's next refresh.
+// The notebook power plan and eco mode pages in this process, bound through
+// the public API to the suite's command server and the real engine on the
+// simulated notebook: every plan click and combo choice checked in the
+// power-scheme store behind the powrprof stand-in, a scheme changed there
+// shown at the page's next refresh; the eco readout and option.
+#include "pages/ContentsChild_PM_Eco.h"
 #include "pages/ContentsChild_PM_PM.h"
 
 #include <cmdtest/real_engine.h>
@@ -10,6 +11,7 @@
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/gdiplus.h>
 #include <simnb/state.h>
+#include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,64 @@ TEST(Hub8PowerPlanWithRealEngine, ClicksAndCombosChangeTheActiveScheme) {
         Pump();
         EXPECT_EQ(model.GetValue("POWERPLAN_STATUS"), Active() == kBalanced ? 5 : Active() == kHighPerformance ? 1 : 2)
             << Active();
+        page.OnActivate(false);
+        page.DestroyWindow();
+    }
+    host.DestroyWindow();
+}
+
+// The eco mode page on the same engine: the readout from the engine's
+// figures, and the wireless option and Default stored where the engine's
+// eco commands read it.
+TEST(Hub8EcoWithRealEngine, ReadoutAndOptionThroughTheEngine) {
+    ScopedSimInstance machine(L"hub8-eco-engine");
+    const std::wstring key = Controller_ContentsChild_PM_Eco::kOptionKey;
+    const std::wstring value = Controller_ContentsChild_PM_Eco::kOptionValue;
+    RegSetDword(HKEY_LOCAL_MACHINE, key, value, 0, 0);
+    struct Cleanup {
+        std::wstring key, value;
+        ~Cleanup() { RegDeleteValue(HKEY_LOCAL_MACHINE, key, value, 0); }
+    } cleanup{key, value};
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    GdiplusSession gdiplus;
+    ASSERT_NE(OVELAPI_Init(nullptr), 0);
+
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Hub8EcoEngineHost", WS_POPUP | WS_VISIBLE,
+                              RECT{0, 0, 560, 760}, nullptr, 0));
+    Model model;
+    {
+        CViewContentsChild_PM_Eco page(&host, &model);
+        ASSERT_TRUE(page.CreateWindowIn(&host));
+        page.MoveWindow(0, 0, 540, 740);
+        page.ShowWindow(SW_SHOW);
+        page.OnActivate(true);
+        Pump();
+        EXPECT_EQ(model.GetValue("ECO_UISHOWHISTORY"), 1);
+        EXPECT_EQ(model.GetValue("INITIALIZE_ECOMENU"), 1);
+        CString expected;
+        expected.Format(L"%d.%03dW   |   ", model.GetValue("ECO_MODE_CURRENTPOWER_INT"),
+                        model.GetValue("ECO_MODE_CURRENTPOWER_DEMICAL"));
+        EXPECT_EQ(page.ReadoutText(1), expected);
+        expected.Format(L"%d.%03dg", model.GetValue("ECO_MODE_CO2TOTAL_INT"),
+                        model.GetValue("ECO_MODE_CO2TOTAL_DEMICAL"));
+        EXPECT_EQ(page.ReadoutText(3), expected);
+        EXPECT_EQ(model.GetValue("ECOWifiStatus"), 0);
+
+        // The option toggled by the page: stored for the administrator this
+        // prefix runs as, and the model follows.
+        ::SendMessageW(page.GetSafeHwnd(), kit8::kButtonClicked, CViewContentsChild_PM_Eco::kWifiOption, 0);
+        EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, key, value, 0), std::optional<DWORD>(1));
+        EXPECT_EQ(model.GetValue("ECOWifiStatus"), 1);
+        ::SendMessageW(page.GetSafeHwnd(), kit8::kButtonClicked, CViewContentsChild_PM_Eco::kWifiOption, 0);
+        EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, key, value, 0), std::optional<DWORD>(0));
+
+        // Default: eco mode off through the engine's initialisation, the
+        // option back on.
+        ::SendMessageW(page.GetSafeHwnd(), kit8::kButtonClicked, CViewContentsChild_PM_Eco::kDefault, 0);
+        EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, key, value, 0), std::optional<DWORD>(1));
+        EXPECT_EQ(model.GetValue("ECOModeStatus"), 0);
         page.OnActivate(false);
         page.DestroyWindow();
     }
