@@ -3,6 +3,7 @@
 #include "Controller_Contents.h"
 #include "hub_module.h"
 #include "hub_utils.h"
+#include "pages/ContentsChild_PM_PM.h"
 #include "pages/FeatureSubPages.h"
 #include "resource.h"
 
@@ -63,6 +64,7 @@ constexpr UINT kSilentTab = 126;
 constexpr UINT kEcoTab = 134;
 constexpr int kSilentSubPage = 7;
 constexpr int kEcoSubPage = 15;
+constexpr int kPlanSubPage = 14;
 constexpr int kTouchpadSubPage = 28;
 
 CString UserLanguage() { return ovelmfc::FormatLanguageId(::GetUserDefaultUILanguage()); }
@@ -262,9 +264,14 @@ Controller* CViewContents_Power::CreateController() { return new Controller_Cont
 
 int CViewContents_Power::CreateSubPage(int number) {
     // The plan sub-page's variant depends on these; every sub-page asks.
-    PushedResultOrZero(L"CmdPowerPlan::GetPowSaverStatus");
-    PushedResultOrZero(L"CmdPowerPlan::GetHighPerformStatus");
+    m_nPowerSaver = PushedResultOrZero(L"CmdPowerPlan::GetPowSaverStatus");
+    m_nHighPerformance = PushedResultOrZero(L"CmdPowerPlan::GetHighPerformStatus");
     return CViewContents_Category::CreateSubPage(number);
+}
+
+CViewContentsChild_BaseDlg* CViewContents_Power::MakeSubPage(const SubPageRow& row) {
+    if (row.number == kPlanSubPage) return MakePowerPlanPage(this, GetModel(), m_nPowerSaver, m_nHighPerformance);
+    return CViewContents_Category::MakeSubPage(row);
 }
 
 void CViewContents_Power::OnModelUpdate(Subject*) {

@@ -84,6 +84,14 @@ public:
     Controller* CreateController() override;
     void OnModelUpdate(Subject*) override;
     int CreateSubPage(int number) override;
+
+protected:
+    CViewContentsChild_BaseDlg* MakeSubPage(const SubPageRow& row) override;
+
+private:
+    // The plan statuses the last CreateSubPage read: they choose the plan
+    // page's form.
+    int m_nPowerSaver = 0, m_nHighPerformance = 0;
 };
 
 class CViewContents_Network : public CViewContents_Category {

@@ -12,6 +12,7 @@
 #include "pages/ContentsChild_NET_Wifi.h"
 #include "pages/ContentsChild_NET_Wireless.h"
 #include "pages/ContentsChild_PM_BLE.h"
+#include "pages/ContentsChild_PM_Eco.h"
 #include "pages/ContentsChild_PM_USBCharge.h"
 #include "pages/ContentsChild_TextOnly.h"
 
@@ -27,6 +28,7 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 11: return new CViewContentsChild_BOOT_EC(parent, categoryModel);
     case 12: return new CViewContentsChild_BOOT_IRST(parent, categoryModel);
     case 13: return new CViewContentsChild_BOOT_HBP(parent, categoryModel);
+    case 15: return new CViewContentsChild_PM_Eco(parent, categoryModel);
     case 16: return new CViewContentsChild_PM_BLE(parent, categoryModel);
     case 17: return new CViewContentsChild_PM_USBCharge(parent, categoryModel);
     case 18: return new CViewContentsChild_NET_Airplane(parent, categoryModel);

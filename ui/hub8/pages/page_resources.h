@@ -23,6 +23,10 @@
 #define IDC_PASSWORD_EDIT 8002
 #define IDC_PASSWORD_SPARE 8003
 #define IDD_CHILD_IN_TOUCHPAD 8037
+#define IDD_CHILD_PM_PM 8025
+#define IDD_CHILD_PM_ECO 8026
+#define IDD_CHILD_PM_PM_DT 8054
+#define IDD_CHILD_PM_PM_TESSVIK 8415
 
 // Header icons (38 x 30).
 #define IDP_ICON_UAC 8164
@@ -39,3 +43,18 @@
 #define IDP_ICON_BLUETOOTH 8416
 #define IDP_ICON_WWAN 8191
 #define IDP_ICON_TOUCHPAD 8386
+#define IDP_ICON_POWER_PLAN 8081
+#define IDP_ICON_ECO 8076
+
+// Power plans: the timeout panel's column icons (34 x 30) and its left
+// edge, middle and right edge (5, 1 and 5 x 220).
+#define IDP_PLAN_BATTERY 8301
+#define IDP_PLAN_MAINS 8302
+#define IDP_PLAN_PANEL_LEFT 8201
+#define IDP_PLAN_PANEL_MIDDLE 8202
+#define IDP_PLAN_PANEL_RIGHT 8203
+// Eco mode: the readout box's left cap, middle and right cap (5, 1 and
+// 5 x 42).
+#define IDP_ECO_BOX_LEFT 8236
+#define IDP_ECO_BOX_MIDDLE 8237
+#define IDP_ECO_BOX_RIGHT 8238
