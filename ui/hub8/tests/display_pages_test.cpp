@@ -1,7 +1,11 @@
 // The colour, DPI and multiple display pages in this process, the public
 // API bound to the fake command module: the boxes each shows for the state
 // read, the commands a click pushes, and where the boxes sit.
+#include "Popups.h"
+#include "SettingsHub2Dlg.h"
+#include "hub_module.h"
 #include "hub_utils.h"
+#include "resource.h"
 #include "pages/ContentsChild_DP_Color.h"
 #include "pages/ContentsChild_DP_DPI.h"
 #include "pages/ContentsChild_DP_MultiDisplay.h"
@@ -15,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "display_test_support.h"
+#include "test_module.h"
 
+#include <functional>
 #include <memory>
 
 using namespace testsupport;
@@ -261,6 +267,80 @@ TEST_F(Hub8DpiPage, ChoosingAndApplyingWithoutConfirmation) {
     Click(page_->GetDlgItem(Page::kApply)->GetSafeHwnd());
     EXPECT_EQ(Checks(), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(model_->GetValue("DPI_SELECT"), 3);
+}
+
+// Presses a button of the warning popup from inside its modal loop, on a
+// thread timer; none when no popup came up.
+class PopupAnswer {
+public:
+    explicit PopupAnswer(UINT button) : button_(button) {
+        current_ = this;
+        timer_ = ::SetTimer(nullptr, 0, 80, &PopupAnswer::Tick);
+    }
+    ~PopupAnswer() {
+        ::KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    bool Answered() const noexcept { return answered_; }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        PopupAnswer* self = current_;
+        SettingsHub2Dlg* dialog = CurrentSettingsDlg();
+        if (!self || self->answered_ || !dialog) return;
+        auto* popup = dynamic_cast<CPopup_ConfirmDlg*>(dialog->m_pActivePopup);
+        if (!popup || !popup->GetSafeHwnd()) return;
+        HWND button = ::GetDlgItem(popup->GetSafeHwnd(), static_cast<int>(self->button_));
+        if (!button || !::IsWindowVisible(button)) return;
+        self->answered_ = true;
+        Click(button);
+    }
+    static inline PopupAnswer* current_ = nullptr;
+    UINT button_;
+    bool answered_ = false;
+    UINT_PTR timer_ = 0;
+};
+
+// With a settings window the warning asks: OK writes the size for the user
+// and logs off, but only once the size was written; Cancel reads back.
+TEST_F(Hub8DpiPage, ConfirmedApplyLogsOffOnlyAfterTheSizeWasWritten) {
+    auto* dialog = new SettingsHub2Dlg;
+    SetTestSettingsDlg(dialog);
+    dialog->Create(IDD_SETTINGSHUB2, nullptr);
+    ASSERT_TRUE(dialog->GetSafeHwnd());
+    ::MoveWindow(dialog->GetSafeHwnd(), 40, 20, 768, 700, TRUE);
+    ::ShowWindow(dialog->GetSafeHwnd(), SW_SHOW);
+    Define(0, 1);
+    Open();
+
+    const struct {
+        UINT size, answer;
+        bool setter;
+        Lines pushes;
+        int mode;
+    } cases[] = {
+        {Page::kMedium, CPopup_ConfirmDlg::kOkButton, true,
+         {L"CmdDisplayControl::SetDisplayDPI v:1 " + User(), L"CmdSystemEventHander::SystemLogOff"}, 1},
+        {Page::kLarge, CPopup_ConfirmDlg::kCancelButton, true, {L"CmdDisplayControl::GetDisplayDPI " + User()}, 1},
+        {Page::kLarge, CPopup_ConfirmDlg::kOkButton, false, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        if (!c.setter) FakeCmdRemove(L"CmdDisplayControl::SetDisplayDPI");
+        FakeCmdDefine(L"CmdDisplayControl::GetDisplayDPI", {FakeResult::Value(c.mode)});
+        Click(page_->GetDlgItem(c.size)->GetSafeHwnd());
+        const size_t mark = Mark();
+        {
+            PopupAnswer answer(c.answer);
+            Click(page_->GetDlgItem(Page::kApply)->GetSafeHwnd());
+            EXPECT_TRUE(answer.Answered());
+        }
+        EXPECT_EQ(PushesSince(mark), c.pushes);
+        EXPECT_EQ(model_->GetValue("DPIMODE"), c.mode);
+    }
+    TearDown();
+    EndMainWindow();
+    Pump();
 }
 
 // ---------------------------------------------------------------- multiple displays
