@@ -21,6 +21,8 @@
 #include "display_test_support.h"
 #include "test_module.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,12 @@ using namespace testsupport;
 using namespace display_test;
 
 namespace {
+
+bool Ink(COLORREF c) { return GetRValue(c) < 0x60 && GetGValue(c) < 0x60 && GetBValue(c) < 0x60; }
+bool Near(COLORREF c, COLORREF want) {
+    return std::abs(GetRValue(c) - GetRValue(want)) < 6 && std::abs(GetGValue(c) - GetGValue(want)) < 6 &&
+           std::abs(GetBValue(c) - GetBValue(want)) < 6;
+}
 
 std::wstring User() { return std::wstring(L"s:") + GetCurrentUserName().GetString(); }
 
@@ -46,8 +54,10 @@ protected:
         if (page_ && page_->GetSafeHwnd()) page_->DestroyWindow();
         page_.reset();
         if (host_ && host_->GetSafeHwnd()) host_->DestroyWindow();
+        kit8::SetRightToLeftLayout(0);
     }
-    void Open() {
+    void Open(bool rightToLeft = false) {
+        kit8::SetRightToLeftLayout(rightToLeft ? 1 : 0);
         host_ = std::make_unique<CWnd>();
         ASSERT_TRUE(host_->CreateEx(0, AfxRegisterWndClass(0), L"Hub8DisplayHost", WS_POPUP | WS_VISIBLE,
                                     RECT{0, 0, 560, 480}, nullptr, 0));
@@ -60,10 +70,28 @@ protected:
         page_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
     }
-    void Reopen() {
+    void Reopen(bool rightToLeft = false) {
         TearDown();
         model_ = std::make_unique<Model>();
-        Open();
+        Open(rightToLeft);
+    }
+    // The page as the screen shows it once `ready` holds, saved by name.
+    template <typename Pred>
+    ClientPixels Shot(const wchar_t* name, Pred ready) {
+        ::SetForegroundWindow(host_->GetSafeHwnd());
+        ClientPixels shot = CaptureShownWindowWhen(page_->GetSafeHwnd(), ready);
+        SavePixelsPng(shot, name);
+        return shot;
+    }
+    // Leftmost and rightmost x of the pixels for which pred holds in a band,
+    // the page's outer 17 pixels either side left out.
+    template <typename Pred>
+    static std::pair<int, int> Span(const ClientPixels& shot, int top, int bottom, Pred pred) {
+        int from = shot.width, to = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 17; x < shot.width - 17; ++x)
+                if (pred(shot.At(x, y))) from = std::min(from, x), to = std::max(to, x);
+        return {from, to};
     }
 
     std::unique_ptr<Model> model_ = std::make_unique<Model>();
@@ -184,6 +212,42 @@ TEST_F(Hub8ColorPage, MissingCommandsAndTheTestMode) {
     EXPECT_EQ(model_->GetValue("COLOR_INIT"), 1);
 }
 
+// Each label at x 68 on its box's row, the boxes at x 40; mirrored, both
+// placed from the right edge.
+TEST_F(Hub8ColorPage, LabelsBesideTheirBoxesBothWays) {
+    Define(1, 0, 0);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "mirrored" : "left to right");
+        Reopen(rtl);
+        RECT page;
+        ::GetWindowRect(page_->GetSafeHwnd(), &page);
+        const int w = page.right - page.left;
+        std::vector<RECT> boxes;
+        for (int k = 0; k < Page::kModes; ++k) {
+            RECT r;
+            ::GetWindowRect(page_->ModeButton(k)->GetSafeHwnd(), &r);
+            ::OffsetRect(&r, -page.left, -page.top);
+            boxes.push_back(r);
+        }
+        ClientPixels shot = Shot(rtl ? L"hub8-page-colour-mirrored" : L"hub8-page-colour", [&](const ClientPixels& s) {
+            return s.Count(RECT{0, boxes[0].top, w, boxes[0].bottom}, Ink) > 20;
+        });
+        ASSERT_GT(shot.width, 0);
+        for (int k = 0; k < Page::kModes; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(rtl ? w - boxes[k].right : boxes[k].left, 40);
+            // The label's ink starts a little past x 68 and stays on the
+            // box's row (mirrored, the text's measured box has more room at
+            // its reading start).
+            const auto [from, to] = Span(shot, boxes[k].top - 2, boxes[k].bottom, Ink);
+            ASSERT_GT(to, from);
+            const int start = rtl ? w - 1 - to : from;
+            EXPECT_GE(start, 68);
+            EXPECT_LE(start, rtl ? 84 : 74);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- DPI
 
 class Hub8DpiPage : public Hub8DisplayPage<CViewContentsChild_DP_DPI> {
@@ -233,6 +297,24 @@ TEST_F(Hub8DpiPage, ShowingChecksTheSystemSizeEvenOnAHiddenBox) {
     EXPECT_EQ(Page::PreviewFor(0), 8129u);
     EXPECT_EQ(Page::PreviewFor(1), 8130u);
     EXPECT_EQ(Page::PreviewFor(3), 8415u);
+}
+
+// The preview at (321, 100) follows the choice at once: 8129, 8130, 8415.
+TEST_F(Hub8DpiPage, ThePreviewFollowsTheChoice) {
+    Define(0, 1);
+    Open();
+    const COLORREF faces[3] = {RGB(0xDC, 0xE9, 0xF7), RGB(0xC4, 0xDA, 0xF2), RGB(0xA9, 0xC8, 0xEC)};
+    for (int k : {0, 1, 2, 0}) {
+        SCOPED_TRACE(k);
+        Click(page_->SizeButton(k)->GetSafeHwnd());
+        ClientPixels shot = Shot(k == 1 ? L"hub8-page-dpi-125" : L"hub8-page-dpi", [&](const ClientPixels& s) {
+            return Near(s.At(321 + 75, 100 + 50), faces[k]);
+        });
+        ASSERT_GT(shot.width, 0);
+        EXPECT_TRUE(Near(shot.At(321 + 75, 100 + 50), faces[k]));
+        EXPECT_TRUE(Near(shot.At(321 + 2, 100 + 2), faces[k]));
+        EXPECT_FALSE(Near(shot.At(319, 100 + 50), faces[k]));
+    }
 }
 
 // A choice is kept until applied; Apply with the current size does
@@ -410,6 +492,38 @@ TEST_F(Hub8MultiDisplayPage, BoxesUnderTheirSlotsShownAndEnabledByTheState) {
         }
         EXPECT_TRUE(Button(Page::kInternal)->m_bChecked);
         EXPECT_FALSE(Visible(page_->GetDlgItem(Page::kDefault)));
+    }
+}
+
+// One display: the other modes' pictures grey and their captions grey;
+// two: in colour. Mirrored, slot 1 sits at the right.
+TEST_F(Hub8MultiDisplayPage, PicturesGreyWithOneDisplayAndMirrored) {
+    const COLORREF internal = RGB(0x1E, 0x6F, 0xBF), external = RGB(0x18, 0xA0, 0xA8);
+    for (const int displays : {1, 2}) {
+        for (const bool rtl : {false, true}) {
+            SCOPED_TRACE(testing::Message() << displays << (rtl ? " mirrored" : ""));
+            Define(displays, displays, 0, 4, 1);
+            Reopen(rtl);
+            RECT box;
+            ::GetWindowRect(Button(Page::kInternal)->GetSafeHwnd(), &box);
+            RECT page;
+            ::GetWindowRect(page_->GetSafeHwnd(), &page);
+            const int w = page.right - page.left;
+            // Pictures end 2 pixels below the boxes' top.
+            const int top = box.top - page.top + 2 - 60;
+            auto count = [&](const ClientPixels& s, int slot, COLORREF colour) {
+                const int x = 40 + 115 * slot;
+                const RECT r = rtl ? RECT{w - x - 90, top, w - x, top + 60} : RECT{x, top, x + 90, top + 60};
+                return s.Count(r, [&](COLORREF c) { return Near(c, colour); });
+            };
+            const std::wstring name = std::wstring(L"hub8-page-multidisplay-") + (displays == 1 ? L"one" : L"two") +
+                                      (rtl ? L"-mirrored" : L"");
+            ClientPixels shot = Shot(name.c_str(), [&](const ClientPixels& s) { return count(s, 0, internal) > 50; });
+            ASSERT_GT(shot.width, 0);
+            EXPECT_GT(count(shot, 0, internal), 50) << "slot 1";
+            EXPECT_EQ(count(shot, 1, external) > 50, displays == 2) << "slot 2 in colour";
+            EXPECT_EQ(count(shot, 1, RGB(0xB4, 0xB4, 0xB4)) > 50, displays == 1) << "slot 2 grey";
+        }
     }
 }
 
