@@ -2,6 +2,10 @@
 
 #include "pages/ContentsChild_BOOT_EC.h"
 #include "pages/ContentsChild_BOOT_IRST.h"
+#include "pages/ContentsChild_DP_Brightness.h"
+#include "pages/ContentsChild_DP_Color.h"
+#include "pages/ContentsChild_DP_DPI.h"
+#include "pages/ContentsChild_DP_MultiDisplay.h"
 #include "pages/ContentsChild_GEN_DockSound.h"
 #include "pages/ContentsChild_GEN_KBDBacklit.h"
 #include "pages/ContentsChild_GEN_MaxPerf.h"
@@ -34,6 +38,10 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 18: return new CViewContentsChild_NET_Airplane(parent, categoryModel);
     case 19: return new CViewContentsChild_NET_Wifi(parent, categoryModel);
     case 20: return new CViewContentsChild_NET_Wireless(parent, categoryModel);
+    case 23: return new CViewContentsChild_DP_Brightness(parent, categoryModel);
+    case 24: return new CViewContentsChild_DP_Color(parent, categoryModel);
+    case 25: return new CViewContentsChild_DP_MultiDisplay(parent, categoryModel);
+    case 26: return new CViewContentsChild_DP_DPI(parent, categoryModel);
     case 28: return new CViewContentsChild_IN_TouchPad(parent, categoryModel);
     case 30: return new CViewContentsChild_IN_kPen(parent, categoryModel);
     default: return nullptr;

@@ -1151,4 +1151,62 @@ TEST_F(Hub8KeyboardPage, SlidersLabelsAndIdleScaleAtTheirPlaces) {
     EXPECT_FALSE(scale(shot.At(79 + 282, y0 + 200)));
 }
 
+// ---------------------------------------------------------------- brightness
+
+// The brightness page in the window: showing reads and never pushes the
+// adaptive-brightness setters; the level is read every second while shown;
+// the shell's brightness-changed message (0x471) reads it while hidden; a
+// level past the slider's eight positions keeps the thumb on the track.
+TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
+    constexpr int kDisplayMenu = 108, kBrightnessTab = 142, kColorTab = 143, kSlider = 201;
+    Enable({L"CmdSupportBrightnessMenu", L"CmdSupportColorMenu"});
+    FakeCmdDefine(L"CmdLCDBrightness::GetStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdLCDBrightness::GetALSStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdLCDBrightness::GetALSACStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdLCDBrightness::GetALSDCStatus", {FakeResult::Value(1)});
+    FakeCmdDefine(L"CmdLCDBrightness::GetBrightnessLevel", {FakeResult::Value(20)});
+    FakeCmdDefine(L"CmdLCDBrightness::SetALSACStatus");
+    FakeCmdDefine(L"CmdLCDBrightness::SetALSDCStatus");
+    const size_t start = PushCount();
+    Start();
+    HWND menu = Descendant(window_, kDisplayMenu, true);
+    ASSERT_NE(menu, nullptr);
+    ClickAt(menu, 50, 30);
+    HWND tab = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (tab = Descendant(window_, kBrightnessTab, true)) && ::IsWindowVisible(tab); },
+                        5000));
+    ClickAt(tab, 50, 40);
+    HWND slider = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window_, kSlider)) && ::IsWindowVisible(slider); }, 5000));
+    Settle();
+
+    // The thumb (dark) at the slider's right end, inside its client.
+    RECT client;
+    ::GetClientRect(slider, &client);
+    ClientPixels shot = CaptureClient(slider);
+    ASSERT_GT(shot.width, 0);
+    auto dark = [](COLORREF c) { return GreyUpTo(c, 0x50); };
+    EXPECT_GT(shot.Count(RECT{client.right - 24, 0, client.right, client.bottom}, dark), 100) << "thumb at the end";
+    EXPECT_EQ(shot.Count(RECT{0, 0, client.right - 30, client.bottom}, dark), 0) << "no thumb elsewhere";
+
+    size_t mark = PushCount();
+    PumpMessages(1500);
+    EXPECT_GE(Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel"), 1) << "timer";
+    EXPECT_EQ(Pushed(start, L"CmdLCDBrightness::SetALSACStatus v:1"), 0);
+    EXPECT_EQ(Pushed(start, L"CmdLCDBrightness::SetALSDCStatus v:1"), 0);
+
+    // Hidden: no timer; the change message reads the level once.
+    HWND colour = Descendant(window_, kColorTab, true);
+    ASSERT_NE(colour, nullptr);
+    ClickAt(colour, 50, 40);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(slider); }, 5000));
+    Settle();
+    mark = PushCount();
+    PumpMessages(1300);
+    EXPECT_EQ(Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel"), 0) << "no timer while hidden";
+    ::PostMessageW(window_, 0x471, 0, 0);
+    Settle();
+    EXPECT_TRUE(PushesWithin(mark, {L"CmdLCDBrightness::GetBrightnessLevel"}));
+}
+
 }  // namespace
