@@ -16,6 +16,7 @@
 #include <ovelcmd/system/keyboard_backlight.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/network/mobile_ap.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -92,7 +93,7 @@ int GetModem3GStatus() noexcept {
 }
 
 int RefreshWiredAdapter() noexcept { return 1; }
-int GetHotspotState() noexcept { return 2; }
+int GetHotspotState() noexcept { return HotspotMenuState(); }
 
 int ProbeTouchScreen() noexcept {
     const int status = ReadTouchScreenStatus();
