@@ -35,6 +35,7 @@ struct Peer {
 };
 
 struct Snapshot {
+    std::wstring instance;  // of the simulated notebook
     DWORD state = kIdle;
     std::vector<Peer> peers;
 };
@@ -61,7 +62,7 @@ std::vector<Peer> Peers() {
     return peers;
 }
 
-Snapshot Now() { return {Get(L"Hosted.State", kIdle), Peers()}; }
+Snapshot Now() { return {simnb::Instance(), Get(L"Hosted.State", kIdle), Peers()}; }
 
 std::mutex g_snapshot_lock;
 Snapshot g_last;
@@ -114,6 +115,11 @@ void CheckChanges() {
         std::lock_guard<std::mutex> lock(g_snapshot_lock);
         last = g_last;
         g_last = now;
+    }
+    // Another machine since the last check: compared with a fresh one's state.
+    if (last.instance != now.instance) {
+        last = Snapshot{};
+        last.instance = now.instance;
     }
     const GUID adapter = AdapterGuid();
     if (now.state != last.state) {
