@@ -79,15 +79,15 @@ REG
 }
 
 # Radios, sensors and services of the simulated notebook that live in the
-# prefix's registry: the Sensor API, Mobile Broadband and Wi-Fi ad hoc
-# manager COM servers, the
+# prefix's registry: the Sensor API, Mobile Broadband, Wi-Fi ad hoc
+# manager and connection sharing COM servers, the
 # graphics component and display-switch COM servers (registered by their own
 # DllRegisterServer), the Bluetooth stack's radio support library, and the
 # sensor and device-configuration services (a do-nothing service program).
 # Done once per prefix, after the stand-ins are first staged; every step is
 # idempotent.
 _wine_prefix_devices() {
-  local prefix=$1 marker="$1/.ovel-devices-4"
+  local prefix=$1 marker="$1/.ovel-devices-5"
   local sys32='C:\windows\system32'
   [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
   [ -f "$marker" ] && return 0
@@ -95,7 +95,8 @@ _wine_prefix_devices() {
   local clsid dll
   for clsid in '{77A1C827-FCD2-4689-8915-9D613CC5FA3E}=sensorsapi.dll' \
                '{BDFEE05B-4418-11DD-90ED-001C257CCFF1}=wwanapi.dll' \
-               '{DD06A84F-83BD-4D01-8AB9-2389FEA0869E}=wlanapi.dll'; do
+               '{DD06A84F-83BD-4D01-8AB9-2389FEA0869E}=wlanapi.dll' \
+               '{5C63C1AD-3956-4FF8-8486-40034758315B}=netshell.dll'; do
     dll=${clsid#*=}; clsid=${clsid%%=*}
     _wine_in reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /t REG_SZ /d "$sys32\\$dll" /f
     _wine_in reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel /t REG_SZ /d Both /f

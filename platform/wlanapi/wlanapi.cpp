@@ -4,6 +4,7 @@
 // notifications, backed by the interface store (wlan_store.h). Signatures are
 // Windows' own; the export list is wlanapi.def.
 #include "wlan_store.h"
+#include "hosted_network.h"
 
 #include <simnb/state.h>
 #include <simwatch/watcher.h>
@@ -190,7 +191,7 @@ const Snapshot* FindIn(const std::vector<Snapshot>& list, const GUID& guid) {
 // clients of arrivals, removals and radio changes.
 class Notifier {
 public:
-    Notifier() : last_(TakeSnapshot()), watcher_(wlansim::kComponent, [this] { Check(); }) {}
+    Notifier() : last_((hostedsim::TakeBaseline(), TakeSnapshot())), watcher_(wlansim::kComponent, [this] { Check(); }) {}
 
 private:
     void Check() {
@@ -214,6 +215,7 @@ private:
             }
         }
         last_ = std::move(now);
+        hostedsim::CheckChanges();
     }
 
     // Events queued by calls (connect, disconnect, scan) or by tests, taken by
@@ -280,6 +282,13 @@ DWORD Resolve(HANDLE h, const GUID* guid, DWORD* index, InterfaceState* state) {
 }
 
 }  // namespace
+
+namespace wlansim {
+bool IsOpenHandle(HANDLE h) { return IsOpen(h); }
+void DeliverNotification(DWORD source, DWORD code, const GUID& guid, void* data, DWORD size) {
+    Deliver(source, code, guid, data, size);
+}
+}  // namespace wlansim
 
 extern "C" {
 

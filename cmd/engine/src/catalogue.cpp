@@ -52,6 +52,7 @@
 #include <ovelcmd/network/pc_info.h>
 #include <ovelcmd/network/menu_support.h>
 #include <ovelcmd/network/page_init.h>
+#include <ovelcmd/network/mobile_ap.h>
 #include <ovelcmd/network/wireless_network_commands.h>
 #include <ovelcmd/network/wireless_network.h>
 #include <ovelcmd/network/radio_commands.h>
@@ -277,7 +278,12 @@ const RegistrationBlock kRegistrationBlocks[] = {
       MakePrototype<CmdWiredNetwork::OnStatic>}},
     // 10. CmdMobileAP (8), CmdWirelessNetwork (14) (22).
     {L"WLan",
-     {// CmdWirelessNetwork
+     {// CmdMobileAP
+      MakePrototype<CmdMobileAP::GetStatus>, MakePrototype<CmdMobileAP::GetMobileAPName>,
+      MakePrototype<CmdMobileAP::GetMobileAPKey>, MakePrototype<CmdMobileAP::SetRegMobileAPSetting>,
+      MakePrototype<CmdMobileAP::OnEnable>, MakePrototype<CmdMobileAP::OnDisable>,
+      MakePrototype<CmdMobileAP::SetRegMobileAPNameAndPWD>, MakePrototype<CmdMobileAP::SetNotify>,
+      // CmdWirelessNetwork
       MakePrototype<CmdWirelessNetwork::GetStatus>, MakePrototype<CmdWirelessNetwork::OnEnable>,
       MakePrototype<CmdWirelessNetwork::OnDisable>, MakePrototype<CmdWirelessNetwork::OnConnect>,
       MakePrototype<CmdWirelessNetwork::OnReConnect>, MakePrototype<CmdWirelessNetwork::OnDisConnect>,

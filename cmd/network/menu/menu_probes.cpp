@@ -16,6 +16,7 @@
 #include <ovelcmd/system/keyboard_backlight.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/silent_mode.h>
+#include <ovelcmd/network/mobile_ap.h>
 #include <ovelcmd/network/wired_network.h>
 
 #include <hwfeat/HwFeat.h>
@@ -62,7 +63,7 @@ int EcoModeProbe() noexcept {
 
 // The Bluetooth and 3G states are the radio family's.
 
-int GetHotspotState() noexcept { return 2; }
+int GetHotspotState() noexcept { return HotspotMenuState(); }
 
 int ProbeTouchScreen() noexcept {
     const int status = ReadTouchScreenStatus();

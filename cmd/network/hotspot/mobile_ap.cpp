@@ -1,0 +1,260 @@
+#include <ovelcmd/network/mobile_ap.h>
+
+#include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/ovelcmd.h>
+
+#include <hotspot/hotspot_core.h>
+#include <ovel/text.h>
+#include <ovel/unique_handle.h>
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <string>
+
+namespace ovelcmd {
+
+namespace {
+
+constexpr UINT kHotspotEventMessage = 0x460;
+constexpr wchar_t kSettingsHubTitle[] = L"_Korvane Settings Hub";
+constexpr wchar_t kSettingsKey[] = L"Software\\Korvane\\OvelSettings";
+constexpr wchar_t kMobileApKey[] = L"Software\\Korvane\\settingshub\\MobileAP";
+constexpr DWORD kTimedDelayMs = 100;
+constexpr int kNameReadChars = 33;
+constexpr int kKeyReadChars = 64;
+constexpr size_t kNameWriteChars = 34;
+constexpr size_t kKeyWriteChars = 64;
+constexpr size_t kMaxNameBytes = 32;
+constexpr size_t kMinKeyChars = 8;
+constexpr size_t kMaxKeyChars = 63;
+
+template <typename Fn>
+Fn Export(const char* name) noexcept {
+    HMODULE module = HotspotLibrary();
+    if (!module) return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+void Wipe(std::wstring& text) noexcept { ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+void Wipe(std::string& text) noexcept { ::SecureZeroMemory(text.data(), text.size()); }
+
+// Created when missing, with the key's inherited security.
+ovel::UniqueRegKey CreateSuiteKey(const wchar_t* path) noexcept {
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
+                          key.put(), nullptr) != ERROR_SUCCESS)
+        key.reset();
+    return key;
+}
+
+bool GetHotspotName(std::wstring& name) {
+    auto get = Export<hotspot_core::GetTextFn>("GetAPName");
+    if (!get) return false;
+    wchar_t buffer[kNameReadChars] = {};
+    if (!get(buffer, kNameReadChars)) {
+        name.clear();
+        return false;
+    }
+    buffer[kNameReadChars - 1] = 0;
+    name = buffer;
+    return true;
+}
+
+std::wstring GetHotspotKey() {
+    auto get = Export<hotspot_core::GetTextFn>("GetAPKey");
+    if (!get) return {};
+    wchar_t buffer[kKeyReadChars] = {};
+    (void)get(buffer, kKeyReadChars);
+    buffer[kKeyReadChars - 1] = 0;
+    std::wstring key = buffer;
+    ::SecureZeroMemory(buffer, sizeof buffer);
+    return key;
+}
+
+void PassText(const char* exportName, const std::wstring& text, size_t chars) noexcept {
+    auto set = Export<hotspot_core::SetTextFn>(exportName);
+    if (!set) return;
+    wchar_t buffer[kNameWriteChars > kKeyWriteChars ? kNameWriteChars : kKeyWriteChars] = {};
+    const size_t n = text.size() < chars ? text.size() : chars - 1;
+    text.copy(buffer, n);
+    set(buffer);
+    ::SecureZeroMemory(buffer, sizeof buffer);
+}
+
+bool WriteHotspotSetting(int value) noexcept {
+    ovel::UniqueRegKey key = CreateSuiteKey(kSettingsKey);
+    if (!key) return false;
+    const DWORD v = static_cast<DWORD>(value);
+    ::RegSetValueExW(key.get(), L"wasOff", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    return true;
+}
+
+void WriteHotspotSsid(const std::wstring& ssid) noexcept {
+    ovel::UniqueRegKey key = CreateSuiteKey(kMobileApKey);
+    if (!key) return;
+    ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
+                     static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t)));
+}
+
+// Encrypted for the machine over the UTF-16 characters and the terminator.
+void WriteHotspotPassword(const std::wstring& password) noexcept {
+    ovel::UniqueRegKey key = CreateSuiteKey(kMobileApKey);
+    if (!key) return;
+    DATA_BLOB plain{static_cast<DWORD>((password.size() + 1) * sizeof(wchar_t)),
+                    reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.c_str()))};
+    DATA_BLOB sealed{};
+    if (!::CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr,
+                            CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &sealed))
+        return;
+    ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData);
+    ::LocalFree(sealed.pbData);
+}
+
+std::string AnsiParam(const Command& command, int index) {
+    std::string text;
+    command.GetParam(index, text);
+    return text;
+}
+
+void PushSetNotify() noexcept {
+    const OVELCMD_HANDLE handle = OVELCMD_GetCommand(L"CmdMobileAP::SetNotify");
+    if (handle == 0) return;
+    OVELCMD_EnableXmlNotify(handle, 1);
+    OVELCMD_PushCommand(handle, 1);
+}
+
+void RunTimed(Command& command, Timer& timer, bool start) noexcept {
+    timer.StopTimer();
+    if (start) {
+        if (auto fn = Export<hotspot_core::StartMobileAPFn>("StartMobileAP")) (void)fn();
+    } else if (auto fn = Export<hotspot_core::StopMobileAPFn>("StopMobileAP")) {
+        fn();
+    }
+    PushSetNotify();
+    command.SetRunFlag(false);
+}
+
+}  // namespace
+
+bool IsHotspotNameAccepted(const std::string& ansi) noexcept { return !ansi.empty() && ansi.size() <= kMaxNameBytes; }
+
+bool IsHotspotKeyAccepted(const std::string& ansi) noexcept {
+    return ansi.size() >= kMinKeyChars && ansi.size() <= kMaxKeyChars;
+}
+
+bool InitHotspotLibrary() noexcept {
+    int& initialised = HotspotLibraryInitialised();
+    if (initialised) return true;
+    auto init = Export<hotspot_core::InitFn>("Init");
+    if (!init) return false;
+    initialised = init() ? 1 : 0;
+    if (initialised) {
+        if (auto setCallback = Export<hotspot_core::SetNotifyCallbackFn>("SetNotifyCallback"))
+            setCallback(&OnHotspotNotify);
+    }
+    return initialised != 0;
+}
+
+int __cdecl OnHotspotNotify(int code) {
+    if (code == hotspot_core::kAvailable || code == hotspot_core::kNetworkAvailable) return 0;
+    if (HWND hub = ::FindWindowW(nullptr, kSettingsHubTitle))
+        ::PostMessageW(hub, kHotspotEventMessage, static_cast<WPARAM>(code), 0);
+    return 0;
+}
+
+int HotspotMenuState() noexcept {
+    if (!HotspotLibrary() || !InitHotspotLibrary()) return 2;
+    auto running = Export<hotspot_core::MobileAPIsRunningFn>("MobileAPIsRunning");
+    if (!running) return 2;
+    return static_cast<unsigned char>(running());
+}
+
+}  // namespace ovelcmd
+
+using namespace ovelcmd;
+
+CmdMobileAP::GetStatus::GetStatus() {
+    SetDesc(L"Get Mobile AP Status");
+    AddResult("GETSTATUS", OVELCMD_TYPE_VALUE, L"Status 0.Not use 1.Use 2.Not Support");
+}
+void CmdMobileAP::GetStatus::Run() {
+    int status = 2;
+    if (HotspotLibrary() && InitHotspotLibrary()) {
+        auto running = Export<hotspot_core::MobileAPIsRunningFn>("MobileAPIsRunning");
+        status = running && running() ? 1 : 0;
+    }
+    SetResult(0, status);
+}
+
+CmdMobileAP::GetMobileAPName::GetMobileAPName() {
+    SetDesc(L"Get Mobile AP Name");
+    AddResult("GETMOBILEAPNAME", OVELCMD_TYPE_STRING, L"AP Name");
+}
+void CmdMobileAP::GetMobileAPName::Run() {
+    std::wstring name;
+    if (!GetHotspotName(name)) name.clear();
+    SetResult(0, ovel::NarrowAnsi(name));
+}
+
+CmdMobileAP::GetMobileAPKey::GetMobileAPKey() {
+    SetDesc(L"Get Password of Mobile AP");
+    AddResult("GETMOBILEAPKEY", OVELCMD_TYPE_STRING, L"Password");
+}
+void CmdMobileAP::GetMobileAPKey::Run() {
+    std::wstring key = GetHotspotKey();
+    std::string ansi = ovel::NarrowAnsi(key);
+    SetResult(0, ansi);
+    Wipe(key);
+    Wipe(ansi);
+}
+
+CmdMobileAP::SetRegMobileAPSetting::SetRegMobileAPSetting() {
+    SetDesc(L"Save the mobile AP status on Registry");
+    AddParam("SETSTATUS", OVELCMD_TYPE_VALUE, L"Status 0.Disable 1.Enable");
+}
+void CmdMobileAP::SetRegMobileAPSetting::Run() {
+    int value = 0;
+    GetParam(0, value);
+    WriteHotspotSetting(value);
+}
+
+CmdMobileAP::OnEnable::OnEnable() { SetDesc(L"Enable Mobile AP."); }
+void CmdMobileAP::OnEnable::Run() {
+    SetRunFlag(true);
+    StartTimer(kTimedDelayMs);
+}
+void CmdMobileAP::OnEnable::OnTimer() { RunTimed(*this, *this, true); }
+
+CmdMobileAP::OnDisable::OnDisable() { SetDesc(L"Disable Mobil AP"); }
+void CmdMobileAP::OnDisable::Run() {
+    SetRunFlag(true);
+    StartTimer(kTimedDelayMs);
+}
+void CmdMobileAP::OnDisable::OnTimer() { RunTimed(*this, *this, false); }
+
+CmdMobileAP::SetRegMobileAPNameAndPWD::SetRegMobileAPNameAndPWD() {
+    SetDesc(L"Set MobileAP name and password into registry.");
+    AddParam("SETREGNAME", OVELCMD_TYPE_STRING, L"MobileAP ssid.");
+    AddParam("SETREGPWD", OVELCMD_TYPE_STRING, L"MobileAP password.");
+}
+void CmdMobileAP::SetRegMobileAPNameAndPWD::Run() {
+    std::string name = AnsiParam(*this, 0);
+    std::string key = AnsiParam(*this, 1);
+    if (IsHotspotNameAccepted(name) && IsHotspotKeyAccepted(key)) {
+        const std::wstring wideName = ovel::WidenAnsi(name);
+        std::wstring wideKey = ovel::WidenAnsi(key);
+        WriteHotspotSsid(wideName);
+        WriteHotspotPassword(wideKey);
+        PassText("SetAPName", wideName, kNameWriteChars);
+        PassText("SetAPKey", wideKey, kKeyWriteChars);
+        Wipe(wideKey);
+    } else {
+        ::OutputDebugStringW(L"[MobileAP] name or key refused\n");
+    }
+    Wipe(key);
+}
+
+CmdMobileAP::SetNotify::SetNotify() { SetDesc(L"Set MobileAP done notify event. "); }
+// The push itself is the event.
+void CmdMobileAP::SetNotify::Run() {}
