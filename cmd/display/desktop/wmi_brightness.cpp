@@ -10,8 +10,12 @@
 #include <ovel/com_ptr.h>
 
 #include <cwchar>
+#include <string>
 
 namespace {
+
+// The command thread waits no longer than this for a query's object.
+constexpr LONG kFirstObjectWaitMs = 10000;
 
 template <typename T>
 void Release(T*& p) {
@@ -67,7 +71,10 @@ public:
             return nullptr;
         IWbemClassObject* object = nullptr;
         ULONG returned = 0;
-        if (FAILED(objects->Next(WBEM_INFINITE, 1, &object, &returned)) || returned != 1) Release(object);
+        const HRESULT next = objects->Next(kFirstObjectWaitMs, 1, &object, &returned);
+        if (next == WBEM_S_TIMEDOUT)
+            ::OutputDebugStringW((std::wstring(L"WMI query timed out: ") + wql + L"\n").c_str());
+        if (next != WBEM_S_NO_ERROR || returned != 1) Release(object);
         Release(objects);
         return object;
     }

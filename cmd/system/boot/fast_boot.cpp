@@ -205,15 +205,16 @@ void WriteFastBiosMode() noexcept {
     }
 }
 
-void RunSimpleBootOptimize() noexcept {
+bool RunSimpleBootOptimize() noexcept {
     try {
         wchar_t current[256] = {};
         const DWORD n = ::GetCurrentDirectoryW(255, current);
         if (n == 0 || n > 255) current[0] = L'\0';
-        ovel::UniqueHandle process = ShellStartElevated(SuiteProgramPath(L"QVDSpeedBoot.exe"), L"/simpleOptimize",
-                                                        current);
-        if (process) ::WaitForSingleObject(process.get(), INFINITE);
+        const std::wstring program = SuiteProgramPath(L"QVDSpeedBoot.exe");
+        ovel::UniqueHandle process = ShellStartElevated(program, L"/simpleOptimize", current);
+        return WaitForStartedProgram(process.get(), program + L" /simpleOptimize");
     } catch (...) {
+        return false;
     }
 }
 

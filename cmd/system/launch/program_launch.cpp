@@ -37,6 +37,15 @@ std::atomic<DWORD> g_program_wait_ms{kProgramWaitMs};
 
 SessionEndCalls g_session_end;
 
+bool WaitLimited(HANDLE process, DWORD waitMs, const std::wstring& what) {
+    if (::WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0) return true;
+    wchar_t limit[16];
+    std::swprintf(limit, 16, L"%lu", waitMs);
+    ::OutputDebugStringW(
+        (L"Program still running after " + std::wstring(limit) + L" ms, no longer waited for: " + what + L"\n").c_str());
+    return false;
+}
+
 // True when the program was started and ended within the limit.
 bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show, DWORD flags, DWORD waitMs) {
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
@@ -47,16 +56,9 @@ bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show
     PROCESS_INFORMATION pi = {};
     if (!::CreateProcessW(application, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi))
         return false;
-    const bool ended = ::WaitForSingleObject(pi.hProcess, waitMs) == WAIT_OBJECT_0;
+    const bool ended = WaitLimited(pi.hProcess, waitMs, commandLine);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
-    if (!ended) {
-        wchar_t limit[16];
-        std::swprintf(limit, 16, L"%lu", waitMs);
-        ::OutputDebugStringW((L"Program still running after " + std::wstring(limit) + L" ms, no longer waited for: " +
-                              commandLine + L"\n")
-                                 .c_str());
-    }
     return ended;
 }
 
@@ -115,6 +117,10 @@ int IsShiftoraInstalled() {
 void SetProgramWaitLimit(DWORD ms) { g_program_wait_ms = ms ? ms : kProgramWaitMs; }
 
 DWORD ProgramWaitLimit() { return g_program_wait_ms.load(); }
+
+bool WaitForStartedProgram(HANDLE process, const std::wstring& what) {
+    return process && WaitLimited(process, ProgramWaitLimit(), what);
+}
 
 bool RunCommandLineAndWait(const std::wstring& commandLine, int show) {
     return StartAndWait(nullptr, commandLine, show, CREATE_NO_WINDOW, ProgramWaitLimit());

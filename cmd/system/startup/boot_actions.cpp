@@ -34,7 +34,7 @@ bool StartHidden(const std::wstring& program, const std::wstring& parameters, bo
     if (!::ShellExecuteExW(&info)) return false;
     ovel::UniqueHandle process(info.hProcess);
     if (!wait) return true;
-    return process && ::WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0;
+    return WaitForStartedProgram(process.get(), program + L" " + parameters);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "startup_fixture.h"
 
 #include <ovelcmd/system/fast_boot.h>
+#include <ovelcmd/system/program_launch.h>
 
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/catalogue.h>
@@ -297,6 +298,23 @@ TEST_F(FastBootTest, DefaultsRunTheSimpleOptimisationWithTheStandardAnimation) {
     const std::vector<std::wstring> lines = Recorded(L"qvdspeedboot.exe.Line");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(testsupport::SuiteDir() + L"QVDSpeedBoot.exe"), std::wstring::npos) << lines[0].c_str();
+}
+
+TEST_F(FastBootTest, AHungBootOptimiserIsWaitedForOnlyUpToTheProgramLimit) {
+    simnb::DeleteValue(L"Recorder", L"qvdspeedboot.exe.Ended");
+    EXPECT_TRUE(ovelcmd::RunSimpleBootOptimize());
+
+    simnb::SetDword(L"Recorder", L"qvdspeedboot.exe.HoldMs", 4000);
+    ovelcmd::SetProgramWaitLimit(300);
+    EXPECT_FALSE(ovelcmd::RunSimpleBootOptimize());
+    // Given up on while the optimiser still runs.
+    EXPECT_THAT(Recorded(L"qvdspeedboot.exe.Ended"), IsEmpty());
+    ovelcmd::SetProgramWaitLimit(0);
+
+    // The held run ends on its own; later tests start without it.
+    for (int i = 0; i < 600 && Recorded(L"qvdspeedboot.exe.Ended").empty(); ++i) ::Sleep(50);
+    EXPECT_THAT(Recorded(L"qvdspeedboot.exe.Ended"), ElementsAre(L"held"));
+    simnb::DeleteValue(L"Recorder", L"qvdspeedboot.exe.HoldMs");
 }
 
 TEST_F(FastBootTest, InformationReportsTheStoredStateBeforeTheBios) {

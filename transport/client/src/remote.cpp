@@ -6,6 +6,8 @@
 
 #include <ovel/text.h>
 
+#include <cmdtransport/request_timing.h>
+
 #include <cwchar>
 
 namespace cmdclient {
@@ -29,10 +31,15 @@ XmlCmdMessage Request(const char* name, A... args) {
 bool Exchange(XmlCmdMessage& m) {
     std::string reply;
     try {
-        if (!SendServerRequest(m.Write(), reply)) {
+        OVEL_TIMED_SECTION(total, 0, "client: exchange");
+        OVEL_TIMED_SECTION(write, 1, "client: write request");
+        const std::string request = m.Write();
+        OVEL_END_SECTION(write);
+        if (!SendServerRequest(request, reply)) {
             m.Clear();
             return false;
         }
+        OVEL_TIMED_SECTION(read, 8, "client: read reply");
         return m.Read(reply);
     } catch (...) {
         m.Clear();
@@ -84,6 +91,7 @@ bool Text(wchar_t* buffer, int size, const char* name, A... args) noexcept {
 
 bool Checked(OVELCMD_HANDLE handle) noexcept {
     try {
+        OVEL_TIMED_SECTION(check, 9, "client: handle check");
         return State().records.Check(handle);
     } catch (...) {
         return false;

@@ -3,6 +3,7 @@
 #include "client.h"
 
 #include <cmdtransport/command_log.h>
+#include <cmdtransport/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -44,6 +45,8 @@ ovel::UniqueHandle CreateReplyMapping(ClientState& state, const cmdtransport::Si
 }  // namespace
 
 bool SendServerRequest(const std::string& request, std::string& reply) {
+    OVEL_TIMED_SECTION(total, 2, "client: send request");
+    OVEL_TIMED_SECTION(find, 3, "client: lock and server check");
     ClientState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.request_lock);
     if (!state.window) {
@@ -61,8 +64,11 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         return false;
     }
 
+    OVEL_END_SECTION(find);
+    OVEL_TIMED_SECTION(create, 4, "client: create mapping");
     int number = 0;
     ovel::UniqueHandle mapping = CreateReplyMapping(state, state.server.ServerSid(), number);
+    OVEL_END_SECTION(create);
     if (!mapping) {
         // "shared memory could not be created"; no message box: it would hold
         // the caller's thread until someone answers it.
@@ -72,7 +78,9 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         std::fflush(stdout);
         return false;
     }
+    OVEL_TIMED_SECTION(map, 5, "client: map view");
     ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+    OVEL_END_SECTION(map);
     if (!view) {
         // "the shared memory cannot be opened"
         Report(L"\uACF5\uC720\uBA54\uBAA8\uB9AC\uB97C \uC5F4\uC218 \uC5C6\uC2B5\uB2C8\uB2E4");
@@ -88,8 +96,11 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     data.cbData = static_cast<DWORD>(request.size() + 1);
     data.lpData = const_cast<char*>(request.c_str());
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(state.window),
-                               reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kSendTimeoutMs, &result)) {
+    OVEL_TIMED_SECTION(send, 6, "client: SendMessage");
+    const BOOL sent = ::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(state.window),
+                                            reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kSendTimeoutMs, &result);
+    OVEL_END_SECTION(send);
+    if (!sent) {
         state.server.Forget();
         // A window gone since it was verified, its process still there: as a
         // request that found no server.
@@ -101,7 +112,9 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         Report(L"Command request not answered by the server (gone or timed out)");
         return false;
     }
+    OVEL_TIMED_SECTION(cut, 7, "client: cut reply");
     reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+    OVEL_END_SECTION(cut);
     if (log) cmdtransport::WriteMessageLog(reply);
     if (!xmlcmd::HasClosingTag(reply)) {
         Report(L"Command reply missing or too large for the reply mapping: no results");

@@ -4,6 +4,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
+#include <cmdtransport/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
@@ -27,16 +28,41 @@ std::mutex g_notify_lock;  // the counter and the mapping handles
 int g_notify_counter = 0;
 ovel::UniqueHandle g_notify_mappings[cmdtransport::kMappingCount];
 
+struct Notice {
+    HWND client;
+    UINT message;
+    WPARAM wp;
+    LPARAM lp;
+};
+
 // The request being served; its fields are used by the serving thread only.
 struct ServedRequest {
     HWND sender = nullptr;
     HWND client = nullptr;
     bool found = false;
+    // Notices from the first end on, posted once the reply is out. The
+    // client's window takes posted messages only after its request returns
+    // anyway, so only their posting moves, out of the sender's wait; their
+    // order stays. A start before any end is posted at once: a long command
+    // is shown running while it runs.
+    bool holding = false;
+    std::vector<Notice> held;
 };
 std::atomic<DWORD> g_serving_thread{0};  // 0: no request is being served
 ServedRequest g_request;
 
 bool InRequest() { return g_serving_thread.load() == ::GetCurrentThreadId(); }
+
+void PostNotice(HWND client, UINT message, WPARAM wp, LPARAM lp, bool end) {
+    if (InRequest()) {
+        if (end) g_request.holding = true;
+        if (g_request.holding) {
+            g_request.held.push_back(Notice{client, message, wp, lp});
+            return;
+        }
+    }
+    ::PostMessageW(client, message, wp, lp);
+}
 
 // The first client window that passes the sender checks: events never go to
 // a window of another user's process.
@@ -128,23 +154,37 @@ void Publish(HWND client, const std::string& text, Kind kind) {
                                           std::to_string(cmdtransport::kMappingSize));
         return;
     }
-    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER + kind, 1, number);
+    PostNotice(client, cmdtransport::WM_CMD_ENTER + kind, 1, number, kind != kStart);
 }
 
 void Forward(unsigned handle, Kind kind) {
+    OVEL_TIMED_SECTION(forward, 15, "server: event forward");
+    OVEL_TIMED_SECTION(find, 16, "server: event window");
     HWND client = FindClientWindow();
+    OVEL_END_SECTION(find);
     if (!client) return;
+    OVEL_TIMED_SECTION(notify, 17, "server: event xml check");
     if (OVELCMD_IsXmlNotifyEnabled(handle) == 1) Publish(client, EventMessage(handle), kind);
-    ::PostMessageW(client, cmdtransport::WM_CMD_ENTER + kind, 0, static_cast<LPARAM>(handle));
+    OVEL_END_SECTION(notify);
+    OVEL_TIMED_SECTION(post, 18, "server: event post");
+    PostNotice(client, cmdtransport::WM_CMD_ENTER + kind, 0, static_cast<LPARAM>(handle), kind != kStart);
 }
 
 }  // namespace
 
 RequestScope::RequestScope(HWND sender) noexcept {
-    g_request = ServedRequest{sender};
+    g_request.sender = sender;
+    g_request.client = nullptr;
+    g_request.found = false;
+    g_request.holding = false;
+    g_request.held.clear();
     g_serving_thread = ::GetCurrentThreadId();
 }
-RequestScope::~RequestScope() { g_serving_thread = 0; }
+RequestScope::~RequestScope() {
+    g_serving_thread = 0;
+    for (const Notice& n : g_request.held) ::PostMessageW(n.client, n.message, n.wp, n.lp);
+    g_request.held.clear();
+}
 
 void OnCommandEnter(unsigned handle) noexcept {
     if (handle == 0) return;
@@ -157,11 +197,12 @@ void OnCommandEnter(unsigned handle) noexcept {
 void OnCommandExit(unsigned handle) noexcept {
     if (handle == 0) return;
     try {
+        OVEL_TIMED_SECTION(exitcheck, 19, "server: exit running check");
         if (OVELCMD_IsCommandRunning(handle) == 1) {
             Forward(handle, kReport);
         } else if (OVELCMD_IsTrashCommand(handle) == 1) {
             if (HWND client = FindClientWindow())
-                ::PostMessageW(client, cmdtransport::WM_CMD_TRASH, 0, static_cast<LPARAM>(handle));
+                PostNotice(client, cmdtransport::WM_CMD_TRASH, 0, static_cast<LPARAM>(handle), true);
         } else {
             Forward(handle, kEnd);
         }

@@ -2,6 +2,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
+#include <cmdtransport/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -9,6 +10,7 @@
 #include <ovel/unique_handle.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,15 +20,37 @@ namespace {
 
 ServedSession g_served;
 
+// A verified client process, kept while it lives. Its entry goes when the
+// process ends (a thread-pool wait on the held handle), so an entry always
+// names a live process, and its window value a window verified of it.
 struct KnownPeer {
     Peer peer;
-    mutable HWND window;         // the client window last seen of it
+    HWND window = nullptr;       // the client window last verified of it
     ovel::UniqueHandle process;  // held: the id cannot be reused meanwhile
+    HANDLE ended_wait = nullptr;
 };
 
 std::mutex g_peers_lock;
-std::vector<KnownPeer> g_peers;
+std::vector<std::unique_ptr<KnownPeer>> g_peers;
 constexpr std::size_t kKnownPeerLimit = 16;
+
+// Under g_peers_lock. The wait is cancelled without waiting for a callback
+// in progress: that callback takes the lock and finds the entry gone.
+void DropPeer(std::vector<std::unique_ptr<KnownPeer>>::iterator it) {
+    if ((*it)->ended_wait) ::UnregisterWaitEx((*it)->ended_wait, nullptr);
+    g_peers.erase(it);
+}
+
+void CALLBACK PeerEnded(void* context, BOOLEAN) {
+    const auto* ended = static_cast<const KnownPeer*>(context);
+    std::lock_guard<std::mutex> guard(g_peers_lock);
+    for (auto it = g_peers.begin(); it != g_peers.end(); ++it) {
+        if (it->get() == ended) {
+            DropPeer(it);
+            return;
+        }
+    }
+}
 
 bool IsClientClass(HWND window) {
     wchar_t name[64] = {};
@@ -53,44 +77,68 @@ const ServedSession& Served() { return g_served; }
 
 bool CheckClientWindow(HWND window, Peer& peer) {
     if (!window) return false;
+    {
+        // The verified window of a live peer: a window handle names one
+        // window while that window lives, and its class never changes. The
+        // value of a destroyed window comes back only after its slot's use
+        // count wraps, and even then the reply mapping must be the peer
+        // account's before anything runs. No query for it.
+        std::lock_guard<std::mutex> guard(g_peers_lock);
+        for (const auto& known : g_peers) {
+            if (known->window == window) {
+                peer = known->peer;
+                return true;
+            }
+        }
+    }
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     if (pid == 0) return false;
 
     // A held process handle keeps its id from being reused, so a live window
-    // of a known id is a window of that same process, and a window's class
-    // never changes: a window seen before needs no further query.
-    std::lock_guard<std::mutex> guard(g_peers_lock);
-    for (const KnownPeer& known : g_peers) {
-        if (known.peer.pid != pid) continue;
-        if (known.window != window) {
+    // of a known id is a window of that same process.
+    {
+        std::lock_guard<std::mutex> guard(g_peers_lock);
+        for (const auto& known : g_peers) {
+            if (known->peer.pid != pid) continue;
             if (!IsClientClass(window)) return false;
-            known.window = window;
+            known->window = window;
+            peer = known->peer;
+            return true;
         }
-        peer = known.peer;
-        return true;
     }
     if (!IsClientClass(window)) return false;
     cmdtransport::ProcessIdentity identity;
     if (!cmdtransport::QueryProcessIdentity(pid, identity) || !Qualifies(identity)) return false;
     peer = Peer{pid, identity.user, identity.admin};
     ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (process) {
-        for (auto it = g_peers.begin(); it != g_peers.end();) {
-            if (::WaitForSingleObject(it->process.get(), 0) != WAIT_TIMEOUT)
-                it = g_peers.erase(it);
-            else
-                ++it;
-        }
-        if (g_peers.size() >= kKnownPeerLimit) g_peers.erase(g_peers.begin());
-        g_peers.push_back(KnownPeer{peer, window, std::move(process)});
-    }
+    if (!process) return true;
+    auto known = std::make_unique<KnownPeer>();
+    known->peer = peer;
+    known->window = window;
+    known->process = std::move(process);
+    std::lock_guard<std::mutex> guard(g_peers_lock);
+    // Not kept when its end cannot be watched: it is verified afresh each time.
+    if (!::RegisterWaitForSingleObject(&known->ended_wait, known->process.get(), &PeerEnded, known.get(), INFINITE,
+                                       WT_EXECUTEONLYONCE))
+        return true;
+    if (g_peers.size() >= kKnownPeerLimit) DropPeer(g_peers.begin());
+    g_peers.push_back(std::move(known));
     return true;
 }
 
+std::size_t KnownPeerCount() {
+    std::lock_guard<std::mutex> guard(g_peers_lock);
+    return g_peers.size();
+}
+
 void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
+    OVEL_TIMED_SECTION(total, 0, "server: whole request");
     Peer peer;
-    if (!CheckClientWindow(sender, peer)) {
+    OVEL_TIMED_SECTION(check, 1, "server: sender check");
+    const bool checked = CheckClientWindow(sender, peer);
+    OVEL_END_SECTION(check);
+    if (!checked) {
         Refuse("the sender is not a client window of the session's user");
         return;
     }
@@ -110,16 +158,24 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
 
     // Not one well-formed message: nothing runs and nothing is answered.
     XmlCmdMessage record;
-    if (!record.ReadRequest(text)) {
+    OVEL_TIMED_SECTION(parse, 2, "server: parse");
+    const bool parsed = record.ReadRequest(text);
+    OVEL_END_SECTION(parse);
+    if (!parsed) {
         Refuse("the request is not one well-formed message");
         return;
     }
 
     // The reply mapping must exist and belong to the sender's account before
     // anything runs: a reply is never written where someone else reads.
+    OVEL_TIMED_SECTION(open, 3, "server: open mapping");
     const std::wstring mapping_name = cmdtransport::ReplyMappingName(number);
     ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE | READ_CONTROL, FALSE, mapping_name.c_str()));
-    if (!mapping || cmdtransport::ObjectOwner(mapping.get()) != peer.user) {
+    OVEL_END_SECTION(open);
+    OVEL_TIMED_SECTION(owner, 4, "server: owner query");
+    const bool owned = mapping && cmdtransport::ObjectOwner(mapping.get()) == peer.user;
+    OVEL_END_SECTION(owner);
+    if (!owned) {
         Refuse("its reply mapping is missing or not the sender's");
         return;
     }
@@ -128,18 +184,30 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // lines go out before the reply. Off, it is read after the reply, out of
     // the sender's time; a request that finds it switched on meanwhile is
     // logged then.
+    OVEL_TIMED_SECTION(logread, 5, "server: log switch");
     const bool log = cmdtransport::CommandLogLastRead() && cmdtransport::CommandLogEnabled();
+    OVEL_END_SECTION(logread);
+    OVEL_TIMED_SECTION(mask1, 6, "server: mask request");
     const std::string request_shown = cmdtransport::MaskedText(record);
     if (log) cmdtransport::WriteCommandLogAnsi(request_shown);
     std::string console = request_shown + "\r\nCmdName : " + record.Name + "\n";
+    OVEL_END_SECTION(mask1);
 
+    // Until the reply is out: the scope holds the notices from the first end
+    // on and posts them when it closes.
+    const RequestScope scope(sender);
     {
-        const RequestScope scope(sender);
+        OVEL_TIMED_SECTION(engine, 7, "server: engine call");
         CallEngine(record, peer.admin);
     }
 
+    OVEL_TIMED_SECTION(write, 8, "server: write reply");
     const std::string reply = record.Write();
+    OVEL_END_SECTION(write);
+    OVEL_TIMED_SECTION(mask2, 9, "server: mask reply");
     const std::string reply_shown = cmdtransport::MaskedText(record, reply);
+    OVEL_END_SECTION(mask2);
+    OVEL_TIMED_SECTION(map, 10, "server: map view");
     if (log) cmdtransport::WriteCommandLogAnsi(reply_shown);
     // Only the bytes the reply needs are mapped.
     const std::size_t needed = reply.size() + 1;
@@ -152,7 +220,10 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
             return;
         }
     }
+    OVEL_END_SECTION(map);
+    OVEL_TIMED_SECTION(place, 11, "server: place");
     const bool placed = view && xmlcmd::PlaceText(view.get(), needed, reply);
+    OVEL_END_SECTION(place);
     if (placed) {
         console += reply_shown + "\r\n\r\n";
         if (log) cmdtransport::WriteCommandLogAnsi("Send Commplete");
@@ -170,9 +241,14 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // The reply is in place. The view and the mapping are closed before the
     // sender goes on: it may create a fresh mapping of the same name for its
     // next request at once. The console line is queued afterwards.
+    OVEL_TIMED_SECTION(close, 12, "server: unmap and close");
     view.reset();
     mapping.reset();
+    OVEL_END_SECTION(close);
+    OVEL_TIMED_SECTION(replymsg, 13, "server: ReplyMessage");
     ::ReplyMessage(0);
+    OVEL_END_SECTION(replymsg);
+    OVEL_TIMED_SECTION(after, 14, "server: after the reply");
     if (!log && cmdtransport::CommandLogEnabled()) {
         cmdtransport::WriteCommandLogAnsi(request_shown);
         cmdtransport::WriteCommandLogAnsi(reply_shown);

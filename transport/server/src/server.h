@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ struct Peer {
 // session running as its user or as the local system, at medium integrity or
 // higher. Results are kept per process while the process lives.
 bool CheckClientWindow(HWND window, Peer& peer);
+// The client processes whose results are kept.
+std::size_t KnownPeerCount();
 
 // Serves one WM_COPYDATA request from `sender`.
 void ServeRequest(HWND sender, const COPYDATASTRUCT* data);
@@ -44,7 +47,8 @@ bool CallEngine(XmlCmdMessage& request, bool admin);
 // While one request is served: its sender, checked for this request, and the
 // client window its events go to, found once (a push reports its start and
 // its end to the same window). On the serving thread only; other threads
-// find the window for each event.
+// find the window for each event. From the first end on, the notices are
+// held and posted when the scope closes, after the reply.
 class RequestScope {
 public:
     explicit RequestScope(HWND sender) noexcept;

@@ -53,8 +53,9 @@ bool SetWindowsBootAnimation(int basic) noexcept;
 // "FastBiosMode" = FastBiosState (1, 0, or 2 for anything else).
 void WriteFastBiosMode() noexcept;
 // The suite's "QVDSpeedBoot.exe /simpleOptimize", elevated and hidden, in the
-// current folder; waited for until it ends.
-void RunSimpleBootOptimize() noexcept;
+// current folder; waited for up to ProgramWaitLimit(). True when it started
+// and ended within that time.
+bool RunSimpleBootOptimize() noexcept;
 
 // ---- Fast-on ------------------------------------------------------------------
 

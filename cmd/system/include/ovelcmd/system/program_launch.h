@@ -23,6 +23,10 @@ inline constexpr DWORD kProgramWaitMs = 30000;
 // Sets that limit for tests; 0 restores kProgramWaitMs.
 void SetProgramWaitLimit(DWORD ms);
 [[nodiscard]] DWORD ProgramWaitLimit();
+// Waits for a program started elsewhere (through the shell, say) as the
+// launch routines below do: at most ProgramWaitLimit(), then it is left
+// running with a line to the debugger naming `what`. True when it ended.
+bool WaitForStartedProgram(HANDLE process, const std::wstring& what);
 
 // Starts a complete command line (no application name, no handle
 // inheritance, no console window) and waits for it to end, at most
