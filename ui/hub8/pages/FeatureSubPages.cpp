@@ -14,6 +14,7 @@
 #include "pages/ContentsChild_IN_TouchPad.h"
 #include "pages/ContentsChild_NET_Airplane.h"
 #include "pages/ContentsChild_NET_Wifi.h"
+#include "pages/ContentsChild_NET_Wired.h"
 #include "pages/ContentsChild_NET_Wireless.h"
 #include "pages/ContentsChild_PM_BLE.h"
 #include "pages/ContentsChild_PM_Eco.h"
@@ -38,6 +39,7 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 18: return new CViewContentsChild_NET_Airplane(parent, categoryModel);
     case 19: return new CViewContentsChild_NET_Wifi(parent, categoryModel);
     case 20: return new CViewContentsChild_NET_Wireless(parent, categoryModel);
+    case 21: return new CViewContentsChild_NET_Wired(parent, categoryModel);
     case 23: return new CViewContentsChild_DP_Brightness(parent, categoryModel);
     case 24: return new CViewContentsChild_DP_Color(parent, categoryModel);
     case 25: return new CViewContentsChild_DP_MultiDisplay(parent, categoryModel);
