@@ -15,6 +15,7 @@
 #include "pages/ContentsChild_NET_Airplane.h"
 #include "pages/ContentsChild_NET_MobileAP.h"
 #include "pages/ContentsChild_NET_Wifi.h"
+#include "pages/ContentsChild_NET_Wired.h"
 #include "pages/ContentsChild_NET_Wireless.h"
 #include "pages/ContentsChild_PM_BLE.h"
 #include "pages/ContentsChild_PM_Eco.h"
@@ -40,6 +41,7 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 19: return new CViewContentsChild_NET_Wifi(parent, categoryModel);
     case 20: return new CViewContentsChild_NET_Wireless(parent, categoryModel);
     case 22: return new CViewContentsChild_NET_MobileAP(parent, categoryModel);
+    case 21: return new CViewContentsChild_NET_Wired(parent, categoryModel);
     case 23: return new CViewContentsChild_DP_Brightness(parent, categoryModel);
     case 24: return new CViewContentsChild_DP_Color(parent, categoryModel);
     case 25: return new CViewContentsChild_DP_MultiDisplay(parent, categoryModel);
