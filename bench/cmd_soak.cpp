@@ -3,7 +3,9 @@
 // ones; malformed, oversized, forged-handle and forged-sender requests sent
 // straight to the server's window; the server killed in the middle of
 // commands while this process's command client runs, with a setting written
-// before each kill and read back after the restart.
+// before each kill and read back after the restart. A command that ends
+// the session (log-off) is pushed like any other: a window of this process
+// refuses the end of the session, which keeps every program of it running.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/. This process plays the launcher's part of a
@@ -86,6 +88,7 @@ struct Figures {
     long kills = 0;
     long undelivered = 0;  // hostile requests the system never delivered
     long names = 0, names_present = 0, pushes = 0;
+    std::atomic<long> session_ends{0};  // ends of the session asked for (and refused)
     std::vector<std::string> findings;
 
     void Hostile(const std::string& kind, bool was_refused, const std::string& example) {
@@ -225,8 +228,9 @@ public:
         process_.reset();
     }
 
-    [[nodiscard]] std::string LogTail(std::size_t lines) const {
-        return Tail(ReadFileText(folder_ + L"\\Command.log"), lines);
+    // The server writes its log beside its program.
+    [[nodiscard]] static std::string LogTail(std::size_t lines) {
+        return Tail(ReadFileText(testsupport::SuiteDir() + L"..\\Command.log"), lines);
     }
 
 private:
@@ -279,6 +283,28 @@ private:
     std::thread thread_;
 };
 
+// A top-level window that refuses an end of the session. The session's
+// processes are asked one by one and the first refusal stops the round; this
+// process started the desktop's programs and the server, so it is asked
+// before them.
+LRESULT CALLBACK SessionKeeperProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_QUERYENDSESSION) {
+        ++g_figures.session_ends;
+        return FALSE;
+    }
+    return ::DefWindowProcW(window, message, wp, lp);
+}
+
+HWND CreateSessionKeeper() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &SessionKeeperProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OvelSoakSessionKeeper";
+    ::RegisterClassW(&wc);
+    return ::CreateWindowExW(0, wc.lpszClassName, L"soak session keeper", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+}
+
 void Pump() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
@@ -289,9 +315,20 @@ bool Responsive(HWND window) {
     return window && ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kResponsiveMs, &result) != 0;
 }
 
+// The run's own machine settings: the client accepts a server of this
+// prefix's user, and the server logs. Written again after every request, as
+// a command may remove them (the removal task deletes the suite's key).
+void ApplyRunSettings() {
+    const std::wstring key = cmdtransport::kSettingsKey;
+    testsupport::RegSetString(HKEY_LOCAL_MACHINE, key, cmdtransport::kServerAccountValue,
+                              cmdtransport::CurrentUserName(), 0);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, key, cmdtransport::kWriteLogValue, 1, 0);
+}
+
 // After a request: a server that ended is classified and replaced; with
 // `probe`, a server that no longer answers counts as hung and is replaced.
 void Check(ServerKeeper& keeper, const std::string& what, bool probe) {
+    ApplyRunSettings();
     std::vector<ServerKeeper::End> ended, more;
     // A server told to close ends once its engine has shut down; it pumps no
     // messages meanwhile.
@@ -767,7 +804,8 @@ void PrintFigures(const Options& options, DWORD start) {
                 f.undelivered);
     std::printf("kills: %ld; restart requests from the client: %ld, restart failures: %ld; settings written %ld\n",
                 f.kills, f.restart_requests.load(), f.restart_failures, f.settings_written);
-    std::printf("server ended by its close command: %ld, hung: %ld\n", f.closed_by_command, f.hangs);
+    std::printf("server ended by its close command: %ld, hung: %ld; ends of the session refused: %ld\n",
+                f.closed_by_command, f.hangs, f.session_ends.load());
     std::printf("requests sent: %ld, refused: %ld (of %ld hostile), server crashes: %ld, restarts: %ld, "
                 "settings lost: %ld\n",
                 f.sent.load(), f.refused, f.hostile, f.crashes, f.restarts, f.settings_lost);
@@ -779,11 +817,8 @@ int Run(const Options& options) {
     std::mt19937 rng(options.seed);
 
     // The server runs as this prefix's user; tell the client to accept it.
-    // The server writes its log into a folder of the run's own.
     const std::wstring key = cmdtransport::kSettingsKey;
-    testsupport::RegSetString(HKEY_LOCAL_MACHINE, key, cmdtransport::kServerAccountValue,
-                              cmdtransport::CurrentUserName(), 0);
-    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, key, cmdtransport::kWriteLogValue, 1, 0);
+    ApplyRunSettings();
     testsupport::ScopedSimInstance machine(L"soak");
 
     wchar_t temp[MAX_PATH];
@@ -794,6 +829,11 @@ int Run(const Options& options) {
     testsupport::ShellDesktop desktop(L"soak");
     if (!desktop.Start() || !desktop.JoinCurrentThread()) {
         std::fprintf(stderr, "soak: no shell desktop\n");
+        return 2;
+    }
+    const HWND session_keeper = CreateSessionKeeper();
+    if (!session_keeper) {
+        std::fprintf(stderr, "soak: no window to refuse an end of the session\n");
         return 2;
     }
     if (HWND old = ::FindWindowW(cmdtransport::kServerClass, nullptr)) {

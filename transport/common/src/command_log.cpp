@@ -59,11 +59,6 @@ public:
         return enabled_;
     }
 
-    bool LastRead() noexcept {
-        std::lock_guard<std::mutex> guard(lock_);
-        return enabled_;
-    }
-
 private:
     std::mutex lock_;
     ovel::UniqueRegKey key_;
@@ -156,7 +151,6 @@ bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept {
     other_signalled = false;
     return TheLogSwitch().Enabled(other, &other_signalled);
 }
-bool CommandLogLastRead() noexcept { return TheLogSwitch().LastRead(); }
 
 std::string MaskedText(const XmlCmdMessage& message) { return MaskedText(message, message.Write()); }
 

@@ -180,12 +180,11 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         return;
     }
 
-    // With logging on as last read, the switch is read again now and the
-    // lines go out before the reply. Off, it is read after the reply, out of
-    // the sender's time; a request that finds it switched on meanwhile is
-    // logged then.
+    // The switch as of this request, before it runs: a change made before
+    // the request was sent is seen (a test of the key's change event; the
+    // value is read again only after a change).
     OVEL_TIMED_SECTION(logread, 5, "server: log switch");
-    const bool log = cmdtransport::CommandLogLastRead() && cmdtransport::CommandLogEnabled();
+    const bool log = cmdtransport::CommandLogEnabled();
     OVEL_END_SECTION(logread);
     OVEL_TIMED_SECTION(mask1, 6, "server: mask request");
     const std::string request_shown = cmdtransport::MaskedText(record);
@@ -249,11 +248,6 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     ::ReplyMessage(0);
     OVEL_END_SECTION(replymsg);
     OVEL_TIMED_SECTION(after, 14, "server: after the reply");
-    if (!log && cmdtransport::CommandLogEnabled()) {
-        cmdtransport::WriteCommandLogAnsi(request_shown);
-        cmdtransport::WriteCommandLogAnsi(reply_shown);
-        if (placed) cmdtransport::WriteCommandLogAnsi("Send Commplete");
-    }
     ConsoleWrite(console);
 }
 

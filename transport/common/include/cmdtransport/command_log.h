@@ -35,9 +35,6 @@ bool CommandLogEnabled() noexcept;
 // system call: `other_signalled` tells whether it was signalled. For a request
 // path that checks a held process handle and the switch on every request.
 bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept;
-// The switch as last read in this process, without reading it again (false
-// before the first read).
-bool CommandLogLastRead() noexcept;
 
 // The line as written: time stamp and text cut to 1,053 bytes, then CR LF.
 std::string FormatLogLine(const SYSTEMTIME& time, std::string_view text);
