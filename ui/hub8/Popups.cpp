@@ -368,14 +368,15 @@ BOOL CPopup_ConfirmDlg::OnInitDialog() {
     return TRUE;
 }
 
-kit8::CEvoTextButton* CPopup_ConfirmDlg::MakeButton(UINT id, const RECT& rect, const wchar_t* captionKey, bool blue) {
+kit8::CEvoTextButton* MakePopupTextButton(CWnd* parent, UINT id, const RECT& rect, const wchar_t* captionKey,
+                                          bool blue, int drawMode) {
     auto* button = new kit8::CEvoTextButton;
-    button->Create(nullptr, LoadLanguageString(captionKey), WS_CHILD | WS_VISIBLE, rect, this, id);
+    button->Create(nullptr, LoadLanguageString(captionKey), WS_CHILD | WS_VISIBLE, rect, parent, id);
     if (blue)
         button->SetImages(8205, 8207, 8207, 8206, 8207);
     else
         button->SetImages(8209, 8211, 8210, 8208, 8211);
-    button->m_nDrawMode = kit8::CEvoButton::kThreePart;
+    button->m_nDrawMode = drawMode;
     button->m_crNormal = button->m_crPressed = button->m_crHover = button->m_crDisabled = button->m_crSelected = kWhite;
     button->m_nLayout = kit8::CEvoTextButton::kInBox;
     button->m_rcTextBox = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(rect.right - rect.left),
@@ -387,6 +388,10 @@ kit8::CEvoTextButton* CPopup_ConfirmDlg::MakeButton(UINT id, const RECT& rect, c
     button->m_crTextNormal = button->m_crTextPressed = button->m_crTextHover = button->m_crTextDisabled =
         button->m_crTextSelected = text;
     return button;
+}
+
+kit8::CEvoTextButton* CPopup_ConfirmDlg::MakeButton(UINT id, const RECT& rect, const wchar_t* captionKey, bool blue) {
+    return MakePopupTextButton(this, id, rect, captionKey, blue);
 }
 
 void CPopup_ConfirmDlg::CreateButtons() {

@@ -19,6 +19,11 @@ constexpr UINT kConfirmContentTemplate = 8048;
 constexpr UINT kConfirmTemplate = 8049;
 constexpr UINT kWaitTemplate = 8050;
 
+// A popup's OK or Cancel text button: blue (white caption) or white (black
+// caption) pictures, the caption centred in the button, UI font 12 bold.
+kit8::CEvoTextButton* MakePopupTextButton(CWnd* parent, UINT id, const RECT& rect, const wchar_t* captionKey,
+                                          bool blue, int drawMode = kit8::CEvoButton::kThreePart);
+
 // An embedded content window of a popup: Enter and Esc end the popup that
 // holds it as the popup's own OK and Cancel would.
 class CChildWnd_BaseDlg : public kit8::CEvoScrollBkDCBaseDlg {

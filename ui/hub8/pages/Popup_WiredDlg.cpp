@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr UINT kFirstField = 7027, kLastField = 7047;
 constexpr UINT kFrameLeft = 8294, kFrameMiddle = 8293, kFrameRight = 8295, kDot = 8239;
 
@@ -284,24 +282,9 @@ BOOL CPopup_WiredDlg::OnInitDialog() {
     return TRUE;
 }
 
+// Drawn stretched into the button's size, unlike the warning popup's.
 kit8::CEvoTextButton* CPopup_WiredDlg::MakeButton(UINT id, const RECT& rect, const wchar_t* captionKey, bool blue) {
-    auto* button = new kit8::CEvoTextButton;
-    button->Create(nullptr, LoadLanguageString(captionKey), WS_CHILD | WS_VISIBLE, rect, this, id);
-    if (blue)
-        button->SetImages(8205, 8207, 8207, 8206, 8207);
-    else
-        button->SetImages(8209, 8211, 8210, 8208, 8211);
-    button->m_crNormal = button->m_crPressed = button->m_crHover = button->m_crDisabled = button->m_crSelected = kWhite;
-    button->m_nLayout = kit8::CEvoTextButton::kInBox;
-    button->m_rcTextBox = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(rect.right - rect.left),
-                                         static_cast<Gdiplus::REAL>(rect.bottom - rect.top));
-    button->m_nAlign = 1;
-    button->m_nLineAlign = 1;
-    button->SetFont(kit8::UiFontFace(), 12, TRUE);
-    const COLORREF text = blue ? kWhite : kBlack;
-    button->m_crTextNormal = button->m_crTextPressed = button->m_crTextHover = button->m_crTextDisabled =
-        button->m_crTextSelected = text;
-    return button;
+    return MakePopupTextButton(this, id, rect, captionKey, blue, kit8::CEvoButton::kStretch);
 }
 
 kit8::CEvoTextButton* CPopup_WiredDlg::Button(UINT id) const noexcept {

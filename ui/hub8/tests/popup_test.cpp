@@ -219,7 +219,7 @@ TEST_F(Hub8Popups, WarningPopupModesAndButtons) {
                                 EXPECT_GT(message.Count(RECT{40, 0, 59, message.height}, NotWhite), 20) << "icon";
                                 EXPECT_GT(message.Count(RECT{69, 0, message.width, message.height}, Dark), 20) << "text";
                                 EXPECT_EQ(message.Count(RECT{0, 0, 40, message.height}, NotWhite), 0);
-                                testsupport::SaveScreenshot(hwnd, L"hub8-warning-popup-mode" + std::to_wstring(c.mode));
+                                testsupport::SavePixelsPng(shot, L"hub8-warning-popup-mode" + std::to_wstring(c.mode));
                                 checked = true;
                                 return testsupport::ClickAt(Button(c.click), 20, 10);
                             },
