@@ -49,16 +49,25 @@ function(_ovel_gtest_suites out_suites out_counts)
   set(${out_counts} ${counts} PARENT_SCOPE)
 endfunction()
 
-# The screen as a ctest resource of four slots (scripts/test.sh passes the
-# resource file): a test that reads the screen takes all four, one that only
-# shows windows takes one.
+# Each prefix has a screen of its own (an Xvfb display), a ctest resource of
+# four slots (scripts/test.sh passes the resource file): a test that reads
+# the screen takes all four, one that only shows windows takes one. The
+# ovel_screen lock likewise stands for the prefix's own screen.
 set(OVEL_SCREEN_SLOTS 4)
-macro(_ovel_screen_groups out)
-  set(${out} "")
+macro(_ovel_screen_props prefix)
+  set(T_GROUPS "")
+  set(T_PREFIX_LOCKS "")
+  foreach(lock IN LISTS T_LOCKS)
+    if(lock STREQUAL "ovel_screen")
+      list(APPEND T_PREFIX_LOCKS "ovel_screen_${prefix}")
+    else()
+      list(APPEND T_PREFIX_LOCKS "${lock}")
+    endif()
+  endforeach()
   if("ovel_screen" IN_LIST T_LOCKS)
-    set(${out} "screen:${OVEL_SCREEN_SLOTS}")
+    set(T_GROUPS "screen_${prefix}:${OVEL_SCREEN_SLOTS}")
   elseif(T_SHOWS_WINDOWS)
-    set(${out} "screen:1")
+    set(T_GROUPS "screen_${prefix}:1")
   endif()
 endmacro()
 
@@ -68,7 +77,6 @@ macro(_ovel_gtest_each_case)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(_lists)
   foreach(prefix IN LISTS T_PREFIXES)
     set(suffix "")
     if(prefix STREQUAL "win8")
@@ -87,17 +95,18 @@ macro(_ovel_gtest_each_case)
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${OVEL_SUITE_DIR}
       PROPERTIES ${props})
-    list(APPEND _lists "\${${name}_${prefix}_TESTS}")
   endforeach()
-  if(T_LOCKS OR T_GROUPS)
+  if(T_LOCKS OR T_SHOWS_WINDOWS)
     # The discovered tests get their locks once they exist: a list value
     # cannot pass through the discovery's properties.
     set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
     file(WRITE ${locks_file} "")
-    foreach(list IN LISTS _lists)
-      if(T_LOCKS)
+    foreach(prefix IN LISTS T_PREFIXES)
+      set(list "\${${name}_${prefix}_TESTS}")
+      _ovel_screen_props(${prefix})
+      if(T_PREFIX_LOCKS)
         file(APPEND ${locks_file}
-          "if(NOT \"${list}\" STREQUAL \"\")\n  set_tests_properties(${list} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\nendif()\n")
+          "if(NOT \"${list}\" STREQUAL \"\")\n  set_tests_properties(${list} PROPERTIES RESOURCE_LOCK \"${T_PREFIX_LOCKS}\")\nendif()\n")
       endif()
       if(T_GROUPS)
         file(APPEND ${locks_file}
@@ -116,10 +125,11 @@ endmacro()
 #   SERIAL:   run alone (tests that use machine-wide state of the prefix).
 #   LOCKS:    ctest resource locks shared with other tests. ovel_screen is
 #             for tests that read the screen (what another process drew):
-#             they run with no other window test beside them.
+#             they run with no other window test of their prefix beside
+#             them (each prefix has its own screen).
 #   SHOWS_WINDOWS: the tests show windows but read only their own
-#             windows' pixels: up to four run side by side, never beside an
-#             ovel_screen test.
+#             windows' pixels: up to four of a prefix run side by side,
+#             never beside an ovel_screen test of that prefix.
 #   DEPENDS:  programs and DLLs the test starts or loads, built before it.
 #   TIMEOUT:  seconds for each ctest test (one test suite; default 300).
 #   EACH_CASE: every case is a ctest test and a process of its own,
@@ -135,7 +145,6 @@ endmacro()
 # gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
   cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
-  _ovel_screen_groups(T_GROUPS)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ovel_testsupport GTest::gmock GTest::gtest_main ${T_LIBS})
   if(T_DEPENDS)
@@ -192,6 +201,7 @@ function(ovel_add_gtest name)
       set(suffix ".win8")
     endif()
     string(TOUPPER ${prefix} up)
+    _ovel_screen_props(${prefix})
     set(i 0)
     foreach(suite IN LISTS suites)
       list(GET filters ${i} filter)
@@ -215,8 +225,8 @@ function(ovel_add_gtest name)
       if(T_SERIAL)
         set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
       endif()
-      if(T_LOCKS)
-        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+      if(T_PREFIX_LOCKS)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_PREFIX_LOCKS}")
       endif()
       if(T_GROUPS)
         set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "${T_GROUPS}")

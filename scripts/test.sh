@@ -80,10 +80,10 @@ _server_cpu() {
 echo "test: running tests"
 server0=$(_server_cpu)
 _phase_start
-# The screen is a resource of four slots: window tests that read only their
-# own windows take one, tests that read the screen take all four.
+# Each prefix's screen is a resource of four slots: window tests that read
+# only their own windows take one, tests that read the screen take all four.
 resources="${OVEL_BUILD_ROOT:-$root/build}/x86_64/ctest-resources.json"
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen": [{"id": "0", "slots": 4}]}]}\n' >"$resources"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen_win7": [{"id": "0", "slots": 4}], "screen_win8": [{"id": "0", "slots": 4}]}]}\n' >"$resources"
 ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
   --resource-spec-file "$resources" -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
 rc=$?
