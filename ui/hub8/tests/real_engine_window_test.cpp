@@ -31,6 +31,7 @@ constexpr int kCategories[] = {kGeneral, kBoot, kPower, kNetwork, kDisplay, kSou
 constexpr int kPowerTabs[] = {133, 134, 135, 136};  // plan, eco, battery life extender, USB charging
 constexpr int kSilentTab = 126, kSilentSwitch = 170, kSilentAuto = 167, kSilentLow = 168, kSilentOff = 169;
 constexpr int kUsbTab = 136, kUsbSwitch = 155;
+constexpr int kBatteryTab = 135, kBatterySwitch = 228;
 
 // The visible descendant of `top` with this control id, or null.
 HWND Descendant(HWND top, int id) {
@@ -303,6 +304,35 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
         }
     }
     testsupport::SaveScreenshot(window, L"hub8_real_engine_silent");
+    CloseByEngine(session);
+}
+
+// The battery life extender page on a notebook whose BIOS has the feature:
+// each change by the mouse reaches the BIOS through the engine, and the
+// switch shows what the BIOS holds.
+TEST_F(Hub8WithRealEngine, BatteryLifeExtenderPageChangesTheNotebook) {
+    testsupport::ScopedSimInstance machine(L"hub8-engine-pages");
+    simnb::SetDword(L"Bios", L"FeatureFlags", 0);
+    simnb::SetDword(L"Bios", L"BatteryLifeExtender", 0);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    HWND window = Open(session);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    // On and off again by clicks at the switch's halves.
+    HWND battery = ShowTab(window, kPower, kBatteryTab, kBatterySwitch);
+    ASSERT_NE(battery, nullptr) << "no battery life extender switch";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == 0; }, 10000)) << "shown " << Shown(battery);
+    for (int state : {1, 0}) {
+        SCOPED_TRACE(state);
+        testsupport::ClickAt(battery, state ? 40 : 10, 13);
+        EXPECT_TRUE(
+            testsupport::WaitFor([&] { return Bios(L"BatteryLifeExtender") == static_cast<DWORD>(state); }, 20000))
+            << "BIOS value " << Bios(L"BatteryLifeExtender");
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == state; }, 10000)) << "shown " << Shown(battery);
+    }
+
+    testsupport::SaveScreenshot(window, L"hub8_real_engine_battery");
     CloseByEngine(session);
 }
 
