@@ -11,7 +11,7 @@
 #include <windows.h>
 #include <winstring.h>
 
-#include <cwctype>
+#include <cwchar>
 
 namespace {
 
@@ -20,11 +20,14 @@ using namespace ovel::toast;
 constexpr wchar_t kApplicationId[] = L"Korvane.Settings.VolumeBanners";
 constexpr wchar_t kTextKey[] = L"S_VOLUME_BANNER";
 
-// The id becomes part of a file path: exactly four hexadecimal digits.
+bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
+
+// The id becomes part of a file path: exactly four hexadecimal digits
+// (ASCII only, whatever the locale counts as digits).
 bool IsLanguageId(const CString& id) {
     if (id.GetLength() != 4) return false;
     for (int i = 0; i < 4; ++i)
-        if (!std::iswxdigit(id[i])) return false;
+        if (!IsHexDigit(id[i])) return false;
     return true;
 }
 

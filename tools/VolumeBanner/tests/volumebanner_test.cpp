@@ -35,6 +35,7 @@ protected:
         // Files the malformed ids would name.
         Language(L"04120", L"five digits");
         Language(L"0G12", L"not hexadecimal");
+        Language(L"\xFF10\xFF14\xFF11\xFF12", L"full-width digits");
     }
     void TearDown() override { Remove(); }
 
@@ -92,6 +93,7 @@ TEST_F(VolumeBannerTest, ToastTextByLanguageId) {
         {{L""}, L""},
         {{L"04120"}, L""},
         {{L"0G12"}, L""},
+        {{L"\xFF10\xFF14\xFF11\xFF12"}, L""},  // full-width digits
         {{L"041"}, L""},
         {{L" 0412"}, L""},
         {{L"..\\0412"}, L""},
