@@ -82,12 +82,13 @@ REG
 # prefix's registry: the Sensor API, Mobile Broadband, Wi-Fi ad hoc
 # manager and connection sharing COM servers, the
 # graphics component and display-switch COM servers (registered by their own
-# DllRegisterServer), the Bluetooth stack's radio support library, and the
+# DllRegisterServer), the Windows Runtime toast classes, the Bluetooth stack's
+# radio support library, and the
 # sensor and device-configuration services (a do-nothing service program).
 # Done once per prefix, after the stand-ins are first staged; every step is
 # idempotent.
 _wine_prefix_devices() {
-  local prefix=$1 marker="$1/.ovel-devices-5"
+  local prefix=$1 marker="$1/.ovel-devices-6"
   local sys32='C:\windows\system32'
   [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
   [ -f "$marker" ] && return 0
@@ -103,6 +104,11 @@ _wine_prefix_devices() {
   done
   for dll in igfxext.dll dispswitch.dll; do
     [ -f "$prefix/drive_c/windows/system32/$dll" ] && _wine_in regsvr32 /s "$sys32\\$dll"
+  done
+  local class
+  for class in Windows.UI.Notifications.ToastNotificationManager Windows.UI.Notifications.ToastNotification; do
+    _wine_in reg add "HKLM\\Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\$class" \
+      /v DllPath /t REG_SZ /d "$sys32\\toastsim.dll" /f
   done
   _wine_in reg add 'HKLM\SYSTEM\CurrentControlSet\Services\BTHPORT\Parameters\Radio Support' \
     /v SupportDLL /t REG_SZ /d '%SystemRoot%\system32\radiosupport.dll' /f
