@@ -1,0 +1,11 @@
+// Resource ids of QVDMessageBox.
+#pragma once
+
+#define IDD_POPUP_MESSAGE 273
+#define IDB_POPUP_BACKGROUND 137
+#define IDB_OK_DISABLED 276
+#define IDB_OK_NORMAL 277
+#define IDB_OK_PRESSED 278
+#define IDB_CANCEL_DISABLED 279
+#define IDB_CANCEL_NORMAL 280
+#define IDB_CANCEL_PRESSED 281
