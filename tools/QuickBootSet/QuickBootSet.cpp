@@ -20,8 +20,9 @@ using WtsFreeMemoryFn = void(WINAPI*)(PVOID);
 // Processes of every session whose image name is exactly this program's
 // (case-sensitive).
 DWORD CountInstances(HMODULE wts) {
-    auto enumerate = reinterpret_cast<WtsEnumerateProcessesFn>(::GetProcAddress(wts, "WTSEnumerateProcessesW"));
-    auto release = reinterpret_cast<WtsFreeMemoryFn>(::GetProcAddress(wts, "WTSFreeMemory"));
+    auto enumerate = reinterpret_cast<WtsEnumerateProcessesFn>(
+        reinterpret_cast<void*>(::GetProcAddress(wts, "WTSEnumerateProcessesW")));
+    auto release = reinterpret_cast<WtsFreeMemoryFn>(reinterpret_cast<void*>(::GetProcAddress(wts, "WTSFreeMemory")));
     if (!enumerate || !release) return 0;
     PWTS_PROCESS_INFOW processes = nullptr;
     DWORD count = 0, instances = 0;

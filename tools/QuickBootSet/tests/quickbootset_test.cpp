@@ -382,6 +382,9 @@ TEST_F(QuickBootSetTest, EnterAndEscapeKeepTheDialogTheCloseButtonEndsIt) {
         testsupport::Post(dialog, WM_KEYDOWN, key, 0);
         testsupport::Post(dialog, WM_KEYUP, key, 0);
     }
+    // This program's buttons report no double click.
+    ASSERT_TRUE(testsupport::Send(::GetDlgItem(dialog, kCloseId), WM_LBUTTONDBLCLK, MK_LBUTTON, Point(5, 5)));
+    ASSERT_TRUE(testsupport::Send(::GetDlgItem(dialog, kCloseId), WM_LBUTTONUP, 0, Point(5, 5)));
     Settle();
     EXPECT_TRUE(program.Running());
     ClickButton(kCloseId);
