@@ -582,14 +582,16 @@ def role_logo(cv, opts, state):
 
 
 def role_region(cv, opts, state):
-    """A window shape: near-black (cut away) outside a rounded rectangle,
-    the face colour inside, an optional title band and hairline border."""
+    """A window shape: near-black (cut away; cut=#RRGGBB for another key
+    colour) outside a rounded rectangle, the face colour inside, an optional
+    title band and hairline border."""
     face = opt_color(opts, 'color', WHITE)
+    cut = opt_color(opts, 'cut', BLACK)
     r = opt_float(opts, 'radius', 8)
     inset = opt_float(opts, 'inset', 0)
     shape = round_rect(inset, inset, cv.w - inset, cv.h - inset, r)
     for p in cv.px:
-        p[:] = [0.0, 0.0, 0.0, 1.0]
+        p[:] = [cut[0], cut[1], cut[2], 1.0]
     cv.paint(shape, face, hard=True)
     band = opt_float(opts, 'band', 0)
     if band > 0:
@@ -600,7 +602,7 @@ def role_region(cv, opts, state):
         inner = round_rect(inset + 0.5, inset + 0.5, cv.w - inset - 0.5, cv.h - inset - 0.5, max(0, r - 0.5))
         cv.paint(stroke(inner, 1.0), parse_color(opts['border']))
         # The border's soft outer edge must not lighten what is cut away.
-        cv.paint(((lambda px, py, g=shape[0]: -g(px, py)), (0, 0, cv.w, cv.h)), BLACK, hard=True)
+        cv.paint(((lambda px, py, g=shape[0]: -g(px, py)), (0, 0, cv.w, cv.h)), cut, hard=True)
 
 
 def role_spinner(cv, opts, state):

@@ -1,0 +1,10 @@
+// Resources of HiberOff.
+#pragma once
+
+#define IDD_POPUP_MESSAGE 131
+#define IDC_NOT_ASK 1004
+#define IDR_MAINFRAME 128
+#define IDB_CHECK_PRESSED 146
+#define IDB_CHECK_UNCHECKED 147
+#define IDB_CHECK_CHECKED 148
+#define IDB_BACKGROUND 151
