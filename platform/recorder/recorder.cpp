@@ -7,6 +7,8 @@
 //   <tool file name, lower case>  lines: the arguments of each call, in order
 //   Calls                         lines: "<tool> <arguments>" of every call
 //   <tool>.HoldMs                 DWORD: stay that long after recording (a hung tool)
+//   <tool>.HoldEvent              text: the name of an event; stay until the
+//                                 test sets it (at most 60 s), as HoldMs
 //   <tool>.ExitCode               DWORD: the exit code of each call (default 0)
 //   <tool>.Ended                  lines: "held" for each held call that ended
 //   <tool>.Line                   lines: the whole command line of each call
@@ -88,6 +90,14 @@ int wmain() {
     simnb::AppendLine(L"Recorder", tool + L".Integrity", IntegrityRid());
     if (DWORD hold = simnb::GetDword(L"Recorder", tool + L".HoldMs", 0)) {
         ::Sleep(hold);
+        simnb::AppendLine(L"Recorder", tool + L".Ended", L"held");
+    }
+    const std::wstring release = simnb::GetString(L"Recorder", tool + L".HoldEvent", L"");
+    if (!release.empty()) {
+        if (HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, release.c_str())) {
+            ::WaitForSingleObject(event, 60000);
+            ::CloseHandle(event);
+        }
         simnb::AppendLine(L"Recorder", tool + L".Ended", L"held");
     }
     return static_cast<int>(simnb::GetDword(L"Recorder", tool + L".ExitCode", 0));

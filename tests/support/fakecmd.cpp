@@ -59,6 +59,10 @@ std::vector<FakePush> FakeCmdPushes() {
     return pushes;
 }
 
+size_t FakeCmdObserverAttaches() {
+    return simnb::GetLines(fakecmd::kComponent, fakecmd::kObserverAttaches).size();
+}
+
 HWND FakeCmdWindow(DWORD timeout_ms) {
     return WaitForWindow(std::wstring(fakecmd::kWindowTitlePrefix) + simnb::Instance(), fakecmd::kWindowClass,
                          timeout_ms);

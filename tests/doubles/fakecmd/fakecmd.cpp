@@ -304,7 +304,10 @@ void OVELCMD_DetachCmdMonitor(OVELCMD_CALLBACK enter, OVELCMD_CALLBACK exit) noe
     Remove(g_enter, enter);
     Remove(g_exit, exit);
 }
-void OVELCMD_AttachCmdObserver(OVELCMD_CALLBACK callback) noexcept { AddOnce(g_exit, callback); }
+void OVELCMD_AttachCmdObserver(OVELCMD_CALLBACK callback) noexcept {
+    simnb::AppendLine(fakecmd::kComponent, fakecmd::kObserverAttaches, std::to_wstring(::GetCurrentThreadId()));
+    AddOnce(g_exit, callback);
+}
 void OVELCMD_DetachCmdObserver(OVELCMD_CALLBACK callback) noexcept { Remove(g_exit, callback); }
 
 void OVELCMD_AttachXMLCmdMonitor(OVELCMD_XML_CALLBACK enter, OVELCMD_XML_CALLBACK exit) noexcept {

@@ -33,6 +33,8 @@ struct FakePush {
     std::vector<std::wstring> params;
 };
 std::vector<FakePush> FakeCmdPushes();
+// How often a command observer was attached (duplicates included).
+size_t FakeCmdObserverAttaches();
 
 // The fake module's notice window in a process of this test (it exists once
 // the module's OVELCMD_Init ran). Null on time-out.

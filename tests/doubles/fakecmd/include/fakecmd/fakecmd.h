@@ -10,6 +10,7 @@
 //   "Pushes"              lines one per push, tab-separated:
 //                               <thread id> <command name> <param 0> ...,
 //                               each parameter "v:<number>" or "s:<text>"
+//   "ObserverAttaches"    lines one per OVELCMD_AttachCmdObserver call
 // Commands without a "Cmd:" value do not exist (OVELCMD_GetCommand gives 0).
 //
 // OVELCMD_Init creates a hidden window of class kWindowClass, titled

@@ -4,6 +4,7 @@
 namespace fakecmd {
 inline constexpr wchar_t kComponent[] = L"FakeCmd";
 inline constexpr wchar_t kPushes[] = L"Pushes";
+inline constexpr wchar_t kObserverAttaches[] = L"ObserverAttaches";
 inline constexpr wchar_t kWindowClass[] = L"OvelFakeCmd";
 inline constexpr wchar_t kWindowTitlePrefix[] = L"OvelFakeCmd:";
 inline constexpr unsigned long kCopyXmlEnter = 1;
