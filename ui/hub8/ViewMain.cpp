@@ -4,6 +4,7 @@
 #include "ViewContents.h"
 #include "ViewMenuBarDlg.h"
 #include "hub_module.h"
+#include "pages/Contents_Sound.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -263,8 +264,9 @@ int CViewMain_FirstDlg::CreatePage(int id) {
         case 106: page = new CViewContents_Power(this, category, window); break;
         case 107: page = new CViewContents_Network(this, category, window); break;
         case 108: page = new CViewContents_Display(this, category, window); break;
+        case 109: page = new CViewContents_Sound(this, category); break;
         case 110: page = new CViewContents_Input(this, category, window); break;
-        default: return 0;  // the Sound page is not part of the module yet
+        default: return 0;
     }
     UINT templateId = 0;
     for (const Category& c : kCategories)

@@ -65,36 +65,6 @@ void FinishHotspotWait() {
     DetachMonitor();
 }
 
-struct SwitchJob {
-    OVELAPI_HANDLE command;
-    HMODULE module;  // held until the thread ends: the window may go first
-};
-
-// Pushes the start or stop command and ends; nothing of the page is used.
-DWORD WINAPI HotspotSwitchWorker(void* argument) {
-    std::unique_ptr<SwitchJob> job(static_cast<SwitchJob*>(argument));
-    OVELAPI_PushCommand(job->command);
-    HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
-}
-
-bool StartWorker(OVELAPI_HANDLE command) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&HotspotSwitchWorker),
-                         &module);
-    auto* job = new SwitchJob{command, module};
-    HANDLE thread = ::CreateThread(nullptr, 0, &HotspotSwitchWorker, job, 0, nullptr);
-    if (thread) {
-        ::CloseHandle(thread);
-        return true;
-    }
-    delete job;
-    if (module) ::FreeLibrary(module);
-    return false;
-}
-
 void PushSetting(int on) {
     if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdMobileAP::SetRegMobileAPSetting")) {
         OVELAPI_SetParamValue(command, 0, on);
@@ -384,5 +354,5 @@ void Controller_ContentsChild_NET_MobileAP::StartSwitchWorker(const wchar_t* nam
     if (!command) return;
     AttachMonitor();
     StartWaitPopup(kWaitLimitMs);
-    if (!StartWorker(command)) FinishHotspotWait();
+    if (!PushOnWorker(command)) FinishHotspotWait();
 }

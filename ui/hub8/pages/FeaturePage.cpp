@@ -1,12 +1,14 @@
 #include "pages/FeaturePage.h"
 
 #include "hub_utils.h"
+#include "pages/PagePainter.h"
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace feature_header {
 
@@ -34,62 +36,6 @@ constexpr UINT kHelpNormal = 8233, kHelpPressed = 8235, kHelpHover = 8234, kHelp
 constexpr UINT kDefaultNormal = 8209, kDefaultPressed = 8211, kDefaultHover = 8210, kDefaultDisabled = 8208;
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr float kDefaultCaptionBox = CViewContents_BaseDlg::kPageWidth - 114;
-
-// The page's GDI+ drawing context: high-quality interpolation, half pixel
-// offset, one near-aligned string format (right to left when the UI reads
-// so), fonts of the UI face (the generic sans serif when it is missing).
-class HeaderPainter {
-public:
-    explicit HeaderPainter(HDC dc) : m_graphics(dc) {
-        m_graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-        m_graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        m_format.SetAlignment(Gdiplus::StringAlignmentNear);
-        m_format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-        if (kit8::RightToLeftLayout()) m_format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
-    }
-
-    static std::unique_ptr<Gdiplus::Font> MakeFont(float size, int style) {
-        auto font = std::make_unique<Gdiplus::Font>(kit8::UiFontFace().c_str(), size, style, Gdiplus::UnitPixel);
-        if (font->GetLastStatus() != Gdiplus::Ok)
-            font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), size, style,
-                                                   Gdiplus::UnitPixel);
-        return font;
-    }
-
-    // The text's box in a layout box from (0, 0); 0 x 0 when measuring fails.
-    Gdiplus::RectF Measure(const CString& text, const Gdiplus::Font& font, float width, float height) {
-        Gdiplus::RectF box;
-        if (m_graphics.MeasureString(text.GetString(), text.GetLength(), &font, Gdiplus::RectF(0, 0, width, height),
-                                     &m_format, &box) != Gdiplus::Ok)
-            box = Gdiplus::RectF();
-        return box;
-    }
-
-    void Draw(const CString& text, const Gdiplus::Font& font, COLORREF argb, float x, float y,
-              const Gdiplus::RectF& measured) {
-        Gdiplus::SolidBrush ink{Gdiplus::Color(argb)};
-        m_graphics.DrawString(text.GetString(), text.GetLength(), &font,
-                              Gdiplus::RectF(x, y, measured.Width, measured.Height), &m_format, &ink);
-    }
-
-    void DrawImage(Gdiplus::Image* image, int x, int y, int w, int h) {
-        if (image) m_graphics.DrawImage(image, x, y, w, h);
-    }
-
-    // Stretched without the high-quality filter fading its ends into the
-    // transparent outside.
-    void DrawStretched(Gdiplus::Image* image, int x, int y, int w, int h) {
-        if (!image) return;
-        Gdiplus::ImageAttributes attributes;
-        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-        m_graphics.DrawImage(image, Gdiplus::Rect(x, y, w, h), 0, 0, static_cast<int>(image->GetWidth()),
-                             static_cast<int>(image->GetHeight()), Gdiplus::UnitPixel, &attributes);
-    }
-
-private:
-    Gdiplus::Graphics m_graphics;
-    Gdiplus::StringFormat m_format{0, LANG_NEUTRAL};
-};
 
 }  // namespace
 
@@ -153,7 +99,7 @@ void CViewContentsChild_FeatureDlg::DrawSection(CDC* dc, int id, int height, int
 float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, int pageWidth, bool withDescription) {
     const bool rtl = kit8::RightToLeftLayout() != 0;
     const int w = pageWidth;
-    HeaderPainter painter(dc->GetSafeHdc());
+    PagePainter painter(dc->GetSafeHdc());
 
     if (m_pIcon) {
         const int iw = static_cast<int>(m_pIcon->GetWidth()), ih = static_cast<int>(m_pIcon->GetHeight());
@@ -167,14 +113,14 @@ float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, i
 
     const CString title = LoadLanguageString(TitleKey());
     const TitleFace face = TitleFaceOf(title);
-    auto titleFont = HeaderPainter::MakeFont(face.size, Gdiplus::FontStyleRegular);
+    auto titleFont = PagePainter::MakeFont(face.size, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF titleBox = painter.Measure(title, *titleFont, 386, 140);
     const float titleX = rtl ? w - (kTitleX + titleBox.Width) : static_cast<float>(kTitleX);
     painter.Draw(title, *titleFont, kTitleColour, titleX, static_cast<float>(y + face.y), titleBox);
     if (!withDescription) return kDescriptionY;
 
     const CString description = LoadLanguageString(DescriptionKey());
-    auto textFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    auto textFont = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF descriptionBox =
         painter.Measure(description, *textFont, static_cast<float>(w - 37), static_cast<float>(height));
     const float descriptionX =
@@ -189,8 +135,8 @@ void CViewContentsChild_FeatureDlg::DrawOnOffLabels(CDC* dc, int height, float l
     // the other's place.
     const bool rtl = kit8::RightToLeftLayout() != 0;
     const int w = pageWidth;
-    HeaderPainter painter(dc->GetSafeHdc());
-    auto labelFont = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleBold);
+    PagePainter painter(dc->GetSafeHdc());
+    auto labelFont = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleBold);
     const float boxWidth = static_cast<float>(w - 37), boxHeight = static_cast<float>(height);
     const CString off = L"OFF", on = L"ON";
     const Gdiplus::RectF offBox = painter.Measure(off, *labelFont, boxWidth, boxHeight);
@@ -201,8 +147,8 @@ void CViewContentsChild_FeatureDlg::DrawOnOffLabels(CDC* dc, int height, float l
 
 float CViewContentsChild_FeatureDlg::DrawBoundedText(CDC* dc, const CString& text, COLORREF argb, int x, float y,
                                                      int boxWidth, int boxHeight, bool rightToLeft, int pageWidth) {
-    HeaderPainter painter(dc->GetSafeHdc());
-    auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    PagePainter painter(dc->GetSafeHdc());
+    auto font = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF box =
         painter.Measure(text, *font, static_cast<float>(boxWidth), static_cast<float>(boxHeight));
     painter.Draw(text, *font, argb, rightToLeft ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
@@ -211,23 +157,23 @@ float CViewContentsChild_FeatureDlg::DrawBoundedText(CDC* dc, const CString& tex
 
 Gdiplus::RectF CViewContentsChild_FeatureDlg::MeasureText(CDC* dc, const CString& text, float size, bool bold,
                                                           float boxWidth, float boxHeight) {
-    HeaderPainter painter(dc->GetSafeHdc());
-    auto font = HeaderPainter::MakeFont(size, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
+    PagePainter painter(dc->GetSafeHdc());
+    auto font = PagePainter::MakeFont(size, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
     return painter.Measure(text, *font, boxWidth, boxHeight);
 }
 
 void CViewContentsChild_FeatureDlg::DrawTextIn(CDC* dc, const CString& text, float size, bool bold, COLORREF argb,
                                                float x, float y, const Gdiplus::RectF& box) {
-    HeaderPainter painter(dc->GetSafeHdc());
-    auto font = HeaderPainter::MakeFont(size, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
+    PagePainter painter(dc->GetSafeHdc());
+    auto font = PagePainter::MakeFont(size, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
     painter.Draw(text, *font, argb, x, y, box);
 }
 
 void CViewContentsChild_FeatureDlg::DrawPlainText(CDC* dc, const CString& text, COLORREF argb, int x, float y,
                                                   int pageWidth) {
     const bool rtl = kit8::RightToLeftLayout() != 0;
-    HeaderPainter painter(dc->GetSafeHdc());
-    auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+    PagePainter painter(dc->GetSafeHdc());
+    auto font = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF box = painter.Measure(text, *font, 10000.0f, 10000.0f);
     painter.Draw(text, *font, argb, rtl ? pageWidth - (x + box.Width) : static_cast<float>(x), y, box);
 }
@@ -252,32 +198,41 @@ void CViewContentsChild_FeatureDlg::CreateHeaderButtons(PageSection section) {
         m_pHelp->m_crSelected = kWhite;
     m_pHelp->ShowWindow(SW_HIDE);
 
+    m_pDefault = MakeDefaultButton(this, m_look.defaultId, section, &m_nDefaultWidth);
+}
+
+std::unique_ptr<kit8::CEvoTextButton> feature_header::MakeDefaultButton(CWnd* parent, UINT id, PageSection section,
+                                                                       int* width) {
+    RECT client;
+    parent->GetClientRect(&client);
+    const int r = client.right - 1, y = section.y;
     const CString caption = LoadLanguageString(L"S_COMMON_BTN_DEFAULT");
+    int w = 95;
     {
         HDC screen = ::GetDC(nullptr);
         {
-            HeaderPainter painter(screen);
-            auto font = HeaderPainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
-            m_nDefaultWidth = DefaultButtonWidth(
+            PagePainter painter(screen);
+            auto font = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+            w = DefaultButtonWidth(
                 painter.Measure(caption, *font, kDefaultCaptionBox, static_cast<float>(section.height)).Width);
         }
         ::ReleaseDC(nullptr, screen);
     }
-    m_pDefault = std::make_unique<kit8::CEvoTextButton>();
-    m_pDefault->Create(nullptr, caption, WS_CHILD | WS_VISIBLE, RECT{r - 58 - m_nDefaultWidth, y + 13, r - 58, y + 39},
-                       this, m_look.defaultId);
-    m_pDefault->SetImages(kDefaultNormal, kDefaultPressed, kDefaultHover, kDefaultDisabled, kDefaultPressed);
+    if (width) *width = w;
+    auto button = std::make_unique<kit8::CEvoTextButton>();
+    button->Create(nullptr, caption, WS_CHILD | WS_VISIBLE, RECT{r - 58 - w, y + 13, r - 58, y + 39}, parent, id);
+    button->SetImages(kDefaultNormal, kDefaultPressed, kDefaultHover, kDefaultDisabled, kDefaultPressed);
     // The module's grey button faces are wider than the button: their ends
     // kept, the middle stretched.
-    m_pDefault->m_nDrawMode = kit8::CEvoButton::kThreePart;
-    m_pDefault->m_crNormal = m_pDefault->m_crPressed = m_pDefault->m_crHover = m_pDefault->m_crDisabled =
-        m_pDefault->m_crSelected = kWhite;
-    m_pDefault->m_nLayout = kit8::CEvoTextButton::kInBox;
-    m_pDefault->m_nAlign = 1;
-    m_pDefault->m_nLineAlign = 1;
-    m_pDefault->SetFont(kit8::UiFontFace(), GetUiFontSize(), TRUE);
-    m_pDefault->m_crTextNormal = m_pDefault->m_crTextPressed = m_pDefault->m_crTextHover =
-        m_pDefault->m_crTextDisabled = m_pDefault->m_crTextSelected = RGB(0, 0, 0);
+    button->m_nDrawMode = kit8::CEvoButton::kThreePart;
+    button->m_crNormal = button->m_crPressed = button->m_crHover = button->m_crDisabled = button->m_crSelected = kWhite;
+    button->m_nLayout = kit8::CEvoTextButton::kInBox;
+    button->m_nAlign = 1;
+    button->m_nLineAlign = 1;
+    button->SetFont(kit8::UiFontFace(), GetUiFontSize(), TRUE);
+    button->m_crTextNormal = button->m_crTextPressed = button->m_crTextHover = button->m_crTextDisabled =
+        button->m_crTextSelected = RGB(0, 0, 0);
+    return button;
 }
 
 void CViewContentsChild_FeatureDlg::LayoutSection(PageSection section) {
@@ -339,6 +294,38 @@ void Controller_ContentsChild_Feature::ShowHelp(UINT helpId) {
     if (!command) return;
     OVELAPI_SetParamString(command, 0, path.GetString());
     OVELAPI_PushCommand(command);
+}
+
+namespace {
+
+struct PushJob {
+    OVELAPI_HANDLE command;
+    HMODULE module;  // held until the thread ends: the window may go first
+};
+
+DWORD WINAPI PushWorker(void* argument) {
+    std::unique_ptr<PushJob> job(static_cast<PushJob*>(argument));
+    OVELAPI_PushCommand(job->command);
+    HMODULE module = job->module;
+    job.reset();
+    if (module) ::FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+}  // namespace
+
+bool Controller_ContentsChild_Feature::PushOnWorker(uint32_t command) {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PushWorker), &module);
+    auto* job = new PushJob{command, module};
+    HANDLE thread = ::CreateThread(nullptr, 0, &PushWorker, job, 0, nullptr);
+    if (thread) {
+        ::CloseHandle(thread);
+        return true;
+    }
+    delete job;
+    if (module) ::FreeLibrary(module);
+    return false;
 }
 
 void Controller_ContentsChild_Feature::NotifyGated(const char* gate) {

@@ -12,6 +12,7 @@
 #include <ovelbase/View.h>
 #include <ovelmfc/gdiplus.h>
 
+#include <cstdint>
 #include <memory>
 
 // What one switch page puts in its header section and under which ids.
@@ -59,6 +60,8 @@ int DefaultButtonWidth(float captionWidth);
 // The right edge the header's buttons keep: the client width less 1, the
 // content edge 475 on a narrower client.
 int ButtonEdge(int clientWidth);
+// A page's standard "Default" button for a section; its width in `width`.
+std::unique_ptr<kit8::CEvoTextButton> MakeDefaultButton(CWnd* parent, UINT id, PageSection section, int* width);
 }  // namespace feature_header
 
 class CViewContentsChild_FeatureDlg : public CViewContentsChild_BaseDlg, public View {
@@ -141,6 +144,10 @@ public:
     static bool Push(const wchar_t* name);
     // The help file of the user's language at the topic of the id.
     static void ShowHelp(UINT helpId);
+    // Pushes the command (a handle of OVELAPI_GetCommand) on a thread of its
+    // own that touches nothing else and keeps the module loaded until it
+    // ends; whether the thread started.
+    static bool PushOnWorker(uint32_t command);
 
 protected:
     int Key(const char* key) const { return GetModel()->GetValue(key); }

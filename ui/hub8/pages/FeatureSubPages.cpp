@@ -12,6 +12,7 @@
 #include "pages/ContentsChild_GEN_Silent.h"
 #include "pages/ContentsChild_GEN_UAC.h"
 #include "pages/ContentsChild_IN_TouchPad.h"
+#include "pages/ContentsChild_IN_TouchScreen.h"
 #include "pages/ContentsChild_NET_Airplane.h"
 #include "pages/ContentsChild_NET_MobileAP.h"
 #include "pages/ContentsChild_NET_Wifi.h"
@@ -47,6 +48,7 @@ CViewContentsChild_BaseDlg* MakeFeatureSubPage(int number, CWnd* parent, Model* 
     case 25: return new CViewContentsChild_DP_MultiDisplay(parent, categoryModel);
     case 26: return new CViewContentsChild_DP_DPI(parent, categoryModel);
     case 28: return new CViewContentsChild_IN_TouchPad(parent, categoryModel);
+    case 29: return new CViewContentsChild_IN_TouchScreen(parent, categoryModel);
     case 30: return new CViewContentsChild_IN_kPen(parent, categoryModel);
     default: return nullptr;
     }

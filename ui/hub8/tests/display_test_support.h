@@ -64,6 +64,19 @@ inline void Click(HWND control) {
     Pump();
 }
 
+// A child's rectangle in its parent's client area as the screen shows it
+// (left to right even in a mirrored parent).
+inline RECT ScreenPlace(HWND parent, HWND child) {
+    RECT outer, inner;
+    ::GetWindowRect(parent, &outer);
+    ::GetWindowRect(child, &inner);
+    POINT origin = {0, 0};
+    ::ClientToScreen(parent, &origin);
+    const int left = (::GetWindowLongW(parent, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ? outer.left : origin.x;
+    ::OffsetRect(&inner, -left, -origin.y);
+    return inner;
+}
+
 inline bool Visible(const CWnd* control) { return control && ::IsWindowVisible(control->GetSafeHwnd()); }
 
 }  // namespace display_test
