@@ -22,9 +22,10 @@ wine_env_init() {
   export WINEPREFIX="$OVEL_PREFIX_WIN7"
   export WINEDEBUG=-all
   # Stand-ins of system DLLs that Wine only stubs are loaded from the suite's
-  # folder or system32 in place of Wine's own; so is the recorder copied over
-  # Wine's own shutdown.exe (which would end the prefix's programs).
-  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe=n,b"
+  # folder or system32 in place of Wine's own; so are the recorder copies over
+  # Wine's own shutdown.exe (which would end the prefix's programs) and
+  # icacls.exe.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe,icacls.exe=n,b"
   export WINEARCH=win64
 }
 
