@@ -88,13 +88,14 @@ REG
 # Done once per prefix, after the stand-ins are first staged; every step is
 # idempotent.
 _wine_prefix_devices() {
-  local prefix=$1 marker="$1/.ovel-devices-5"
+  local prefix=$1 marker="$1/.ovel-devices-6"
   local sys32='C:\windows\system32'
   [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
   [ -f "$marker" ] && return 0
   _wine_in() { WINEPREFIX="$prefix" "$WINE64" "$@" </dev/null >/dev/null 2>&1; }
   local clsid dll
   for clsid in '{77A1C827-FCD2-4689-8915-9D613CC5FA3E}=sensorsapi.dll' \
+               '{0C15D503-D017-47CE-9016-7B3F978721CC}=PortableDeviceTypes.dll' \
                '{BDFEE05B-4418-11DD-90ED-001C257CCFF1}=wwanapi.dll' \
                '{DD06A84F-83BD-4D01-8AB9-2389FEA0869E}=wlanapi.dll' \
                '{5C63C1AD-3956-4FF8-8486-40034758315B}=netshell.dll'; do
