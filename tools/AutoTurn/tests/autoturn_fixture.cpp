@@ -87,6 +87,8 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
 AutoTurnProcess::~AutoTurnProcess() { Kill(); }
 
 bool AutoTurnProcess::Start(const std::wstring& arguments) {
+    // A run left behind would make this one the second copy.
+    Kill();
     const std::wstring program = testsupport::SuiteDir() + L"AutoTurn.exe";
     std::wstring line = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};

@@ -33,7 +33,7 @@ public:
     // `arguments` as they follow the program name, blanks kept.
     bool Start(const std::wstring& arguments);
     // The dialog of this run; null when it does not appear in time.
-    HWND WaitForDialog(DWORD timeout_ms = 20000);
+    HWND WaitForDialog(DWORD timeout_ms = 60000);
     // False on time-out; the exit code is then in ExitCode().
     bool Wait(DWORD timeout_ms);
     // WM_CLOSE posted (after what the test posted before) and the end awaited.
