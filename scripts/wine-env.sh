@@ -22,9 +22,10 @@ wine_env_init() {
   export WINEPREFIX="$OVEL_PREFIX_WIN7"
   export WINEDEBUG=-all
   # Stand-ins of system DLLs that Wine only stubs are loaded from the suite's
-  # folder or system32 in place of Wine's own; so is the recorder copied over
-  # Wine's own shutdown.exe (which would end the prefix's programs).
-  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe=n,b"
+  # folder or system32 in place of Wine's own; so are the recorder copies over
+  # Wine's own shutdown.exe (which would end the prefix's programs) and
+  # icacls.exe.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe,icacls.exe=n,b"
   export WINEARCH=win64
 }
 
@@ -95,6 +96,7 @@ _wine_prefix_devices() {
   _wine_in() { WINEPREFIX="$prefix" "$WINE64" "$@" </dev/null >/dev/null 2>&1; }
   local clsid dll
   for clsid in '{77A1C827-FCD2-4689-8915-9D613CC5FA3E}=sensorsapi.dll' \
+               '{0C15D503-D017-47CE-9016-7B3F978721CC}=PortableDeviceTypes.dll' \
                '{BDFEE05B-4418-11DD-90ED-001C257CCFF1}=wwanapi.dll' \
                '{DD06A84F-83BD-4D01-8AB9-2389FEA0869E}=wlanapi.dll' \
                '{5C63C1AD-3956-4FF8-8486-40034758315B}=netshell.dll'; do

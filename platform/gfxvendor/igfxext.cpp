@@ -2,12 +2,17 @@
 // the attachable devices are the topology's outputs, one device id per
 // display kind; active-device requests switch the topology.
 // Component "IntelComponent": Calls, Absent (creation refused),
-// <Call>Results (HRESULTs; see gfxsim.h).
+// <Call>Results (HRESULTs; see gfxsim.h); HiddenDisplays (DWORD: bit n-1
+// set, "\\.\DisplayN" enumerates no device); LastConfiguration (binary:
+// the last record SetConfiguration was given).
+// The object answers two interface ids with one method table: the display
+// engine's and the rotation program's.
 #include "com_server.h"
 #include "gfxsim.h"
 
 #include <ovel/class_factory.h>
 #include <ovelcmd/display/gfx_interfaces.h>
+#include <simnb/state.h>
 
 #include <olectl.h>
 
@@ -20,6 +25,8 @@ namespace {
 using namespace ovelcmd::display::gfx;
 
 constexpr wchar_t kComponent[] = L"IntelComponent";
+// {f932c038-6484-45ca-8fa1-7c8c279f7aee}: the id the rotation program asks for.
+constexpr IID kRotationIid = {0xf932c038, 0x6484, 0x45ca, {0x8f, 0xa1, 0x7c, 0x8c, 0x27, 0x9f, 0x7a, 0xee}};
 // {5d8a3c21-6f0b-4e7a-9c31-2b4f7e9a0d15}
 constexpr CLSID kClsid = {0x5d8a3c21, 0x6f0b, 0x4e7a, {0x9c, 0x31, 0x2b, 0x4f, 0x7e, 0x9a, 0x0d, 0x15}};
 constexpr ULONG kIdOfKind[gfxsim::kKinds] = {0x4070400, 0x1010100, 0x2090200, 0x3030300, 0x3030b00, 0, 0x30e0300};
@@ -61,7 +68,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kIntelGraphicsIid)) return E_NOINTERFACE;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kIntelGraphicsIid) && !IsEqualIID(iid, kRotationIid))
+            return E_NOINTERFACE;
         *out = static_cast<IIntelGraphics*>(this);
         AddRef();
         return S_OK;
@@ -100,6 +108,7 @@ public:
         swprintf(line, 96, L"SetConfiguration 0x%lx flags=0x%lx orientation=%lu", Word(record, 4),
                  Word(record, kIntelInfoFlags), Word(record, kIntelInfoOrientation));
         gfxsim::Record(kComponent, line);
+        simnb::SetBinary(kComponent, L"LastConfiguration", record, size);
         const int kind = KindOfId(Word(record, 4));
         for (const gfxsim::Output& o : gfxsim::Outputs()) {
             if (kind < 0 || o.kind != kind || !o.active) continue;
@@ -136,6 +145,7 @@ public:
         if (!display || !id || !type || !status) return E_POINTER;
         const size_t length = wcslen(display);
         const UINT32 source = length && display[length - 1] == L'2' ? 1 : 0;
+        if (simnb::GetDword(kComponent, L"HiddenDisplays", 0) & (1u << source)) return E_FAIL;
         std::vector<gfxsim::Output> outputs = gfxsim::Outputs();
         if (index >= outputs.size()) return E_FAIL;
         const gfxsim::Output& o = outputs[index];

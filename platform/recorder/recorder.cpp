@@ -1,5 +1,5 @@
 // Stand-in for Windows tools the suite runs (bcdedit, powercfg, shutdown,
-// DevCon, DisplaySwitch): one program copied under each tool's name. It
+// DevCon, DisplaySwitch, icacls): one program copied under each tool's name. It
 // records its arguments in the simulated notebook and exits 0 (or the exit
 // code the test gives it).
 //

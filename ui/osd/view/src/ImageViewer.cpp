@@ -109,8 +109,8 @@ void ImageViewerImp::InitViewer(HWND window) {
     for (auto& slot : m_Slots) slot.reset();
     m_pMainImage.reset();
     m_pWaitImage.reset();
-    m_pHotkeyImage = osdview::LoadPictureFile(L"ofxHK.dll");
-    m_pLevelImage = osdview::LoadPictureFile(L"ofxHKLevel.dll");
+    m_pHotkeyImage = osdview::LoadPictureFile(hotkey_file_.c_str());
+    m_pLevelImage = osdview::LoadPictureFile(level_file_.c_str());
     m_pRadioPositions.reset();
 }
 
@@ -136,8 +136,8 @@ int ImageViewerImp::PlaceCentered(int kind) {
     const int screen_h = ::GetSystemMetrics(SM_CYSCREEN);
     ::ShowWindow(m_hWnd, SW_HIDE);
     const int x = screen_w / 2 - m_nBaseWidth / 2;
-    int y = screen_h / 2 - m_nBaseHeight / 2 + 70;
-    if (build_ == osdview::OsdBuild::kWindows7) {
+    int y = screen_h / 2 - m_nBaseHeight / 2 + (centred_offsets_ ? 70 : 0);
+    if (centred_offsets_ && build_ == osdview::OsdBuild::kWindows7) {
         if (kind == 2) y = screen_h / 2 - m_nBaseHeight / 2 + 63;
         if (kind == 11) y = screen_h / 2 - 30;
     }

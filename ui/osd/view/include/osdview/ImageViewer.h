@@ -60,6 +60,15 @@ public:
     static Gdiplus::Bitmap* LoadImageFile(const wchar_t* path);
 
     void SetBuild(osdview::OsdBuild build) { build_ = build; }
+    // The hot-key and level picture files InitViewer loads (paths or bare
+    // names); by default the OSD's own from the current folder.
+    void SetPictureFiles(std::wstring hotkey, std::wstring level) {
+        hotkey_file_ = std::move(hotkey);
+        level_file_ = std::move(level);
+    }
+    // Off: PlaceCentered centres the window on the screen exactly, without
+    // the OSD's offsets below the middle.
+    void SetCentredOffsets(bool on) { centred_offsets_ = on; }
     HWND GetWindow() const { return m_hWnd; }
     int PictureWidth() const { return m_nPicWidth; }
     int PictureHeight() const { return m_nPicHeight; }
@@ -113,6 +122,9 @@ protected:
     POINT m_SecondPositions[7] = {{0, 32}};
     POINT m_ThirdPositions[kRowLength] = {};
     osdview::OsdBuild build_ = osdview::OsdBuild::kWindows7;
+    std::wstring hotkey_file_ = L"ofxHK.dll";
+    std::wstring level_file_ = L"ofxHKLevel.dll";
+    bool centred_offsets_ = true;
 };
 
 // In force before the first OSD: does nothing.
