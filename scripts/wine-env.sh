@@ -89,7 +89,7 @@ REG
 # Done once per prefix, after the stand-ins are first staged; every step is
 # idempotent.
 _wine_prefix_devices() {
-  local prefix=$1 marker="$1/.ovel-devices-6"
+  local prefix=$1 marker="$1/.ovel-devices-7"
   local sys32='C:\windows\system32'
   [ -f "$prefix/drive_c/windows/system32/simsvc.exe" ] || return 0
   [ -f "$marker" ] && return 0
