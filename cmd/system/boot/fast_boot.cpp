@@ -34,19 +34,12 @@ constexpr wchar_t kChosenOptionValue[] = L"HiberOff_ChosenOption";
 constexpr GUID kButtonSubgroup = {0x4f971e89, 0xeebd, 0x4455, {0xa8, 0xde, 0x9e, 0x59, 0x04, 0x0e, 0x73, 0x47}};
 constexpr GUID kPowerButtonAction = {0x7648efa3, 0xdd9c, 0x4e3e, {0xb5, 0x66, 0x50, 0xf9, 0x29, 0x38, 0x62, 0x80}};
 
-void WriteSetting(const wchar_t* name, int value) {
-    WriteUserRegistryValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, kUserValueNumber, std::to_wstring(value),
-                           sizeof(DWORD));
-}
-
-int ReadSetting(const wchar_t* name) {
-    const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, kUserValueNumber);
-    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
-}
-
+// The fast boot and shutdown-prompt values are shared with the 32-bit boot
+// tools, so they live in the 32-bit registry view.
 int ReadDword(const wchar_t* name, int missing) {
     ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, KEY_READ | KEY_WOW64_32KEY, key.put()) !=
+        ERROR_SUCCESS)
         return missing;
     DWORD value = 0, size = sizeof value, type = 0;
     if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
@@ -57,12 +50,15 @@ int ReadDword(const wchar_t* name, int missing) {
 
 void WriteDword(const wchar_t* name, int value) {
     ovel::UniqueRegKey key;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_WRITE | KEY_WOW64_32KEY, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return;
     const DWORD word = static_cast<DWORD>(value);
     ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), sizeof word);
 }
+
+void WriteSetting(const wchar_t* name, int value) { WriteDword(name, value); }
+int ReadSetting(const wchar_t* name) { return ReadDword(name, 0); }
 
 void TellFastBootDialog(WPARAM on) {
     if (HWND dialog = ::FindWindowW(nullptr, kFastBootWindowTitle))

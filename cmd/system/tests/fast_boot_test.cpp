@@ -36,14 +36,18 @@ namespace {
 
 const wchar_t* const kValues[] = {L"FastBiosMode", L"FastWinAni", L"HiberOff_NotAsk", L"HiberOff_ChosenOption"};
 
+// Shared with the 32-bit boot tools: the 32-bit view.
 std::optional<DWORD> Setting(const wchar_t* name) {
-    return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name);
+    return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, KEY_WOW64_32KEY);
 }
 void PutSetting(const wchar_t* name, DWORD value) {
-    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, value);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, value, KEY_WOW64_32KEY);
 }
 void ClearSettings() {
-    for (const wchar_t* name : kValues) testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name);
+    for (const wchar_t* name : kValues) {
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, KEY_WOW64_32KEY);
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name);
+    }
 }
 
 void SetBios(const wchar_t* name, DWORD value) { simnb::SetDword(L"Bios", name, value); }

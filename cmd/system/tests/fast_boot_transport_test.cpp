@@ -34,11 +34,15 @@ using startuptest::Values;
 
 const wchar_t* const kValues[] = {L"FastBiosMode", L"FastWinAni", L"HiberOff_NotAsk", L"HiberOff_ChosenOption"};
 
+// Shared with the 32-bit boot tools: the 32-bit view.
 std::optional<DWORD> Setting(const wchar_t* name) {
-    return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name);
+    return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, KEY_WOW64_32KEY);
 }
 void ClearSettings() {
-    for (const wchar_t* name : kValues) testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name);
+    for (const wchar_t* name : kValues) {
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, KEY_WOW64_32KEY);
+        testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name);
+    }
 }
 
 // The fast boot dialog on the server's desktop, on a thread of its own that
@@ -164,7 +168,7 @@ TEST(FastBootTransport, RefusedBiosAndFailedBcdeditStoreNothing) {
     simnb::SetDword(L"Recorder", L"bcdedit.exe.ExitCode", 0);
     EXPECT_EQ(session.Run({L"get:CmdFastBoot::OnSetFastWinAniMode", L"int:0=1", L"push"}),
               "get CmdFastBoot::OnSetFastWinAniMode 1\npush 0\n");
-    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, L"FastBiosMode", 2);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, L"FastBiosMode", 2, KEY_WOW64_32KEY);
     EXPECT_EQ(session.Run(Information()), InformationOutput(1, 2, 2, 1));
 }
 
