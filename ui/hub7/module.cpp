@@ -8,6 +8,8 @@
 #include "View_MSDlg.h"
 #include "View_PMDlg.h"
 #include "View_SNDDlg.h"
+#include "View_WNETDlg.h"
+#include "View_WPDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
@@ -38,6 +40,8 @@ public:
         SetPageViewMaker(View_SNDDlg::kPageId, &MakeSoundPageView);
         SetPageViewMaker(View_MSDlg::kPageId, &MakeGameModePageView);
         SetPageViewMaker(View_PMDlg::kPageId, &MakePowerPageView);
+        SetPageViewMaker(View_WNETDlg::kPageId, &MakeWiredPageView);
+        SetPageViewMaker(View_WPDlg::kPageId, &MakeWallpaperPageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;

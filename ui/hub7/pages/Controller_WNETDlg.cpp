@@ -1,0 +1,359 @@
+#include "Controller_WNETDlg.h"
+
+#include "View_WNETDlg.h"
+#include "SettingsHubDlg.h"
+#include "hub_module.h"
+#include "hub_utils.h"
+
+#include <ovelapi/ovelapi.h>
+#include <ovelmfc/handoff.h>
+#include <widgets/list_ctrl.h>
+#include <widgets/text_buttons.h>
+
+#include <cwchar>
+#include <memory>
+
+namespace {
+
+// The transport's reply mapping is 64 KiB: no result text is longer.
+constexpr size_t kResultTextCapacity = 65536;
+
+constexpr char kMode[] = "WIREDNET_STATIC_STATUS";
+constexpr char kSetStatus[] = "WIREDNET_SET_STATUS";
+constexpr char kWired[] = "WN_WIRED";
+constexpr char kName[] = "WIREDNET_IPINFO_PROFILENAME";
+constexpr char kKey[] = "WIREDNET_IPINFO_PROFILEKEY";
+// GetCurrentIPInfo's results 0 to 5, in result order.
+constexpr const char* kAddressKeys[6] = {"WIREDNET_IPINFO_DHCPENABLED", "WIREDNET_IPINFO_IPADDRESS",
+                                         "WIREDNET_IPINFO_SUBNETMASK",  "WIREDNET_IPINFO_GATEWAY",
+                                         "WIREDNET_IPINFO_PRIMARYDNS",  "WIREDNET_IPINFO_ALTERNATEDNS"};
+
+int LeadingNumber(const std::wstring& text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        if (value < 0x7FFFFFFF) value = value * 10 + (text[i] - L'0');
+    return static_cast<int>(negative ? -value : value);
+}
+
+template <size_t N>
+void CopyCut(wchar_t (&field)[N], const std::wstring& value) {
+    const size_t n = value.size() < N - 1 ? value.size() : N - 1;
+    std::wmemcpy(field, value.data(), n);
+    field[n] = L'\0';
+}
+
+std::wstring ReadResultText(OVELAPI_HANDLE command, int index) {
+    std::wstring buffer(kResultTextCapacity, L'\0');
+    OVELAPI_GetResultString(command, index, &buffer[0], static_cast<int>(buffer.size()));
+    buffer.resize(std::wcslen(buffer.c_str()));
+    return buffer;
+}
+
+OVELAPI_HANDLE Push(const wchar_t* name) {
+    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
+    if (command) OVELAPI_PushCommand(command);
+    return command;
+}
+
+std::vector<WiredProfileEntry> ReadProfileList() {
+    const OVELAPI_HANDLE command = Push(L"CmdWiredNetwork::GetProfileList");
+    if (!command) return {};
+    return ParseWiredProfileList(ReadResultText(command, 0));
+}
+
+// What a worker gets: copies only. The module stays loaded until the
+// thread ends, as the window may go first.
+struct ApplyJob {
+    HWND page;
+    bool dhcp;
+    std::wstring profileName;
+    HMODULE module;
+};
+
+// The controller of a page window, found again at the hand-off.
+Controller_WNETDlg* ControllerOf(HWND page) {
+    auto* view = dynamic_cast<View_WNETDlg*>(CWnd::FromHandlePermanent(page));
+    return view ? dynamic_cast<Controller_WNETDlg*>(view->GetController()) : nullptr;
+}
+
+DWORD WINAPI ApplyWorker(void* argument) {
+    std::unique_ptr<ApplyJob> job(static_cast<ApplyJob*>(argument));
+    int result = Controller_WNETDlg::kMissingApply;
+    if (const OVELAPI_HANDLE command =
+            OVELAPI_GetCommand(job->dhcp ? L"CmdWiredNetwork::OnDHCP" : L"CmdWiredNetwork::OnStatic")) {
+        if (!job->dhcp) OVELAPI_SetParamString(command, 0, job->profileName.c_str());
+        OVELAPI_PushCommand(command);
+        result = OVELAPI_GetResultValue(command, 0);
+    }
+    const HWND page = job->page;
+    const bool dhcp = job->dhcp;
+    ovelmfc::RunOnWindowThread(page, [page, dhcp, result] {
+        if (Controller_WNETDlg* controller = ControllerOf(page)) controller->OnApplyDone(dhcp, result);
+    });
+    const HMODULE module = job->module;
+    job.reset();
+    if (module) ::FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<WiredProfileEntry> ParseWiredProfileList(const std::wstring& text) {
+    std::vector<WiredProfileEntry> entries;
+    size_t start = 0;
+    for (size_t end; (end = text.find(L'|', start)) != std::wstring::npos; start = end + 1) {
+        // The record's "|" ends its last field as "/" ends the others.
+        const std::wstring record = text.substr(start, end - start) + L'/';
+        WiredProfileEntry entry;
+        ProfileStr& p = entry.Profile;
+        size_t at = 0;
+        for (int field = 0;; ++field) {
+            const size_t stop = record.find(L'/', at);
+            if (stop == std::wstring::npos) break;
+            const std::wstring value = record.substr(at, stop - at);
+            switch (field) {
+                case 0: p.ProfileKey = LeadingNumber(value); break;
+                case 1: CopyCut(p.ProfileName, value); break;
+                case 2: CopyCut(p.IPInfo.IPAddress, value); break;
+                case 3: entry.CurrentUse = LeadingNumber(value); break;
+                case 4: entry.Activated = LeadingNumber(value); break;
+                case 5: CopyCut(p.IPInfo.DHCPEnabled, value); break;
+                case 6: CopyCut(p.IPInfo.SubnetMask, value); break;
+                case 7: CopyCut(p.IPInfo.Gateway, value); break;
+                case 8: CopyCut(p.IPInfo.PrimaryDNS, value); break;
+                case 9: CopyCut(p.IPInfo.AlternateDNS, value); break;
+                default: break;
+            }
+            at = stop + 1;
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+Controller_WNETDlg::Controller_WNETDlg(View_WNETDlg* view) : Controller(view), m_pPage(view) {}
+
+Controller_WNETDlg::~Controller_WNETDlg() {
+    StopTimer();
+    if (Model* model = GetModel()) model->Clear();
+}
+
+int Controller_WNETDlg::Key(const char* key) const {
+    int value = 0;
+    if (const Model* model = GetModel()) model->getValue(key, value);
+    return value;
+}
+
+void Controller_WNETDlg::Set(const char* key, int value) {
+    if (Model* model = GetModel()) model->SetValue(key, value);
+}
+
+LRESULT Controller_WNETDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM) {
+    switch (code) {
+        case WM_INITDIALOG:
+            Initialise();
+            Set("WNET_INITIALIZE", 1);
+            break;
+        case PageViewFrame::kShown:
+            if (wParam == 1) Activate();
+            break;
+        case PageViewFrame::kButtonClick:
+            switch (wParam) {
+                case View_WNETDlg::kAddButton: AddProfile(); break;
+                case View_WNETDlg::kEditButton: EditProfile(); break;
+                case View_WNETDlg::kDeleteButton: DeleteProfile(); break;
+                case View_WNETDlg::kConnectButton: ApplySelectedProfile(); break;
+                case View_WNETDlg::kHelpButton: ShowHelp(); break;
+                default: break;
+            }
+            break;
+        case View_WNETDlg::kModeRadio:
+            if (wParam == 0 || wParam == 1) SwitchMode(wParam);
+            break;
+        case View_WNETDlg::kListDoubleClick: ApplySelectedProfile(); break;
+        default: break;
+    }
+    return 0;
+}
+
+void Controller_WNETDlg::Initialise() {
+    Set(kWired, 1);
+    if (Key(kWired) == 1) ReadMode();
+    m_pPage->m_Sections.clear();
+    if (Key(kWired) == 1) m_pPage->AddSection(View_WNETDlg::kSection, View_WNETDlg::kSectionHeight);
+    int height = CViewContents_BaseDlg::kFirstSectionY;
+    for (const SectionEntry& s : m_pPage->m_Sections) height += s.height + CViewContents_BaseDlg::kSectionGap;
+    m_pPage->m_nVContentsSize = height;
+    m_pPage->CreateSections();
+    Set(kSetStatus, -1);
+}
+
+void Controller_WNETDlg::Activate() {
+    if (Key(kWired) != 1) return;
+    ReadMode();
+    RefreshControls(1);
+    LoadCurrentIPInfo();
+}
+
+void Controller_WNETDlg::ReadMode() {
+    const OVELAPI_HANDLE command = Push(L"CmdWiredNetwork::GetInformaion");
+    Set(kMode, command ? OVELAPI_GetResultValue(command, 0) : 0);
+}
+
+void Controller_WNETDlg::LoadCurrentIPInfo() {
+    Model* model = GetModel();
+    const OVELAPI_HANDLE command = Push(L"CmdWiredNetwork::GetCurrentIPInfo");
+    for (int i = 0; i < 6; ++i)
+        model->SetStringW(kAddressKeys[i], command ? ReadResultText(command, i).c_str() : L"");
+    model->SetValue(kKey, 0);
+    model->SetStringW(kName, L"");
+}
+
+void Controller_WNETDlg::RefreshControls(int marks) {
+    const BOOL enable = Key(kMode) != 0 ? TRUE : FALSE;
+    for (UINT id = View_WNETDlg::kAddButton; id <= View_WNETDlg::kConnectButton; ++id)
+        if (CEvoTextButton* button = m_pPage->Button(id))
+            if (button->m_hWnd) button->EnableWindow(enable);
+    if (CEvoListCtrl* list = m_pPage->List())
+        if (list->m_hWnd) list->EnableWindow(enable);
+    m_pPage->SetAddressMode(Key(kMode));
+    RefreshProfileList(marks);
+}
+
+void Controller_WNETDlg::RefreshProfileList(int marks) {
+    if (CEvoListCtrl* list = m_pPage->List()) list->DeleteAllItems();
+    const std::vector<WiredProfileEntry> entries = ReadProfileList();
+    if (entries.empty()) {
+        m_pPage->ShowNoProfileText();
+        return;
+    }
+    for (const WiredProfileEntry& entry : entries)
+        m_pPage->AddProfileRow(entry.Profile, marks == 1 && entry.CurrentUse == 1, entry.Activated == 1);
+}
+
+int Controller_WNETDlg::SelectedRow() const {
+    const CEvoListCtrl* list = m_pPage->List();
+    return list ? list->m_nSelectedRow : -1;
+}
+
+void Controller_WNETDlg::PickSelectedProfile() {
+    const std::vector<WiredProfileEntry> entries = ReadProfileList();
+    const int row = SelectedRow();
+    if (row < 0 || row >= static_cast<int>(entries.size())) return;
+    const ProfileStr& p = entries[static_cast<size_t>(row)].Profile;
+    Model* model = GetModel();
+    model->SetValue(kKey, p.ProfileKey);
+    model->SetStringW(kName, p.ProfileName);
+    const wchar_t* values[6] = {p.IPInfo.DHCPEnabled, p.IPInfo.IPAddress,  p.IPInfo.SubnetMask,
+                                p.IPInfo.Gateway,     p.IPInfo.PrimaryDNS, p.IPInfo.AlternateDNS};
+    for (int i = 0; i < 6; ++i) model->SetStringW(kAddressKeys[i], values[i]);
+}
+
+void Controller_WNETDlg::SwitchMode(WPARAM mode) {
+    if (mode == 0) {
+        Set(kMode, 0);
+        StartApply(true);
+        return;
+    }
+    Set(kMode, 1);
+    RefreshControls(0);
+}
+
+void Controller_WNETDlg::ApplySelectedProfile() {
+    Set(kMode, 1);
+    if (SelectedRow() < 0) {
+        ShowWarningPopup(LoadLanguageString(L"S_WIRED_INPUT_POPUP_DESC3"));
+        return;
+    }
+    PickSelectedProfile();
+    StartApply(false);
+}
+
+bool Controller_WNETDlg::StartApply(bool dhcp) {
+    if (SettingsHubDlg* main = CurrentMainDialog())
+        if (!main->WaitPopup()) main->CreateWaitPopup();
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ApplyWorker), &module);
+    auto* job = new ApplyJob{m_pPage->GetSafeHwnd(), dhcp, dhcp ? std::wstring() : GetModel()->GetStringW(kName),
+                             module};
+    if (HANDLE thread = ::CreateThread(nullptr, 0, &ApplyWorker, job, 0, nullptr)) {
+        ::CloseHandle(thread);
+        return true;
+    }
+    delete job;
+    if (module) ::FreeLibrary(module);
+    return false;
+}
+
+void Controller_WNETDlg::OnApplyDone(bool dhcp, int result) {
+    // The pause after the command, then the close timer and the report.
+    m_nPendingResult = result;
+    m_Phase = kPausing;
+    StartTimer(dhcp ? kDhcpPause : kStaticPause);
+}
+
+void Controller_WNETDlg::OnTimer() {
+    if (m_Phase == kPausing) {
+        m_Phase = kClosing;
+        StartTimer(kClosePeriod);
+        Set(kSetStatus, m_nPendingResult);
+        m_bReporting = true;
+        if (Model* model = GetModel()) model->Notify();
+        m_bReporting = false;
+        Set(kSetStatus, -1);
+        return;
+    }
+    m_Phase = kIdle;
+    StopTimer();
+    CloseWaitPopup();
+}
+
+void Controller_WNETDlg::OnModelUpdate(Subject*) {
+    // Only an apply's report: the engine answers a failure with -1 too, so
+    // the report is known by its flag, not by the status value.
+    if (!m_bReporting) return;
+    if (Key(kSetStatus) != 0) {
+        Set(kMode, Key(kMode) == 0 ? 1 : 0);
+        ShowWarningPopup(LoadLanguageString(L"S_WIRED_INPUT_POPUP_DESC2"));
+    }
+    RefreshControls(Key(kMode));
+    Set(kSetStatus, -1);
+}
+
+void Controller_WNETDlg::AddProfile() {
+    LoadCurrentIPInfo();
+    if (m_pPage->RunAddProfilePopup() == 1) RefreshControls(1);
+}
+
+void Controller_WNETDlg::EditProfile() {
+    if (SelectedRow() < 0) {
+        ShowWarningPopup(LoadLanguageString(L"S_WIRED_INPUT_POPUP_EDIT1"));
+        return;
+    }
+    PickSelectedProfile();
+    if (m_pPage->RunEditProfilePopup() == 1) RefreshControls(1);
+}
+
+void Controller_WNETDlg::DeleteProfile() {
+    if (SelectedRow() < 0) {
+        ShowWarningPopup(LoadLanguageString(L"S_WIRED_INPUT_POPUP_DEL1"));
+        return;
+    }
+    if (ShowMessagePopup(LoadLanguageString(L"S_WIRED_INPUT_POPUP_DEL2")) != 1) return;
+    PickSelectedProfile();
+    const OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdWiredNetwork::OnDeleteProfile");
+    if (!command) return;
+    OVELAPI_SetParamString(command, 0, GetModel()->GetStringW(kName).c_str());
+    OVELAPI_PushCommand(command);
+    RefreshControls(1);
+}
+
+void Controller_WNETDlg::ShowHelp() {
+    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
+        OVELAPI_SetParamString(help, 0, BuildHelpPath(View_WNETDlg::kPageId));
+        OVELAPI_PushCommand(help);
+    }
+}
