@@ -8,6 +8,8 @@
 #include "View_MSDlg.h"
 #include "View_PMDlg.h"
 #include "View_SNDDlg.h"
+#include "View_WLNETDTDlg.h"
+#include "View_WLNETDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
@@ -38,6 +40,9 @@ public:
         SetPageViewMaker(View_SNDDlg::kPageId, &MakeSoundPageView);
         SetPageViewMaker(View_MSDlg::kPageId, &MakeGameModePageView);
         SetPageViewMaker(View_PMDlg::kPageId, &MakePowerPageView);
+        SetPageViewMaker(View_WLNETDlg::kPageId, &MakeWirelessPageView);
+        SetPageViewMaker(View_WLNETDTDlg::kCreatedAs, &MakeDesktopWirelessPageView);
+        SetPageViewMaker(View_WLNETWWANOnlyDlg::kCreatedAs, &MakeModemOnlyPageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;
