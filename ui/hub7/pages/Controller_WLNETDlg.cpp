@@ -364,7 +364,8 @@ void Controller_WLNETDlg::RefreshWifiList() {
         s->SetCheck(Key("WIRELESSLAN_SATATUS") == 1 ? 1 : 0);
     if (const OVELAPI_HANDLE command = Push(L"CmdWirelessNetwork::GetWIFIList")) {
         std::wstring buffer(kReplyCapacity, L'\0');
-        if (OVELAPI_GetResultString(command, 0, buffer.data(), static_cast<int>(buffer.size())) == 1) {
+        // A read that gives nothing keeps the last list.
+        if (OVELAPI_GetResultString(command, 0, buffer.data(), static_cast<int>(buffer.size())) != 0) {
             buffer.resize(std::wcslen(buffer.c_str()));
             m_wifiList = ParseWifiList(buffer);
         }

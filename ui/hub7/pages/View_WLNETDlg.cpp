@@ -340,7 +340,7 @@ void View_WLNETDlg::ShowWifiList(View_WLNETDlg* view, std::vector<WifiNetworkEnt
             cell.level = e.SignalQuality;
             list->SetItem(1, row, cell);
             wchar_t text[512];
-            std::swprintf(text, 512, L"%s", e.SSID.c_str());
+            std::swprintf(text, 512, L"%ls", e.SSID.c_str());
             cell.text = text;
             list->SetItem(2, row, cell);
             cell.check = e.IsOpen() ? 0 : 1;
