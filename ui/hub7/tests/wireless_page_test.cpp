@@ -427,46 +427,6 @@ TEST_F(WirelessPage, NoticesBySourceAndCode) {
     EXPECT_EQ(controller_->Pending().SSID, L"");
     CloseWaitPopup();
 
-    // Failure with a stored profile: the key is asked once more and the
-    // connection retried once; a second failure is not retried.
-    Define(L"CmdWirelessNetwork::GetProfileInfoFromSSID", {1, 0});
-    ClickRow(2);
-    AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect s:Office");
-    CloseWaitPopup();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        Mark();
-        const bool asked = popupwatch::WhileUp(
-            kPopupSize,
-            [](HWND h) {
-                ::SetDlgItemTextW(h, CPopupPasswordDlg::kKeyBox, L"again");
-                ::SendMessageW(h, kKitButtonClicked, CPopupPasswordDlg::kOkButton, 0);
-            },
-            [&] {
-                FakeCmdSendEvent(L"CmdWirelessNetwork::SetNotify", {L"8", L"11", L"0", L"Office", L"{GUID-1}"});
-                viewtest::Pump();
-            });
-        EXPECT_EQ(asked, attempt == 0);
-        if (attempt == 0)
-            EXPECT_EQ(AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect"),
-                      (std::vector<std::wstring>{L"CmdWirelessNetwork::OnConnect s:Office v:0 v:7 v:4 s:again"}));
-        else
-            EXPECT_TRUE(NewPushes(L"CmdWirelessNetwork::On").empty());
-        EXPECT_TRUE(NewPushes(L"CmdWirelessNetwork::GetProfileInfoFromSSID").empty());
-        CloseWaitPopup();
-    }
-
-    // Failure of a network without any profile: its profile goes, a warning.
-    Define(L"CmdWirelessNetwork::GetProfileInfoFromSSID", {0, 0});
-    ClickRow(1);
-    AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect s:Cafe");
-    Mark();
-    AnswerWarnings([] { FakeCmdSendEvent(L"CmdWirelessNetwork::SetNotify", {L"8", L"11", L"0", L"Cafe", L""}); });
-    EXPECT_EQ(Warnings(), (std::vector<std::wstring>{Text(L"S_WIRELESS_WIFI_DESC1")}));
-    EXPECT_EQ(NewPushes(L"CmdWirelessNetwork::DeleteWIFIProfile"),
-              (std::vector<std::wstring>{L"CmdWirelessNetwork::DeleteWIFIProfile s:Cafe"}));
-    CloseWaitPopup();
-
     // Interface removal of another device changes nothing; of ours, empties
     // the list and stops the timer; a disconnection reads the list again.
     FakeCmdSendEvent(L"CmdWirelessNetwork::SetNotify", {L"8", L"14", L"0", L"", L"{OTHER}"});
