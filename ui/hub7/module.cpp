@@ -10,6 +10,8 @@
 #include "View_SNDDlg.h"
 #include "View_WNETDlg.h"
 #include "View_WPDlg.h"
+#include "View_WLNETDTDlg.h"
+#include "View_WLNETDlg.h"
 #include "View_Root.h"
 #include "hub_module.h"
 #include "hub_utils.h"
@@ -42,6 +44,9 @@ public:
         SetPageViewMaker(View_PMDlg::kPageId, &MakePowerPageView);
         SetPageViewMaker(View_WNETDlg::kPageId, &MakeWiredPageView);
         SetPageViewMaker(View_WPDlg::kPageId, &MakeWallpaperPageView);
+        SetPageViewMaker(View_WLNETDlg::kPageId, &MakeWirelessPageView);
+        SetPageViewMaker(View_WLNETDTDlg::kCreatedAs, &MakeDesktopWirelessPageView);
+        SetPageViewMaker(View_WLNETWWANOnlyDlg::kCreatedAs, &MakeModemOnlyPageView);
         // Relative paths of the module start at the host program's folder.
         ::SetCurrentDirectoryW(ovelmfc::HostProgramFolder() + L"\\");
         return TRUE;
