@@ -46,6 +46,13 @@ void WriteNumber(const wchar_t* name, int value) noexcept {
                            0);
 }
 
+// HwFeat's own copy of the level, under the current user of this process.
+void WriteLibraryLevel(int level) noexcept {
+    const DWORD value = static_cast<DWORD>(level);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKeyboardBacklightKey, L"KBD_backlit_Level", REG_DWORD, &value,
+                      sizeof value);
+}
+
 void TellKeyboardProgram(UINT message, int value) noexcept {
     if (HWND program = ::FindWindowW(nullptr, kKeyboardProgramTitle))
         ::PostMessageW(program, message, kKeyboardProgramTag, static_cast<LPARAM>(value));
@@ -102,6 +109,10 @@ void InitKeyboardBacklight() noexcept { InitKeyboardBacklight(EngineKeyboardBack
 void SetKeyboardBacklightLevel(int level) noexcept {
     WriteNumber(L"KBD_backlit_Auto", level != 0 ? 1 : 0);
     WriteNumber(L"KBD_backlit_Level", level);
+    // HwFeat switches the backlight on at the level stored under this
+    // process's user, not at the one it is passed: store the new one there
+    // first, or the BIOS gets a stale level (0 for a user who never had one).
+    WriteLibraryLevel(level);
     ::SetKeyboardBacklitLevel(level, 1);
     TellKeyboardProgram(kWmKeyboardLevel, level);
 }

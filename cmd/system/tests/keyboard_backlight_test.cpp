@@ -81,18 +81,24 @@ TEST_F(KeyboardBacklightTest, LightSensorKeyIsSeenAtStartUp) {
 
 TEST_F(KeyboardBacklightTest, LevelIsStoredAppliedAndAnnounced) {
     TestWindow program(ovelcmd::kKeyboardProgramTitle);
-    SetUserKeyboardLevel(5);  // the level HwFeat applies when the backlight is on
+    SetUserKeyboardLevel(5);  // a stale level of HwFeat's, which it applies when switching on
     SetBios(L"KeyboardBacklightLevel", 2);
+    auto userLevel = [] {
+        return testsupport::RegGetDword(HKEY_CURRENT_USER, ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_Level");
+    };
 
     Push(L"CmdKeyBoardBacklit::OnSetBrightnessLevel", {0, 0});
     EXPECT_EQ(KeyboardValue(L"KBD_backlit_Auto"), 0u);
     EXPECT_EQ(KeyboardValue(L"KBD_backlit_Level"), 0u);
     EXPECT_EQ(BiosLevel(), 0u);
+    EXPECT_EQ(userLevel(), 0u);
 
+    // The level asked for reaches the BIOS: HwFeat's copy is stored first.
     Push(L"CmdKeyBoardBacklit::OnSetBrightnessLevel", {3, 0});
     EXPECT_EQ(KeyboardValue(L"KBD_backlit_Auto"), 1u);
     EXPECT_EQ(KeyboardValue(L"KBD_backlit_Level"), 3u);
-    EXPECT_EQ(BiosLevel(), 5u);
+    EXPECT_EQ(BiosLevel(), 3u);
+    EXPECT_EQ(userLevel(), 3u);
     // HwFeat saves its own automatic flag (save = 1).
     EXPECT_EQ(testsupport::RegGetDword(HKEY_CURRENT_USER, ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_Auto"), 1u);
 

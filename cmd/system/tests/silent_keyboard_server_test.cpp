@@ -169,7 +169,8 @@ TEST(SilentKeyboardServerTest, PushedCommandsSwitchTheNotebookAndTellTheSuiteWin
         EXPECT_EQ(session.Run({L"get:CmdKeyBoardBacklit::OnSetBrightnessLevel", L"int:0=3", L"int:1=1", L"push"}),
                   "get CmdKeyBoardBacklit::OnSetBrightnessLevel 1\npush 0\n");
         EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_Level"), 3u);
-        EXPECT_EQ(simnb::GetDword(L"Bios", L"KeyboardBacklightLevel", 0), 5u);
+        // The level asked for, not HwFeat's stale one.
+        EXPECT_EQ(simnb::GetDword(L"Bios", L"KeyboardBacklightLevel", 0), 3u);
         EXPECT_TRUE(windows.WaitFor(L"Settings", 0x8B1, 0x4B, 1));
         EXPECT_TRUE(windows.WaitFor(L"Restivo_VYN", 0x4C9, 9997, 3));
         EXPECT_EQ(session.Run({L"get:CmdKeyBoardBacklit::GetInformation", L"push", L"rint:0", L"rint:1", L"rint:2"}),

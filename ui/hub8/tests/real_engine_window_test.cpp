@@ -15,9 +15,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,11 @@ constexpr int kPowerTabs[] = {133, 134, 135, 136};  // plan, eco, battery life e
 constexpr int kSilentTab = 126, kSilentSwitch = 170, kSilentAuto = 167, kSilentLow = 168, kSilentOff = 169;
 constexpr int kUsbTab = 136, kUsbSwitch = 155;
 constexpr int kBatteryTab = 135, kBatterySwitch = 228;
+constexpr int kKeyboardTab = 125, kKeyboardLevel = 164;
+constexpr int kExpressCacheTab = 130, kExpressCacheSwitch = 156, kRapidStartTab = 131, kRapidStartSwitch = 157;
+constexpr int kTouchpadTab = 147, kTouchpadSwitch = 176;
+constexpr int kPopupCancel = 154;
+constexpr wchar_t kKeyboardKey[] = L"Software\\Korvane\\pdlcore\\VynKeyboardBacklit";
 
 // The visible descendant of `top` with this control id, or null.
 HWND Descendant(HWND top, int id) {
@@ -89,6 +96,82 @@ int Shown(HWND sw) {
     if (GreyUpTo(shot.At(13, 13), 0x9A) && !Blue(shot.At(13, 13))) return 0;
     return -1;
 }
+
+// A visible top-level window of process `pid` other than the settings
+// window holding a visible control `id`: that control, or null.
+HWND PopupControl(DWORD pid, int id) {
+    struct Walk {
+        DWORD pid;
+        int id;
+        HWND found;
+    } walk{pid, id, nullptr};
+    ::EnumWindows(
+        [](HWND top, LPARAM data) -> BOOL {
+            auto* w = reinterpret_cast<Walk*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(top, &owner);
+            if (owner != w->pid || !::IsWindowVisible(top) || top == ::FindWindowW(nullptr, kSettingsWindow))
+                return TRUE;
+            w->found = Descendant(top, w->id);
+            return w->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    return walk.found;
+}
+
+// The BIOS calls recorded since the last clearing.
+std::vector<std::wstring> BiosCalls() { return simnb::GetLines(L"Bios", L"Calls"); }
+bool Called(const std::wstring& call) {
+    for (const std::wstring& line : BiosCalls())
+        if (line == call) return true;
+    return false;
+}
+
+// The centre of a slider's thumb as drawn: above the track only the thumb
+// has ink (-1: none seen).
+int ThumbCentre(HWND slider) {
+    const testsupport::ClientPixels shot = testsupport::CaptureClient(slider);
+    int first = -1, last = -1;
+    for (int x = 0; x < shot.width; ++x)
+        if (shot.At(x, 4) != RGB(0xFF, 0xFF, 0xFF)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
+// A drag by mouse messages: pointer over the control, pressed at `fromX`,
+// moved to `toX`, released.
+void Drag(HWND control, int fromX, int toX, int y) {
+    ::PostMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(fromX, y));
+    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+    ::PostMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, y));
+    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
+}
+
+// A registry value of the prefix set for one test and put back after it.
+class ScopedDword {
+public:
+    ScopedDword(HKEY root, std::wstring key, std::wstring name, DWORD value, REGSAM view = KEY_WOW64_64KEY)
+        : root_(root), key_(std::move(key)), name_(std::move(name)), view_(view),
+          before_(testsupport::RegGetDword(root_, key_, name_, view_)) {
+        testsupport::RegSetDword(root_, key_, name_, value, view_);
+    }
+    ~ScopedDword() {
+        if (before_)
+            testsupport::RegSetDword(root_, key_, name_, *before_, view_);
+        else
+            testsupport::RegDeleteValue(root_, key_, name_, view_);
+    }
+    ScopedDword(const ScopedDword&) = delete;
+    ScopedDword& operator=(const ScopedDword&) = delete;
+
+private:
+    HKEY root_;
+    std::wstring key_, name_;
+    REGSAM view_;
+    std::optional<DWORD> before_;
+};
 
 // The main program on the session's desktop, with the server behind it.
 class Hub8WithRealEngine : public ::testing::Test {
@@ -333,6 +416,160 @@ TEST_F(Hub8WithRealEngine, BatteryLifeExtenderPageChangesTheNotebook) {
     }
 
     testsupport::SaveScreenshot(window, L"hub8_real_engine_battery");
+    CloseByEngine(session);
+}
+
+// A BIOS with the keyboard backlight (highest level 8, so nine slider
+// positions): levels chosen by dragging the slider's thumb reach the BIOS.
+TEST_F(Hub8WithRealEngine, KeyboardLevelsChosenOnTheSliderReachTheBios) {
+    testsupport::ScopedSimInstance machine(L"hub8-engine-keyboard");
+    simnb::SetDword(L"Bios", L"FeatureFlags", 0);
+    simnb::SetDword(L"Bios", L"KeyboardBacklightState", 1);
+    simnb::SetDword(L"Bios", L"KeyboardBacklightMaxLevel", 8);
+    simnb::SetDword(L"Bios", L"KeyboardBacklightLevel", 5);
+    // The engine's stored level 5, no idle turn-off; the backlight on.
+    const ScopedDword level(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_Level", 5);
+    const ScopedDword idle(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_idle", 0);
+    const ScopedDword automatic(HKEY_CURRENT_USER, kKeyboardKey, L"KBD_backlit_Auto", 1);
+    // The hardware library's own stored level, left from an earlier day.
+    const ScopedDword userLevel(HKEY_CURRENT_USER, kKeyboardKey, L"KBD_backlit_Level", 0);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    HWND window = Open(session);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    // Nine positions over the track of 278 from x 10: 34 apart, the last
+    // taking the remainder too.
+    HWND slider = ShowTab(window, kGeneral, kKeyboardTab, kKeyboardLevel);
+    ASSERT_NE(slider, nullptr) << "no keyboard level slider";
+    int centre = -1;
+    EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((centre = ThumbCentre(slider)) - (10 + 5 * 34)) <= 2; },
+                                     10000))
+        << "thumb at " << centre;
+    simnb::DeleteValue(L"Bios", L"Calls");
+    const struct {
+        int toX;
+        DWORD level;
+        int shownAt;
+    } drags[] = {{297, 8, 10 + 8 * 34 + 6}, {10 + 3 * 34, 3, 10 + 3 * 34}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.level);
+        centre = ThumbCentre(slider);
+        Drag(slider, centre, d.toX, 13);
+        wchar_t request[16];
+        std::swprintf(request, std::size(request), L"78: 82 %02X", static_cast<unsigned>(d.level));
+        // The engine's idle dimming sends levels of its own: the request is
+        // looked for among the calls, not read from the level.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Called(request); }, 20000))
+            << "no BIOS request for the level; calls " << ::testing::PrintToString(BiosCalls());
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"KeyboardBacklightLevel") == d.level; }, 10000))
+            << "BIOS level " << Bios(L"KeyboardBacklightLevel");
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_Level"), d.level);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((centre = ThumbCentre(slider)) - d.shownAt) <= 2; },
+                                         10000))
+            << "thumb at " << centre;
+    }
+    testsupport::SaveScreenshot(window, L"hub8_real_engine_keyboard");
+    CloseByEngine(session);
+}
+
+// Boot on Windows 8 with the disk cache installed and the FFSR tool (a
+// recorder, with the model file that marks an SSD cache) on a BIOS that has
+// FFSR: the Express Cache switch stores its choice; Rapid Start switched on
+// runs the tool and asks for a restart, which Cancel declines.
+TEST_F(Hub8WithRealEngine, ExpressCacheAndRapidStartChangeTheNotebook) {
+    testsupport::ScopedSimInstance machine(L"hub8-engine-boot");
+    constexpr wchar_t kCacheKey[] = L"Software\\Korvane\\settingshub";
+    constexpr wchar_t kFfsrKey[] = L"Software\\Korvane\\FFSR";
+    const ScopedDword support(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_Support", 1, KEY_WOW64_32KEY);
+    const ScopedDword cacheOn(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_CacheON", 0, KEY_WOW64_32KEY);
+    simnb::SetDword(L"Bios", L"FfsrAvailable", 1);
+    simnb::SetDword(L"Bios", L"Ffsr", 0);
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"hub8 ffsr " + std::to_wstring(::GetCurrentProcessId());
+    // The tool and its path are prefix-wide: they go however the test ends.
+    struct Tool {
+        std::wstring folder, tool, ini;
+        ~Tool() {
+            testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\FFSR");
+            ::DeleteFileW(tool.c_str());
+            ::DeleteFileW(ini.c_str());
+            ::RemoveDirectoryW(folder.c_str());
+        }
+    } tool{folder, folder + L"\\FFSRTool.exe", folder + L"\\ModelEnvironment.ini"};
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW((testsupport::SuiteDir() + L"DevCon.exe").c_str(), tool.tool.c_str(), FALSE));
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"ModelEnvironment", L"IsECSSD", L"1", tool.ini.c_str()));
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_LOCAL_MACHINE, kFfsrKey, L"FFSRPath", tool.tool));
+    TransportLog log;
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    HWND window = Open(session);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    // Express Cache on and off by clicks at the switch's halves.
+    HWND cache = ShowTab(window, kBoot, kExpressCacheTab, kExpressCacheSwitch);
+    ASSERT_NE(cache, nullptr) << "no Express Cache switch";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(cache) == 0; }, 10000)) << "shown " << Shown(cache);
+    for (DWORD state : {1u, 0u}) {
+        SCOPED_TRACE(state);
+        testsupport::ClickAt(cache, state ? 40 : 10, 13);
+        EXPECT_TRUE(testsupport::WaitFor(
+            [&] {
+                return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_CacheON",
+                                                KEY_WOW64_32KEY) == state;
+            },
+            20000));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(cache) == static_cast<int>(state); }, 10000))
+            << "shown " << Shown(cache);
+    }
+
+    // Rapid Start: on runs the tool; the restart question, declined, pushes
+    // no reboot and leaves the switch on.
+    HWND rapid = ShowTab(window, kBoot, kRapidStartTab, kRapidStartSwitch);
+    ASSERT_NE(rapid, nullptr) << "no Rapid Start switch";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(rapid) == 0; }, 10000)) << "shown " << Shown(rapid);
+    testsupport::ClickAt(rapid, 40, 13);
+    HWND cancel = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (cancel = PopupControl(main_.Pid(), kPopupCancel)) != nullptr; },
+                                     30000))
+        << "no restart question";
+    EXPECT_EQ(simnb::GetLines(L"Recorder", L"ffsrtool.exe"), std::vector<std::wstring>{L"/on"});
+    testsupport::SaveScreenshot(::GetAncestor(cancel, GA_ROOT), L"hub8_real_engine_rapid_start_question");
+    testsupport::ClickAt(cancel, 20, 10);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !::IsWindow(cancel) || !::IsWindowVisible(cancel); }, 10000));
+    ::Sleep(1000);
+    EXPECT_EQ(TransportLog::Text().find("CmdSystemEventHander::SystemReboot"), std::string::npos)
+        << "a reboot pushed";
+    EXPECT_TRUE(simnb::GetLines(L"Recorder", L"shutdown.exe").empty());
+    EXPECT_EQ(Shown(rapid), 1);
+    CloseByEngine(session);
+}
+
+// Input on a BIOS touchpad (no toggle program): the switch reads and sets
+// the BIOS state.
+TEST_F(Hub8WithRealEngine, TouchpadPageSwitchesTheBiosTouchpad) {
+    testsupport::ScopedSimInstance machine(L"hub8-engine-touchpad");
+    simnb::SetDword(L"Bios", L"Touchpad", 1);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    HWND window = Open(session);
+    ASSERT_NE(window, nullptr) << "no settings window";
+    HWND touchpad = ShowTab(window, kInput, kTouchpadTab, kTouchpadSwitch);
+    ASSERT_NE(touchpad, nullptr) << "no touchpad switch";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(touchpad) == 1; }, 10000)) << "shown " << Shown(touchpad);
+    for (int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        simnb::DeleteValue(L"Bios", L"Calls");
+        testsupport::ClickAt(touchpad, state ? 40 : 10, 13);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"Touchpad") == static_cast<DWORD>(state); }, 20000))
+            << "BIOS value " << Bios(L"Touchpad");
+        EXPECT_TRUE(Called(state ? L"30: 01" : L"30:")) << ::testing::PrintToString(BiosCalls());
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(touchpad) == state; }, 10000))
+            << "shown " << Shown(touchpad);
+    }
+    testsupport::SaveScreenshot(window, L"hub8_real_engine_touchpad");
     CloseByEngine(session);
 }
 
