@@ -147,9 +147,16 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "setupapi"="builtin"
+"netapi32"="builtin"
 
 [HKEY_CURRENT_USER\Software\Wine\AppDefaults\DockChime.exe\DllOverrides]
 "setupapi"="native,builtin"
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\OvelSettingsCmdServer.exe\DllOverrides]
+"netapi32"="native,builtin"
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\netapi32_standin_tests.exe\DllOverrides]
+"netapi32"="native,builtin"
 REG
   WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
   rm -f "$reg"

@@ -6,6 +6,7 @@
 #include <simnb/state.h>
 
 #include <testsupport/process.h>
+#include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
 #include <testsupport/window.h>
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -279,6 +281,159 @@ int EngineValue(cmdtest::RealEngineSession& session, const wchar_t* command, int
 
 void SetEngineValue(cmdtest::RealEngineSession& session, const wchar_t* command, int value) {
     session.Run({std::wstring(L"get:") + command, L"int:0=" + std::to_wstring(value), L"push"});
+}
+
+// The FFSR tool installed in a folder of its own (a recorder copy whose runs
+// the simulated notebook keeps); the path is prefix-wide, so it goes however
+// the test ends.
+struct InstalledFfsrTool {
+    static constexpr wchar_t kKey[] = L"Software\\Korvane\\FFSR";
+    InstalledFfsrTool() {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"ffsr tool " + std::to_wstring(::GetCurrentProcessId());
+        tool = folder + L"\\FFSRTool.exe";
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        installed = ::CopyFileW((testsupport::SuiteDir() + L"DevCon.exe").c_str(), tool.c_str(), FALSE) &&
+                    testsupport::RegSetString(HKEY_LOCAL_MACHINE, kKey, L"FFSRPath", tool);
+    }
+    ~InstalledFfsrTool() {
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kKey);
+        ::DeleteFileW(tool.c_str());
+        ::RemoveDirectoryW(folder.c_str());
+    }
+    // The switches it was run with, in order.
+    static std::wstring Runs() {
+        std::wstring text;
+        for (const std::wstring& line : simnb::GetLines(L"Recorder", L"ffsrtool.exe")) text += line + L";";
+        return text;
+    }
+    std::wstring folder, tool;
+    bool installed = false;
+};
+
+// The shown message popup of the process (the one with OK and Cancel), or
+// null.
+HWND FindMessagePopup(DWORD pid) {
+    HWND popup = FindPopup(pid);
+    return popup && FindControl(popup, 200029) ? popup : nullptr;
+}
+
+// Opens the page of this menu button in the shown settings window; the
+// control `id` of the page once it is there, or null.
+HWND OpenPageFromMenu(HWND window, int menuId, int id) {
+    HWND menuButton = nullptr;
+    if (!testsupport::WaitFor([&] { return (menuButton = FindControl(window, menuId)) != nullptr; }, 20000))
+        return nullptr;
+    HWND control = nullptr;
+    testsupport::WaitFor(
+        [&] {
+            ::SendMessageW(::GetParent(menuButton), 0x468, menuId, 0);
+            control = FindControl(window, id);
+            return control && ::IsWindowVisible(::GetParent(control));
+        },
+        30000);
+    return control;
+}
+
+// An administrator's window: the fast boot page's fast start rows and the
+// general page's FFSR switch change the simulated notebook through the
+// server; the restart question after FFSR is answered Cancel.
+TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebook) {
+    testsupport::ScopedSimInstance machine(L"hub7-engine-fast");
+    simnb::SetDword(L"Accounts", cmdtransport::CurrentUserName() + L".Privilege", 2);
+    simnb::SetDword(L"Bios", L"FeatureFlags", 0);
+    simnb::SetDword(L"Bios", L"FastStart", 0);
+    simnb::SetDword(L"Bios", L"FfsrAvailable", 1);
+    simnb::SetDword(L"Bios", L"Ffsr", 0);
+    constexpr wchar_t kFastStartKey[] = L"Software\\Korvane\\SettingsHub\\FastStart";
+    constexpr wchar_t kExplorerKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+    // The machine's fast start choice and the user's Start menu button go
+    // back as they were.
+    struct FastStartCleanup {
+        const wchar_t* key;
+        const wchar_t* explorer;
+        std::optional<DWORD> button;
+        ~FastStartCleanup() {
+            testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
+            if (button) testsupport::RegSetDword(HKEY_CURRENT_USER, explorer, L"Start_PowerButtonAction", *button);
+            else testsupport::RegDeleteValue(HKEY_CURRENT_USER, explorer, L"Start_PowerButtonAction");
+        }
+    } fastStart{kFastStartKey, kExplorerKey,
+                testsupport::RegGetDword(HKEY_CURRENT_USER, kExplorerKey, L"Start_PowerButtonAction")};
+    InstalledFfsrTool ffsr;
+    ASSERT_TRUE(ffsr.installed);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    ASSERT_EQ(EngineValue(session, L"CmdGetUserPermissionLevel", 0), 2) << "the account's privilege";
+
+    testsupport::Process main;
+    testsupport::ProcessOptions options;
+    options.working_dir = testsupport::SuiteDir();
+    ASSERT_TRUE(main.Start(testsupport::SuiteDir() + L"OvelSettings.exe", {L"/s"}, session.Desktop().Options(options)));
+    HWND mainDialog = testsupport::WaitForWindow(kMainDialog, {}, 60000);
+    ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
+    ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
+              "get CmdSettingsHub::ShowDialog 1\npush 0\n");
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    ASSERT_NE(window, nullptr) << "no settings window";
+
+    // The fast boot page from its menu button (offered to administrators).
+    HWND fastStartOn = OpenPageFromMenu(window, 1024, 210024);
+    ASSERT_NE(fastStartOn, nullptr) << "no fast start row";
+    HWND page = ::GetParent(fastStartOn);
+    const struct {
+        int row;
+        int state;
+    } rows[] = {{210024, 1}, {210025, 0}, {210024, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        ::SendMessageW(page, 0x468, r.row, 0);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"FastStart") == static_cast<DWORD>(r.state); }, 20000))
+            << "BIOS value " << Bios(L"FastStart");
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kFastStartKey, L"FastStartMode"),
+                  std::optional<DWORD>(static_cast<DWORD>(r.state)));
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_CURRENT_USER, kExplorerKey, L"Start_PowerButtonAction"),
+                  std::optional<DWORD>(r.state == 1 ? 16u : 2u))
+            << "the Start menu's power button: sleep or shut down";
+    }
+    // The page as drawn: the fast boot section's advanced bar.
+    const auto barDrawn = [](const testsupport::ClientPixels& shot) {
+        const COLORREF c = shot.At(200, 39 + 236 + 20);
+        return std::abs(GetRValue(c) - 0xEB) <= 8 && std::abs(GetGValue(c) - 0xEB) <= 8 &&
+               std::abs(GetBValue(c) - 0xEB) <= 8;
+    };
+    EXPECT_TRUE(barDrawn(testsupport::CaptureClientWhen(page, barDrawn, 10000))) << "the fast boot page not drawn";
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_fast_boot");
+
+    // FFSR on and off from the general page: the server runs the tool; the
+    // restart question that follows is cancelled.
+    HWND ffsrSwitch = OpenPageFromMenu(window, 1011, 300017);
+    testsupport::SaveScreenshot(window, L"hub7_real_engine_general_admin");
+    ASSERT_NE(ffsrSwitch, nullptr) << "no FFSR switch";
+    page = ::GetParent(ffsrSwitch);
+    const DWORD pid = main.Pid();
+    const struct {
+        int state;
+        const wchar_t* runs;
+    } switches[] = {{1, L"/on;"}, {0, L"/on;/off;"}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.state);
+        ::PostMessageW(page, 0x465, 300017, s.state);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return InstalledFfsrTool::Runs() == s.runs; }, 20000))
+            << "runs " << testing::PrintToString(InstalledFfsrTool::Runs());
+        HWND question = nullptr;
+        ASSERT_TRUE(testsupport::WaitFor([&] { return (question = FindMessagePopup(pid)) != nullptr; }, 20000))
+            << "no restart question";
+        ::SendMessageW(question, 0x468, 200029, 0);  // Cancel
+        EXPECT_TRUE(testsupport::WaitFor([&] { return FindMessagePopup(pid) == nullptr; }, 20000));
+    }
+    EXPECT_TRUE(::IsWindow(mainDialog)) << "the main program goes on";
+
+    EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
+    if (!main.Wait(20000)) main.Kill();
 }
 
 // The power page of the window in the main program on the simulated power
