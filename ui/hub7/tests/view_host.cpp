@@ -23,9 +23,10 @@ void Pump() {
     MSG msg;
     for (int idle = 0; idle < 3; ++idle) {
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            idle = 0;
-            // Timers the controls set for real are not part of these tests.
+            // Timers the controls set for real are not part of these tests;
+            // a short one would otherwise keep the pump from ever idling.
             if (msg.message == WM_TIMER) continue;
+            idle = 0;
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }

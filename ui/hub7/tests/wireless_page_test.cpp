@@ -2,7 +2,8 @@
 // API bound to the fake command module: the list text, sections by machine,
 // the network rows, connecting (open, secured, cancelled, same SSID, refused
 // key), the engine's Wi-Fi notices, the keep boxes and radios, the hotspot
-// popup's checks, and the desktop and 3G-only pages.
+// popup's checks, the desktop and 3G-only pages, and the pages and the two
+// popups as drawn.
 #include "Controller_WLNETDTDlg.h"
 #include "Controller_WLNETDlg.h"
 #include "PopupWirelessDlg.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -109,27 +111,47 @@ std::vector<std::wstring> AwaitPushes(size_t mark, const std::wstring& prefix) {
     return got;
 }
 
-// Answers every warning popup that comes up while `action` runs with its OK
-// button; the texts of the warnings shown, in order.
-std::vector<std::wstring>& Warnings() {
-    static std::vector<std::wstring> texts;
-    return texts;
+// Answers the framed popups that come up while `action` runs: a warning
+// with its OK button, a Wi-Fi key popup with `key` typed and OK (Cancel when
+// `key` is empty). The texts of the warnings shown, in order, and the number
+// of key popups.
+struct Answered {
+    std::wstring key;
+    std::vector<std::wstring> warnings;
+    int keyPopups = 0;
+};
+
+Answered& Answers() {
+    static Answered answered;
+    return answered;
 }
 
-void AnswerWarnings(const std::function<void()>& action) {
-    Warnings().clear();
+std::vector<std::wstring>& Warnings() { return Answers().warnings; }
+
+void AnswerPopups(const std::wstring& key, const std::function<void()>& action) {
+    Answers() = Answered{key, {}, 0};
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
         ::EnumThreadWindows(
             ::GetCurrentThreadId(),
             [](HWND h, LPARAM) -> BOOL {
+                if (!::IsWindowVisible(h)) return TRUE;
                 CWnd* w = CWnd::FromHandlePermanent(h);
-                auto* warning = dynamic_cast<CPopupConfirmDlg*>(w);
-                if (!warning || !::IsWindowVisible(h)) return TRUE;
-                std::wstring text;
-                warning->GetModel()->getValue("WARNING_DESC", text);
-                Warnings().push_back(text);
-                ::SendMessageW(h, kKitButtonClicked, kConfirmOkButton, 0);
-                return FALSE;
+                if (auto* warning = dynamic_cast<CPopupConfirmDlg*>(w)) {
+                    std::wstring text;
+                    warning->GetModel()->getValue("WARNING_DESC", text);
+                    Warnings().push_back(text);
+                    ::SendMessageW(h, kKitButtonClicked, kConfirmOkButton, 0);
+                    return FALSE;
+                }
+                if (dynamic_cast<CPopupPasswordDlg*>(w)) {
+                    ++Answers().keyPopups;
+                    const std::wstring typed = Answers().key;
+                    ::SetDlgItemTextW(h, CPopupPasswordDlg::kKeyBox, typed.c_str());
+                    ::SendMessageW(h, kKitButtonClicked,
+                                   typed.empty() ? CPopupPasswordDlg::kCancelButton : CPopupPasswordDlg::kOkButton, 0);
+                    return FALSE;
+                }
+                return TRUE;
             },
             0);
     });
@@ -137,7 +159,52 @@ void AnswerWarnings(const std::function<void()>& action) {
     ::KillTimer(nullptr, timer);
 }
 
+void AnswerWarnings(const std::function<void()>& action) { AnswerPopups(L"", action); }
+
 std::wstring Text(const wchar_t* key) { return LoadLanguageString(key).GetString(); }
+
+using testsupport::ClientPixels;
+
+int CountNear(const ClientPixels& p, const RECT& area, COLORREF colour, int tolerance) {
+    return p.Count(area, [&](COLORREF c) { return viewtest::Near(c, colour, tolerance); });
+}
+
+COLORREF ProbeColour(unsigned id) { return pagetest::ProbeColour(id); }
+
+constexpr COLORREF kOnInk = RGB(130, 225, 0);
+constexpr COLORREF kGreyInk = RGB(116, 116, 116);
+
+// What every wireless section draws at its top `y` (client coordinates):
+// the icon in its colour, the title, "ON" in green and "OFF" in grey beside
+// the switch, and the switch's thumb at the end of its state.
+void ExpectSectionHead(const ClientPixels& p, int y, COLORREF icon, int on) {
+    EXPECT_GT(CountNear(p, RECT{28, y + 13, 66, y + 37}, icon, 24), 20) << "icon";
+    EXPECT_GT(p.Count(RECT{73, y + 15, 300, y + 42}, [](COLORREF c) { return GetRValue(c) < 140; }), 20) << "title";
+    EXPECT_GT(CountNear(p, RECT{155, y + 90, 190, y + 124}, kOnInk, 40), 5) << "ON";
+    EXPECT_EQ(CountNear(p, RECT{35, y + 90, 70, y + 124}, kOnInk, 40), 0);
+    EXPECT_GT(CountNear(p, RECT{35, y + 90, 70, y + 124}, kGreyInk, 30), 5) << "OFF";
+    const COLORREF thumb = ProbeColour(on ? 7225 : 7222);
+    const int at = on ? 72 + 80 - 34 + 16 : 72 + 16, other = on ? 72 + 16 : 72 + 80 - 34 + 16;
+    EXPECT_NEAR_COLOUR(p, at, y + 84 + 17, thumb);
+    EXPECT_FALSE(viewtest::Near(p.At(other, y + 84 + 17), thumb)) << "thumb at both ends";
+}
+
+// The keep box at (35, top) as its state shows it.
+void ExpectKeepBox(const ClientPixels& p, int top, int checked) {
+    const ArtProbe face = pagetest::Probe(checked ? 7169 : 7168);
+    EXPECT_NEAR_COLOUR(p, 35 + face.x, top + face.y, static_cast<COLORREF>(face.colour));
+}
+
+// The hotspot section's frame from (15, y + 136) to (W - 15, y + 185) and
+// the settings button over its left end.
+void ExpectHotspotFrame(const ClientPixels& p, int y, int width, bool buttonEnabled) {
+    EXPECT_NEAR_COLOUR(p, 300, y + 136, RGB(0xD0, 0xD0, 0xD0));
+    EXPECT_NEAR_COLOUR(p, width - 15 - 4, y + 136, RGB(0xD0, 0xD0, 0xD0));
+    EXPECT_FALSE(viewtest::Near(p.At(width - 10, y + 136), RGB(0xD0, 0xD0, 0xD0), 4)) << "frame ends at W - 15";
+    const COLORREF caption = buttonEnabled ? RGB(100, 100, 100) : RGB(186, 186, 186);
+    EXPECT_GT(CountNear(p, RECT{15, y + 137, 95, y + 175}, caption, 30), 10) << "settings caption";
+}
+
 
 class WirelessPage : public ::testing::Test {
 protected:
@@ -194,6 +261,22 @@ protected:
     void ClickRow(int row) {
         ::SendMessageW(page_->m_hWnd, widgets::kListClicked, W::kWifiList, row);
         viewtest::Pump();
+    }
+
+    int SectionY(int id) const {
+        SectionEntry s{};
+        return page_->GetSectionOffset(id, s) ? s.y : -1;
+    }
+    // The page's width as drawn: the client width, at least the content's.
+    int PageWidth() const {
+        RECT client = {};
+        page_->GetClientRect(&client);
+        return std::max<int>(client.right, W::kContentWidth);
+    }
+    // Scrolls section `id` near the top; its top in client coordinates.
+    int ScrollToSection(int id) {
+        page_->ScrollTo(CViewContents_BaseDlg::kVerticalBar, SectionY(id) - 40);
+        return SectionY(id) - page_->m_nVPos;
     }
 
     SettingsHubDlg* main_ = nullptr;
@@ -425,6 +508,57 @@ TEST_F(WirelessPage, NoticesBySourceAndCode) {
                                          L"CmdWirelessNetwork::DeleteWIFIProfile s:Cafe",
                                          L"CmdWirelessNetwork::SaveTempProfile s:Cafe"}));
     EXPECT_EQ(controller_->Pending().SSID, L"");
+    CloseWaitPopup();
+
+    // Failure with a stored profile: the key is asked once more and the
+    // connection retried once, without asking the engine for profiles.
+    Define(L"CmdWirelessNetwork::GetProfileInfoFromSSID", {1, 0});
+    ClickRow(2);
+    AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect s:Office");
+    CloseWaitPopup();
+    const auto failed = [](const wchar_t* ssid) {
+        return [ssid] {
+            FakeCmdSendEvent(L"CmdWirelessNetwork::SetNotify", {L"8", L"11", L"0", ssid, L"{GUID-1}"});
+            viewtest::Pump();
+        };
+    };
+    Mark();
+    AnswerPopups(L"again", failed(L"Office"));
+    EXPECT_EQ(Answers().keyPopups, 1);
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect"),
+              (std::vector<std::wstring>{L"CmdWirelessNetwork::OnConnect s:Office v:0 v:7 v:4 s:again"}));
+    EXPECT_TRUE(NewPushes(L"CmdWirelessNetwork::GetProfileInfoFromSSID").empty());
+    CloseWaitPopup();
+    // The retry failing too is not retried: it had no stored profile, so
+    // that profile goes, with the warning.
+    Mark();
+    AnswerPopups(L"third", failed(L"Office"));
+    EXPECT_EQ(Answers().keyPopups, 0);
+    EXPECT_EQ(Warnings(), (std::vector<std::wstring>{Text(L"S_WIRELESS_WIFI_DESC1")}));
+    EXPECT_EQ(NewPushes(L"CmdWirelessNetwork::"),
+              (std::vector<std::wstring>{L"CmdWirelessNetwork::DeleteWIFIProfile s:Office"}));
+    EXPECT_EQ(controller_->Pending().SSID, L"");
+    CloseWaitPopup();
+    Mark();
+    AnswerPopups(L"fourth", failed(L"Office"));
+    EXPECT_EQ(Answers().keyPopups, 0);
+    EXPECT_TRUE(Warnings().empty()) << "nothing pending any more";
+    EXPECT_TRUE(NewPushes().empty());
+
+    // Failure of a network without any profile: its profile goes, a warning;
+    // a failure of another network than the pending one changes nothing.
+    Define(L"CmdWirelessNetwork::GetProfileInfoFromSSID", {0, 0});
+    ClickRow(1);
+    AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect s:Cafe");
+    Mark();
+    AnswerPopups(L"", failed(L"Office"));
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_TRUE(NewPushes().empty());
+    AnswerPopups(L"", failed(L"Cafe"));
+    EXPECT_EQ(Warnings(), (std::vector<std::wstring>{Text(L"S_WIRELESS_WIFI_DESC1")}));
+    EXPECT_EQ(NewPushes(L"CmdWirelessNetwork::"),
+              (std::vector<std::wstring>{L"CmdWirelessNetwork::DeleteWIFIProfile s:Cafe"}));
     CloseWaitPopup();
 
     // Interface removal of another device changes nothing; of ours, empties
@@ -745,6 +879,190 @@ TEST_F(WirelessPage, ModemOnlyPageReadsAtEveryShowing) {
     page_->OnActivate(true);
     EXPECT_EQ(Key("WIRELESSWWAN_STATUS"), 2);
     EXPECT_EQ(modem->ModemSwitch()->m_nCheck, 1);
+}
+
+// ---------------------------------------------------------------- as drawn
+
+TEST_F(WirelessPage, SectionsAsDrawn) {
+    Machine m;
+    m.modem = 1;
+    m.bluetooth = 0;
+    Open(m);
+    ASSERT_EQ(SectionIds(), (std::vector<int>{16, 17, 14, 15}));
+    const struct {
+        int id;
+        const wchar_t* shot;
+        COLORREF icon;
+        int on;
+        int keepTop, keep, noteTop;  // keepTop 0: no box, no note
+    } sections[] = {
+        {16, L"hub7_wireless_wifi", RGB(0x2B, 0x7C, 0xD3), 1, 335, 1, 336},
+        {17, L"hub7_wireless_hotspot", RGB(0x3C, 0xB4, 0x4B), 0, 0, 0, 0},
+        {14, L"hub7_wireless_3g", RGB(0x2B, 0x7C, 0xD3), 1, 135, 0, 135},
+        {15, L"hub7_wireless_bluetooth", RGB(0x1F, 0x5F, 0xA8), 0, 135, 1, 135},
+    };
+    for (const auto& c : sections) {
+        SCOPED_TRACE(c.id);
+        const int y = ScrollToSection(c.id);
+        const ClientPixels p = viewtest::Capture(*page_, c.shot);
+        ASSERT_GT(p.width, 0);
+        ExpectSectionHead(p, y, c.icon, c.on);
+        if (c.keepTop) {
+            ExpectKeepBox(p, y + c.keepTop, c.keep);
+            EXPECT_GT(CountNear(p, RECT{65, y + c.noteTop, 451, y + c.noteTop + 50}, kGreyInk, 30), 15) << "note";
+        } else {
+            EXPECT_EQ(CountNear(p, RECT{100, y + 135, 451, y + 185}, kGreyInk, 20), 0) << "no note";
+            ExpectHotspotFrame(p, y, PageWidth(), wl_->HotspotSettingsButton()->IsWindowEnabled() != FALSE);
+        }
+    }
+}
+
+TEST_F(WirelessPage, NetworkRowsAsDrawn) {
+    Open(Machine{});
+    const int y = ScrollToSection(16);
+    const int w = PageWidth();
+    const ClientPixels p = viewtest::Capture(*page_, L"hub7_wireless_rows");
+    ASSERT_GT(p.width, 0);
+    // The list bar from 35 to W - 35 with the separator at W - 135 and the
+    // refresh button right of it, its caption in white.
+    EXPECT_NEAR_COLOUR(p, 35 + 2, y + 136 + 17, ProbeColour(7301));
+    EXPECT_NEAR_COLOUR(p, 200, y + 136 + 17, ProbeColour(7300));
+    EXPECT_NEAR_COLOUR(p, w - 135, y + 136 + 17, ProbeColour(7284));
+    const ArtProbe refresh = pagetest::Probe(7542);
+    EXPECT_NEAR_COLOUR(p, w - 134 + refresh.x, y + 136 + refresh.y, static_cast<COLORREF>(refresh.colour));
+    EXPECT_GT(CountNear(p, RECT{w - 134 + 32, y + 136, w - 134 + 97, y + 170}, RGB(255, 255, 255), 30), 10);
+    // Rows of 30 from y + 170: dot (in use), bars by quality, padlock
+    // unless open (centred in the last column, which takes the rest of the
+    // list's width), the name in dark ink.
+    RECT listClient = {};
+    ::GetClientRect(wl_->WifiList()->m_hWnd, &listClient);
+    const int lockX = 35 + 340 + (listClient.right - 340 - 13) / 2 + 6;
+    const struct {
+        bool dot;
+        unsigned bars;
+        bool padlock;
+    } rows[] = {{true, 7293, false}, {false, 7292, false}, {false, 7291, true}, {false, 7290, true}};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        const int top = y + 170 + 30 * r;
+        EXPECT_EQ(viewtest::Near(p.At(35 + 17 + 7, top + 7 + 7), ProbeColour(7194)), rows[r].dot)
+            << viewtest::Hex(p.At(35 + 17 + 7, top + 7 + 7));
+        EXPECT_NEAR_COLOUR(p, 35 + 65 + 2, top + 7 + 14, ProbeColour(rows[r].bars));
+        EXPECT_EQ(viewtest::Near(p.At(lockX, top + 7 + 12), ProbeColour(7289)), rows[r].padlock)
+            << viewtest::Hex(p.At(lockX, top + 7 + 12));
+        EXPECT_GT(p.Count(RECT{35 + 100, top, 35 + 340, top + 30}, [](COLORREF c) { return GetRValue(c) < 120; }), 10)
+            << "name";
+    }
+}
+
+TEST_F(WirelessPage, ReducedPagesAsDrawn) {
+    Machine desktop;
+    desktop.pcType = 3;
+    Open(desktop);
+    auto* dt = dynamic_cast<View_WLNETDTDlg*>(page_);
+    ASSERT_NE(dt, nullptr);
+    {
+        const int y = SectionY(17) - page_->m_nVPos;
+        const ClientPixels p = viewtest::Capture(*page_, L"hub7_wireless_desktop");
+        ASSERT_GT(p.width, 0);
+        ExpectSectionHead(p, y, RGB(0x3C, 0xB4, 0x4B), 0);
+        ExpectHotspotFrame(p, y, PageWidth(), dt->HotspotSettingsButton()->IsWindowEnabled() != FALSE);
+    }
+    Machine modemOnly;
+    modemOnly.wifi = 2;
+    modemOnly.modem = 1;
+    Open(modemOnly);
+    ASSERT_NE(dynamic_cast<View_WLNETWWANOnlyDlg*>(page_), nullptr);
+    const int y = SectionY(14) - page_->m_nVPos;
+    const ClientPixels p = viewtest::Capture(*page_, L"hub7_wireless_3g_only");
+    ASSERT_GT(p.width, 0);
+    ExpectSectionHead(p, y, RGB(0x2B, 0x7C, 0xD3), 1);
+    EXPECT_EQ(CountNear(p, RECT{35, y + 125, 451, y + 142}, kGreyInk, 20), 0) << "no keep box or note";
+}
+
+// The framed popup's OK (blue, white caption) and Cancel (grey, dark grey
+// caption) at the bottom right of the 368 by 276 client area.
+void ExpectOkCancel(const ClientPixels& p) {
+    EXPECT_GT(p.Count(RECT{168, 238, 268, 276}, [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; }), 1000)
+        << "blue OK";
+    EXPECT_GT(CountNear(p, RECT{168, 238, 268, 276}, RGB(255, 255, 255), 30), 20) << "its white caption";
+    EXPECT_NEAR_COLOUR(p, 275, 245, RGB(0xE6, 0xE6, 0xE6));
+    EXPECT_GT(CountNear(p, RECT{268, 238, 368, 276}, RGB(0x64, 0x64, 0x64), 60), 20) << "Cancel's caption";
+    EXPECT_NEAR_COLOUR(p, 60, 270, RGB(0xE4, 0xE4, 0xE4));
+}
+
+int BlackInk(const ClientPixels& p, const RECT& area) {
+    return p.Count(area, [](COLORREF c) { return GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90; });
+}
+
+ClientPixels CapturePopup(HWND h, const std::wstring& name) {
+    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    const ClientPixels p = testsupport::CaptureOwnClient(h);
+    testsupport::SavePixelsPng(p, name);
+    return p;
+}
+
+TEST_F(WirelessPage, HotspotPopupAsDrawn) {
+    Open(Machine{});
+    for (int running : {0, 1}) {
+        SCOPED_TRACE(running);
+        const bool up = popupwatch::WhileUp(
+            kPopupSize,
+            [&](HWND h) {
+                const ClientPixels p =
+                    CapturePopup(h, running ? L"hub7_wireless_hotspot_popup_running" : L"hub7_wireless_hotspot_popup");
+                ASSERT_EQ(p.width, 368);
+                ExpectOkCancel(p);
+                // Edit frames from 124 to 334 at y 60 and 160, the boxes
+                // inside filled in 0xEEEEEE, also read-only.
+                for (int top : {60, 160}) {
+                    EXPECT_NEAR_COLOUR(p, 124 + 1, top + 12, ProbeColour(7328));
+                    EXPECT_NEAR_COLOUR(p, 334 - 12 + 6, top + 12, ProbeColour(7329));
+                    EXPECT_NEAR_COLOUR(p, 127 + 195, top + 2 + 10, RGB(0xEE, 0xEE, 0xEE));
+                }
+                EXPECT_GT(BlackInk(p, RECT{10, 10, 210, 34}), 10) << "title";
+                EXPECT_GT(BlackInk(p, RECT{30, 60, 124, 84}), 10) << "name label";
+                EXPECT_GT(BlackInk(p, RECT{30, 160, 124, 184}), 10) << "key label";
+                EXPECT_GT(BlackInk(p, RECT{150, 192, 350, 216}), 10) << "show label";
+                // The name in black, or greyed while the hotspot runs.
+                const int nameInk =
+                    running ? p.Count(RECT{127, 62, 327, 82}, [](COLORREF c) { return GetRValue(c) < 200; })
+                            : BlackInk(p, RECT{127, 62, 327, 82});
+                EXPECT_GT(nameInk, 10) << "the name";
+                EXPECT_EQ(BlackInk(p, RECT{127, 62, 327, 82}) > 10, running == 0);
+                const ArtProbe box = pagetest::Probe(7168);
+                EXPECT_NEAR_COLOUR(p, 125 + box.x, 192 + box.y, static_cast<COLORREF>(box.colour));
+                ::SendMessageW(h, kKitButtonClicked, CPopupMobileAP::kCancelButton, 0);
+            },
+            [&] { wl_->ShowHotspotPopup(L"Net", L"key12345", running); });
+        EXPECT_TRUE(up);
+    }
+}
+
+TEST_F(WirelessPage, KeyPopupAsDrawn) {
+    Open(Machine{});
+    std::wstring key;
+    const bool up = popupwatch::WhileUp(
+        kPopupSize,
+        [&](HWND h) {
+            const ClientPixels p = CapturePopup(h, L"hub7_wireless_key_popup");
+            ASSERT_EQ(p.width, 368);
+            ExpectOkCancel(p);
+            EXPECT_NEAR_COLOUR(p, 45 + 1, 110 + 12, ProbeColour(7328));
+            EXPECT_NEAR_COLOUR(p, 308 - 12 + 6, 110 + 12, ProbeColour(7329));
+            EXPECT_NEAR_COLOUR(p, 47 + 230, 112 + 11, RGB(0xEE, 0xEE, 0xEE));
+            // The lock picture beside the host at (22, 15), 32 by 32.
+            EXPECT_GT(CountNear(p, RECT{22, 15, 54, 47}, RGB(0x6E, 0x6E, 0x6E), 30), 30) << "lock";
+            EXPECT_EQ(CountNear(p, RECT{0, 50, 20, 100}, RGB(0x6E, 0x6E, 0x6E), 30), 0);
+            EXPECT_GT(BlackInk(p, RECT{45, 10, 304, 57}), 20) << "network name";
+            EXPECT_GT(BlackInk(p, RECT{45, 90, 304, 107}), 10) << "key label";
+            EXPECT_GT(BlackInk(p, RECT{70, 140, 310, 159}), 10) << "show label";
+            const ArtProbe box = pagetest::Probe(7168);
+            EXPECT_NEAR_COLOUR(p, 47 + box.x, 140 + box.y, static_cast<COLORREF>(box.colour));
+            ::SendMessageW(h, kKitButtonClicked, CPopupPasswordDlg::kCancelButton, 0);
+        },
+        [&] { EXPECT_EQ(wl_->AskWifiPassword(L"Office", key), IDCANCEL); });
+    EXPECT_TRUE(up);
 }
 
 }  // namespace
