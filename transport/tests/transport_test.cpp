@@ -372,6 +372,14 @@ TEST_F(ServerSession, HostileRequestTextsGetNothingButALogLine) {
     EXPECT_TRUE(Contains(RawRequest(ClientWindow(), one), "<Result>")) << "the server still serves";
 }
 
+// The server lets go of the reply mapping's name before the sender goes on:
+// a sender that makes the same mapping afresh at once for its next request
+// finds the name free every time.
+TEST_F(ServerSession, AReplyMappingNameIsFreeAsSoonAsTheReplyIsIn) {
+    const std::string request = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>";
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(Contains(RawRequest(ClientWindow(), request), "<Result>")) << "request " << i;
+}
+
 TEST_F(ServerSession, PassPhrasesAreMaskedInLogsAndOutput) {
     const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
     OVELCMD_SetParamString(h, 1, L"hotspot pass phrase");

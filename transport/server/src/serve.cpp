@@ -237,17 +237,19 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         cmdtransport::WriteCommandLogAnsi(line);
         console += line + "\r\n";
     }
-    // The reply is in place. The view and the mapping are closed before the
+    // The reply is in place. The mapping's handle is closed before the
     // sender goes on: it may create a fresh mapping of the same name for its
-    // next request at once. The console line is queued afterwards.
-    OVEL_TIMED_SECTION(close, 12, "server: unmap and close");
-    view.reset();
+    // next request at once, and a name goes with the last handle to its
+    // object (a view keeps the memory, not the name). The view is unmapped,
+    // and the console line queued, once the sender has gone on.
+    OVEL_TIMED_SECTION(close, 12, "server: close");
     mapping.reset();
     OVEL_END_SECTION(close);
     OVEL_TIMED_SECTION(replymsg, 13, "server: ReplyMessage");
     ::ReplyMessage(0);
     OVEL_END_SECTION(replymsg);
     OVEL_TIMED_SECTION(after, 14, "server: after the reply");
+    view.reset();
     ConsoleWrite(console);
 }
 
