@@ -4,19 +4,19 @@
 
 #include <cstring>
 
-void IPInfoStr::Clear() { std::memset(this, 0, sizeof(IPInfoStr)); }
+void IPInfoStr::Clear() { std::memset(static_cast<void*>(this), 0, sizeof(IPInfoStr)); }
 
 IPInfoStr& IPInfoStr::operator=(const IPInfoStr& other) {
-    std::memmove(this, &other, sizeof(IPInfoStr));
+    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(IPInfoStr));
     return *this;
 }
 
 ProfileStr& ProfileStr::operator=(const ProfileStr& other) {
-    std::memmove(this, &other, sizeof(ProfileStr));
+    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(ProfileStr));
     return *this;
 }
 
 AdapterInfoStr& AdapterInfoStr::operator=(const AdapterInfoStr& other) {
-    std::memmove(this, &other, sizeof(AdapterInfoStr));
+    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(AdapterInfoStr));
     return *this;
 }

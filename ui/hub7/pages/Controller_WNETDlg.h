@@ -6,7 +6,7 @@
 // reports the result and closes the wait popup a second later.
 #pragma once
 
-#include <ovel/wired/wired_records.h>
+#include <ovel/wired/wired_profile_list.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/Timer.h>
 
@@ -14,18 +14,6 @@
 #include <vector>
 
 class View_WNETDlg;
-
-// One record of the profile list text.
-struct WiredProfileEntry {
-    ProfileStr Profile{};
-    int CurrentUse = 0;
-    int Activated = 0;
-};
-
-// The records of a profile list text ("/"-separated fields, each record
-// ended by "|"); text after the last "|" is no record. Fields longer than
-// their place are cut.
-std::vector<WiredProfileEntry> ParseWiredProfileList(const std::wstring& text);
 
 class Controller_WNETDlg : public Controller, public Timer {
 public:

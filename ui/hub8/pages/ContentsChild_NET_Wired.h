@@ -5,24 +5,13 @@
 #pragma once
 
 #include "pages/FeaturePage.h"
-#include "wired_records.h"
 
 #include <kit8/lists.h>
+#include <ovel/wired/wired_profile_list.h>
 #include <ovelbase/Timer.h>
 
 #include <string>
 #include <vector>
-
-// One record of the engine's profile list.
-struct WiredProfileEntry {
-    ProfileStr Profile{};
-    int CurrentUse = 0;
-    int Activated = 0;
-};
-
-// Records ended by "|", ten fields separated by "/"; a field longer than
-// its record field is cut, text after the last "|" dropped.
-std::vector<WiredProfileEntry> ParseProfileList(const std::wstring& text);
 
 class Controller_ContentsChild_NET_Wired;
 

@@ -265,11 +265,11 @@ TEST(Hub8WiredList, RecordsFieldsLimitsAndCutText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<WiredProfileEntry> entries = ParseProfileList(c.text);
+        const std::vector<WiredProfileEntry> entries = ParseWiredProfileList(c.text);
         ASSERT_EQ(entries.size(), c.keys.size());
         for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].Profile.ProfileKey, c.keys[i]);
     }
-    const WiredProfileEntry one = ParseProfileList(cases[1].text)[0];
+    const WiredProfileEntry one = ParseWiredProfileList(cases[1].text)[0];
     EXPECT_STREQ(one.Profile.ProfileName, L"Office");
     EXPECT_STREQ(one.Profile.IPInfo.IPAddress, L"10.0.0.5");
     EXPECT_EQ(one.CurrentUse, 1);
@@ -281,13 +281,13 @@ TEST(Hub8WiredList, RecordsFieldsLimitsAndCutText) {
     EXPECT_STREQ(one.Profile.IPInfo.AlternateDNS, L"");
 
     // A "/" inside a value shifts the later fields.
-    const WiredProfileEntry split = ParseProfileList(L"7/A/B/1.2.3.4/1/0/no/m/g/d/e|")[0];
+    const WiredProfileEntry split = ParseWiredProfileList(L"7/A/B/1.2.3.4/1/0/no/m/g/d/e|")[0];
     EXPECT_STREQ(split.Profile.ProfileName, L"A");
     EXPECT_STREQ(split.Profile.IPInfo.IPAddress, L"B");
     EXPECT_EQ(split.CurrentUse, 1);  // "1.2.3.4": its leading digits
     // Fields longer than their record field are cut.
     const WiredProfileEntry cut =
-        ParseProfileList(L"1/" + longName + L"/" + std::wstring(60, L'9') + L"/0/0/enabled/m/g/d/e|")[0];
+        ParseWiredProfileList(L"1/" + longName + L"/" + std::wstring(60, L'9') + L"/0/0/enabled/m/g/d/e|")[0];
     EXPECT_EQ(std::wstring(cut.Profile.ProfileName), longName.substr(0, 99));
     EXPECT_EQ(std::wstring(cut.Profile.IPInfo.IPAddress), std::wstring(49, L'9'));
     EXPECT_STREQ(cut.Profile.IPInfo.DHCPEnabled, L"enab");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ovelmfc/gdiplus.h>
+#include <ovelui/bitmap_region.h>
 
 #include <memory>
 #include <string>
@@ -29,10 +30,6 @@ widgets::ImagePtr LoadPngImage(UINT id);
 // A bitmap resource through GDI+'s bitmap-from-resource (alpha is lost);
 // null when missing.
 widgets::BitmapPtr LoadBitmapResource(UINT id);
-
-// The region of every pixel of the bitmap that is not near-black (red,
-// green and blue above 16); null when there is no bitmap or no memory.
-HRGN BitmapToRegion(HBITMAP bitmap);
 
 // Left picture at (leftX, topY), right picture ending at rightX, the middle
 // one stretched between them; nothing unless all three exist.

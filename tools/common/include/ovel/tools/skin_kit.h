@@ -9,6 +9,8 @@
 #include <ovelmfc/dialog.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/ovelmfc.h>
+#include <ovelui/bitmap_region.h>
+#include <ovelui/wnd_shadow.h>
 
 #include <cstdint>
 #include <memory>
@@ -127,60 +129,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// A soft drop shadow for a borderless, region-shaped popup: a layered,
-// click-through window owned by the popup and drawn from its window region,
-// following it through a subclass of its window procedure.
-class CWndShadow {
-public:
-    CWndShadow();
-    virtual ~CWndShadow();
-    CWndShadow(const CWndShadow&) = delete;
-    CWndShadow& operator=(const CWndShadow&) = delete;
-
-    // Once per process; false when already done or when layered windows are
-    // not available (no shadow is made then).
-    static bool Initialize(HINSTANCE instance);
-    // Frees the libraries Initialize loaded, when the program ends.
-    static void FreeLibraries();
-
-    void Create(HWND parent);
-    void SetSize(int size);
-    void SetSharpness(unsigned sharpness);
-    void SetDarkness(unsigned darkness);
-    void SetPosition(int x, int y);
-    void SetColor(COLORREF color);
-
-    // The parent-size rule of WM_SIZE (also applied by the popup base).
-    void OnParentSize(HWND parent, WPARAM type, LPARAM size);
-
-    // The shadow for a parent of window rectangle `parentRect` into `bits`,
-    // a zeroed bottom-up premultiplied picture of (W + 2 size) x (H + 2 size).
-    void MakeShadow(std::uint32_t* bits, HWND parent, const RECT& parentRect) const;
-
-    enum Status : std::uint8_t { kEnabled = 1, kVisible = 2, kParentVisible = 4, kDisabledByComposition = 8 };
-    HWND ShadowWindow() const noexcept { return m_hWnd; }
-    std::uint8_t StatusBits() const noexcept { return m_Status; }
-    static CWndShadow* FromParent(HWND parent);
-
-private:
-    static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void Show(HWND parent, bool parentShowing = false);
-    void Update(HWND parent);
-    void RebuildIfVisible();
-
-    HWND m_hWnd = nullptr;
-    WNDPROC m_OriginParentProc = nullptr;
-    std::uint8_t m_Status = 0;
-    std::uint8_t m_nDarkness = 39;
-    std::uint8_t m_nSharpness = 14;
-    std::int8_t m_nSize = 0;
-    std::int8_t m_nxOffset = 5;
-    std::int8_t m_nyOffset = 5;
-    LPARAM m_WndSize = 0;
-    bool m_bUpdate = false;
-    COLORREF m_Color = RGB(0, 0, 0);
-};
-
 // What differs between the programs' popups: size and placement, the
 // background bitmap that gives the outline, and the close button.
 struct PopupLayout {
@@ -217,8 +165,3 @@ public:
 protected:
     PopupLayout m_Layout;
 };
-
-// The region of every pixel that is not near-black (a pixel is near-black
-// when its blue, green and red are all at most 16); null for no bitmap or when no device context
-// can be made.
-HRGN BitmapToRegion(HBITMAP bitmap);

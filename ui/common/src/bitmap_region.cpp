@@ -1,4 +1,4 @@
-#include <ovel/tools/skin_kit.h>
+#include <ovelui/bitmap_region.h>
 
 #include <ovel/unique_handle.h>
 

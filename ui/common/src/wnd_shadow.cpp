@@ -1,4 +1,4 @@
-#include <widgets/wnd_shadow.h>
+#include <ovelui/wnd_shadow.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +57,18 @@ CWndShadow::~CWndShadow() {
         if (entry.shadow == this) entry.shadow = nullptr;
 }
 
+void CWndShadow::FreeLibraries() {
+    if (s_hUser32) ::FreeLibrary(s_hUser32);
+    if (s_hDwmApi) ::FreeLibrary(s_hDwmApi);
+    s_hUser32 = s_hDwmApi = nullptr;
+    s_UpdateLayeredWindow = nullptr;
+    s_DwmIsCompositionEnabled = nullptr;
+}
+
 bool CWndShadow::Initialize(HINSTANCE instance) {
     if (s_UpdateLayeredWindow) return false;
+    FreeLibraries();
+    // System DLLs: System32 only, never the program's or the current folder or PATH.
     s_hUser32 = ::LoadLibraryExW(L"USER32.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (s_hUser32) s_UpdateLayeredWindow = Function<UpdateLayeredWindowFn>(s_hUser32, "UpdateLayeredWindow");
     if (!s_UpdateLayeredWindow) return false;
