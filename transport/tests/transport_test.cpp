@@ -10,6 +10,8 @@
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
@@ -31,14 +33,31 @@ std::string Number(unsigned value) { return std::to_string(value); }
 
 // One request sent as a client would, from any window, with a reply mapping
 // that is the sender's (or, when `owned` is false, made without an owner).
-std::string RawRequest(HWND sender, const std::string& text, bool owned = true, int number = 40) {
+// With a `label` ("LW", "ME"), the sender's mapping carries that mandatory
+// label, as one made by a process of that level does.
+std::string RawRequest(HWND sender, const std::string& text, bool owned = true, int number = 40,
+                       const wchar_t* label = nullptr) {
     const std::wstring name = cmdtransport::ReplyMappingName(number);
     DWORD error = 0;
-    ovel::UniqueHandle mapping =
-        owned
-            ? cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize, error)
-            : ovel::UniqueHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                      static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    ovel::UniqueHandle mapping;
+    if (label) {
+        const std::wstring self = cmdtransport::CurrentUserSid().ToString();
+        const std::wstring sddl = L"O:" + self + L"D:(A;;GA;;;" + self + L")S:(ML;;NW;;;" + label + L")";
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                    nullptr))
+            return "no descriptor";
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
+                                           static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+        ::LocalFree(descriptor);
+    } else if (owned) {
+        mapping = cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize,
+                                                   error);
+    } else {
+        mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                           static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    }
     if (!mapping) return "no mapping";
     ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     static_cast<char*>(view.get())[0] = '\0';
@@ -286,19 +305,24 @@ TEST_F(ServerSession, OnlyClientWindowsOfTheSessionUserWithTheirOwnMappingAreSer
         const char* what;
         HWND sender;
         bool owned_mapping;
+        const wchar_t* label;
         bool served;
     } cases[] = {
-        {"no sender window", nullptr, true, false},
-        {"a window of another class", other_class, true, false},
-        {"a reply mapping not made by the sender", ClientWindow(), false, false},
-        {"the client window", ClientWindow(), true, true},
+        {"no sender window", nullptr, true, nullptr, false},
+        {"a window of another class", other_class, true, nullptr, false},
+        {"a reply mapping not made by the sender", ClientWindow(), false, nullptr, false},
+        // The window names a client; the mapping tells who made the request.
+        {"a client's window named by a sender below medium", ClientWindow(), true, L"LW", false},
+        {"the client window, mapping labelled medium", ClientWindow(), true, L"ME", true},
+        {"the client window", ClientWindow(), true, nullptr, true},
     };
     for (const Case& c : cases) {
-        const std::string reply = RawRequest(c.sender, request, c.owned_mapping);
+        const std::string reply = RawRequest(c.sender, request, c.owned_mapping, 40, c.label);
         EXPECT_EQ(Contains(reply, "<Result>"), c.served) << c.what << ": " << reply;
     }
     EXPECT_TRUE(Contains(ServerLog(), "Request refused: the sender is not a client window of the session's user"));
     EXPECT_TRUE(Contains(ServerLog(), "Request refused: its reply mapping is missing or not the sender's"));
+    EXPECT_TRUE(Contains(ServerLog(), "Request refused: its reply mapping was made below the medium level"));
 }
 
 TEST_F(ServerSession, RequestsAreServedByNameWhateverTheCase) {

@@ -115,23 +115,69 @@ bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity) {
     return true;
 }
 
-Sid ObjectOwner(HANDLE object) {
-    // A buffer that holds any owner-only descriptor: one query, not a size
-    // query first (this runs for every request).
-    alignas(SECURITY_DESCRIPTOR) BYTE buffer[sizeof(SECURITY_DESCRIPTOR_RELATIVE) + SECURITY_MAX_SID_SIZE + 64];
+namespace {
+
+// One query into a buffer that holds any owner-and-label descriptor (this
+// runs for every request); a size query and a second try only beyond it.
+template <typename Use>
+bool WithDescriptor(HANDLE object, SECURITY_INFORMATION what, Use use) {
+    alignas(SECURITY_DESCRIPTOR) BYTE buffer[sizeof(SECURITY_DESCRIPTOR_RELATIVE) + 2 * SECURITY_MAX_SID_SIZE + 64];
     DWORD needed = 0;
     std::vector<BYTE> larger;
     PSECURITY_DESCRIPTOR descriptor = buffer;
-    if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, descriptor, sizeof buffer, &needed)) {
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return {};
+    if (!::GetKernelObjectSecurity(object, what, descriptor, sizeof buffer, &needed)) {
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
         larger.resize(needed);
         descriptor = larger.data();
-        if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, descriptor, needed, &needed)) return {};
+        if (!::GetKernelObjectSecurity(object, what, descriptor, needed, &needed)) return false;
     }
+    return use(descriptor);
+}
+
+Sid DescriptorOwner(PSECURITY_DESCRIPTOR descriptor) {
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)) return {};
     return Sid(owner);
+}
+
+// The level of the descriptor's mandatory label; medium without one.
+bool DescriptorLevel(PSECURITY_DESCRIPTOR descriptor, DWORD& level) {
+    level = SECURITY_MANDATORY_MEDIUM_RID;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL sacl = nullptr;
+    if (!::GetSecurityDescriptorSacl(descriptor, &present, &sacl, &defaulted)) return false;
+    if (!present || !sacl) return true;
+    for (DWORD i = 0; i < sacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(sacl, i, &ace)) return false;
+        if (static_cast<const ACE_HEADER*>(ace)->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) continue;
+        PSID sid = &static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace)->SidStart;
+        if (!::IsValidSid(sid) || *::GetSidSubAuthorityCount(sid) == 0) return false;
+        level = *::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1u);
+        return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+Sid ObjectOwner(HANDLE object) {
+    Sid owner;
+    WithDescriptor(object, OWNER_SECURITY_INFORMATION, [&](PSECURITY_DESCRIPTOR descriptor) {
+        owner = DescriptorOwner(descriptor);
+        return true;
+    });
+    return owner;
+}
+
+bool QueryObjectOrigin(HANDLE object, ObjectOrigin& origin) {
+    origin = ObjectOrigin{};
+    return WithDescriptor(object, OWNER_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
+                          [&](PSECURITY_DESCRIPTOR descriptor) {
+                              origin.owner = DescriptorOwner(descriptor);
+                              return !origin.owner.empty() && DescriptorLevel(descriptor, origin.level);
+                          });
 }
 
 SharedObjectSecurity::SharedObjectSecurity(const Sid& peer) : self_(CurrentUserSid()), peer_(peer) {

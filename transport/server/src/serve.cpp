@@ -167,16 +167,24 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     }
 
     // The reply mapping must exist and belong to the sender's account before
-    // anything runs: a reply is never written where someone else reads.
+    // anything runs: a reply is never written where someone else reads. It
+    // is made by whoever really sent the request, while the sender window
+    // only names a client: a mapping made below the medium level is refused
+    // as a sender below it would be.
     OVEL_TIMED_SECTION(open, 3, "server: open mapping");
     const std::wstring mapping_name = cmdtransport::ReplyMappingName(number);
     ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE | READ_CONTROL, FALSE, mapping_name.c_str()));
     OVEL_END_SECTION(open);
     OVEL_TIMED_SECTION(owner, 4, "server: owner query");
-    const bool owned = mapping && cmdtransport::ObjectOwner(mapping.get()) == peer.user;
+    cmdtransport::ObjectOrigin origin;
+    const bool owned = mapping && cmdtransport::QueryObjectOrigin(mapping.get(), origin) && origin.owner == peer.user;
     OVEL_END_SECTION(owner);
     if (!owned) {
         Refuse("its reply mapping is missing or not the sender's");
+        return;
+    }
+    if (origin.level < SECURITY_MANDATORY_MEDIUM_RID) {
+        Refuse("its reply mapping was made below the medium level");
         return;
     }
 

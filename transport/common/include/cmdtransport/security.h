@@ -48,6 +48,16 @@ bool QueryProcessIdentity(DWORD pid, ProcessIdentity& identity);
 // The owner of a kernel object (the handle needs READ_CONTROL).
 Sid ObjectOwner(HANDLE object);
 
+// Who made an object: its owner, and the level of its mandatory label. An
+// object made by a process below medium carries that process's level; one
+// with no label counts as medium, as the system treats it.
+struct ObjectOrigin {
+    Sid owner;
+    DWORD level = 0;  // mandatory label RID
+};
+// False when the descriptor cannot be read or has no owner (READ_CONTROL).
+bool QueryObjectOrigin(HANDLE object, ObjectOrigin& origin);
+
 // Security attributes of an object shared by this process's account and one
 // peer account: owned by this account, full access for both, no one else.
 class SharedObjectSecurity {
