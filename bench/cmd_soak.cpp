@@ -36,6 +36,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -372,7 +374,8 @@ void Check(ServerKeeper& keeper, const std::string& what, bool probe) {
 
 // ---- raw requests ------------------------------------------------------------
 
-enum class ReplyMapping { Owned, Unowned, None };
+// LowLabelled: the sender's own, labelled as a process below medium makes it.
+enum class ReplyMapping { Owned, Unowned, LowLabelled, None };
 
 struct RawResult {
     bool answered = false;  // SendMessageTimeout returned
@@ -393,6 +396,18 @@ RawResult SendRaw(HWND sender, const void* bytes, DWORD size, ULONG_PTR number, 
     else if (kind == ReplyMapping::Unowned)
         mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                            static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    else if (kind == ReplyMapping::LowLabelled) {
+        const std::wstring self = cmdtransport::CurrentUserSid().ToString();
+        const std::wstring sddl = L"O:" + self + L"D:(A;;GA;;;" + self + L")S:(ML;;NW;;;LW)";
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                   nullptr)) {
+            SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+            mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
+                                               static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+            ::LocalFree(descriptor);
+        }
+    }
     ovel::UniqueMapView view;
     if (mapping) {
         view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
@@ -584,6 +599,8 @@ private:
         // The client's window, but a reply mapping that is not its own or a
         // number outside the reply mappings.
         ExpectSilenceFrom(client_, "forged-sender", bytes, size, 40, ReplyMapping::Unowned);
+        // The client's window named by a sender below the medium level.
+        ExpectSilenceFrom(client_, "forged-sender", bytes, size, 40, ReplyMapping::LowLabelled);
         for (ULONG_PTR number : {ULONG_PTR{41}, ULONG_PTR{1000}, ULONG_PTR{65535}})
             ExpectSilenceFrom(client_, "forged-sender", bytes, size, number, ReplyMapping::Owned);
         ExpectSilenceFrom(client_, "forged-sender", bytes, size, static_cast<ULONG_PTR>(-1), ReplyMapping::Owned, 39);
