@@ -10,6 +10,7 @@
 #include <simnb/state.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST_F(SoundTest, ARunnerThatNeverEndsIsReleasedByTheBound) {
     EXPECT_LT(::GetTickCount() - start, 3000u);
     EXPECT_TRUE(simnb::GetLines(L"Recorder", L"hwcallhost64.exe.Ended").empty()) << "released before the runner ended";
     // The held runner ends by itself before the next case.
-    for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", L"hwcallhost64.exe.Ended").empty(); ++i) ::Sleep(100);
+    testsupport::WaitFor([] { return !simnb::GetLines(L"Recorder", L"hwcallhost64.exe.Ended").empty(); }, 60000);
 }
 
 // ---- Dock sound ---------------------------------------------------------------
@@ -269,14 +270,18 @@ TEST_F(SoundTest, WithTheDockOnAndOffStartTheSwitchAndStore) {
     simnb::Clear(L"Recorder");
 
     // OnEnable's tick runs this (through the command server's timer window:
-    // the transport tests).
+    // the transport tests). The switch is started, not waited for: each
+    // start is awaited before the next, or a loaded machine may run the
+    // second copy first.
     EXPECT_EQ(EnableDockSound(), 1);
     EXPECT_EQ(Setting(L"DockSound_on"), 1u);
+    EXPECT_TRUE(testsupport::WaitFor([] { return !Lines(L"dockchime.exe").empty(); }, 60000));
+    EXPECT_EQ(Lines(L"dockchime.exe"), std::vector<std::wstring>{Quoted(L"DockChime.exe") + L" /On"});
 
     CmdDockSound::OnDisable off;
     off.Run();
     EXPECT_EQ(Setting(L"DockSound_on"), 0u);
-    for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", L"dockchime.exe.Line").size() < 2; ++i) ::Sleep(100);
+    EXPECT_TRUE(testsupport::WaitFor([] { return Lines(L"dockchime.exe").size() >= 2; }, 60000));
     EXPECT_EQ(Lines(L"dockchime.exe"),
               (std::vector<std::wstring>{Quoted(L"DockChime.exe") + L" /On", Quoted(L"DockChime.exe") + L" /Off"}));
 }
@@ -321,7 +326,7 @@ TEST_F(SoundTest, MonitorStartsUnlessNothingIsPending) {
             else testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name, k32);
         }
         EXPECT_EQ(StartDockWatch(), c.started);
-        for (int i = 0; i < 50 && c.started && Lines(L"dockwatch.exe").empty(); ++i) ::Sleep(100);
+        if (c.started) testsupport::WaitFor([] { return !Lines(L"dockwatch.exe").empty(); }, 60000);
         EXPECT_EQ(Lines(L"dockwatch.exe").size(), static_cast<std::size_t>(c.started));
     }
 }
@@ -330,7 +335,7 @@ TEST_F(SoundTest, SetupStartsTheSwitchAndStoresTheMarker) {
     simnb::Clear(L"Recorder");
     EXPECT_EQ(SetupDockSound(0), 1);
     EXPECT_EQ(Setting(L"DockConnectionForPatch"), 0u);
-    for (int i = 0; i < 50 && Lines(L"dockchime.exe").empty(); ++i) ::Sleep(100);
+    testsupport::WaitFor([] { return !Lines(L"dockchime.exe").empty(); }, 60000);
     EXPECT_EQ(Lines(L"dockchime.exe"), std::vector<std::wstring>{Quoted(L"DockChime.exe") + L" /Setup"});
 }
 

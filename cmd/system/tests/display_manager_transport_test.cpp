@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,25 @@ public:
     testsupport::ScopedSimInstance sim{L"odm-startup"};
 };
 
+// A slate's Windows 7 start-up starts the suite's rotation program, which
+// runs until it is ended: a copy left behind would be the first copy for
+// the next test that starts one.
+void EndRotationPrograms() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (::lstrcmpiW(entry.szExeFile, L"AutoTurn.exe") != 0) continue;
+        if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, 15000);
+            ::CloseHandle(process);
+        }
+    }
+    ::CloseHandle(snapshot);
+}
+
 // The start-up by PC type: the keyboard levels, the radio buffer (Windows 7)
 // or the feature flags (Windows 8) and the stored webcam state of notebooks
 // and slates only. One machine per case: a process makes one shell desktop.
@@ -100,7 +120,10 @@ void CheckStartup(const StartupCase& c) {
 }
 
 TEST(DisplayManagerStartupThroughTheServer, Notebook) { CheckStartup({10, 5, "4", true}); }
-TEST(DisplayManagerStartupThroughTheServer, Slate) { CheckStartup({8, 0, "8", true}); }
+TEST(DisplayManagerStartupThroughTheServer, Slate) {
+    CheckStartup({8, 0, "8", true});
+    EndRotationPrograms();
+}
 TEST(DisplayManagerStartupThroughTheServer, Desktop) { CheckStartup({3, 7, "8", false}); }
 TEST(DisplayManagerStartupThroughTheServer, AllInOne) { CheckStartup({13, 5, "4", false}); }
 

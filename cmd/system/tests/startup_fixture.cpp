@@ -60,6 +60,15 @@ std::vector<RawValue> RawValues(const RegPlace& place) {
     return values;
 }
 
+// The key, made when it is missing; null when it cannot be.
+ovel::UniqueRegKey CreateKey(const RegPlace& place) {
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(place.root, place.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | place.view, nullptr,
+                          key.put(), nullptr) != ERROR_SUCCESS)
+        key.reset();
+    return key;
+}
+
 void ClearValues(const RegPlace& place) {
     ovel::UniqueRegKey key;
     if (::RegOpenKeyExW(place.root, place.key.c_str(), 0, KEY_READ | KEY_SET_VALUE | place.view, key.put()) !=
@@ -162,7 +171,10 @@ StartupMachine::StartupMachine(std::wstring markerFolder)
     storeParentExisted_ = IsFile(storeParent_);
     storeExisted_ = IsFile(shortcutStore_);
 
+    // Windows always has the three Run keys; a fresh prefix lacks the 32-bit
+    // view's until something writes there, and a test may delete one.
     for (const RegPlace& place : {MachineRun32(), MachineRun64(), UserRun()}) {
+        CreateKey(place);
         SavedKey saved{place, {}, {}};
         for (const RawValue& raw : RawValues(place)) {
             saved.values.push_back({raw.name, raw.type, {}});
@@ -178,10 +190,8 @@ StartupMachine::~StartupMachine() {
     Clean();
     for (const SavedKey& saved : saved_) {
         ClearValues(saved.place);
-        ovel::UniqueRegKey key;
-        if (::RegOpenKeyExW(saved.place.root, saved.place.key.c_str(), 0, KEY_SET_VALUE | saved.place.view,
-                            key.put()) != ERROR_SUCCESS)
-            continue;
+        ovel::UniqueRegKey key = CreateKey(saved.place);
+        if (!key) continue;
         for (std::size_t i = 0; i < saved.values.size(); ++i)
             ::RegSetValueExW(key.get(), saved.values[i].name.c_str(), 0, saved.values[i].type, saved.data[i].data(),
                              static_cast<DWORD>(saved.data[i].size()));

@@ -4,6 +4,7 @@
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
 
 #include <simnb/state.h>
 #include <ovel/text.h>
@@ -77,25 +78,35 @@ protected:
 
     std::vector<std::wstring> Starts() const { return simnb::GetLines(L"RunToolProbe", L"Starts"); }
     bool WaitForStarts(size_t count) const {
-        for (int i = 0; i < 200 && Starts().size() < count; ++i) ::Sleep(50);
-        return Starts().size() >= count;
+        return testsupport::WaitFor([&] { return Starts().size() >= count; }, 60000);
     }
 
     ScopedSimInstance sim_{L"runtool"};
 };
 
-// RunTool gets its switches as one text, not as separate arguments.
+// RunTool gets its switches as one text, not as separate arguments. Under
+// load Wine now and then fails to start a program at all: a start that
+// failed (nothing of RunTool ran) is tried again. `finished` false with the
+// error of the last start in `exit_code` when none succeeded.
 RunResult RunToolWith(const std::wstring& text) {
     std::wstring exe = SuiteDir() + L"RunTool.exe";
-    std::wstring cmd = L"\"" + exe + L"\" " + text;
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     RunResult result;
-    if (!::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, SuiteDir().c_str(), &si, &pi))
-        return result;
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        std::wstring cmd = L"\"" + exe + L"\" " + text;
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        started = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, SuiteDir().c_str(),
+                                   &si, &pi) != FALSE;
+        if (!started) {
+            result.exit_code = ::GetLastError();
+            ::Sleep(500);
+        }
+    }
+    if (!started) return result;
     ::CloseHandle(pi.hThread);
-    result.finished = ::WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+    result.finished = ::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
     ::GetExitCodeProcess(pi.hProcess, &result.exit_code);
     if (!result.finished) ::TerminateProcess(pi.hProcess, 1);
     ::CloseHandle(pi.hProcess);

@@ -250,6 +250,11 @@ public:
 
     [[nodiscard]] bool Ready() const { return event_ && mapping_; }
     [[nodiscard]] int Requests() const { return requests_; }
+    // What the server started last printed so far: every request it got.
+    std::string ServerOutput() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return server_ ? server_->Output() : std::string();
+    }
 
     // Ends the server this launcher started, as the session ends its own.
     void StopServer() {
@@ -269,6 +274,7 @@ private:
         while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
             ++requests_;
             testsupport::ProcessOptions options;
+            options.capture_output = true;
             options.working_dir = folder_;
             std::lock_guard<std::mutex> guard(lock_);
             server_ = std::make_unique<testsupport::Process>();
@@ -310,11 +316,12 @@ bool KillSessionServer() {
 // The server dies; the client's watch tick (delivered here) finds none, asks
 // the launcher, and hands "RestartServer" to the OSD, which gets its build's
 // re-initialisation command from the new server. The rest of the start-up is
-// not repeated there.
+// not repeated there. What each server got is read from its console, where
+// every request shows: the command log loses a line whenever the test holds
+// the file open for reading at that moment.
 TEST(OsdWithTheEngine, AServerRestartIsFollowedByTheReinitialisationCommand) {
     testsupport::ScopedSimInstance machine(L"osd-engine-restart");
     simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", L"10");
-    ServerLog log;
     cmdtest::RealEngineSession session;
     ASSERT_TRUE(session.Ready()) << "no command server window";
     Launcher launcher(session);
@@ -322,22 +329,21 @@ TEST(OsdWithTheEngine, AServerRestartIsFollowedByTheReinitialisationCommand) {
     OsdHost host;
     ASSERT_TRUE(host.Start(session)) << "no OSD window";
     const std::string start_up_done = GetRequest("CmdKeyhook::CmdStart");
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return ServerLog::Text().find(start_up_done) != std::string::npos; },
-                                       30000))
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] { return session.ServerOutput().find(start_up_done) != std::string::npos; }, 60000))
         << "the start-up did not reach the engine";
     HWND client = ClientWindowOf(host.process.Pid());
     ASSERT_NE(client, nullptr);
 
     ASSERT_TRUE(KillSessionServer());
-    ServerLog::Clear();
     ASSERT_TRUE(::PostMessageW(client, WM_TIMER, 1, 0));
     const std::string reinit =
         GetRequest(IsWindows8() ? "CmdDisplayManager::CmdRestartInitODMforWin8" : "CmdDisplayManager::CmdRestartInitODM");
-    EXPECT_TRUE(
-        testsupport::PumpUntil([&] { return ServerLog::Text().find(reinit) != std::string::npos; }, 60000))
-        << ServerLog::Text();
+    EXPECT_TRUE(testsupport::PumpUntil(
+        [&] { return launcher.ServerOutput().find(reinit) != std::string::npos; }, 90000))
+        << launcher.ServerOutput();
     EXPECT_EQ(launcher.Requests(), 1);
-    const std::string after = ServerLog::Text();
+    const std::string after = launcher.ServerOutput();
     EXPECT_EQ(after.find(start_up_done), std::string::npos) << after;
     EXPECT_EQ(after.find(GetRequest(IsWindows8() ? "CmdDisplayManager::CmdInitODMforWin8" : "CmdDisplayManager::CmdInitODM")),
               std::string::npos)
