@@ -1,4 +1,5 @@
 #include "testsupport/process.h"
+#include "testsupport/debug_monitor.h"
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>

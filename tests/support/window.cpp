@@ -1,4 +1,5 @@
 #include "testsupport/window.h"
+#include "testsupport/unanswering_window.h"
 
 #include <ovel/unique_handle.h>
 

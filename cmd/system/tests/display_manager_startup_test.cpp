@@ -9,9 +9,9 @@
 #include <ovelcmd/system/silent_mode.h>
 
 #include <simnb/state.h>
-#include <testsupport/process.h>
+#include <testsupport/debug_monitor.h>
 #include <testsupport/registry.h>
-#include <testsupport/window.h>
+#include <testsupport/unanswering_window.h>
 
 #include <gmock/gmock.h>
 

@@ -6,8 +6,8 @@
 #include <ovelcmd/system/silent_mode.h>
 
 #include <simnb/state.h>
-#include <testsupport/process.h>
-#include <testsupport/window.h>
+#include <testsupport/debug_monitor.h>
+#include <testsupport/unanswering_window.h>
 
 #include <gtest/gtest.h>
 
