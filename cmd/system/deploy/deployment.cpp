@@ -528,7 +528,7 @@ void RunOobeTaskWindows7() noexcept {
 }
 
 void RunOobeTaskWindows8() noexcept {
-    CachedAuditMode();
+    static_cast<void>(CachedAuditMode());  // the audit state is kept from this first ask
     const int first = IsFirstOobe();
     if (first != 1) {
         ApplyAuditPowerSettingsOnce(false);
@@ -574,7 +574,7 @@ void RunInstallationTaskWindows8() noexcept {
         ExcludeDockChimeFromCompatAssistant();
         if (ReadDockConnectionForPatch() != kDockConnectionUnknown) SetupDockSound(0);
     }
-    CachedAuditMode();
+    static_cast<void>(CachedAuditMode());  // the audit state is kept from this first ask
     ApplyAuditPowerSettingsOnce(IsFirstOobe() != 0);
 }
 
