@@ -1,9 +1,12 @@
 #include "testsupport/process.h"
+#include "testsupport/debug_monitor.h"
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -277,6 +280,59 @@ DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<s
         ::DebugActiveProcessStop(pi.dwProcessId);
     }
     return cap;
+}
+
+// The buffer's layout: the writer's process id, then its text.
+struct DebugOutputMonitor::State {
+    ovel::UniqueHandle mapping{::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                                    L"DBWIN_BUFFER")};
+    ovel::UniqueHandle buffer_ready{::CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY")};
+    ovel::UniqueHandle data_ready{::CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY")};
+    ovel::UniqueHandle stop{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ovel::UniqueMapView view{::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0)};
+    mutable std::mutex lock;
+    std::vector<std::wstring> strings;
+    std::thread reader;
+
+    void Read() {
+        const DWORD self = ::GetCurrentProcessId();
+        const HANDLE waits[] = {stop.get(), data_ready.get()};
+        for (;;) {
+            ::SetEvent(buffer_ready.get());
+            if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+            const auto* bytes = static_cast<const char*>(view.get());
+            DWORD pid = 0;
+            std::memcpy(&pid, bytes, sizeof pid);
+            if (pid != self) continue;
+            const std::string text(bytes + sizeof pid, strnlen(bytes + sizeof pid, 4096 - sizeof pid));
+            std::lock_guard<std::mutex> guard(lock);
+            strings.push_back(ovel::WidenAnsi(text));
+        }
+    }
+};
+
+DebugOutputMonitor::DebugOutputMonitor() : state_(std::make_unique<State>()) {
+    if (state_->view) state_->reader = std::thread([state = state_.get()] { state->Read(); });
+}
+
+DebugOutputMonitor::~DebugOutputMonitor() {
+    ::SetEvent(state_->stop.get());
+    if (state_->reader.joinable()) state_->reader.join();
+}
+
+std::vector<std::wstring> DebugOutputMonitor::Strings() const {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->strings;
+}
+
+bool DebugOutputMonitor::Saw(const std::wstring& text, DWORD timeout_ms) const {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        const std::vector<std::wstring> seen = Strings();
+        if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
+        if (::GetTickCount() - start >= timeout_ms) return false;
+        ::Sleep(20);
+    }
 }
 
 }  // namespace testsupport

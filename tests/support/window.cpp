@@ -1,8 +1,10 @@
 #include "testsupport/window.h"
+#include "testsupport/unanswering_window.h"
 
 #include <ovel/unique_handle.h>
 
 #include <algorithm>
+#include <atomic>
 namespace Gdiplus { using std::min; using std::max; }
 #include <gdiplus.h>
 
@@ -16,6 +18,31 @@ HWND Find(const std::wstring& title, const std::wstring& window_class) {
 }
 
 }  // namespace
+
+UnansweringWindow::UnansweringWindow(const std::wstring& title)
+    : release_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    ovel::UniqueHandle made(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread_ = std::thread([this, title, event = made.get()] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OvtUnansweringWindow";
+        ::RegisterClassW(&wc);
+        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+        ::SetEvent(event);
+        ::WaitForSingleObject(release_.get(), INFINITE);
+        ::DestroyWindow(hwnd_);
+    });
+    ::WaitForSingleObject(made.get(), INFINITE);
+}
+
+UnansweringWindow::~UnansweringWindow() { Release(); }
+
+void UnansweringWindow::Release() {
+    ::SetEvent(release_.get());
+    if (thread_.joinable()) thread_.join();
+}
 
 HWND WaitForWindow(const std::wstring& title, const std::wstring& window_class, DWORD timeout_ms) {
     DWORD start = ::GetTickCount();
@@ -61,6 +88,19 @@ void PumpMessages(DWORD ms) {
         if (::GetTickCount() - start >= ms) break;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (::GetTickCount() - start < ms);
+}
+
+bool RunPumping(const std::function<void()>& fn, DWORD timeout_ms, const std::function<void()>& unblock) {
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        fn();
+        done = true;
+    });
+    const bool in_time = PumpUntil([&] { return done.load(); }, timeout_ms);
+    if (!in_time && unblock) unblock();
+    PumpUntil([&] { return done.load(); }, INFINITE);
+    runner.join();
+    return in_time;
 }
 
 bool SaveWindowPng(HWND hwnd, const std::wstring& path) {

@@ -2,24 +2,7 @@
 
 #include <cstring>
 
-void IPInfoStr::Clear() { std::memset(this, 0, sizeof *this); }
-
-IPInfoStr& IPInfoStr::operator=(const IPInfoStr& other) {
-    std::memmove(this, &other, sizeof *this);
-    return *this;
-}
-
-ProfileStr& ProfileStr::operator=(const ProfileStr& other) {
-    std::memmove(this, &other, sizeof *this);
-    return *this;
-}
-
-AdapterInfoStr& AdapterInfoStr::operator=(const AdapterInfoStr& other) {
-    std::memmove(this, &other, sizeof *this);
-    return *this;
-}
-
 WifiNetworkStr& WifiNetworkStr::operator=(const WifiNetworkStr& other) {
-    std::memmove(this, &other, sizeof *this);
+    std::memmove(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(WifiNetworkStr));
     return *this;
 }

@@ -78,15 +78,6 @@ void PushObserverChange(int attach, MovieColorEnhancerWnd* window) {
     });
 }
 
-int IntParam(const Command& command, int index) {
-    int value = 0;
-    try {
-        command.GetParam(index, value);
-    } catch (...) {
-    }
-    return value;
-}
-
 // The process-wide hook library state; the engine's load and unload run it.
 struct HookLibraryLifetime {
     HookLibraryLifetime() { LoadHooksDll(); }

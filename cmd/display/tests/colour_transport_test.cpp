@@ -182,7 +182,9 @@ TEST_F(ColourThroughTheServer, APlayerSwitchesToMovieModeAndBackWhileAClientList
     std::istringstream text(client.Output());
     for (std::string line; std::getline(text, line);) {
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        if (line.rfind("start ", 0) == 0) EXPECT_EQ(line, "start 0 0");
+        if (line.rfind("start ", 0) == 0) {
+            EXPECT_EQ(line, "start 0 0");
+        }
         if (line.find("MovieColorEnhancer::CmdEffectorObserver") != std::string::npos) xml.push_back(line);
     }
     ASSERT_EQ(xml.size(), 2u) << client.Output();

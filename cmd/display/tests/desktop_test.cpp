@@ -461,8 +461,9 @@ TEST_F(ScreenSaverTest, SecureAppliesAndStoresOneValue) {
         EXPECT_EQ(UserText(kDesktopKey, L"ScreenSaverIsSecure"), c.stored);
         // Wine keeps no such setting; Windows reports what was applied.
         BOOL secure = -1;
-        if (::SystemParametersInfoW(SPI_GETSCREENSAVESECURE, 0, &secure, 0) && secure != -1)
+        if (::SystemParametersInfoW(SPI_GETSCREENSAVESECURE, 0, &secure, 0) && secure != -1) {
             EXPECT_EQ(secure, c.applied);
+        }
         CmdScreenSaver::GetSecure get;
         RunWith(get, {{0, L""}});
         EXPECT_EQ(ValueResult(get), c.applied ? 1 : 0);

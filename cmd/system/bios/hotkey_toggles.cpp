@@ -5,6 +5,8 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/display/display_bios_access.h>
+
+#include "suite_window_commands.h"
 #include <ovel/tirn/entry_points.h>
 
 #include <ovel/library_loader.h>
@@ -28,6 +30,15 @@ Fn Entry(HMODULE module, const char* name) {
 HWND SettingsWindow() {
     if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub")) return hub;
     return ::FindWindowW(nullptr, L"Settings");
+}
+
+// Waits while the window handles the message, but not on a hung or slow one:
+// any process of the desktop can own a window of these titles.
+void SendToWindow(HWND window, UINT message, WPARAM wParam, const wchar_t* failure) noexcept {
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kWindowSendTimeoutMs,
+                               &answer))
+        ::OutputDebugStringW(failure);
 }
 
 AirplaneToggleCalls g_airplane_calls;
@@ -95,7 +106,8 @@ void CmdSilentModeControl::CmdSetSilentMode::Run() {
     } else {
         DisableSilentMode();
     }
-    if (HWND window = SettingsWindow()) ::SendMessageW(window, kWmSilentModeSettingsChanged, 0, 0);
+    if (HWND window = SettingsWindow())
+        SendToWindow(window, kWmSilentModeSettingsChanged, 0, L"Silent mode: the settings window did not answer\n");
     SetResult(0, 1);
 }
 
@@ -223,6 +235,7 @@ void CmdWirelessControl::CmdWirelessDeviceOnOff::Run() {
     if (!display::CheckRadioDevicesExist(access, radios)) return;
     HWND main = ::FindWindowW(nullptr, L"OvelSettingsMainDlg");
     if (!main) return;
-    ::SendMessageW(main, kWmOpenWirelessPage, 1, 0);
-    if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub")) ::SendMessageW(hub, kWmOpenWirelessPage, 2, 0);
+    SendToWindow(main, kWmOpenWirelessPage, 1, L"Wireless page: the main window did not answer\n");
+    if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub"))
+        SendToWindow(hub, kWmOpenWirelessPage, 2, L"Wireless page: the settings hub did not answer\n");
 }

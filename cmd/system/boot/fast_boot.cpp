@@ -8,6 +8,8 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include "suite_window_commands.h"
+
 #include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
@@ -60,9 +62,14 @@ void WriteDword(const wchar_t* name, int value) {
 void WriteSetting(const wchar_t* name, int value) { WriteDword(name, value); }
 int ReadSetting(const wchar_t* name) { return ReadDword(name, 0); }
 
+// Not held by a hung or slow dialog: any process can own a window of its title.
 void TellFastBootDialog(WPARAM on) {
-    if (HWND dialog = ::FindWindowW(nullptr, kFastBootWindowTitle))
-        ::SendMessageW(dialog, kFastBootSwitchedMessage, on, 0);
+    HWND dialog = ::FindWindowW(nullptr, kFastBootWindowTitle);
+    if (!dialog) return;
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(dialog, kFastBootSwitchedMessage, on, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                               kWindowSendTimeoutMs, &answer))
+        ::OutputDebugStringW(L"Fast boot: the fast boot dialog did not answer\n");
 }
 
 // Step one of enabling and of the defaults: the state follows the BIOS only

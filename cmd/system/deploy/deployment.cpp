@@ -427,6 +427,24 @@ void WriteSlateDockDefaults() noexcept {
     SetDword(key.get(), L"DockSound_on", 1);
 }
 
+namespace {
+
+// Deletes a key with everything below it in one registry view.
+void DeleteKeyTree(HKEY root, const std::wstring& path, REGSAM view) {
+    const std::size_t slash = path.find_last_of(L'\\');
+    ovel::UniqueRegKey parent;
+    if (::RegOpenKeyExW(root, path.substr(0, slash).c_str(), 0, KEY_ALL_ACCESS | view, parent.put()) != ERROR_SUCCESS)
+        return;
+    const std::wstring leaf = path.substr(slash + 1);
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(parent.get(), leaf.c_str(), 0, KEY_ALL_ACCESS | view, key.put()) != ERROR_SUCCESS) return;
+    ::RegDeleteTreeW(key.get(), nullptr);
+    key.reset();
+    ::RegDeleteKeyExW(parent.get(), leaf.c_str(), view, 0);
+}
+
+}  // namespace
+
 void DeleteSuiteRegistryKeys() noexcept {
     try {
         if (ReadOvelSettingsDword(L"IME_CONFIGURE") != 0) {
@@ -439,35 +457,27 @@ void DeleteSuiteRegistryKeys() noexcept {
         struct Row {
             bool userHive;
             const wchar_t* path;
-            REGSAM view;
         };
         const Row rows[] = {
-            {true, L"Software\\Korvane\\SettingsHub", 0},
-            {true, L"Software\\Korvane\\pdlcore", 0},
-            {false, L"Software\\Korvane\\OvelBatteryManager", 0},
-            {false, kStartupStoreKey, kStartupStoreView},
-            {true, L"Software\\Korvane\\OvelSpeedUpManager", 0},
-            {true, L"Software\\Korvane\\MovieColorEnhancer", 0},
-            {false, L"Software\\Korvane\\OvelSettings", 0},
-            {false, L"Software\\Korvane\\SettingsHub", 0},
-            {false, L"Software\\Korvane\\pdlcore", 0},
-            {false, L"Software\\Korvane\\OvelSpeedUpManager", 0},
+            {true, L"Software\\Korvane\\SettingsHub"},
+            {true, L"Software\\Korvane\\pdlcore"},
+            {false, L"Software\\Korvane\\OvelBatteryManager"},
+            {false, kStartupStoreKey},
+            {true, L"Software\\Korvane\\OvelSpeedUpManager"},
+            {true, L"Software\\Korvane\\MovieColorEnhancer"},
+            {false, L"Software\\Korvane\\OvelSettings"},
+            {false, L"Software\\Korvane\\SettingsHub"},
+            {false, L"Software\\Korvane\\pdlcore"},
+            {false, L"Software\\Korvane\\OvelSpeedUpManager"},
         };
+        // Machine keys go in both registry views: the 32-bit tools keep
+        // their settings in the 32-bit one. The user's keys have one view.
         for (const Row& row : rows) {
-            if (row.userHive && sid.empty()) continue;
-            const HKEY root = row.userHive ? HKEY_USERS : HKEY_LOCAL_MACHINE;
-            const std::wstring path = row.userHive ? sid + L"\\" + row.path : std::wstring(row.path);
-            ovel::UniqueRegKey parent;
-            const std::size_t slash = path.find_last_of(L'\\');
-            if (::RegOpenKeyExW(root, path.substr(0, slash).c_str(), 0, KEY_ALL_ACCESS | row.view, parent.put()) !=
-                ERROR_SUCCESS)
-                continue;
-            const std::wstring leaf = path.substr(slash + 1);
-            ovel::UniqueRegKey key;
-            if (::RegOpenKeyExW(parent.get(), leaf.c_str(), 0, KEY_ALL_ACCESS | row.view, key.put()) == ERROR_SUCCESS) {
-                ::RegDeleteTreeW(key.get(), nullptr);
-                key.reset();
-                ::RegDeleteKeyExW(parent.get(), leaf.c_str(), row.view, 0);
+            if (!row.userHive) {
+                for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+                    DeleteKeyTree(HKEY_LOCAL_MACHINE, row.path, view);
+            } else if (!sid.empty()) {
+                DeleteKeyTree(HKEY_USERS, sid + L"\\" + row.path, 0);
             }
         }
         ovel::UniqueRegKey korvane;
@@ -518,7 +528,7 @@ void RunOobeTaskWindows7() noexcept {
 }
 
 void RunOobeTaskWindows8() noexcept {
-    CachedAuditMode();
+    static_cast<void>(CachedAuditMode());  // the audit state is kept from this first ask
     const int first = IsFirstOobe();
     if (first != 1) {
         ApplyAuditPowerSettingsOnce(false);
@@ -564,7 +574,7 @@ void RunInstallationTaskWindows8() noexcept {
         ExcludeDockChimeFromCompatAssistant();
         if (ReadDockConnectionForPatch() != kDockConnectionUnknown) SetupDockSound(0);
     }
-    CachedAuditMode();
+    static_cast<void>(CachedAuditMode());  // the audit state is kept from this first ask
     ApplyAuditPowerSettingsOnce(IsFirstOobe() != 0);
 }
 

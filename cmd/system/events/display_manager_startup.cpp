@@ -22,6 +22,8 @@
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/system/system_events.h>
 
+#include "suite_window_commands.h"
+
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/module_path.h>
@@ -99,7 +101,13 @@ void WriteWebcamMicOn() noexcept {
 void SwitchSilentModeOff() noexcept {
     if (GetSilentModeSupport() != 1) return;
     ApplySilentMode(0, 0);
-    if (HWND window = ::FindWindowW(nullptr, kDisplayManagerWindow)) ::SendMessageW(window, kWmSilentMode, 0, 0);
+    // Not held by a hung or slow window: any process can own one of its title.
+    if (HWND window = ::FindWindowW(nullptr, kDisplayManagerWindow)) {
+        DWORD_PTR answer = 0;
+        if (!::SendMessageTimeoutW(window, kWmSilentMode, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kWindowSendTimeoutMs,
+                                   &answer))
+            ::OutputDebugStringW(L"Silent mode off: the display manager did not answer\n");
+    }
     SilentModeStatus() = 0;
 }
 

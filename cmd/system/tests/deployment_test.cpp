@@ -511,6 +511,34 @@ TEST_F(DeploymentTest, TaskUserIsTakenOnlyForTheSessionOrOwnAccount) {
     EXPECT_TRUE(ovel::EqualsNoCase(context.GetUserName(), own)) << ::testing::PrintToString(context.GetUserName());
 }
 
+// The suite's machine keys go from both registry views (the 32-bit boot
+// tools keep their settings in the 32-bit one); a neighbour key stays.
+TEST_F(DeploymentTest, BothRemovalTasksDeleteTheSuiteKeysInBothRegistryViews) {
+    constexpr wchar_t kNeighbour[] = L"Software\\Korvane\\NotTheSuite";
+    for (const wchar_t* command : {L"CmdDeployment::CmdUninstallTask", L"CmdDeployment::CmdUninstallTaskForWin8"}) {
+        const std::string name = ::testing::PrintToString(std::wstring(command));
+        for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            for (const wchar_t* key : {kSettings, kPdlcore, kHub, L"Software\\Korvane\\OvelSpeedUpManager"})
+                testsupport::RegSetDword(HKEY_LOCAL_MACHINE, key, L"Left", 1, view);
+            testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kNeighbour, L"Kept", 1, view);
+        }
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettings, L"FastBiosMode", 1, KEY_WOW64_32KEY);
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettings, L"HiberOff_NotAsk", 1, KEY_WOW64_32KEY);
+
+        Push(command, "");
+        for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            const std::string where = name + (view == KEY_WOW64_32KEY ? " 32-bit view" : " 64-bit view");
+            for (const wchar_t* key : {kSettings, kPdlcore, kHub, L"Software\\Korvane\\OvelSpeedUpManager"})
+                EXPECT_FALSE(Dword(key, L"Left", view)) << where << " " << ::testing::PrintToString(std::wstring(key));
+            EXPECT_EQ(Dword(kNeighbour, L"Kept", view), 1u) << where;
+        }
+        EXPECT_FALSE(Dword(kSettings, L"FastBiosMode", KEY_WOW64_32KEY)) << name;
+        EXPECT_FALSE(Dword(kSettings, L"HiberOff_NotAsk", KEY_WOW64_32KEY)) << name;
+    }
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kNeighbour, view);
+}
+
 TEST_F(DeploymentTest, BothRemovalTasksPutParkedStartupEntriesBackBeforeDeletingTheStore) {
     const std::wstring tool = machine_.Program(L"tool.exe");
     for (const wchar_t* command : {L"CmdDeployment::CmdUninstallTask", L"CmdDeployment::CmdUninstallTaskForWin8"}) {

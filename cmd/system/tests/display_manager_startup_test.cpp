@@ -9,7 +9,9 @@
 #include <ovelcmd/system/silent_mode.h>
 
 #include <simnb/state.h>
+#include <testsupport/debug_monitor.h>
 #include <testsupport/registry.h>
+#include <testsupport/unanswering_window.h>
 
 #include <gmock/gmock.h>
 
@@ -108,6 +110,22 @@ TEST_F(DisplayManagerStartupTest, NotebookStartupSwitchesSilentModeOffAndTellsTh
     DisplayManagerWindow::Messages().clear();
     Push(L"CmdDisplayManager::CmdInitODM");
     EXPECT_THAT(DisplayManagerWindow::Messages(), IsEmpty());
+}
+
+// Any process can make a window of the display manager's title: one that
+// never answers holds the start-up only up to the send limit, and the
+// debugger is told.
+TEST_F(DisplayManagerStartupTest, AnUnansweringDisplayManagerHoldsTheStartupOnlyUpToTheSendLimit) {
+    if (IsWindows8()) GTEST_SKIP() << "the Windows 7 start-up";
+    SetBios(L"SilentMode", 1);
+    testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovelcmd::kSilentModeKey, L"Mode", 1);
+    testsupport::DebugOutputMonitor debug;
+    testsupport::UnansweringWindow window(L"-Display Manager-");
+    EXPECT_TRUE(testsupport::RunPumping([] { OVELCMD_DeleteCommand(Push(L"CmdDisplayManager::CmdInitODM")); }, 20000,
+                                        [&] { window.Release(); }));
+    EXPECT_TRUE(debug.Saw(L"Silent mode off: the display manager did not answer\n"));
+    EXPECT_EQ(simnb::GetDword(L"Bios", L"SilentMode", 9), 0u);
+    EXPECT_EQ(ovelcmd::SilentModeStatus(), 0);
 }
 
 // The notebook's and the all-in-one's start-ups re-apply the stored colour

@@ -14,7 +14,9 @@
 #include <scheme_store.h>
 #include <simnb/state.h>
 #include <testsupport/process.h>
+#include <testsupport/debug_monitor.h>
 #include <testsupport/registry.h>
+#include <testsupport/unanswering_window.h>
 
 #include <gmock/gmock.h>
 
@@ -281,6 +283,24 @@ TEST_F(FastBootTest, EnablingDelaysTheStartupEntriesAndSetsTheMarker) {
     EXPECT_EQ(Setting(L"FastBiosMode"), 0u);
     EXPECT_THAT(dialog.messages, ElementsAre(1u, 0u));
     EXPECT_THAT(Recorded(L"qvdspeedboot.exe"), IsEmpty());
+}
+
+// Any process can make a window of the dialog's title: one that never answers
+// holds the switch only up to the send limit, the debugger is told, and the
+// steps after the notice are still made.
+TEST_F(FastBootTest, AnUnansweringDialogHoldsTheSwitchOnlyUpToTheSendLimit) {
+    machine.SetMarker(L"1");
+    SetBios(L"FastBios", 0);
+    SetFn81(Fn81::Supported);
+    Start();
+    testsupport::DebugOutputMonitor debug;
+    testsupport::UnansweringWindow dialog(ovelcmd::kFastBootWindowTitle);
+
+    EXPECT_TRUE(testsupport::RunPumping([] { OVELCMD_DeleteCommand(Push(L"CmdFastBoot::OnEnable")); }, 20000,
+                                        [&] { dialog.Release(); }));
+    EXPECT_TRUE(debug.Saw(L"Fast boot: the fast boot dialog did not answer\n"));
+    EXPECT_EQ(Setting(L"FastWinAni"), 1u);
+    EXPECT_EQ(machine.Marker(), L"2");
 }
 
 TEST_F(FastBootTest, DefaultsRunTheSimpleOptimisationWithTheStandardAnimation) {

@@ -6,6 +6,8 @@
 #include <ovelcmd/system/silent_mode.h>
 
 #include <simnb/state.h>
+#include <testsupport/debug_monitor.h>
+#include <testsupport/unanswering_window.h>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,8 @@ public:
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == ovelcmd::kWmSilentModeChanged || message == ovelcmd::kWmSilentModeSettingsChanged) {
+        if (message == ovelcmd::kWmSilentModeChanged || message == ovelcmd::kWmSilentModeSettingsChanged ||
+            message == ovelcmd::kWmOpenWirelessPage) {
             wchar_t title[64] = {};
             ::GetWindowTextW(hwnd, title, 64);
             g_seen.push_back(std::wstring(title) + L" " + std::to_wstring(message) + L" " + std::to_wstring(wParam));
@@ -123,6 +126,36 @@ TEST_F(HotkeyToggleTest, SilentModeOffTellsTheDisplayManagerThenTheSettingsWindo
     const std::wstring hub = std::to_wstring(ovelcmd::kWmSilentModeSettingsChanged);
     const std::vector<std::wstring> expected = {L"-Display Manager- " + changed + L" 0", L"Settings " + hub + L" 0"};
     EXPECT_EQ(MessageWindows::Seen(), expected);
+}
+
+// A window of these titles that never answers (any process can make one)
+// holds the command only up to the send limit, and the debugger is told; a
+// window that answers has its message before the command returns.
+TEST_F(HotkeyToggleTest, AnUnansweringWindowHoldsTheCommandsOnlyUpToTheSendLimit) {
+    testsupport::DebugOutputMonitor debug;
+    const auto wireless = [] { OVELCMD_DeleteCommand(Push(L"CmdWirelessControl::CmdWirelessDeviceOnOff")); };
+    const std::wstring page = L" " + std::to_wstring(ovelcmd::kWmOpenWirelessPage);
+    {
+        testsupport::UnansweringWindow hub(L"_Korvane Settings Hub");
+        EXPECT_TRUE(testsupport::RunPumping([] { EXPECT_EQ(SetSilent(0), 1); }, 20000, [&] { hub.Release(); }));
+        EXPECT_TRUE(debug.Saw(L"Silent mode: the settings window did not answer\n"));
+    }
+    simnb::SetDword(L"Bios", L"Wlan", 1);
+    {
+        MessageWindows main(L"OvelSettingsMainDlg");
+        testsupport::UnansweringWindow hub(L"_Korvane Settings Hub");
+        EXPECT_TRUE(testsupport::RunPumping(wireless, 20000, [&] { hub.Release(); }));
+        EXPECT_EQ(MessageWindows::Seen(), std::vector<std::wstring>{L"OvelSettingsMainDlg" + page + L" 1"});
+        EXPECT_TRUE(debug.Saw(L"Wireless page: the settings hub did not answer\n"));
+    }
+    {
+        // Then the settings hub is still told.
+        testsupport::UnansweringWindow main(L"OvelSettingsMainDlg");
+        MessageWindows hub;
+        EXPECT_TRUE(testsupport::RunPumping(wireless, 20000, [&] { main.Release(); }));
+        EXPECT_EQ(MessageWindows::Seen(), std::vector<std::wstring>{L"_Korvane Settings Hub" + page + L" 2"});
+        EXPECT_TRUE(debug.Saw(L"Wireless page: the main window did not answer\n"));
+    }
 }
 
 TEST_F(HotkeyToggleTest, SilentModeChangeIsBlockedWhileTheModeProgramHoldsAMode) {

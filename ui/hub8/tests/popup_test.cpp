@@ -312,7 +312,9 @@ TEST_F(Hub8Popups, HeaderDragsAndBordersAreInert) {
         MSG msg;
         const bool posted = ::PeekMessageW(&msg, hwnd, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE) != 0;
         EXPECT_EQ(posted, drags) << "y " << y;
-        if (posted) EXPECT_EQ(msg.wParam, static_cast<WPARAM>(HTCAPTION));
+        if (posted) {
+            EXPECT_EQ(msg.wParam, static_cast<WPARAM>(HTCAPTION));
+        }
         ::SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(100, y));
     }
     RECT window;

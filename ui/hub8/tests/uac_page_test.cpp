@@ -57,7 +57,6 @@ Lines PushesSince(size_t from) {
 size_t Mark() { return FakeCmdPushes().size(); }
 
 bool Blue(COLORREF c) { return GetBValue(c) > GetRValue(c) + 0x40; }
-bool White(COLORREF c) { return c == RGB(0xFF, 0xFF, 0xFF); }
 bool Grey(COLORREF c, int from, int to) {
     const int r = GetRValue(c);
     return r >= from && r <= to && std::abs(r - GetGValue(c)) < 0x18 && std::abs(r - GetBValue(c)) < 0x18;
@@ -259,7 +258,9 @@ TEST_F(Hub8UacPage, LabelsBarAndTextsAtTheirPlacesBothWays) {
         const int otherFrom = rtl ? bar.right + 30 : 17, otherTo = rtl ? w - 17 : bar.left - 30;
         EXPECT_GT(row(bar.top, bar.top + 18, black, textFrom, textTo), 30) << "first text beside the bar";
         EXPECT_EQ(row(bar.top, bar.top + 18, black, otherFrom, otherTo), 0);
-        if (rtl) EXPECT_GT(bar.left, w / 2) << "the bar on the right";
+        if (rtl) {
+            EXPECT_GT(bar.left, w / 2) << "the bar on the right";
+        }
         TearDown();
     }
 }

@@ -28,6 +28,8 @@ struct IPInfoStr {
     wchar_t AlternateDNS[50];
 
     OVEL_WIRED_RECORD_API void Clear();
+    IPInfoStr() = default;
+    IPInfoStr(const IPInfoStr&) = default;
     OVEL_WIRED_RECORD_API IPInfoStr& operator=(const IPInfoStr& other);
 };
 
@@ -38,6 +40,8 @@ struct ProfileStr {
     IPInfoStr IPInfo;
     std::uint8_t Padding[2];
 
+    ProfileStr() = default;
+    ProfileStr(const ProfileStr&) = default;
     OVEL_WIRED_RECORD_API ProfileStr& operator=(const ProfileStr& other);
 };
 
@@ -45,6 +49,8 @@ struct ProfileStr {
 struct AdapterInfoStr {
     std::uint8_t Bytes[1280];
 
+    AdapterInfoStr() = default;
+    AdapterInfoStr(const AdapterInfoStr&) = default;
     OVEL_WIRED_RECORD_API AdapterInfoStr& operator=(const AdapterInfoStr& other);
 };
 
