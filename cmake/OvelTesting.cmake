@@ -71,6 +71,18 @@ macro(_ovel_screen_props prefix)
   endif()
 endmacro()
 
+# A shell desktop (testsupport::ShellDesktop; the real engine harness makes
+# one) is a window at the top left of the prefix's screen that would cover
+# the windows tests read there: a program that makes them and reads no
+# pixels itself runs on the prefix's second screen (scripts/wine-run.sh).
+macro(_ovel_shell_screen_props)
+  set(T_SHELL_PROPS "")
+  if((T_SHELL_DESKTOP OR "ovel_real_engine_harness" IN_LIST T_LIBS)
+     AND NOT "ovel_screen" IN_LIST T_LOCKS AND NOT T_SHOWS_WINDOWS)
+    set(T_SHELL_PROPS ENVIRONMENT_MODIFICATION "OVEL_SHELL_SCREEN=set:1")
+  endif()
+endmacro()
+
 # Each case its own ctest test (ovel_add_gtest's EACH_CASE), in the
 # caller's scope.
 macro(_ovel_gtest_each_case)
@@ -83,7 +95,7 @@ macro(_ovel_gtest_each_case)
       set(suffix ".win8")
     endif()
     string(TOUPPER ${prefix} up)
-    set(props ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}" TIMEOUT ${T_TIMEOUT} LABELS ${prefix})
+    set(props ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}" TIMEOUT ${T_TIMEOUT} LABELS ${prefix} ${T_SHELL_PROPS})
     if(T_SERIAL)
       list(APPEND props RUN_SERIAL TRUE)
     endif()
@@ -119,7 +131,7 @@ endmacro()
 
 # ovel_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS ...]
 #                [WIN8 | PREFIXES win7 win8] [SERIAL] [LOCKS ...] [TIMEOUT s]
-#                [EACH_CASE] [SHOWS_WINDOWS])
+#                [EACH_CASE] [SHOWS_WINDOWS] [SHELL_DESKTOP])
 #   PREFIXES: the Wine prefixes the program runs in: win7 (the default) and/or
 #             win8 (pinned to Windows 8). WIN8 is short for PREFIXES win8.
 #   SERIAL:   run alone (tests that use machine-wide state of the prefix).
@@ -136,6 +148,9 @@ endmacro()
 #             <name>.<Suite>.<Case> (found by listing the program's cases when
 #             ctest starts; TIMEOUT default 120), for programs whose cases
 #             need a fresh process.
+#   SHELL_DESKTOP: the tests make shell desktops (implied by linking
+#             ovel_real_engine_harness): without ovel_screen or
+#             SHOWS_WINDOWS they run on the prefix's second screen.
 #
 # Each test suite of the program is one ctest test, <name>.<Suite>, which runs
 # the program once for the suite's cases; in the Windows 8 prefix the name
@@ -144,7 +159,7 @@ endmacro()
 # runs. `ctest -R <name>` runs a program, `ctest -R <Suite>` a suite; the
 # gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
-  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
+  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS;SHELL_DESKTOP" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ovel_testsupport GTest::gmock GTest::gtest_main ${T_LIBS})
   if(T_DEPENDS)
@@ -161,6 +176,7 @@ function(ovel_add_gtest name)
   if(NOT T_PREFIXES)
     set(T_PREFIXES win7)
   endif()
+  _ovel_shell_screen_props()
   if(T_EACH_CASE)
     _ovel_gtest_each_case()
     return()
@@ -221,7 +237,8 @@ function(ovel_add_gtest name)
         ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}"
         TIMEOUT ${T_TIMEOUT}
         LABELS "${prefix};${name}"
-        COST ${cost})
+        COST ${cost}
+        ${T_SHELL_PROPS})
       if(T_SERIAL)
         set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
       endif()

@@ -223,22 +223,28 @@ _wine_xvfb() {
 # Each prefix gets an X display of its own, so that windows of tests running
 # side by side in the two prefixes never cover each other. The display is
 # written to <prefix>/.ovel-display, where scripts/wine-run.sh (the tests'
-# launcher) reads it; DISPLAY stays the Windows 7 prefix's.
+# launcher) reads it; DISPLAY stays the Windows 7 prefix's. A shell desktop
+# is a window of 1024x768 at the top left of its display: programs that make
+# one and do not read the screen run on a second display of the prefix,
+# <prefix>/.ovel-shell-display, and never cover what the others read.
 wine_start() {
-  local d7="" d8=""
+  local d7="" d8="" s7="" s8=""
   if [ -z "${DISPLAY:-}" ] || [ "${OVEL_OWN_XVFB:-1}" = 1 ]; then
     OVEL_XVFB_PID=
-    d7=$(_wine_xvfb) && d8=$(_wine_xvfb) || return 1
+    d7=$(_wine_xvfb) && d8=$(_wine_xvfb) && s7=$(_wine_xvfb) && s8=$(_wine_xvfb) || return 1
     # _wine_xvfb ran in a subshell: find the servers by their displays.
-    OVEL_XVFB_PID=$(pgrep -f "^Xvfb ($d7|$d8) " | tr '\n' ' ')
+    OVEL_XVFB_PID=$(pgrep -f "^Xvfb ($d7|$d8|$s7|$s8) " | tr '\n' ' ')
     export DISPLAY="$d7"
   fi
   mkdir -p "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"
   if [ -n "$d7" ]; then
     echo "$d7" >"$OVEL_PREFIX_WIN7/.ovel-display"
     echo "$d8" >"$OVEL_PREFIX_WIN8/.ovel-display"
+    echo "$s7" >"$OVEL_PREFIX_WIN7/.ovel-shell-display"
+    echo "$s8" >"$OVEL_PREFIX_WIN8/.ovel-shell-display"
   else
-    rm -f "$OVEL_PREFIX_WIN7/.ovel-display" "$OVEL_PREFIX_WIN8/.ovel-display"
+    rm -f "$OVEL_PREFIX_WIN7/.ovel-display" "$OVEL_PREFIX_WIN8/.ovel-display" \
+      "$OVEL_PREFIX_WIN7/.ovel-shell-display" "$OVEL_PREFIX_WIN8/.ovel-shell-display"
   fi
   DISPLAY="${d7:-$DISPLAY}" _wine_prefix_up "$OVEL_PREFIX_WIN7" win7 &
   local p7=$!
@@ -251,7 +257,7 @@ wine_stop() {
   local prefix
   for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
     WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    rm -f "$prefix/.ovel-display"
+    rm -f "$prefix/.ovel-display" "$prefix/.ovel-shell-display"
   done
   if [ -n "${OVEL_XVFB_PID:-}" ]; then
     # shellcheck disable=SC2086

@@ -2,7 +2,10 @@
 # Launcher of the test programs.
 # - Runs wine64 with the X display of the test's prefix (scripts/wine-env.sh
 #   gives each prefix one and writes it to <prefix>/.ovel-display), so windows
-#   of the two prefixes never overlap.
+#   of the two prefixes never overlap; a program with OVEL_SHELL_SCREEN=1
+#   (one that makes shell desktops and reads no pixels) gets the prefix's
+#   second display, <prefix>/.ovel-shell-display, where its desktops cover
+#   no window another test reads.
 # - The program's output goes through a file that is followed until the
 #   program ends: a process it started that lives on (a Wine helper, a server
 #   under test) then keeps only that file open, not ctest's pipe, which ctest
@@ -12,6 +15,9 @@
 #   the program runs once more.
 if [ -n "${WINEPREFIX:-}" ] && [ -r "$WINEPREFIX/.ovel-display" ]; then
   DISPLAY=$(cat "$WINEPREFIX/.ovel-display")
+  if [ "${OVEL_SHELL_SCREEN:-0}" = 1 ] && [ -r "$WINEPREFIX/.ovel-shell-display" ]; then
+    DISPLAY=$(cat "$WINEPREFIX/.ovel-shell-display")
+  fi
   export DISPLAY
 fi
 out=$(mktemp "${TMPDIR:-/tmp}/ovel-test.XXXXXX") || exec "$@"

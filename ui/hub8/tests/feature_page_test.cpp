@@ -160,7 +160,9 @@ protected:
         if (GreyUpTo(shot.At(13, 13), 0x9A) && !Blue(shot.At(13, 13))) return 0;
         return -1;
     }
-    static bool ShowsWithin(HWND sw, int state, DWORD ms = 5000) {
+    // The screen lags the window's paint on a loaded machine: a state is
+    // read once it shows, within a limit.
+    static bool ShowsWithin(HWND sw, int state, DWORD ms = 10000) {
         return WaitFor([&] { return Shown(sw) == state; }, ms);
     }
     // A press and release in the half of the switch that gives `state`.
@@ -220,7 +222,7 @@ TEST_F(Hub8FeaturePages, ExpressCacheReadsOnEveryShowingSwitchesAndRestoresItsDe
     ClickAt(Descendant(window_, kExpressCache.defaultId, true), 30, 13);
     EXPECT_TRUE(PushesWithin(mark, {L"CmdExpressCache::OnEnable", L"CmdExpressCache::GetStatus"}));
     Settle();
-    EXPECT_EQ(Shown(sw), 0);
+    EXPECT_TRUE(ShowsWithin(sw, 0));
 
     // Help by its id: the help file at the page's topic.
     mark = PushCount();
@@ -252,7 +254,7 @@ TEST_F(Hub8FeaturePages, UnreadableStateShowsOffAndAMissingSetterShowsTheStoredS
         HWND sw = Show(c.page);
         ASSERT_NE(sw, nullptr);
         Settle();
-        EXPECT_EQ(Shown(sw), 0) << "state 2";
+        EXPECT_TRUE(ShowsWithin(sw, 0)) << "state 2";
         // Flipped on with no setter: nothing pushed, off again.
         const size_t mark = PushCount();
         Flip(sw, 1);
@@ -267,7 +269,7 @@ TEST_F(Hub8FeaturePages, UnreadableStateShowsOffAndAMissingSetterShowsTheStoredS
         HWND sw = Show(c.page);
         ASSERT_NE(sw, nullptr);
         Settle();
-        EXPECT_EQ(Shown(sw), 0);
+        EXPECT_TRUE(ShowsWithin(sw, 0));
     }
 }
 
@@ -337,7 +339,7 @@ TEST_F(Hub8FeaturePages, RapidStartAsksForARestartOnlyAfterAChangeThatTookPlace)
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(cancel); }, 5000));
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{L"CmdFFSR::OnDisable"});
-    EXPECT_EQ(Shown(sw), 0);
+    EXPECT_TRUE(ShowsWithin(sw, 0));
 
     // "Default" turns it on again: a change, and OK restarts once.
     mark = PushCount();
@@ -348,7 +350,7 @@ TEST_F(Hub8FeaturePages, RapidStartAsksForARestartOnlyAfterAChangeThatTookPlace)
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(ok); }, 5000));
     Settle();
     EXPECT_EQ(PushLines(mark), (Lines{L"CmdFFSR::OnEnable", L"CmdSystemEventHander::SystemReboot"}));
-    EXPECT_EQ(Shown(sw), 1);
+    EXPECT_TRUE(ShowsWithin(sw, 1));
 
     // "Default" while on, and a flip with its setter missing: no question.
     mark = PushCount();
@@ -384,12 +386,12 @@ TEST_F(Hub8FeaturePages, DockSoundIsSwitchedByItsWorkerOnlyWithADock) {
     Flip(sw, 0);
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{});
-    EXPECT_EQ(Shown(sw), 0);
+    EXPECT_TRUE(ShowsWithin(sw, 0));
     ASSERT_TRUE(PushesWithin(mark, {L"CmdDockSound::GetDockConnectedStatus", L"CmdDockSound::OnDisable"}, 8000));
     for (size_t i = mark; i < FakeCmdPushes().size(); ++i)
         EXPECT_NE(FakeCmdPushes()[i].thread_id, windowThread) << "pushed by the worker";
     Settle();
-    EXPECT_EQ(Shown(sw), 0);
+    EXPECT_TRUE(ShowsWithin(sw, 0));
 
     // No dock: nothing pushed, the registry's state back on the switch and
     // the warning with its one button.
@@ -439,7 +441,7 @@ TEST_F(Hub8FeaturePages, OutsideChangesOfOtherFeaturesLeaveTheDockSoundPageAlone
     for (UINT message : {0x8B1u, 0x473u, 0x474u}) ASSERT_TRUE(Send(window_, message, 75, 1));
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{});
-    EXPECT_EQ(Shown(sw), 0);
+    EXPECT_TRUE(ShowsWithin(sw, 0));
 }
 
 // ---------------------------------------------------------------- silent mode
@@ -854,7 +856,7 @@ TEST_F(Hub8FeaturePages, TouchpadFollowsOutsideChangesAndShowsOnlyOneAsOn) {
     ClickAt(Descendant(window_, kTouchpad.defaultId, true), 30, 13);
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{});
-    EXPECT_EQ(Shown(sw), 0);
+    EXPECT_TRUE(ShowsWithin(sw, 0));
 }
 
 TEST_F(Hub8FeaturePages, TouchpadHeaderAndSwitchBelowATwoLineDescription) {

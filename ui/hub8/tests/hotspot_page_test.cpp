@@ -35,14 +35,26 @@ namespace {
 using Page = CViewContentsChild_NET_MobileAP;
 constexpr wchar_t kNotify[] = L"CmdMobileAP::SetNotify";
 
-bool PushedOn(size_t from, const std::wstring& name, DWORD* thread = nullptr) {
+bool PushedOn(size_t from, const std::wstring& name) {
     const std::vector<FakePush> all = FakeCmdPushes();
     for (size_t i = from; i < all.size(); ++i)
-        if (all[i].command == name) {
-            if (thread) *thread = all[i].thread_id;
-            return true;
-        }
+        if (all[i].command == name) return true;
     return false;
+}
+
+// The pushes after `from` made on this thread (onThisThread) or on others,
+// with their parameters: the switch worker's start has no order against the
+// window thread's pushes.
+Lines PushesSinceOn(size_t from, bool onThisThread) {
+    Lines lines;
+    const std::vector<FakePush> all = FakeCmdPushes();
+    for (size_t i = from; i < all.size(); ++i) {
+        if ((all[i].thread_id == ::GetCurrentThreadId()) != onThisThread) continue;
+        std::wstring line = all[i].command;
+        for (const std::wstring& param : all[i].params) line += L" " + param;
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // Answers every one-button warning popup that comes up inside a modal loop, keeping
@@ -291,12 +303,9 @@ TEST_F(Hub8HotspotPage, NameAndKeyAreCheckedBeforeAnythingIsPushed) {
     const size_t mark = Mark();
     EXPECT_TRUE(TurnOn(name, L"12345678").empty());
     ASSERT_TRUE(PumpUntil([&] { return PushedOn(mark, L"CmdMobileAP::OnEnable"); }, 5000));
-    const Lines pushes = PushesSince(mark);
-    EXPECT_EQ(pushes, (Lines{L"CmdMobileAP::SetRegMobileAPNameAndPWD s:" + name + L" s:12345678",
-                             L"CmdMobileAP::SetRegMobileAPSetting v:1", L"CmdMobileAP::OnEnable"}));
-    DWORD worker = 0;
-    PushedOn(mark, L"CmdMobileAP::OnEnable", &worker);
-    EXPECT_NE(worker, ::GetCurrentThreadId());
+    EXPECT_EQ(PushesSinceOn(mark, true), (Lines{L"CmdMobileAP::SetRegMobileAPNameAndPWD s:" + name + L" s:12345678",
+                                                L"CmdMobileAP::SetRegMobileAPSetting v:1"}));
+    EXPECT_EQ(PushesSinceOn(mark, false), Lines{L"CmdMobileAP::OnEnable"}) << "on the worker";
     EXPECT_EQ(model_.GetValue("MOBILEAP_SATATUS"), 1);
     EXPECT_EQ(page_->Switch()->m_nChecked, 1);
     EXPECT_FALSE(::IsWindowEnabled(page_->NameEdit()));
@@ -307,7 +316,8 @@ TEST_F(Hub8HotspotPage, NameAndKeyAreCheckedBeforeAnythingIsPushed) {
     const size_t off = Mark();
     ClickSwitch(false);
     ASSERT_TRUE(PumpUntil([&] { return PushedOn(off, L"CmdMobileAP::OnDisable"); }, 5000));
-    EXPECT_EQ(PushesSince(off), (Lines{L"CmdMobileAP::SetRegMobileAPSetting v:0", L"CmdMobileAP::OnDisable"}));
+    EXPECT_EQ(PushesSinceOn(off, true), Lines{L"CmdMobileAP::SetRegMobileAPSetting v:0"});
+    EXPECT_EQ(PushesSinceOn(off, false), Lines{L"CmdMobileAP::OnDisable"}) << "on the worker";
     EXPECT_EQ(model_.GetValue("MOBILEAP_SATATUS"), 0);
     EXPECT_TRUE(::IsWindowEnabled(page_->NameEdit()));
 }
