@@ -8,6 +8,8 @@
 #include <ovelbase/CommandDesc.h>
 #include <ovelbase/Property.h>
 
+#include <cmdtransport/request_timing.h>
+
 #include "engine_seams.h"
 #include "handle_table.h"
 
@@ -123,26 +125,36 @@ CommandProcessor& Processor() noexcept {
 
 int CommandProcessor::Push(Command* command, bool bypass) noexcept {
     if (!command) return 0;
+    OVEL_TIMED_SECTION(take, 0, "push: take");
     if (!Handles().TakeForProcessor(command)) {
         ::OutputDebugStringW(L"CommandProcessor: push refused (prototype or command already kept)\n");
         return 0;
     }
+    OVEL_END_SECTION(take);
     int result = 0;
     try {
         if (UacFlag() && command->IsShield() && !bypass) {
             result = -1;
         } else if (command->CanExecute()) {
             const bool was_running = command->IsRunning();
+            OVEL_TIMED_SECTION(enter, 1, "push: monitors");
             monitors_.Notify(command);
             command->Attach(this);
+            OVEL_END_SECTION(enter);
+            OVEL_TIMED_SECTION(run, 2, "push: run");
             RunGuarded(command);
+            OVEL_END_SECTION(run);
+            OVEL_TIMED_SECTION(leave, 3, "push: observers");
             if (!was_running) observers_.Notify(command);
         }
     } catch (...) {
         // The command is ours now: keep it whatever happened.
     }
     // Sweep before the append: a push never discards what it has just run.
+    OVEL_TIMED_SECTION(sweep, 4, "push: sweep");
     Sweep(false);
+    OVEL_END_SECTION(sweep);
+    OVEL_TIMED_SECTION(append, 5, "push: append");
     Append(command);
     return result;
 }
