@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ovelcmd {
@@ -33,6 +35,21 @@ public:
     ExclusiveTreeLock& operator=(const ExclusiveTreeLock&) = delete;
 };
 
+// The root's prototypes by name, the first in search order for each, so that
+// finding a command touches one entry, not every prototype of the tree.
+// Built on the first search after the tree changed. A command's name is its
+// class name, set when it is made; a hit is checked against it all the same,
+// and a name not indexed is searched for the long way.
+std::mutex g_index_lock;  // taken inside the tree lock
+bool g_index_built = false;
+std::unordered_map<std::wstring, Command*> g_index;
+
+void DropIndex() noexcept {
+    std::lock_guard<std::mutex> guard(g_index_lock);
+    g_index_built = false;
+    g_index.clear();
+}
+
 // Registers the record in the handle table for as long as it lives.
 std::unique_ptr<CategoryRecord> MakeRoot() {
     auto root = std::make_unique<CategoryRecord>(L"_root_", L"ROOT");
@@ -54,6 +71,39 @@ struct TreeAccess {
         return nullptr;
     }
 
+    static void IndexCommands(const CategoryRecord& category, std::unordered_map<std::wstring, Command*>& index) {
+        for (Command* command : category.commands_) {
+            if (command) index.emplace(command->GetCommandDesc()->GetCommandNameW(), command);  // first one stays
+        }
+        for (const auto& child : category.children_) IndexCommands(*child, index);
+    }
+
+    // FindCommand from the root, through the index. Under the shared tree lock.
+    static Command* FindFromRoot(const std::wstring& name) {
+        {
+            std::lock_guard<std::mutex> guard(g_index_lock);
+            if (!g_index_built) {
+                g_index.clear();
+                try {
+                    IndexCommands(RootCategory(), g_index);
+                    g_index_built = true;
+                } catch (...) {
+                    g_index.clear();
+                }
+            }
+            if (g_index_built) {
+                auto found = g_index.find(name);
+                if (found != g_index.end()) {
+                    if (found->second->GetCommandDesc()->GetCommandNameW() == name) return found->second;
+                    g_index_built = false;  // renamed since: indexed afresh next time
+                }
+            }
+        }
+        // Not indexed under that name: the long way, which also finds a
+        // prototype renamed since.
+        return FindCommand(RootCategory(), name);
+    }
+
     static CategoryRecord* FindCategory(const CategoryRecord& parent, const std::wstring& id) {
         for (const auto& child : parent.children_) {
             if (child->GetId() == id) return child.get();
@@ -69,14 +119,19 @@ struct TreeAccess {
                        std::vector<std::unique_ptr<CategoryRecord>>& children) noexcept {
         prototypes.swap(category.commands_);
         children.swap(category.children_);
+        DropIndex();
     }
 
     static void AddChild(CategoryRecord& parent, std::unique_ptr<CategoryRecord> child) {
         child->parent_ = &parent;
         parent.children_.push_back(std::move(child));
+        DropIndex();
     }
 
-    static void AddCommand(CategoryRecord& category, Command* prototype) { category.commands_.push_back(prototype); }
+    static void AddCommand(CategoryRecord& category, Command* prototype) {
+        category.commands_.push_back(prototype);
+        DropIndex();
+    }
 };
 
 CategoryRecord::CategoryRecord(std::wstring id, std::wstring title)
@@ -132,6 +187,7 @@ void AddCommandToCategory(CategoryRecord& category, Command* prototype) {
 Command* FindCommandInCategory(const CategoryRecord& category, const std::wstring& name) noexcept {
     try {
         SharedTreeLock lock;
+        if (&category == &RootCategory()) return TreeAccess::FindFromRoot(name);
         return TreeAccess::FindCommand(category, name);
     } catch (...) {
     }
@@ -145,7 +201,7 @@ Command* FindCommandByName(const CategoryRecord& category, const std::wstring& n
 Found<Command> FindPrototype(const std::wstring& name) noexcept {
     try {
         SharedTreeLock lock;
-        Command* prototype = TreeAccess::FindCommand(RootCategory(), name);
+        Command* prototype = TreeAccess::FindFromRoot(name);
         if (!prototype) return {};
         // Begun while the prototype is still in the tree: a release removes
         // it from the tree first and destroys it after this use.

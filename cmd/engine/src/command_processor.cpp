@@ -8,11 +8,14 @@
 #include <ovelbase/CommandDesc.h>
 #include <ovelbase/Property.h>
 
+#include <cmdtransport/request_timing.h>
+
 #include "engine_seams.h"
 #include "handle_table.h"
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace ovelcmd {
@@ -122,26 +125,36 @@ CommandProcessor& Processor() noexcept {
 
 int CommandProcessor::Push(Command* command, bool bypass) noexcept {
     if (!command) return 0;
+    OVEL_TIMED_SECTION(take, 0, "push: take");
     if (!Handles().TakeForProcessor(command)) {
         ::OutputDebugStringW(L"CommandProcessor: push refused (prototype or command already kept)\n");
         return 0;
     }
+    OVEL_END_SECTION(take);
     int result = 0;
     try {
         if (UacFlag() && command->IsShield() && !bypass) {
             result = -1;
         } else if (command->CanExecute()) {
             const bool was_running = command->IsRunning();
+            OVEL_TIMED_SECTION(enter, 1, "push: monitors");
             monitors_.Notify(command);
             command->Attach(this);
+            OVEL_END_SECTION(enter);
+            OVEL_TIMED_SECTION(run, 2, "push: run");
             RunGuarded(command);
+            OVEL_END_SECTION(run);
+            OVEL_TIMED_SECTION(leave, 3, "push: observers");
             if (!was_running) observers_.Notify(command);
         }
     } catch (...) {
         // The command is ours now: keep it whatever happened.
     }
     // Sweep before the append: a push never discards what it has just run.
+    OVEL_TIMED_SECTION(sweep, 4, "push: sweep");
     Sweep(false);
+    OVEL_END_SECTION(sweep);
+    OVEL_TIMED_SECTION(append, 5, "push: append");
     Append(command);
     return result;
 }
@@ -159,6 +172,13 @@ void CommandProcessor::Append(Command* command) noexcept {
         command->setValue(kTickCountKey, 0);
         std::lock_guard<std::mutex> guard(lock_);
         keep_.push_back(Kept{command, 0});
+        if (ages_known_) {
+            try {
+                unstamped_.push_back(std::prev(keep_.end()));
+            } catch (...) {
+                ages_known_ = false;  // the next sweep looks at every command
+            }
+        }
     } catch (...) {
         // Could not be kept: destroy it rather than leave a handle nobody frees.
         command->Cancel();
@@ -173,10 +193,11 @@ void CommandProcessor::Destroy(Command* command) noexcept {
 
 // Stamps an idle command on the first sweep that finds it idle and tells
 // whether its 45000 ms have passed since. Only the processor writes the
-// stamp, so once written it is taken from the keep list: every push sweeps
-// every kept command, and a keyed property read for each would make a push
-// cost more the more commands are kept.
-bool CommandProcessor::IsDue(Kept& kept) noexcept {
+// stamp, so once written it is taken from the keep list: a full sweep visits
+// every kept command, and a keyed property read for each would make it cost
+// more the more commands are kept.
+bool CommandProcessor::IsDue(Kept& kept, bool* fresh) noexcept {
+    if (fresh) *fresh = false;
     try {
         if (kept.stamp == 0) {
             Command* command = kept.command;
@@ -190,6 +211,7 @@ bool CommandProcessor::IsDue(Kept& kept) noexcept {
                 stamp = seams::CurrentTick();
                 command->setValue(kTickCountKey, static_cast<int>(stamp));
                 if (stamp == 0) return false;  // a tick of 0 reads as unstamped: try again next sweep
+                if (fresh) *fresh = true;
             }
             kept.stamp = stamp;
         }
@@ -202,11 +224,87 @@ bool CommandProcessor::IsDue(Kept& kept) noexcept {
     }
 }
 
+// A sweep that discards nothing, made while no stamped command can be due:
+// it stamps the idle unstamped commands (as a full sweep would) and leaves
+// the rest alone, so a push does not cost more the more commands are kept.
+// False when a full sweep is needed: a stamp may be due, the clock went
+// back, or a command brought a stamp of its own.
+bool CommandProcessor::QuickSweep() noexcept {
+    constexpr std::uint32_t kForwardLimit = 0x7FFFFFFFu;  // a larger step reads as the clock going back
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!ages_known_) return false;
+    const std::uint32_t now = seams::CurrentTick();
+    const std::uint32_t step = now - last_tick_;
+    if (step > kForwardLimit) return false;
+    if (any_stamped_ && oldest_age_ + step > kIdleMilliseconds) return false;
+    oldest_age_ += step;
+    last_tick_ = now;
+    for (auto it = unstamped_.begin(); it != unstamped_.end();) {
+        Kept& kept = **it;
+        if (kept.command->IsRunning()) {
+            ++it;
+            continue;
+        }
+        bool fresh = false;
+        const bool due = IsDue(kept, &fresh);
+        if (kept.stamp == 0) {
+            ++it;
+            continue;
+        }
+        if (due || !fresh) {
+            ages_known_ = false;
+            return false;
+        }
+        // A stamp from the clock: at or after last_tick_, or (a clock that
+        // went back a little meanwhile) just before it.
+        const std::uint32_t age = last_tick_ - kept.stamp;
+        if (age <= kForwardLimit) {
+            if (!any_stamped_ || age > oldest_age_) oldest_age_ = age;
+        } else {
+            if (!any_stamped_) oldest_age_ = 0;
+            oldest_age_ += kept.stamp - last_tick_;
+            last_tick_ = kept.stamp;
+        }
+        any_stamped_ = true;
+        it = unstamped_.erase(it);
+    }
+    return true;
+}
+
+// After the last full sweep in progress ends, under lock_.
+void CommandProcessor::LearnAges() noexcept {
+    ages_known_ = false;
+    unstamped_.clear();
+    any_stamped_ = false;
+    oldest_age_ = 0;
+    last_tick_ = seams::CurrentTick();
+    try {
+        for (auto it = keep_.begin(); it != keep_.end(); ++it) {
+            if (it->stamp == 0) {
+                unstamped_.push_back(it);
+                continue;
+            }
+            const std::uint32_t age = last_tick_ - it->stamp;
+            if (age > kIdleMilliseconds) return;  // due soon, or a stamp ahead of the clock
+            if (!any_stamped_ || age > oldest_age_) oldest_age_ = age;
+            any_stamped_ = true;
+        }
+    } catch (...) {
+        unstamped_.clear();
+        return;
+    }
+    ages_known_ = true;
+}
+
 void CommandProcessor::Sweep(bool shutdown) noexcept {
+    if (!shutdown && QuickSweep()) return;
     std::list<Kept> work;
     {
         std::lock_guard<std::mutex> guard(lock_);
         work.splice(work.end(), keep_);
+        ages_known_ = false;
+        unstamped_.clear();
+        ++full_sweeps_;
     }
     std::list<Kept> kept;
     while (!work.empty()) {
@@ -243,6 +341,7 @@ void CommandProcessor::Sweep(bool shutdown) noexcept {
     }
     std::lock_guard<std::mutex> guard(lock_);
     keep_.splice(keep_.end(), kept);
+    if (--full_sweeps_ == 0) LearnAges();
 }
 
 std::size_t CommandProcessor::KeptCount() const noexcept {

@@ -13,6 +13,8 @@
 
 #include <ovel/text.h>
 
+#include <cmdtransport/request_timing.h>
+
 #include "handle_table.h"
 #include "shield_commands.h"
 
@@ -260,13 +262,19 @@ OVELCMD_HANDLE OVELCMD_GetCategoryCommand(OVELCMD_CATEGORY category, int index) 
 OVELCMD_HANDLE OVELCMD_GetCommand(const wchar_t* name) noexcept {
     if (!name) return 0;
     return Guarded<OVELCMD_HANDLE>(0, [&]() -> OVELCMD_HANDLE {
+        OVEL_TIMED_SECTION(find, 8, "get: find");
         auto prototype = FindPrototype(name);
+        OVEL_END_SECTION(find);
         if (!prototype) return 0;
+        OVEL_TIMED_SECTION(make, 9, "get: instance");
         Command* instance = prototype->GetInstance();
+        OVEL_END_SECTION(make);
         if (!instance) return 0;
         try {
             instance->EnableShield(prototype->IsShield());
+            OVEL_TIMED_SECTION(add, 10, "get: handle");
             const OVELCMD_HANDLE handle = Handles().Add(HandleKind::Instance, instance, Holder::Caller);
+            OVEL_END_SECTION(add);
             if (handle == 0) delete instance;
             return handle;
         } catch (...) {

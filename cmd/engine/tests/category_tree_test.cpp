@@ -90,6 +90,43 @@ TEST_F(CategoryTreeTest, ClearDeletesPrototypesAndChildrenAndInvalidatesTheirHan
     EXPECT_EQ(NameOf(a_handle), L"");
 }
 
+// Lookups from the engine's root go through an index of names: every change
+// of the tree, and a prototype renamed since, must be seen by the next one.
+class RootLookupTest : public EngineTest {};
+
+TEST_F(RootLookupTest, SeesEveryChangeOfTheTreeAndRenamedPrototypes) {
+    CategoryRecord& root = ovelcmd::RootCategory();
+    ovelcmd::CategoryRecord* debug = ovelcmd::FindCategoryById(L"Debug");
+    ASSERT_NE(debug, nullptr);
+    ASSERT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::A"), nullptr);
+
+    Command* a = new TreeCmd::A;
+    ovelcmd::AddCommandToCategory(*debug, a);
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::A"), a);
+    EXPECT_EQ(ovelcmd::FindPrototype(L"TreeCmd::A").get(), a);
+
+    // A later one of the same name does not take the first one's place.
+    ovelcmd::AddCommandToCategory(*debug, new TreeCmd::A);
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::A"), a);
+
+    // A category filled before it joins the tree.
+    auto late = std::make_unique<CategoryRecord>(L"Late", L"Late");
+    Command* b = new TreeCmd::B;
+    ovelcmd::AddCommandToCategory(*late, b);
+    ASSERT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::B"), nullptr);
+    ovelcmd::AddChildCategory(root, std::move(late));
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::B"), b);
+
+    b->GetCommandDesc()->SetDesc(std::wstring(L"Renamed"), L"");
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::B"), nullptr);
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"Renamed"), b);
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::A"), a);
+
+    ovelcmd::ClearCategoryTree(root);
+    EXPECT_EQ(ovelcmd::FindCommandByName(root, L"TreeCmd::A"), nullptr);
+    EXPECT_FALSE(ovelcmd::FindPrototype(L"TestCmd::Probe"));
+}
+
 TEST(CategoryRecordTest, DestroyingARecordLeavesItsPrototypesAlive) {
     auto* prototype = new TreeCmd::A;
     {

@@ -223,6 +223,37 @@ TEST_F(ProcessorTest, TickCountWrappingNeitherDiscardsEarlyNorKeepsForEver) {
     EXPECT_EQ(NameOf(a), L"");
 }
 
+// Commands stamped at different sweeps, one of them only after it stopped
+// running: each goes with the first push after its own 45000 ms, not before,
+// and those due together go in the order they were pushed.
+TEST_F(ProcessorTest, EachKeptCommandGoesFortyFiveSecondsAfterItsOwnStamp) {
+    auto trashes = [] {
+        std::vector<std::wstring> out;
+        for (const std::wstring& e : Events())
+            if (e.rfind(L"trashA:", 0) == 0) out.push_back(e.substr(7));
+        Events().clear();
+        return out;
+    };
+    auto push = [](DWORD tick, const wchar_t* name) { PushAt(tick, OVELCMD_GetCommand(name)); };
+    push(1000, L"TestCmd::Probe");
+    OVELCMD_HANDLE running = OVELCMD_GetCommand(L"TestCmd::StaysRunning");
+    PushAt(2000, running);                // stamps Probe at 2000
+    push(20000, L"TestCmd::Disabled");    // StaysRunning is not stamped while it runs
+    push(30000, L"TestCmd::Twice");       // stamps Disabled at 30000
+    OVELCMD_SetCommandRunningFlag(running, 0);
+    push(40000, L"TestCmd::Disabled");    // stamps StaysRunning and Twice at 40000
+    push(47000, L"TestCmd::Disabled");
+    EXPECT_THAT(trashes(), IsEmpty());
+    push(47001, L"TestCmd::Disabled");
+    EXPECT_THAT(trashes(), ElementsAre(L"TestCmd::Probe"));
+    push(75000, L"TestCmd::Disabled");
+    EXPECT_THAT(trashes(), IsEmpty());
+    push(75001, L"TestCmd::Disabled");
+    EXPECT_THAT(trashes(), ElementsAre(L"TestCmd::Disabled"));
+    push(85001, L"TestCmd::Disabled");
+    EXPECT_THAT(trashes(), ElementsAre(L"TestCmd::StaysRunning", L"TestCmd::Twice"));
+}
+
 TEST_F(ProcessorTest, ReleaseCancelsAndDeletesEveryKeptCommandWithoutCallbacks) {
     OVELCMD_AttachCmdObserver(&Watch);
     OVELCMD_HANDLE running = OVELCMD_GetCommand(L"TestCmd::StaysRunning");

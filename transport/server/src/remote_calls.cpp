@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
+#include <cmdtransport/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
@@ -11,6 +12,7 @@
 
 #include <ovel/text.h>
 
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -233,6 +235,17 @@ const RemoteCall kRemoteCalls[] = {
 bool CallEngine(XmlCmdMessage& request, bool admin) {
     for (const RemoteCall& entry : kRemoteCalls) {
         if (!ovel::EqualsNoCase(std::string_view(request.Name), entry.name)) continue;
+#ifdef OVEL_REQUEST_TIMING
+        // The benchmark's four calls apart, the rest together.
+        int section = 24;
+        const char* title = "server: other calls";
+        const char* timed[] = {"OVELCMD_GetCommand", "OVELCMD_SetParamValue", "OVELCMD_PushCommand",
+                               "OVELCMD_GetResultValue"};
+        for (int i = 0; i < 4; ++i) {
+            if (std::strcmp(entry.name, timed[i]) == 0) section = 20 + i, title = timed[i];
+        }
+        OVEL_TIMED_SECTION(call, section, title);
+#endif
         entry.call(request, admin);
         return true;
     }

@@ -73,14 +73,30 @@ private:
         std::uint32_t stamp;
     };
 
+    using KeptEntry = std::list<Kept>::iterator;
+
     void Append(Command* command) noexcept;
     void Destroy(Command* command) noexcept;
-    bool IsDue(Kept& kept) noexcept;
+    // `fresh` (when given) tells whether the entry was stamped from the clock just now.
+    bool IsDue(Kept& kept, bool* fresh = nullptr) noexcept;
+    bool QuickSweep() noexcept;
+    void LearnAges() noexcept;
 
     std::list<Kept> keep_;
     Subject monitors_;
     Subject observers_;
-    mutable std::mutex lock_;  // guards keep_ only
+    mutable std::mutex lock_;  // guards keep_ and what follows
+
+    // What lets a sweep look at the unstamped commands only: every stamp in
+    // keep_ is at most oldest_age_ ms before last_tick_, so none can be due
+    // before oldest_age_ + (now - last_tick_) passes 45000. Known only while
+    // no full sweep has commands out of keep_.
+    bool ages_known_ = false;
+    bool any_stamped_ = false;
+    std::uint32_t last_tick_ = 0;
+    std::uint64_t oldest_age_ = 0;
+    std::vector<KeptEntry> unstamped_;  // while ages_known_: every entry of keep_ with stamp 0
+    int full_sweeps_ = 0;               // in progress
 };
 
 CommandProcessor& Processor() noexcept;
