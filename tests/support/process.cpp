@@ -4,6 +4,8 @@
 #include <ovel/module_path.h>
 #include <ovel/text.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -332,6 +334,20 @@ bool DebugOutputMonitor::Saw(const std::wstring& text, DWORD timeout_ms) const {
         if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
         if (::GetTickCount() - start >= timeout_ms) return false;
         ::Sleep(20);
+    }
+}
+
+void EndProgramsNamed(const wchar_t* exe_name, DWORD wait_ms) {
+    ovel::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (::lstrcmpiW(entry.szExeFile, exe_name) != 0) continue;
+        ovel::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), wait_ms);
     }
 }
 

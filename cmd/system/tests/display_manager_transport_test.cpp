@@ -14,7 +14,6 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,21 +63,7 @@ public:
 // A slate's Windows 7 start-up starts the suite's rotation program, which
 // runs until it is ended: a copy left behind would be the first copy for
 // the next test that starts one.
-void EndRotationPrograms() {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        if (::lstrcmpiW(entry.szExeFile, L"AutoTurn.exe") != 0) continue;
-        if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            ::TerminateProcess(process, 1);
-            ::WaitForSingleObject(process, 15000);
-            ::CloseHandle(process);
-        }
-    }
-    ::CloseHandle(snapshot);
-}
+void EndRotationPrograms() { testsupport::EndProgramsNamed(L"AutoTurn.exe"); }
 
 // The start-up by PC type: the keyboard levels, the radio buffer (Windows 7)
 // or the feature flags (Windows 8) and the stored webcam state of notebooks

@@ -6,7 +6,6 @@
 #include <simnb/state.h>
 
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 namespace autoturn_test {
 
@@ -152,21 +151,7 @@ void HolderWindow::Destroy() {
 // Other tests of the prefix start the suite's programs, the display manager
 // start-up among them, which starts AutoTurn.exe beside it: a copy left
 // running would make every start here the second copy.
-static void EndOtherCopies() {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        if (::lstrcmpiW(entry.szExeFile, L"AutoTurn.exe") != 0) continue;
-        if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            ::TerminateProcess(process, 1);
-            ::WaitForSingleObject(process, 5000);
-            ::CloseHandle(process);
-        }
-    }
-    ::CloseHandle(snapshot);
-}
+static void EndOtherCopies() { testsupport::EndProgramsNamed(L"AutoTurn.exe", 5000); }
 
 void AutoTurnTest::SetUp() {
     EndOtherCopies();

@@ -25,6 +25,10 @@ std::wstring SystemDir();
 // Quotes one argument by the rules of CommandLineToArgvW.
 std::wstring QuoteArg(const std::wstring& arg);
 
+// Ends every running process of this program file name ("AutoTurn.exe"),
+// each awaited up to `wait_ms`: one started by an earlier test and left running.
+void EndProgramsNamed(const wchar_t* exe_name, DWORD wait_ms = 15000);
+
 struct ProcessOptions {
     bool capture_output = false;  // standard output and error into Output()
     bool hidden = true;
