@@ -13,20 +13,13 @@ constexpr wchar_t kWindows8SettingsTitle[] = L"Settings";
 constexpr wchar_t kWindows7SettingsTitle[] = L"_Korvane Settings Hub";
 constexpr wchar_t kServerClass[] = L"OvelSettingsCmdServer";
 
-// SendMessage that gives up on a hung or slow window.
-void SendAndWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                          ovelcmd::kWindowSendTimeoutMs, &result);
-}
-
 }  // namespace
 
 namespace ovelcmd {
 
 void CloseSettingsWindows() noexcept {
     if (HWND windows8 = ::FindWindowW(nullptr, kWindows8SettingsTitle))
-        SendAndWait(windows8, WM_DESTROY, static_cast<WPARAM>(-1), 0);
+        ovelcmd::SendToWindow(windows8, WM_DESTROY, static_cast<WPARAM>(-1), 0);
     if (HWND windows7 = ::FindWindowW(nullptr, kWindows7SettingsTitle)) ::PostMessageW(windows7, WM_DESTROY, 0, 0);
 }
 
@@ -49,7 +42,7 @@ void CmdSettingsHub::ShowDialog::Run() {
     if (!dialog) return;
     int isAdmin = 0;
     GetParam(0, isAdmin);
-    SendAndWait(dialog, ovelcmd::kWmShowSettings, static_cast<WPARAM>(isAdmin), 0);
+    ovelcmd::SendToWindow(dialog, ovelcmd::kWmShowSettings, static_cast<WPARAM>(isAdmin), 0);
 }
 
 CmdSettingsHub::CloseDialog::CloseDialog() { SetDesc(L"Close the SettingsHub Dialog"); }

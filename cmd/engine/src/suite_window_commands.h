@@ -5,6 +5,8 @@
 #include <ovelbase/Command.h>
 #include <ovelbase/Timer.h>
 
+#include <windows.h>
+
 class CmdIsAuditMode : public Command {
 public:
     CmdIsAuditMode();
@@ -61,6 +63,19 @@ inline constexpr unsigned kWmShowSettings = 0x52C;
 // not hold the engine's thread.
 inline constexpr unsigned kWindowSendTimeoutMs = 5000;
 inline constexpr unsigned kCloseQuietMs = 3000;
+
+// A send to another process's window that gives up on a hung or slow one
+// after kWindowSendTimeoutMs; false when unanswered, and then `failure`, when
+// given, goes to the debugger.
+inline bool SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                         const wchar_t* failure = nullptr) noexcept {
+    DWORD_PTR answer = 0;
+    if (::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kWindowSendTimeoutMs,
+                              &answer))
+        return true;
+    if (failure) ::OutputDebugStringW(failure);
+    return false;
+}
 
 // Closes the Windows 8 settings window (sent WM_DESTROY, wParam -1) and then
 // the Windows 7 one (posted WM_DESTROY); either may be absent.

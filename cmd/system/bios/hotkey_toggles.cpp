@@ -32,15 +32,6 @@ HWND SettingsWindow() {
     return ::FindWindowW(nullptr, L"Settings");
 }
 
-// Waits while the window handles the message, but not on a hung or slow one:
-// any process of the desktop can own a window of these titles.
-void SendToWindow(HWND window, UINT message, WPARAM wParam, const wchar_t* failure) noexcept {
-    DWORD_PTR answer = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kWindowSendTimeoutMs,
-                               &answer))
-        ::OutputDebugStringW(failure);
-}
-
 AirplaneToggleCalls g_airplane_calls;
 
 bool WriteMachineNumber(const wchar_t* name, int value) {
@@ -107,7 +98,7 @@ void CmdSilentModeControl::CmdSetSilentMode::Run() {
         DisableSilentMode();
     }
     if (HWND window = SettingsWindow())
-        SendToWindow(window, kWmSilentModeSettingsChanged, 0, L"Silent mode: the settings window did not answer\n");
+        SendToWindow(window, kWmSilentModeSettingsChanged, 0, 0, L"Silent mode: the settings window did not answer\n");
     SetResult(0, 1);
 }
 
@@ -235,7 +226,7 @@ void CmdWirelessControl::CmdWirelessDeviceOnOff::Run() {
     if (!display::CheckRadioDevicesExist(access, radios)) return;
     HWND main = ::FindWindowW(nullptr, L"OvelSettingsMainDlg");
     if (!main) return;
-    SendToWindow(main, kWmOpenWirelessPage, 1, L"Wireless page: the main window did not answer\n");
+    SendToWindow(main, kWmOpenWirelessPage, 1, 0, L"Wireless page: the main window did not answer\n");
     if (HWND hub = ::FindWindowW(nullptr, L"_Korvane Settings Hub"))
-        SendToWindow(hub, kWmOpenWirelessPage, 2, L"Wireless page: the settings hub did not answer\n");
+        SendToWindow(hub, kWmOpenWirelessPage, 2, 0, L"Wireless page: the settings hub did not answer\n");
 }

@@ -66,10 +66,7 @@ int ReadSetting(const wchar_t* name) { return ReadDword(name, 0); }
 void TellFastBootDialog(WPARAM on) {
     HWND dialog = ::FindWindowW(nullptr, kFastBootWindowTitle);
     if (!dialog) return;
-    DWORD_PTR answer = 0;
-    if (!::SendMessageTimeoutW(dialog, kFastBootSwitchedMessage, on, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
-                               kWindowSendTimeoutMs, &answer))
-        ::OutputDebugStringW(L"Fast boot: the fast boot dialog did not answer\n");
+    SendToWindow(dialog, kFastBootSwitchedMessage, on, 0, L"Fast boot: the fast boot dialog did not answer\n");
 }
 
 // Step one of enabling and of the defaults: the state follows the BIOS only

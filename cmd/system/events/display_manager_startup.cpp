@@ -102,12 +102,8 @@ void SwitchSilentModeOff() noexcept {
     if (GetSilentModeSupport() != 1) return;
     ApplySilentMode(0, 0);
     // Not held by a hung or slow window: any process can own one of its title.
-    if (HWND window = ::FindWindowW(nullptr, kDisplayManagerWindow)) {
-        DWORD_PTR answer = 0;
-        if (!::SendMessageTimeoutW(window, kWmSilentMode, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kWindowSendTimeoutMs,
-                                   &answer))
-            ::OutputDebugStringW(L"Silent mode off: the display manager did not answer\n");
-    }
+    if (HWND window = ::FindWindowW(nullptr, kDisplayManagerWindow))
+        SendToWindow(window, kWmSilentMode, 0, 0, L"Silent mode off: the display manager did not answer\n");
     SilentModeStatus() = 0;
 }
 
