@@ -251,8 +251,11 @@ void DockWatchDialog::Watch() {
             std::printf("Error in RegNotifyChangeKeyValue (%ld).\n", armed);
             return;
         }
-        const HANDLE waits[] = {changed.get(), stop};
-        if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+        // The list is read only once the watch is armed: the driver writes it
+        // in several steps, and a step between a read and the next arming
+        // would otherwise go unseen (as would the dock arriving before the
+        // first arming). A stopped watch acts on nothing.
+        if (::WaitForSingleObject(stop, 0) != WAIT_TIMEOUT) return;
         if (IsDockKeyboardPresent()) {
             AddLine(L"Dock Status: ==========> Connected.");
             ApplyDockSound();
@@ -260,6 +263,8 @@ void DockWatchDialog::Watch() {
             ::PostMessageW(window, kWmDockConnected, 0, 0);
             return;
         }
+        const HANDLE waits[] = {changed.get(), stop};
+        if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
     }
 }
 

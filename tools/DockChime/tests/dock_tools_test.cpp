@@ -191,6 +191,30 @@ TEST_F(DockToolsTest, WatchAppliesThePendingChangeWhenTheDockArrives) {
     EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 0u);
 }
 
+// The driver changes the list in several writes. A change that lands while
+// the watch reads the list still reaches it: the dock keyboard comes with the
+// last writes of a burst.
+TEST_F(DockToolsTest, WatchSeesTheDockInTheLastWritesOfABurst) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        SetDocked(false);
+        Start(2, 0, 1);
+        testsupport::Process watch;
+        ASSERT_TRUE(watch.Start(testsupport::SuiteDir() + L"DockWatch.exe", {}));
+        ASSERT_NE(testsupport::WaitForWindow(L"_DockWatch_", {}, 15000), nullptr);
+        for (DWORD i = 0; i < 100; ++i)
+            testsupport::RegSetString(HKEY_LOCAL_MACHINE, kEnumKey, L"0",
+                                      L"HID\\VID_1111&PID_0001\\" + std::to_wstring(i));
+        SetDocked(true);
+        EXPECT_TRUE(watch.Wait(15000)) << "ends once the dock is there";
+        EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 0u);
+        if (!watch.Wait(0)) {
+            if (HWND left = ::FindWindowW(nullptr, L"_DockWatch_")) ::PostMessageW(left, WM_CLOSE, 0, 0);
+            watch.Wait(15000);
+        }
+    }
+}
+
 TEST_F(DockToolsTest, CloseEndsTheWatchWhileMonitoring) {
     Start(2, 1, 1);
     testsupport::Process watch;
