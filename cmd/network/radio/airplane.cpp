@@ -109,10 +109,6 @@ void AirplaneMonitor::OnThread() {
         DebugLine("Error in RegOpenKeyEx (%ld)", opened);
         return;
     }
-    // A first read that fails leaves the state unknown: the next read that
-    // succeeds sets the indicator.
-    DWORD last = 0;
-    bool known = ReadRadioState(key, last);
     HANDLE change = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!change) DebugLine("Error in CreateEvent (%ld)", static_cast<long>(::GetLastError()));
     const HANDLE events[2] = {change, stop_};
@@ -121,11 +117,17 @@ void AirplaneMonitor::OnThread() {
         if (status != ERROR_SUCCESS) DebugLine("Error in RegNotifyChangeKeyValue (%ld).\n", status);
         return status == ERROR_SUCCESS;
     };
+    // Each read follows the arming of the watch: a change between a read and
+    // a later arming would otherwise go unseen. A first read that fails leaves
+    // the state unknown: the next read that succeeds sets the indicator.
+    DWORD last = 0;
     if (change && stop_ && request()) {
+        bool known = ReadRadioState(key, last);
         for (;;) {
             // A failed wait ends the watch as the stop event does.
             if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) break;
             ::ResetEvent(change);
+            const bool armed = request();
             DWORD value = 0;
             if (ReadRadioState(key, value) && (!known || value != last)) {
                 ::OutputDebugStringA(value == 0 ? "Airplane on => off." : "Airplane off => on.");
@@ -133,7 +135,7 @@ void AirplaneMonitor::OnThread() {
                 last = value;
                 known = true;
             }
-            if (!request()) break;
+            if (!armed) break;
         }
     }
     if (::RegCloseKey(key) != ERROR_SUCCESS) ::OutputDebugStringA("Error in RegCloseKey.\n");

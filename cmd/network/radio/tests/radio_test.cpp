@@ -394,6 +394,29 @@ TEST_F(AirplaneMonitorTest, TheIndicatorFollowsEachChangeOnce) {
     EXPECT_EQ(IndicatorCalls().size(), 2u) << "one call per change";
 }
 
+// A change made while the watch reads the state still reaches the
+// indicator: after a burst of changes it shows the last state.
+TEST_F(AirplaneMonitorTest, TheIndicatorShowsTheLastStateOfABurst) {
+    SetSystemRadioState(0);
+    InitAirplaneMonitor();
+    StartAirplaneMonitor();
+    ASSERT_TRUE(AirplaneMonitorRunning());
+    ::Sleep(200);  // the watch has read the first state
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const DWORD final_state = round % 2 == 0 ? 1 : 0;
+        const std::wstring shown = final_state == 1 ? L"7A: 82 E6" : L"7A: 82 E6 01";
+        for (DWORD i = 0; i < 100; ++i) SetSystemRadioState(i % 2 == 0 ? 1 - final_state : final_state);
+        const auto last = [] {
+            const auto calls = IndicatorCalls();
+            return calls.empty() ? std::wstring() : calls.back();
+        };
+        for (int i = 0; i < 100 && last() != shown; ++i) ::Sleep(50);
+        ::Sleep(200);
+        EXPECT_EQ(last(), shown);
+    }
+}
+
 TEST_F(AirplaneMonitorTest, StopEndsAWaitingWatchAndAllowsANewStart) {
     SetSystemRadioState(0);
     InitAirplaneMonitor();
