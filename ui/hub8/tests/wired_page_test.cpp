@@ -640,9 +640,13 @@ TEST_P(Hub8WiredPixels, EditorFieldFramesAndLabels) {
     Show();
     ClientPixels shot;
     LONG_PTR nameStyle = 0;
+    std::vector<int> bordered;  // fields with a border of their own: the frames are drawn behind them
     ASSERT_TRUE(RunPopup(182, {[&] { return OpenPopup() != nullptr; },
                                [&] {
                                    nameStyle = ::GetWindowLongPtrW(Field(7027), GWL_STYLE);
+                                   for (int id = 7027; id <= 7047; ++id)
+                                       if (::GetWindowLongPtrW(Field(id), GWL_STYLE) & WS_BORDER)
+                                           bordered.push_back(id);
                                    ::RedrawWindow(OpenPopup()->Editor()->GetSafeHwnd(), nullptr, nullptr,
                                                   RDW_INVALIDATE | RDW_UPDATENOW);
                                    shot = CaptureShownWindow(OpenPopup()->Editor()->GetSafeHwnd());
@@ -665,6 +669,7 @@ TEST_P(Hub8WiredPixels, EditorFieldFramesAndLabels) {
     EXPECT_GT(shot.Count(GetParam() ? fromRight : fromLeft, dark), 5);
     EXPECT_EQ(shot.Count(GetParam() ? fromLeft : fromRight, dark), 0);
     EXPECT_EQ((nameStyle & ES_RIGHT) != 0, GetParam() == 1);
+    EXPECT_TRUE(bordered.empty()) << testing::PrintToString(bordered);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, Hub8WiredPixels, ::testing::Values(0, 1));
