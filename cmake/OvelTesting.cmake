@@ -49,24 +49,21 @@ function(_ovel_gtest_suites out_suites out_counts)
   set(${out_counts} ${counts} PARENT_SCOPE)
 endfunction()
 
-# Each prefix has a screen of its own (an Xvfb display), a ctest resource of
-# four slots (scripts/test.sh passes the resource file): a test that reads
-# the screen takes all four, one that only shows windows takes one. The
-# ovel_screen lock likewise stands for the prefix's own screen.
-set(OVEL_SCREEN_SLOTS 4)
+# Tests that read the screen (what another process drew; the ovel_screen
+# lock) each hold a screen: a ctest resource "screen_<prefix>" of one slot,
+# one per copy of the prefix that scripts/test.sh made, each with an X
+# display of its own (scripts/wine-run.sh runs the test in its screen's
+# copy). Tests that show windows but read only their own windows' device
+# contexts (SHOWS_WINDOWS) need no screen.
 macro(_ovel_screen_props prefix)
   set(T_GROUPS "")
   set(T_PREFIX_LOCKS "")
   foreach(lock IN LISTS T_LOCKS)
-    if(lock STREQUAL "ovel_screen")
-      list(APPEND T_PREFIX_LOCKS "ovel_screen_${prefix}")
-    else()
+    if(NOT lock STREQUAL "ovel_screen")
       list(APPEND T_PREFIX_LOCKS "${lock}")
     endif()
   endforeach()
   if("ovel_screen" IN_LIST T_LOCKS)
-    set(T_GROUPS "screen_${prefix}:${OVEL_SCREEN_SLOTS}")
-  elseif(T_SHOWS_WINDOWS)
     set(T_GROUPS "screen_${prefix}:1")
   endif()
 endmacro()
@@ -137,11 +134,9 @@ endmacro()
 #   SERIAL:   run alone (tests that use machine-wide state of the prefix).
 #   LOCKS:    ctest resource locks shared with other tests. ovel_screen is
 #             for tests that read the screen (what another process drew):
-#             they run with no other window test of their prefix beside
-#             them (each prefix has its own screen).
+#             each runs on a screen of its own, a copy of its prefix.
 #   SHOWS_WINDOWS: the tests show windows but read only their own
-#             windows' pixels: up to four of a prefix run side by side,
-#             never beside an ovel_screen test of that prefix.
+#             windows' device contexts: they need no screen.
 #   DEPENDS:  programs and DLLs the test starts or loads, built before it.
 #   TIMEOUT:  seconds for each ctest test (one test suite; default 300).
 #   EACH_CASE: every case is a ctest test and a process of its own,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The CI run (.ci/run) as a 2-core machine would do it: a clean clone of the
-# current commit, built with 2 jobs and tested with 2 parallel tests, pinned
-# to 2 of this machine's cores (OVEL_CI_CPUS, default 0,1). Uncommitted
+# current commit, pinned to 2 of this machine's cores (OVEL_CI_CPUS, default
+# 0,1): the build jobs, parallel tests and screens follow from the 2 cores
+# as on such a machine (nproc counts the cores the run may use). Uncommitted
 # changes are not in the clone. Prints the phase times of the run (set-up,
 # builds, Wine prefixes, tests).
 #   scripts/ci-2core.sh [folder]    the clone goes to folder (default: a
@@ -19,6 +20,6 @@ rm -rf "$dir"
 git clone -q "$root" "$dir"
 git -C "$dir" checkout -q "$(git -C "$root" rev-parse HEAD)"
 rc=0
-(cd "$dir" && CI=true OVEL_JOBS=2 OVEL_TEST_JOBS=2 taskset -c "${OVEL_CI_CPUS:-0,1}" bash .ci/run) || rc=$?
+(cd "$dir" && CI=true taskset -c "${OVEL_CI_CPUS:-0,1}" bash .ci/run) || rc=$?
 [ "$keep" = 1 ] || rm -rf "$dir"
 exit $rc

@@ -2,11 +2,18 @@
 # Sets up the machine, builds x86_64 and i686, and runs the tests under Wine
 # (x86_64 only: this kernel cannot execute 32-bit code). Extra arguments go to
 # ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and
-# OVEL_TARGETS as for scripts/build.sh; OVEL_TEST_JOBS: parallel tests
-# (default: the number of cores). Prints the wall and CPU time
+# OVEL_TARGETS as for scripts/build.sh. The tests mostly wait (for Wine, for
+# windows, for other processes), so more of them run at once than there are
+# cores: OVEL_TEST_JOBS, parallel tests (default: 4 per core, at least 8);
+# OVEL_SCREENS, screens per Windows version for the tests that read the
+# screen (default: one per core, from 3 to 8). Prints the wall and CPU time
 # (user and system, of the phase's processes) of each phase at its end.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+run_start=$EPOCHREALTIME
+cores=$(nproc)
+test_jobs=${OVEL_TEST_JOBS:-$(( cores * 4 > 8 ? cores * 4 : 8 ))}
+screens=${OVEL_SCREENS:-$(( cores < 3 ? 3 : cores > 8 ? 8 : cores ))}
 
 # Seconds of CPU (user + system) used by the finished children of this shell,
 # into _cpu_now (times must run in this shell: in a pipe or a command
@@ -29,10 +36,15 @@ _phase_end() {
   cpu=$(awk -v a="$_ph_cpu" -v b="$_cpu_now" -v x="${2:-0}" 'BEGIN { printf "%.1f", b - a + x }')
   phases+=("$(printf '%-16s %8s s wall %9s s CPU' "$1" "$wall" "$cpu")")
 }
+# Lines for the end of the output: the tests that passed only when run
+# again, and the phase times.
+late=()
 _report() {
   [ ${#phases[@]} -gt 0 ] || return 0
-  echo "test: phase times"
+  if [ ${#late[@]} -gt 0 ]; then printf '%s\n' "${late[@]}"; fi
+  echo "test: phase times ($cores cores, $test_jobs parallel tests, $screens screens per Windows version)"
   printf '  %s\n' "${phases[@]}"
+  printf '  %-16s %8s s wall\n' "whole run" "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
 }
 # Stops Wine and Xvfb (once) and prints the phase times.
 _finish() {
@@ -60,9 +72,9 @@ done
 . "$root/scripts/wine-env.sh"
 wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64"
 _phase_start
-echo "test: starting Xvfb and Wine prefixes"
+echo "test: starting Xvfb and Wine prefixes ($screens screens per Windows version)"
 wine_up=1
-wine_start || _fail "Wine start"
+OVEL_SCREENS=$screens wine_start || _fail "Wine start"
 _phase_end "Wine prefixes"
 
 # CPU of the persistent Wine servers (not children of this shell).
@@ -70,7 +82,7 @@ _server_cpu() {
   local pid total=0 tick
   tick=$(getconf CLK_TCK)
   for pid in $(pgrep -x wineserver || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qE "^WINEPREFIX=($OVEL_PREFIX_WIN7|$OVEL_PREFIX_WIN8)$"; then
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q "^WINEPREFIX=$OVEL_BUILD_DIR/wine/"; then
       total=$(awk -v t="$total" -v k="$tick" '{ printf "%.2f", t + ($14 + $15) / k }' "/proc/$pid/stat")
     fi
   done
@@ -80,12 +92,14 @@ _server_cpu() {
 echo "test: running tests"
 server0=$(_server_cpu)
 _phase_start
-# Each prefix's screen is a resource of four slots: window tests that read
-# only their own windows take one, tests that read the screen take all four.
+# Screens for the tests that read the screen: one resource of one slot per
+# copy of each prefix (wine-run.sh runs the test in its screen's copy).
 resources="${OVEL_BUILD_ROOT:-$root/build}/x86_64/ctest-resources.json"
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen_win7": [{"id": "0", "slots": 4}], "screen_win8": [{"id": "0", "slots": 4}]}]}\n' >"$resources"
+ids=$(seq -s, 1 "$screens" | sed 's/\([0-9]*\)/{"id": "\1", "slots": 1}/g')
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen_win7": [%s], "screen_win8": [%s]}]}\n' \
+  "$ids" "$ids" >"$resources"
 ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
-  --resource-spec-file "$resources" -j "${OVEL_TEST_JOBS:-$(nproc)}" "$@"
+  --resource-spec-file "$resources" -j "$test_jobs" "$@"
 rc=$?
 # Under full load Wine now and then fails to start a program or misses a
 # deadline. Failed tests run once more, one at a time; the ones that pass
@@ -99,8 +113,11 @@ if [ "$rc" -ne 0 ] && [ -s "$failed" ] && [ "$(wc -l <"$failed")" -le "${OVEL_RE
     --resource-spec-file "$resources" -j 1 --rerun-failed
   rc=$?
   if [ "$rc" -eq 0 ]; then
-    echo "test: unsteady (failed under load, passed alone):"
-    sed 's/^[0-9]*:/  /' "$failed.first"
+    late+=("test: the run needed the re-run: these failed in the parallel run and passed alone:")
+    while IFS= read -r line; do late+=("  ${line#*:}"); done <"$failed.first"
+  else
+    late+=("test: failed in the parallel run and again alone:")
+    while IFS= read -r line; do late+=("  ${line#*:}"); done <"$failed"
   fi
 fi
 _phase_end tests "$(awk -v a="$server0" -v b="$(_server_cpu)" 'BEGIN { print b - a }')"

@@ -8,6 +8,12 @@
 #
 # WINE64, WINESERVER, OVEL_PREFIX_WIN7, OVEL_PREFIX_WIN8, DISPLAY, WINEPREFIX
 # (the Windows 7 prefix), WINEDEBUG, WINEDLLOVERRIDES are exported.
+#
+# With OVEL_SCREENS=N (N > 0), wine_start also makes N screens per Windows
+# version for the tests that read the screen: copies of the booted prefix at
+# <build>/wine/s<i>/win7 and s<i>/win8 (i = 1..N), each with an X display and
+# a persistent wineserver of its own. scripts/wine-run.sh moves a test that
+# ctest gave screen i into that copy.
 
 wine_env_init() {
   OVEL_BUILD_DIR=$1
@@ -251,14 +257,112 @@ wine_start() {
   DISPLAY="${d8:-$DISPLAY}" _wine_prefix_up "$OVEL_PREFIX_WIN8" win8 &
   local p8=$!
   wait "$p7" "$p8"
+  if [ "${OVEL_SCREENS:-0}" -gt 0 ]; then
+    _wine_screens_up "$OVEL_SCREENS" || return 1
+  fi
+}
+
+# Folders of the screen copies: <build>/wine/s<i>.
+_wine_screen_dirs() { ls -d "$OVEL_BUILD_DIR"/wine/s[0-9]* 2>/dev/null || true; }
+
+# Copies a prefix. Wine's own modules in system32 (the files of Wine's
+# x86_64-windows folder, about 630 MB a prefix) are hard links, which
+# nothing under test writes; every other file, the stand-ins staged there
+# included, is a copy of its own.
+_wine_copy_prefix() {
+  local src=$1 dst=$2 wine_pe="" d f
+  for d in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib64/wine/x86_64-windows \
+           /usr/lib/wine/x86_64-windows; do
+    [ -d "$d" ] && { wine_pe=$d; break; }
+  done
+  if [ -z "$wine_pe" ]; then cp -a "$src" "$dst"; return; fi
+  # Everything but drive_c/windows/system32, level by level.
+  local level
+  for level in "" /drive_c /drive_c/windows; do
+    mkdir -p "$dst$level"
+    (cd "$src$level" && find . -mindepth 1 -maxdepth 1 ! -name drive_c ! -name windows ! -name system32 -print0 |
+       xargs -0r cp -a -t "$dst$level") || return 1
+  done
+  mkdir -p "$dst/drive_c/windows/system32"
+  local staged=" "
+  if [ -d "$OVEL_BUILD_DIR/sys32" ]; then
+    for f in "$OVEL_BUILD_DIR"/sys32/*; do staged+="${f##*/} "; done
+  fi
+  (
+    cd "$src/drive_c/windows/system32" || exit 1
+    links=() copies=()
+    for f in * .[!.]*; do
+      [ -e "$f" ] || continue
+      if [ -f "$f" ] && [ ! -L "$f" ] && [ -e "$wine_pe/$f" ] && [[ "$staged" != *" $f "* ]]; then links+=("$f")
+      else copies+=("$f"); fi
+    done
+    [ ${#links[@]} -eq 0 ] || cp -al -t "$dst/drive_c/windows/system32" "${links[@]}"
+    [ ${#copies[@]} -eq 0 ] || cp -a -t "$dst/drive_c/windows/system32" "${copies[@]}"
+  )
+}
+
+# Makes n copies of each booted prefix and starts them, each on an X display
+# of its own. The prefixes' servers are stopped first, so that their
+# registry is on disk when it is copied, and started again with the copies.
+# OVEL_SCREEN_PIDS lists the copies' X servers.
+_wine_screens_up() {
+  local n=$1 i prefix dir d
+  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
+    WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+  done
+  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
+    WINEPREFIX="$prefix" "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+  done
+  for dir in $(_wine_screen_dirs); do
+    for prefix in "$dir"/win7 "$dir"/win8; do
+      [ -d "$prefix" ] && WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    done
+    rm -rf "$dir"
+  done
+  local pids=() displays=()
+  for i in $(seq 1 "$n"); do
+    for v in win7 win8; do
+      d=$(_wine_xvfb) || return 1
+      displays+=("$d")
+      dir="$OVEL_BUILD_DIR/wine/s$i"
+      mkdir -p "$dir"
+      (
+        _wine_copy_prefix "$OVEL_BUILD_DIR/wine/$v" "$dir/$v"
+        rm -f "$dir/$v/.ovel-shell-display"
+        echo "$d" >"$dir/$v/.ovel-display"
+        DISPLAY="$d" _wine_prefix_up "$dir/$v" "$v"
+      ) &
+      pids+=($!)
+    done
+  done
+  local shell7 shell8
+  shell7=$(cat "$OVEL_PREFIX_WIN7/.ovel-display" 2>/dev/null || echo "$DISPLAY")
+  shell8=$(cat "$OVEL_PREFIX_WIN8/.ovel-display" 2>/dev/null || echo "$DISPLAY")
+  DISPLAY="$shell7" _wine_prefix_up "$OVEL_PREFIX_WIN7" win7 &
+  pids+=($!)
+  DISPLAY="$shell8" _wine_prefix_up "$OVEL_PREFIX_WIN8" win8 &
+  pids+=($!)
+  local rc=0 pid
+  for pid in "${pids[@]}"; do wait "$pid" || rc=1; done
+  local pattern
+  pattern=$(printf '%s|' "${displays[@]}"); pattern=${pattern%|}
+  OVEL_SCREEN_PIDS=$(pgrep -f "^Xvfb ($pattern) " | tr '\n' ' ')
+  return $rc
 }
 
 wine_stop() {
   local prefix
-  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
+  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8" $(_wine_screen_dirs | sed 's|$|/win7|') \
+                $(_wine_screen_dirs | sed 's|$|/win8|'); do
+    [ -d "$prefix" ] || continue
     WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
     rm -f "$prefix/.ovel-display" "$prefix/.ovel-shell-display"
   done
+  if [ -n "${OVEL_SCREEN_PIDS:-}" ]; then
+    # shellcheck disable=SC2086
+    kill $OVEL_SCREEN_PIDS 2>/dev/null || true
+    OVEL_SCREEN_PIDS=
+  fi
   if [ -n "${OVEL_XVFB_PID:-}" ]; then
     # shellcheck disable=SC2086
     kill $OVEL_XVFB_PID 2>/dev/null || true

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Launcher of the test programs.
+# - A test that holds a screen runs in that screen's prefix (see below).
 # - Runs wine64 with the X display of the test's prefix (scripts/wine-env.sh
 #   gives each prefix one and writes it to <prefix>/.ovel-display), so windows
 #   of the two prefixes never overlap; a program with OVEL_SHELL_SCREEN=1
@@ -13,6 +14,19 @@
 # - A failed run that printed nothing never reached the program's main (every
 #   test program prints before its first case): the exit status is shown and
 #   the program runs once more.
+# A test that reads the screen holds one of ctest's "screen_<version>"
+# resources (scripts/test.sh): it runs in that screen's copy of its prefix,
+# <build>/wine/s<id>/<version>, which has a display of its own.
+if [ -n "${WINEPREFIX:-}" ] && [ "${CTEST_RESOURCE_GROUP_COUNT:-0}" -gt 0 ]; then
+  version=${WINEPREFIX##*/}
+  eval "screen=\${CTEST_RESOURCE_GROUP_0_SCREEN_$(echo "$version" | tr a-z A-Z):-}"
+  screen=${screen#id:}
+  screen=${screen%%,*}
+  if [ -n "$screen" ] && [ -d "${WINEPREFIX%/*}/s$screen/$version" ]; then
+    WINEPREFIX="${WINEPREFIX%/*}/s$screen/$version"
+    export WINEPREFIX
+  fi
+fi
 if [ -n "${WINEPREFIX:-}" ] && [ -r "$WINEPREFIX/.ovel-display" ]; then
   DISPLAY=$(cat "$WINEPREFIX/.ovel-display")
   if [ "${OVEL_SHELL_SCREEN:-0}" = 1 ] && [ -r "$WINEPREFIX/.ovel-shell-display" ]; then
