@@ -2,7 +2,8 @@
 # Sets up the machine, builds x86_64 and i686, and runs the tests under Wine
 # (x86_64 only: this kernel cannot execute 32-bit code). Extra arguments go to
 # ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and
-# OVEL_TARGETS as for scripts/build.sh. The tests mostly wait (for Wine, for
+# OVEL_TARGETS as for scripts/build.sh; OVEL_ARCHS: the builds to make
+# (default: x86_64 i686; the tests need x86_64). The tests mostly wait (for Wine, for
 # windows, for other processes), so more of them run at once than there are
 # cores: OVEL_TEST_JOBS, parallel tests (default: 4 per core, at least 8);
 # OVEL_SCREENS, screens per Windows version for the tests that read the
@@ -63,7 +64,7 @@ if [ "${OVEL_SKIP_SETUP:-0}" != 1 ]; then
   fi
   _phase_end set-up
 fi
-for arch in x86_64 i686; do
+for arch in ${OVEL_ARCHS:-x86_64 i686}; do
   _phase_start
   "$root/scripts/build.sh" "$arch" || _fail "build $arch"
   _phase_end "build $arch"
