@@ -129,6 +129,25 @@ ClientPixels ReadPixels(HDC source, int x, int y, int w, int h) {
 
 }  // namespace
 
+ClientPixels ReadScreenSettled(const RECT& area, DWORD timeout_ms) {
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return {};
+    // A window's pixels reach the screen when its thread flushes them, just
+    // after it painted: two reads a moment apart that agree show them.
+    HDC screen = ::GetDC(nullptr);
+    ClientPixels last = ReadPixels(screen, area.left, area.top, w, h);
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        ::Sleep(kScreenSettleMs);
+        ClientPixels next = ReadPixels(screen, area.left, area.top, w, h);
+        const bool settled = next.pixels == last.pixels;
+        last = std::move(next);
+        if (settled || ::GetTickCount() - start >= timeout_ms) break;
+    }
+    ::ReleaseDC(nullptr, screen);
+    return last;
+}
+
 ClientPixels CaptureClient(HWND hwnd) {
     RECT client;
     if (!::IsWindow(hwnd) || !::GetClientRect(hwnd, &client)) return {};
@@ -141,12 +160,7 @@ ClientPixels CaptureClient(HWND hwnd) {
     ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-    ::Sleep(200);
-
-    HDC screen = ::GetDC(nullptr);
-    ClientPixels result = ReadPixels(screen, origin.x, origin.y, w, h);
-    ::ReleaseDC(nullptr, screen);
-    return result;
+    return ReadScreenSettled({origin.x, origin.y, origin.x + w, origin.y + h});
 }
 
 ClientPixels CaptureOwnClient(HWND hwnd) {

@@ -1,4 +1,5 @@
 #include "testsupport/window.h"
+#include "testsupport/ui.h"
 #include "testsupport/unanswering_window.h"
 
 #include <ovel/unique_handle.h>
@@ -118,9 +119,12 @@ bool SaveWindowPng(HWND hwnd, const std::wstring& path) {
         ::BringWindowToTop(hwnd);
         ::SetForegroundWindow(hwnd);
         ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+        // The paint comes after the first answer (sent messages go first);
+        // the second answer comes after the paint.
         DWORD_PTR ignored = 0;
         ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-        ::Sleep(100);
+        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        ReadScreenSettled(rc);
     } else {
         ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     }
