@@ -63,7 +63,7 @@ macro(_ovel_screen_props prefix)
       list(APPEND T_PREFIX_LOCKS "${lock}")
     endif()
   endforeach()
-  if("ovel_screen" IN_LIST T_LOCKS)
+  if("ovel_screen" IN_LIST T_LOCKS OR T_SERIAL)
     set(T_GROUPS "screen_${prefix}:1")
   endif()
 endmacro()
@@ -93,9 +93,6 @@ macro(_ovel_gtest_each_case)
     endif()
     string(TOUPPER ${prefix} up)
     set(props ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}" TIMEOUT ${T_TIMEOUT} LABELS ${prefix} ${T_SHELL_PROPS})
-    if(T_SERIAL)
-      list(APPEND props RUN_SERIAL TRUE)
-    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${name}."
@@ -105,7 +102,7 @@ macro(_ovel_gtest_each_case)
       WORKING_DIRECTORY ${OVEL_SUITE_DIR}
       PROPERTIES ${props})
   endforeach()
-  if(T_LOCKS OR T_SHOWS_WINDOWS)
+  if(T_LOCKS OR T_SERIAL)
     # The discovered tests get their locks once they exist: a list value
     # cannot pass through the discovery's properties.
     set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
@@ -131,7 +128,9 @@ endmacro()
 #                [EACH_CASE] [SHOWS_WINDOWS] [SHELL_DESKTOP])
 #   PREFIXES: the Wine prefixes the program runs in: win7 (the default) and/or
 #             win8 (pinned to Windows 8). WIN8 is short for PREFIXES win8.
-#   SERIAL:   run alone (tests that use machine-wide state of the prefix).
+#   SERIAL:   run alone in the prefix (tests that use machine-wide state of
+#             the prefix: window titles, named objects, services): each runs
+#             on a screen, a copy of the prefix where nothing else runs.
 #   LOCKS:    ctest resource locks shared with other tests. ovel_screen is
 #             for tests that read the screen (what another process drew):
 #             each runs on a screen of its own, a copy of its prefix.
@@ -234,9 +233,6 @@ function(ovel_add_gtest name)
         LABELS "${prefix};${name}"
         COST ${cost}
         ${T_SHELL_PROPS})
-      if(T_SERIAL)
-        set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
-      endif()
       if(T_PREFIX_LOCKS)
         set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_PREFIX_LOCKS}")
       endif()

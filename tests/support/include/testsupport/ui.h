@@ -63,9 +63,11 @@ struct ClientPixels {
 ClientPixels CaptureClient(HWND hwnd);
 // The screen's pixels of a rectangle once they have settled: read again
 // every kScreenSettleMs until two reads agree (a window's thread puts what
-// it painted on the screen a moment later), at most timeout_ms.
+// it painted on the screen a moment later). Content that keeps changing (an
+// animation) is read as it is after timeout_ms, by when a paint that was
+// done before the call has reached the screen.
 constexpr DWORD kScreenSettleMs = 25;
-ClientPixels ReadScreenSettled(const RECT& area, DWORD timeout_ms = 2000);
+ClientPixels ReadScreenSettled(const RECT& area, DWORD timeout_ms = 200);
 // The client area of a window of this process as it drew it, read from its
 // own device context after a repaint (children included): windows in front
 // of it do not matter, and it is neither raised nor activated. Empty for
