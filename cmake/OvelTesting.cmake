@@ -50,20 +50,28 @@ function(_ovel_gtest_suites out_suites out_counts)
 endfunction()
 
 # Tests that read the screen (what another process drew; the ovel_screen
-# lock) each hold a screen: a ctest resource "screen_<prefix>" of one slot,
-# one per copy of the prefix that scripts/test.sh made, each with an X
-# display of its own (scripts/wine-run.sh runs the test in its screen's
-# copy). Tests that show windows but read only their own windows' device
-# contexts (SHOWS_WINDOWS) need no screen.
+# lock), and tests that change state of the whole prefix (SERIAL, the
+# ovel_prefix_machine_state lock), each hold a screen: a ctest resource
+# "screen_<prefix>" of one slot, one per copy of the prefix that
+# scripts/test.sh made, each with a wineserver and an X display of its own
+# (scripts/wine-run.sh runs the test in its screen's copy). No other test
+# runs in that copy meanwhile, so those locks need not be held. Tests that
+# show windows but read only their own windows' device contexts
+# (SHOWS_WINDOWS) need no screen. Other locks (ovel_cmdserver: the command
+# server's files in the suite's folder) stay locks.
+set(OVEL_PREFIX_LOCKS ovel_screen ovel_prefix_machine_state)
 macro(_ovel_screen_props prefix)
   set(T_GROUPS "")
   set(T_PREFIX_LOCKS "")
+  set(own_prefix ${T_SERIAL})
   foreach(lock IN LISTS T_LOCKS)
-    if(NOT lock STREQUAL "ovel_screen")
+    if(lock IN_LIST OVEL_PREFIX_LOCKS)
+      set(own_prefix ON)
+    else()
       list(APPEND T_PREFIX_LOCKS "${lock}")
     endif()
   endforeach()
-  if("ovel_screen" IN_LIST T_LOCKS OR T_SERIAL)
+  if(own_prefix)
     set(T_GROUPS "screen_${prefix}:1")
   endif()
 endmacro()
@@ -131,6 +139,7 @@ endmacro()
 #   SERIAL:   run alone in the prefix (tests that use machine-wide state of
 #             the prefix: window titles, named objects, services): each runs
 #             on a screen, a copy of the prefix where nothing else runs.
+#             The lock ovel_prefix_machine_state does the same.
 #   LOCKS:    ctest resource locks shared with other tests. ovel_screen is
 #             for tests that read the screen (what another process drew):
 #             each runs on a screen of its own, a copy of its prefix.

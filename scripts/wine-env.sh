@@ -351,11 +351,18 @@ _wine_screens_up() {
 }
 
 wine_stop() {
-  local prefix
+  local prefix d
   for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8" $(_wine_screen_dirs | sed 's|$|/win7|') \
                 $(_wine_screen_dirs | sed 's|$|/win8|'); do
     [ -d "$prefix" ] || continue
     WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    # The X servers of the prefix's displays, also when the shell that
+    # started them (and knew their process ids) is gone.
+    if [ "${OVEL_OWN_XVFB:-1}" = 1 ]; then
+      for d in $(cat "$prefix/.ovel-display" "$prefix/.ovel-shell-display" 2>/dev/null); do
+        pkill -f "^Xvfb $d " 2>/dev/null || true
+      done
+    fi
     rm -f "$prefix/.ovel-display" "$prefix/.ovel-shell-display"
   done
   if [ -n "${OVEL_SCREEN_PIDS:-}" ]; then
