@@ -5,7 +5,7 @@
 # OVEL_TARGETS as for scripts/build.sh; OVEL_ARCHS: the builds to make
 # (default: x86_64 i686; the tests need x86_64). The tests mostly wait (for Wine, for
 # windows, for other processes), so more of them run at once than there are
-# cores: OVEL_TEST_JOBS, parallel tests (default: 4 per core, at least 8);
+# cores: OVEL_TEST_JOBS, parallel tests (default: 3 per core, at least 8);
 # OVEL_SCREENS, screens per Windows version for the tests that read the
 # screen (default: one per core, from 3 to 8). Prints the wall and CPU time
 # (user and system, of the phase's processes) of each phase at its end.
@@ -13,7 +13,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 run_start=$EPOCHREALTIME
 cores=$(nproc)
-test_jobs=${OVEL_TEST_JOBS:-$(( cores * 4 > 8 ? cores * 4 : 8 ))}
+test_jobs=${OVEL_TEST_JOBS:-$(( cores * 3 > 8 ? cores * 3 : 8 ))}
 screens=${OVEL_SCREENS:-$(( cores < 3 ? 3 : cores > 8 ? 8 : cores ))}
 
 # Seconds of CPU (user + system) used by the finished children of this shell,
