@@ -146,6 +146,9 @@ _wine_prefix_app_overrides() {
 
 # DLL stand-ins that only one program may load: Wine's own stays the choice
 # of every other program (a native DLL beside a program would otherwise win).
+# No window manager runs on the test displays: Wine's X11 driver leaves no
+# window to one ("Managed" = N), or every hide of a shown top-level window
+# waits 2 s for a withdrawal that no window manager confirms.
 _wine_program_overrides() {
   local prefix=$1 reg="$1/ovel-overrides.reg"
   cat >"$reg" <<'REG'
@@ -163,6 +166,9 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\AppDefaults\netapi32_standin_tests.exe\DllOverrides]
 "netapi32"="native,builtin"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 REG
   WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
   rm -f "$reg"

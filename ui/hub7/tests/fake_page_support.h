@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Popups.h"
+#include "view_host.h"
 
 // The art_probes.h of the test program's own pictures.
 #include "art_probes.h"
@@ -87,6 +88,34 @@ inline ArtProbe Probe(unsigned id) {
     for (const ArtProbe& p : kArtProbes)
         if (p.id == id) return p;
     return ArtProbe{0, 0, 0, 0};
+}
+
+// Pumps this thread's messages until the thread that pushed `command` (from
+// push `from` on) has ended, then once more, so that what it handed to this
+// thread has run: a worker's last step. False when no such push came or the
+// thread did not end within `timeout_ms`.
+inline bool AwaitPusherEnd(size_t from, const std::wstring& command, DWORD timeout_ms = 10000) {
+    const DWORD start = ::GetTickCount();
+    DWORD thread = 0;
+    while (!thread) {
+        const std::vector<testsupport::FakePush> all = testsupport::FakeCmdPushes();
+        for (size_t i = from; i < all.size() && !thread; ++i)
+            if (all[i].command == command) thread = all[i].thread_id;
+        if (thread) break;
+        if (::GetTickCount() - start >= timeout_ms) return false;
+        viewtest::Pump();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    // No handle: the thread has already ended.
+    const HANDLE handle = ::OpenThread(SYNCHRONIZE, FALSE, thread);
+    bool ended = handle == nullptr;
+    while (!ended && ::GetTickCount() - start < timeout_ms) {
+        viewtest::Pump();
+        ended = ::MsgWaitForMultipleObjects(1, &handle, FALSE, 10, QS_ALLINPUT) == WAIT_OBJECT_0;
+    }
+    if (handle) ::CloseHandle(handle);
+    viewtest::Pump();
+    return ended;
 }
 
 }  // namespace pagetest

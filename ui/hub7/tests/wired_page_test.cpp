@@ -512,11 +512,8 @@ TEST_F(WiredPage, WorkerResultIsDroppedOnceThePageIsGone) {
     ::SendMessageW(page_->m_hWnd, WM_COMMAND, MAKEWPARAM(P::kDhcpRadio, BN_CLICKED), 0);
     CloseTestMainWindow();
     page_ = nullptr;
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < 800) {
-        viewtest::Pump();
-        ::Sleep(10);
-    }
+    // The worker's end: its hand-off has been made (and dropped) by then.
+    EXPECT_TRUE(pagetest::AwaitPusherEnd(mark_, L"CmdWiredNetwork::OnDHCP"));
     FakeCmdSetDelay(L"CmdWiredNetwork::OnDHCP", 0);
     SUCCEED() << "no report reached a destroyed page";
 }

@@ -479,11 +479,8 @@ TEST_F(WirelessPage, RefusedKeyWarnsOnTheWindowThread) {
         Mark();
         AnswerWarnings([&] {
             ClickRow(c.row);
-            AwaitPushes(mark_, L"CmdWirelessNetwork::OnConnect");
-            for (int i = 0; i < 30; ++i) {
-                viewtest::Pump();
-                ::Sleep(10);
-            }
+            // The worker's end: a warning it handed over has been shown.
+            EXPECT_TRUE(pagetest::AwaitPusherEnd(mark_, L"CmdWirelessNetwork::OnConnect"));
         });
         EXPECT_EQ(Warnings(), c.warned ? std::vector<std::wstring>{Text(L"S_WIRELESS_WIFI_PWERR")}
                                        : std::vector<std::wstring>{});
