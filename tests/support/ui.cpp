@@ -221,4 +221,13 @@ RECT ChildRect(HWND parent, HWND child) {
     return rect;
 }
 
+ClientPixels CaptureScreen(const RECT& area) {
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return {};
+    HDC screen = ::GetDC(nullptr);
+    ClientPixels result = ReadPixels(screen, area.left, area.top, w, h);
+    ::ReleaseDC(nullptr, screen);
+    return result;
+}
+
 }  // namespace testsupport

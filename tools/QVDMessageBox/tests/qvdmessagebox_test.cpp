@@ -49,7 +49,8 @@ int CounterValue(const std::string& text) {
 
 std::string WrittenByTest(int value) { return "[BatteryLifeExtender]\nnValue=" + std::to_string(value) + "\n"; }
 
-// The program started with exactly this text after its quoted path.
+// The program started with exactly this text after its quoted path, in a
+// job of its own that every program it starts joins too.
 class Popup {
 public:
     explicit Popup(const std::wstring& arguments) {
@@ -57,12 +58,14 @@ public:
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info = {};
-        started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    WorkFolder().c_str(), &startup, &info) != FALSE;
+        job_.reset(::CreateJobObjectW(nullptr, nullptr));
+        started_ = job_ && ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                            WorkFolder().c_str(), &startup, &info) != FALSE;
         if (!started_) return;
-        ::CloseHandle(info.hThread);
+        ovel::UniqueHandle thread(info.hThread);
         process_.reset(info.hProcess);
         pid_ = info.dwProcessId;
+        started_ = ::AssignProcessToJobObject(job_.get(), info.hProcess) && ::ResumeThread(info.hThread) != DWORD(-1);
     }
     ~Popup() {
         if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
@@ -79,6 +82,19 @@ public:
     bool Ended(DWORD timeout_ms = 10000) const {
         return process_ && ::WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
     }
+    // The popup and every program it started have ended: whatever they were
+    // to record is recorded.
+    bool AllEnded(DWORD timeout_ms = 10000) const {
+        return Ended(timeout_ms) && testsupport::WaitFor(
+                                        [&] {
+                                            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+                                            return ::QueryInformationJobObject(job_.get(),
+                                                                               JobObjectBasicAccountingInformation,
+                                                                               &info, sizeof info, nullptr) &&
+                                                   info.ActiveProcesses == 0;
+                                        },
+                                        timeout_ms);
+    }
     void Click(UINT id) {
         HWND control = Control(id);
         ASSERT_NE(control, nullptr) << "control " << id;
@@ -88,8 +104,27 @@ public:
         // The click is handled before a message sent afterwards returns.
         testsupport::Send(Window(), WM_NULL, 0, 0);
     }
+    // Every message posted to the popup so far has been handled, and it
+    // still runs: a pointer move posted after them onto this button has
+    // made the button take the capture (its hover).
+    bool TookPostedMessages(UINT id, DWORD timeout_ms = 10000) {
+        HWND control = Control(id);
+        RECT rc;
+        if (!control || !::GetClientRect(control, &rc) ||
+            !testsupport::Post(control, WM_MOUSEMOVE, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2)))
+            return false;
+        const DWORD thread = ::GetWindowThreadProcessId(control, nullptr);
+        return testsupport::WaitFor(
+            [&] {
+                GUITHREADINFO info = {};
+                info.cbSize = sizeof info;
+                return ::GetGUIThreadInfo(thread, &info) && info.hwndCapture == control;
+            },
+            timeout_ms);
+    }
 
 private:
+    ovel::UniqueHandle job_;
     ovel::UniqueHandle process_;
     DWORD pid_ = 0;
     HWND window_ = nullptr;
@@ -142,7 +177,7 @@ TEST_F(QvdMessageBoxTest, SwitchPicksTheModeWithoutRegardToCase) {
             // By full path from the program's folder, not the current folder's copy.
             EXPECT_EQ(WaitForMainProgram(1), std::vector<std::wstring>{L"\"" + ToolFolder() + L"OvelSettings.exe\""});
         } else {
-            ::Sleep(300);
+            EXPECT_TRUE(popup.AllEnded());
             EXPECT_TRUE(MainProgramStarts().empty());
         }
     }
@@ -153,7 +188,7 @@ TEST_F(QvdMessageBoxTest, UninstShowsNothingAndEnds) {
         Popup popup(arguments);
         ASSERT_TRUE(popup.Started());
         EXPECT_TRUE(popup.Ended());
-        EXPECT_EQ(popup.Window(500), nullptr);
+        EXPECT_EQ(popup.Window(0), nullptr) << "ended: no window of it comes any more";
     }
 }
 
@@ -168,13 +203,12 @@ TEST_F(QvdMessageBoxTest, EnterEscapeAndTheCloseCommandLeaveItOpen) {
     testsupport::Post(window, WM_CLOSE);
     testsupport::Post(window, WM_COMMAND, IDOK);
     testsupport::Post(window, WM_COMMAND, IDCANCEL);
-    testsupport::Send(window, WM_NULL, 0, 0);
-    EXPECT_FALSE(popup.Ended(500));
+    EXPECT_TRUE(popup.TookPostedMessages(kCancelId));
+    EXPECT_FALSE(popup.Ended(0));
     EXPECT_TRUE(::IsWindowVisible(window));
 
     popup.Click(kCancelId);
-    EXPECT_TRUE(popup.Ended());
-    ::Sleep(300);
+    EXPECT_TRUE(popup.AllEnded());
     EXPECT_TRUE(MainProgramStarts().empty()) << "Cancel starts nothing";
 }
 
@@ -182,8 +216,7 @@ TEST_F(QvdMessageBoxTest, CloseButtonEndsWithoutStartingAnything) {
     Popup popup(L" /BOOT");
     ASSERT_NE(popup.Window(), nullptr);
     popup.Click(kCloseId);
-    EXPECT_TRUE(popup.Ended());
-    ::Sleep(300);
+    EXPECT_TRUE(popup.AllEnded());
     EXPECT_TRUE(MainProgramStarts().empty());
 }
 
@@ -317,7 +350,7 @@ public:
                                   wc.hInstance, nullptr);
         ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         ::UpdateWindow(hwnd_);
-        testsupport::PumpMessages(100);
+        testsupport::PumpUntil([&] { return !::GetUpdateRect(hwnd_, nullptr, FALSE); }, 5000);
     }
     ~Backdrop() { ::DestroyWindow(hwnd_); }
 
@@ -409,17 +442,6 @@ TEST_F(QvdMessageBoxTest, RoundedShapeWithAShadow15PixelsBeyondTheOutline) {
     // further; its fading is checked on the picture in the kit's tests.
     const RECT around = {popup_rect.left - 25, popup_rect.top - 25, popup_rect.right + 25, popup_rect.bottom + 25};
     auto white = [](COLORREF c) { return GetRValue(c) > 240 && GetGValue(c) > 240 && GetBValue(c) > 240; };
-    // The backdrop repaints what the shadow's earlier places uncovered.
-    testsupport::PumpMessages(300);
-    ScreenPixels shot;
-    testsupport::PumpUntil(
-        [&] {
-            shot = ScreenPixels::Read(around);
-            return shot.width > 0 && !white(shot.At(25 - 1, 25 + 109)) && white(shot.At(25 + 390 + 15, 25 + 109));
-        },
-        5000);
-    shot.Save(L"qvdmessagebox_shadow");
-    ASSERT_GT(shot.width, 0);
     const int mid_y = 25 + 109, mid_x = 25 + 195;
     struct Probe {
         const char* where;
@@ -434,6 +456,20 @@ TEST_F(QvdMessageBoxTest, RoundedShapeWithAShadow15PixelsBeyondTheOutline) {
         {"15 px above", mid_x, 10, true},       {"16 px above", mid_x, 9, false},
         {"15 px below", mid_x, 25 + 219 + 14, true}, {"16 px below", mid_x, 25 + 219 + 15, false},
     };
+    // Read once the shadow stands around the popup: the backdrop repaints
+    // what the shadow's earlier places uncovered when this thread pumps.
+    ScreenPixels shot;
+    testsupport::PumpUntil(
+        [&] {
+            shot = ScreenPixels::Read(around);
+            if (shot.width == 0) return false;
+            for (const Probe& p : probes)
+                if (!white(shot.At(p.x, p.y)) != p.shadowed) return false;
+            return true;
+        },
+        5000);
+    shot.Save(L"qvdmessagebox_shadow");
+    ASSERT_GT(shot.width, 0);
     for (const Probe& p : probes) EXPECT_EQ(!white(shot.At(p.x, p.y)), p.shadowed) << p.where;
     popup.Click(kCancelId);
     EXPECT_TRUE(popup.Ended());

@@ -11,6 +11,7 @@
 
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
 #include <testsupport/window.h>
 
 #include <simnb/state.h>
@@ -44,9 +45,20 @@ bool IsWindows8() {
     return version.dwMajorVersion == 6 && version.dwMinorVersion == 2;
 }
 
+// The file as it is now. The server holds its log for one line at a time
+// and shares it with no one: an open that meets a line being written waits
+// for it, or the text read would miss the whole log.
 std::string ReadText(const std::wstring& path) {
-    ovel::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    ovel::UniqueHandle file;
+    testsupport::WaitFor(
+        [&] {
+            HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+            const DWORD error = ::GetLastError();
+            file.reset(opened);
+            return file || error != ERROR_SHARING_VIOLATION;
+        },
+        10000);
     std::string text;
     if (!file) return text;
     char buffer[4096];

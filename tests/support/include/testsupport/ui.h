@@ -112,4 +112,8 @@ std::wstring SavePixelsPng(const ClientPixels& pixels, const std::wstring& name)
 // A child's rectangle in its parent's client coordinates.
 RECT ChildRect(HWND parent, HWND child);
 
+// The screen's pixels of a rectangle (screen coordinates) as they are now,
+// whatever window shows there; empty when the rectangle has no area.
+ClientPixels CaptureScreen(const RECT& area);
+
 }  // namespace testsupport

@@ -121,6 +121,26 @@ void Pump() {
     }
 }
 
+// The window as the screen shows it once ready(capture) holds (the last
+// capture after five seconds). This thread takes its messages meanwhile,
+// timer ticks aside (the test decides those): a window just mapped shows
+// its picture only once this thread has answered the display server's
+// request to paint it.
+template <typename Pred>
+ClientPixels ShownWhen(HWND window, Pred ready) {
+    ClientPixels shot;
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+               ::PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE))
+            ::DispatchMessageW(&msg);
+        shot = CaptureShownWindow(window);
+        if ((shot.width > 0 && ready(shot)) || ::GetTickCount() - start > 5000) return shot;
+        ::Sleep(20);
+    }
+}
+
 class ProbeTimer : public Timer {
 public:
     void OnTimer() override {}
@@ -187,6 +207,21 @@ protected:
     }
     void TearDown() override {
         module_.reset();
+        // The next test reads this place of the screen: the badge a test
+        // showed is gone from it first (the display server takes the window
+        // away a little after it is destroyed).
+        const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2 - 142;
+        const RECT place = {left, 1, left + 284, 1 + 139};
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const ClientPixels shown = CaptureScreen(place);
+                const RECT all = {0, 0, shown.width, shown.height};
+                return shown.width > 0 && shown.Count(all, [](COLORREF c) {
+                                              return Near(c, kMovieBadgeBody) || Near(c, kOffBadgeBody);
+                                          }) == 0;
+            },
+            5000))
+            << "a badge stays on the screen after its window went";
         for (const wchar_t* name : {kStart, kStop, kSetOn, kSetOff}) FakeCmdRemove(name);
         ::SetCurrentDirectoryW(Folder().c_str());
     }
@@ -502,14 +537,14 @@ TEST_F(MovieEnhancer, DestroyCancelsPendingFramesAndStaleFramesDoNothing) {
 TEST_F(MovieEnhancer, FramesOnAnotherThreadAndDestroyWhileTheyRun) {
     Create();
     Effector("1");
-    std::atomic<bool> stop{false};
-    std::atomic<int> fired{0};
+    std::atomic<bool> stop{false}, stopped{false};
     // The frame thread, as the multimedia timer's: fires whatever is due.
     std::thread frames([&] {
         while (!stop) {
-            fired += clock_.FireAll();
+            clock_.FireAll();
             ::Sleep(1);
         }
+        stopped = true;
     });
     AniColorOnOffExpand& expand = Badges().Expand(BadgeAnimations::kMovieMode);
     // Frames move this thread's window: they need this thread to answer.
@@ -520,9 +555,9 @@ TEST_F(MovieEnhancer, FramesOnAnotherThreadAndDestroyWhileTheyRun) {
     EXPECT_TRUE(PumpUntil([&] { return expand.CurrentStep() >= 5; }, 10000));
     module_->Destroy();
     const int arms = clock_.Arms();
-    const int fired_at_destroy = fired;
-    PumpUntil([&] { return fired > fired_at_destroy; }, 200);
+    // Every frame the thread took before the destroy has run once it ends.
     stop = true;
+    EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }, 10000));
     frames.join();
     EXPECT_EQ(clock_.Arms(), arms) << "no frame ran after the window went";
     EXPECT_TRUE(clock_.Pending().empty());
@@ -536,7 +571,7 @@ TEST_F(MovieEnhancer, StandingBadgeOnScreen) {
     const RECT r = WindowRect();
     EXPECT_EQ(r.left, screen_width / 2 - 142);
     EXPECT_EQ(r.top, 1);
-    ClientPixels shot = CaptureShownWindowWhen(window, [](const ClientPixels& s) {
+    ClientPixels shot = ShownWhen(window, [](const ClientPixels& s) {
         return s.width == 284 && Near(s.At(142, 70), kMovieBadgeBody);
     });
     SavePixelsPng(shot, L"movie_badge_standing");
@@ -573,7 +608,7 @@ TEST_F(MovieEnhancer, MissingOffBadgeShowsNothingAndTheMovieBadgeStillWorks) {
 
     Effector("1");
     ExpandFully(BadgeAnimations::kMovieMode);
-    ClientPixels shot = CaptureShownWindowWhen(window, [](const ClientPixels& s) {
+    ClientPixels shot = ShownWhen(window, [](const ClientPixels& s) {
         return s.width == 284 && Near(s.At(142, 70), kMovieBadgeBody);
     });
     EXPECT_TRUE(Near(shot.At(142, 70), kMovieBadgeBody)) << std::hex << shot.At(142, 70);

@@ -91,29 +91,41 @@ TEST_F(DisplaySwitchTest, ListIsBuiltOncePerOpening) {
 
 TEST_F(DisplaySwitchTest, SingleDisplayShowsItsOnePageAlone) {
     Open(1, 0);
-    const testsupport::ClientPixels shot = Shot(L"osd-display-single");
+    const Page single = ReadPage(L"ofxDS.dll", 28);
+    const testsupport::ClientPixels shot = ShotShowing(L"osd-display-single", single);
     EXPECT_EQ(shot.width, 60);
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", 28), 0, 0));
+    EXPECT_TRUE(PageShowsAt(shot, single, 0, 0));
     EXPECT_TRUE(g_pauses.empty());
 }
 
 TEST_F(DisplaySwitchTest, RowShowsTheSelectionWithItsCaptionInFivePasses) {
     Open(1, 0, 1);  // modes 1 and 18 on background page 2
-    const testsupport::ClientPixels shot = Shot(L"osd-display-two");
+    const Page selected = ReadPage(L"ofxDS.dll", 15), caption = ReadPage(L"ofxDS.dll", 44),
+               other = ReadPage(L"ofxDS.dll", 39), background = ReadPage(L"ofxDS.dll", 2);
+    const RECT left_of_row = {0, 0, 50, 340};
+    // The last of the five passes.
+    const testsupport::ClientPixels shot = Shot(L"osd-display-two", [&](const testsupport::ClientPixels& p) {
+        return PageShowsAt(p, selected, 56, 56) && PageShowsAt(p, caption, 280 - 80, 165) &&
+               PageShowsAt(p, other, 248, 90) && PageShowsAt(p, background, 0, 0, &left_of_row);
+    });
     ASSERT_EQ(shot.width, 560);
     EXPECT_EQ(g_pauses, (std::vector<DWORD>{5, 5, 5, 5, 5}));
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", 15), 56, 56));          // mode 1 selected
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", 44), 280 - 80, 165));   // its caption
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", 39), 248, 90));         // mode 18
-    const RECT left_of_row = {0, 0, 50, 340};
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", 2), 0, 0, &left_of_row));
+    EXPECT_TRUE(PageShowsAt(shot, selected, 56, 56));          // mode 1 selected
+    EXPECT_TRUE(PageShowsAt(shot, caption, 280 - 80, 165));    // its caption
+    EXPECT_TRUE(PageShowsAt(shot, other, 248, 90));            // mode 18
+    EXPECT_TRUE(PageShowsAt(shot, background, 0, 0, &left_of_row));
 
     model_.SetValue("INDEX", 1);
     Show(1);
-    const testsupport::ClientPixels next = Shot(L"osd-display-two-next");
-    EXPECT_TRUE(PageShowsAt(next, ReadPage(L"ofxDS.dll", 38), 217, 56));  // mode 18 selected
-    EXPECT_TRUE(PageShowsAt(next, ReadPage(L"ofxDS.dll", 41), 280 - 80, 165));
-    EXPECT_TRUE(PageShowsAt(next, ReadPage(L"ofxDS.dll", 29), 86, 90));
+    const Page next_selected = ReadPage(L"ofxDS.dll", 38), next_caption = ReadPage(L"ofxDS.dll", 41),
+               next_other = ReadPage(L"ofxDS.dll", 29);
+    const testsupport::ClientPixels next = Shot(L"osd-display-two-next", [&](const testsupport::ClientPixels& p) {
+        return PageShowsAt(p, next_selected, 217, 56) && PageShowsAt(p, next_caption, 280 - 80, 165) &&
+               PageShowsAt(p, next_other, 86, 90);
+    });
+    EXPECT_TRUE(PageShowsAt(next, next_selected, 217, 56));  // mode 18 selected
+    EXPECT_TRUE(PageShowsAt(next, next_caption, 280 - 80, 165));
+    EXPECT_TRUE(PageShowsAt(next, next_other, 86, 90));
 }
 
 struct ScrollCase {
@@ -138,9 +150,16 @@ TEST_F(DisplaySwitchTest, LongRowScrollsWithArrows) {
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE("selection " + std::to_string(c.selection));
         Open(24, c.selection);
-        const testsupport::ClientPixels shot = Shot(L"osd-display-scroll-" + std::to_wstring(c.selection));
+        const Page selected = ReadPage(L"ofxDS.dll", c.selected_page);
+        const testsupport::ClientPixels shot =
+            Shot(L"osd-display-scroll-" + std::to_wstring(c.selection), [&](const testsupport::ClientPixels& p) {
+                return PageShowsAt(p, selected, c.selected_x, 56) &&
+                       static_cast<bool>(PageShowsAt(p, left, 5, 62)) == c.left_arrow &&
+                       static_cast<bool>(PageShowsAt(p, right, 560 - 25, 62)) == c.right_arrow &&
+                       (c.left_arrow || PageAbsentAt(p, left, 5, 62));
+            });
         EXPECT_EQ(view_->DisplaySwitch().FirstVisible(), c.first_visible);
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", c.selected_page), c.selected_x, 56));
+        EXPECT_TRUE(PageShowsAt(shot, selected, c.selected_x, 56));
         EXPECT_EQ(PageShowsAt(shot, left, 5, 62), c.left_arrow);
         EXPECT_EQ(PageShowsAt(shot, right, 560 - 25, 62), c.right_arrow);
         if (!c.left_arrow) {
@@ -152,17 +171,22 @@ TEST_F(DisplaySwitchTest, LongRowScrollsWithArrows) {
 TEST_F(DisplaySwitchTest, SelectionBeyondTheListDrawsNoneSelected) {
     // Four options (x 10, 99, 231, 329 at y 90): all drawn normal, no caption.
     Open(3, 9);
-    const testsupport::ClientPixels shot = Shot(L"osd-display-beyond");
-    const int normal_pages[] = {29, 8, 18, 19};
     const int normal_x[] = {10, 99, 231, 329};
-    for (int slot = 0; slot < 4; ++slot)
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxDS.dll", normal_pages[slot]), normal_x[slot], 90)) << slot;
-    EXPECT_TRUE(PageAbsentAt(shot, ReadPage(L"ofxDS.dll", 44), 280 - 80, 165));
+    const Page normal[] = {ReadPage(L"ofxDS.dll", 29), ReadPage(L"ofxDS.dll", 8), ReadPage(L"ofxDS.dll", 18),
+                           ReadPage(L"ofxDS.dll", 19)};
+    const Page caption = ReadPage(L"ofxDS.dll", 44);
+    const testsupport::ClientPixels shot = Shot(L"osd-display-beyond", [&](const testsupport::ClientPixels& p) {
+        for (int slot = 0; slot < 4; ++slot)
+            if (!PageShowsAt(p, normal[slot], normal_x[slot], 90)) return false;
+        return static_cast<bool>(PageAbsentAt(p, caption, 280 - 80, 165));
+    });
+    for (int slot = 0; slot < 4; ++slot) EXPECT_TRUE(PageShowsAt(shot, normal[slot], normal_x[slot], 90)) << slot;
+    EXPECT_TRUE(PageAbsentAt(shot, caption, 280 - 80, 165));
 
     // Past the 14-entry tables on the longest list.
     Open(24, 40, 1);
     EXPECT_EQ(view_->DisplaySwitch().FirstVisible(), 0);
-    EXPECT_TRUE(PageShowsAt(Shot(L"osd-display-beyond-long"), ReadPage(L"ofxDS.dll", 29), 44, 90));
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-display-beyond-long", normal[0], 44, 90), normal[0], 44, 90));
     EXPECT_TRUE(reports().empty());
 }
 

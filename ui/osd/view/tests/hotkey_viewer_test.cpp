@@ -36,14 +36,20 @@ TEST_F(HotkeyViewerTest, BatteryLevelShowsBackgroundByLevelAndDigitsAtTheirPlace
     for (const BatteryCase& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         Show(4, c.level);
-        const testsupport::ClientPixels shot = Shot(Name("battery", c.level));
+        const Page background = ReadPage(L"ofxHK.dll", c.background);
+        const Page tens = ReadPage(L"ofxHK.dll", c.tens);
+        const Page units = ReadPage(L"ofxHK.dll", c.units);
+        const RECT left_of_digits = {0, 0, 172, 140};
+        const testsupport::ClientPixels shot =
+            Shot(Name("battery", c.level), [&](const testsupport::ClientPixels& p) {
+                return PageShowsAt(p, background, 0, 0, &left_of_digits) && PageShowsAt(p, tens, 187, 92) &&
+                       PageShowsAt(p, units, 203, 92);
+            });
         ASSERT_EQ(shot.width, 260);  // the size of icon page 5
         ASSERT_EQ(shot.height, 140);
-        const Page background = ReadPage(L"ofxHK.dll", c.background);
-        const RECT left_of_digits = {0, 0, 172, 140};
         EXPECT_TRUE(PageShowsAt(shot, background, 0, 0, &left_of_digits));
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", c.tens), 187, 92));
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", c.units), 203, 92));
+        EXPECT_TRUE(PageShowsAt(shot, tens, 187, 92));
+        EXPECT_TRUE(PageShowsAt(shot, units, 203, 92));
         EXPECT_TRUE(PageShowsAt(shot, percent, 219, 92));
         if (c.level == 100) {
             EXPECT_TRUE(PageShowsAt(shot, hundred, 172, 92));
@@ -71,17 +77,22 @@ TEST_F(HotkeyViewerTest, LevelBarIsCutAtTheLevel) {
     for (const BarCase& c : cases) {
         SCOPED_TRACE("map code " + std::to_string(c.map_code) + " level " + std::to_string(c.level));
         Show(c.map_code, c.level);
-        const testsupport::ClientPixels shot = Shot(Name(c.map_code == 13 ? "brightness" : "volume", c.level));
-        ASSERT_EQ(shot.width, 340);
         const Page background = ReadPage(L"ofxHKLevel.dll", c.map_code == 13 ? 0 : 2);
         const Page bar = ReadPage(L"ofxHKLevel.dll", c.bar_page);
+        const RECT shown = {c.bar_x, 0, c.bar_x + c.visible, 140};
+        const int cut = c.bar_x + c.visible;
+        const RECT beyond = {cut, 79, std::min(cut + 12, 340), 79 + bar.height};
+        const bool cut_short = cut < c.bar_x + bar.width;
+        const testsupport::ClientPixels shot =
+            Shot(Name(c.map_code == 13 ? "brightness" : "volume", c.level), [&](const testsupport::ClientPixels& p) {
+                return (c.visible == 0 || PageShowsAt(p, bar, c.bar_x, 79, &shown)) &&
+                       (!cut_short || PageShowsAt(p, background, 0, 0, &beyond));
+            });
+        ASSERT_EQ(shot.width, 340);
         if (c.visible > 0) {
-            const RECT shown = {c.bar_x, 0, c.bar_x + c.visible, 140};
             EXPECT_TRUE(PageShowsAt(shot, bar, c.bar_x, 79, &shown));
         }
-        const int cut = c.bar_x + c.visible;
-        if (cut < c.bar_x + bar.width) {
-            const RECT beyond = {cut, 79, std::min(cut + 12, 340), 79 + bar.height};
+        if (cut_short) {
             EXPECT_TRUE(PageShowsAt(shot, background, 0, 0, &beyond));
         }
     }
@@ -105,8 +116,8 @@ TEST_F(HotkeyViewerTest, KeyboardLevelPageWrapsByHighestLevelAndModel) {
         model_.SetValue("MAXKBDLEVEL", c.highest);
         model_.SetValue("MODELNAME", c.model);
         Show(41, c.level);
-        const testsupport::ClientPixels shot = Shot(Name("keyboard", c.page));
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHKLevel.dll", c.page), 0, 0));
+        const Page page = ReadPage(L"ofxHKLevel.dll", c.page);
+        EXPECT_TRUE(PageShowsAt(ShotShowing(Name("keyboard", c.page), page), page, 0, 0));
     }
 }
 
@@ -118,8 +129,8 @@ TEST_F(HotkeyViewerTest, IconIsCentredBelowTheMiddleTopmostAndNotActivated) {
                                          nullptr, nullptr, nullptr, nullptr);
     ::SetForegroundWindow(focus_owner);
     Show(7);  // backlight on: icon page 1
-    const testsupport::ClientPixels shot = Shot(L"osd-icon-7");
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", 1), 0, 0));
+    const Page icon = ReadPage(L"ofxHK.dll", 1);
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-icon-7", icon), icon, 0, 0));
 
     const int base_w = view_->Hotkey().BaseWidth(), base_h = view_->Hotkey().BaseHeight();
     const int screen_w = ::GetSystemMetrics(SM_CXSCREEN), screen_h = ::GetSystemMetrics(SM_CYSCREEN);
@@ -166,8 +177,8 @@ TEST_F(HotkeyViewerTest, IndicatorsOfCornerMachinesSitAtTheWorkAreaCorner) {
         model_.SetValue("MODELNAME", c.model);
         model_.SetValue("PCTYPE", c.pc_type);
         Show(c.map_code);
-        const testsupport::ClientPixels shot = Shot(Name("corner", c.map_code));
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", c.icon_page), 0, 0));
+        const Page icon = ReadPage(L"ofxHK.dll", c.icon_page);
+        EXPECT_TRUE(PageShowsAt(ShotShowing(Name("corner", c.map_code), icon), icon, 0, 0));
         const RECT rect = WindowRect();
         if (c.corner) {
             EXPECT_EQ(rect.right, work.right);
@@ -189,9 +200,10 @@ TEST_F(HotkeyViewerTest, RedrawWithoutEraseKeepsThePlaceAndReplacesThePicture) {
     const RECT after = WindowRect();
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
-    const testsupport::ClientPixels shot = Shot(L"osd-no-erase");
+    const Page icon = ReadPage(L"ofxHK.dll", 23);
+    const testsupport::ClientPixels shot = ShotShowing(L"osd-no-erase", icon);
     EXPECT_EQ(shot.width, 200);
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", 23), 0, 0));
+    EXPECT_TRUE(PageShowsAt(shot, icon, 0, 0));
 }
 
 TEST_F(HotkeyViewerTest, IconWithoutTableEntryFailsPrepareAndKeepsThePreviousPage) {
@@ -203,8 +215,8 @@ TEST_F(HotkeyViewerTest, IconWithoutTableEntryFailsPrepareAndKeepsThePreviousPag
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0], "fail: InitHotKeyIcon()");
     viewer.Draw();
-    const testsupport::ClientPixels shot = Shot(L"osd-icon-missing");
-    EXPECT_TRUE(PageShowsAt(shot, ReadPage(L"ofxHK.dll", 1), 0, 0));
+    const Page previous = ReadPage(L"ofxHK.dll", 1);
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-icon-missing", previous), previous, 0, 0));
 }
 
 }  // namespace

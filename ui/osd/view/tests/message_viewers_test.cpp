@@ -5,7 +5,10 @@
 #include <osdview/DisplayMsgBoxDlg.h>
 #include <osdview/resource.h>
 
+#include <ovel/unique_handle.h>
+
 #include <mutex>
+#include <set>
 #include <vector>
 
 using namespace osdtest;
@@ -245,9 +248,16 @@ TEST_F(NoticeViewerTest, DestroyingTheViewWhilePulsingWaitsForTheWorker) {
     ASSERT_TRUE(WaitForFrames(1));
     view_->DestroyWindow();
     view_.reset();
-    const size_t after = Frames().size();
+    const std::vector<Frame> at_destroy = Frames();
+    const size_t after = at_destroy.size();
     EXPECT_EQ(after % 62, 0u) << "the pulse ended its pass before the box went";
-    ::Sleep(100);
+    // Every worker that drew has ended: none of them paces a frame any more.
+    std::set<DWORD> workers;
+    for (const Frame& frame : at_destroy) workers.insert(frame.thread);
+    for (DWORD id : workers) {
+        ovel::UniqueHandle worker(::OpenThread(SYNCHRONIZE, FALSE, id));
+        if (worker) EXPECT_EQ(::WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+    }
     EXPECT_EQ(Frames().size(), after) << "no frame after the box is gone";
 }
 

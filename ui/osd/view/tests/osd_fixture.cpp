@@ -98,7 +98,7 @@ Page ReadPage(const wchar_t* file, int page) {
     return ::testing::AssertionFailure() << matching << " of " << opaque << " opaque pixels show";
 }
 
-testsupport::ClientPixels ShotWhen(HWND window, const std::function<bool(const testsupport::ClientPixels&)>& ready) {
+testsupport::ClientPixels ShotWhen(HWND window, const ShotReady& ready) {
     testsupport::ClientPixels shot;
     const DWORD start = ::GetTickCount();
     for (;;) {
@@ -158,12 +158,16 @@ RECT OsdViewTest::WindowRect() const {
     return rect;
 }
 
-testsupport::ClientPixels OsdViewTest::Shot(const std::wstring& screenshot_name) {
-    testsupport::ClientPixels shot = ShotWhen(Window(), [](const testsupport::ClientPixels& p) {
-        return p.At(p.width / 2, p.height / 2) != RGB(0, 0, 0);
-    });
+testsupport::ClientPixels OsdViewTest::Shot(const std::wstring& screenshot_name, const ShotReady& ready) {
+    testsupport::ClientPixels shot = ShotWhen(Window(), ready);
     testsupport::SavePixelsPng(shot, screenshot_name);
     return shot;
+}
+
+testsupport::ClientPixels OsdViewTest::ShotShowing(const std::wstring& screenshot_name, const Page& page, int x,
+                                                   int y) {
+    return Shot(screenshot_name,
+                [&](const testsupport::ClientPixels& p) { return static_cast<bool>(PageShowsAt(p, page, x, y)); });
 }
 
 }  // namespace osdtest

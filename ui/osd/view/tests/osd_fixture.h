@@ -35,9 +35,12 @@ Page ReadPage(const wchar_t* file, int page);
 // page there (for pages drawn over a background of another colour).
 ::testing::AssertionResult PageAbsentAt(const testsupport::ClientPixels& shot, const Page& page, int x, int y);
 
-// The window as the screen shows it once ready(capture) holds (or after
-// two seconds), this thread's messages pumped meanwhile.
-testsupport::ClientPixels ShotWhen(HWND window, const std::function<bool(const testsupport::ClientPixels&)>& ready);
+// What a shot must show before it is taken.
+using ShotReady = std::function<bool(const testsupport::ClientPixels&)>;
+
+// The window as the screen shows it once ready(capture) holds (or the last
+// capture after five seconds), this thread's messages pumped meanwhile.
+testsupport::ClientPixels ShotWhen(HWND window, const ShotReady& ready);
 
 // The model as the controller fills it: icon and UI-type tables, the
 // machine's PC type, no starter edition.
@@ -51,8 +54,7 @@ void SetLanguages(LANGID ui, LANGID system);
 std::vector<std::string>& OsdViewTest_reports();
 
 // Each test file derives its own suite from it, so that each is a test run
-// of its own: hiding a shown OSD costs about two seconds under Wine without
-// a window manager (it waits for the window to be unmapped).
+// of its own and the files' suites run side by side.
 class OsdViewTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -64,8 +66,12 @@ protected:
     void Show(int map_code, int level = 0);
     HWND Window() const { return view_ ? view_->GetSafeHwnd() : nullptr; }
     RECT WindowRect() const;
-    // The OSD as the screen shows it once it is there.
-    testsupport::ClientPixels Shot(const std::wstring& screenshot_name);
+    // The OSD as the screen shows it once ready(capture) holds. A redrawn OSD
+    // reaches the screen a little later, and until then the screen shows the
+    // picture before it: each shot says what its picture shows.
+    testsupport::ClientPixels Shot(const std::wstring& screenshot_name, const ShotReady& ready);
+    // A shot once the opaque pixels of `page` show at (x, y).
+    testsupport::ClientPixels ShotShowing(const std::wstring& screenshot_name, const Page& page, int x = 0, int y = 0);
 
     Model model_;
     std::unique_ptr<View_DisplayManager> view_;

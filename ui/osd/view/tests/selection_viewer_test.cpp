@@ -48,10 +48,11 @@ TEST_F(SelectionViewerTest, SelectionShowsTheOverlayOfItsSlotOrTheBackgroundAlon
         if (c.displays >= 0) model_.SetValue("ALLDISPLAYDEVICENUMBER", c.displays);
         model_.SetValue("INDEX", c.index);
         Show(c.map_code);
+        const osdtest::Page page = ReadPage(c.file, c.page_shown);
         const testsupport::ClientPixels shot =
-            Shot(L"osd-selection-" + std::to_wstring(c.map_code) + L"-" + std::to_wstring(c.page_shown));
+            ShotShowing(L"osd-selection-" + std::to_wstring(c.map_code) + L"-" + std::to_wstring(c.page_shown), page);
         EXPECT_EQ(shot.width, 300);
-        EXPECT_TRUE(PageShowsAt(shot, ReadPage(c.file, c.page_shown), 0, 0));
+        EXPECT_TRUE(PageShowsAt(shot, page, 0, 0));
     }
 }
 
@@ -87,9 +88,10 @@ TEST_F(SelectionViewerTest, Windows8BuildShowsPowerAndPointerSelectionsOnly) {
     model_.Erase("IS_STARTER");
     model_.SetValue("INDEX", 2);
     Show(34);
-    EXPECT_TRUE(PageShowsAt(Shot(L"osd-win8-pointer"), ReadPage(L"ofxTPPS.dll", 2), 0, 0));
+    const osdtest::Page pointer = ReadPage(L"ofxTPPS.dll", 2);
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-win8-pointer", pointer), pointer, 0, 0));
     Show(53);  // no turbo viewer: the pointer viewer redraws
-    EXPECT_TRUE(PageShowsAt(Shot(L"osd-win8-turbo"), ReadPage(L"ofxTPPS.dll", 2), 0, 0));
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-win8-turbo", pointer), pointer, 0, 0));
 }
 
 }  // namespace

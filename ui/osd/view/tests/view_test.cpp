@@ -60,7 +60,8 @@ TEST_F(OsdWindowTest, NoOsdHidesAndANextIconDrawsAgain) {
     EXPECT_EQ(view_->CurrentViewer(), &view_->Hotkey());
     Show(8);
     EXPECT_TRUE(::IsWindowVisible(Window()));
-    EXPECT_TRUE(PageShowsAt(Shot(L"osd-again"), ReadPage(L"ofxHK.dll", 0), 0, 0));
+    const osdtest::Page icon = ReadPage(L"ofxHK.dll", 0);
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-again", icon), icon, 0, 0));
 }
 
 struct RadioCase {
@@ -90,7 +91,8 @@ TEST_F(OsdWindowTest, AirplaneResultWithOnlyWirelessLanShowsItsIcon) {
         }
         EXPECT_EQ(view_->CurrentViewer(), &view_->Hotkey());
         EXPECT_EQ(view_->Hotkey().GetValue("MAPCODE"), c.lan ? 70 : 71);
-        EXPECT_TRUE(PageShowsAt(Shot(L"osd-radio-" + std::to_wstring(c.icon_page)), ReadPage(L"ofxHK.dll", c.icon_page), 0, 0));
+        const osdtest::Page icon = ReadPage(L"ofxHK.dll", c.icon_page);
+        EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-radio-" + std::to_wstring(c.icon_page), icon), icon, 0, 0));
     }
 }
 
@@ -119,7 +121,8 @@ TEST_F(OsdWindowTest, OsdStaysTopmostWithTheSettingsWindowOpen) {
     Show(7);
     EXPECT_TRUE(::GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(::GetForegroundWindow(), hub);
-    EXPECT_TRUE(PageShowsAt(Shot(L"osd-over-hub"), ReadPage(L"ofxHK.dll", 1), 0, 0));
+    const osdtest::Page icon = ReadPage(L"ofxHK.dll", 1);
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-over-hub", icon), icon, 0, 0));
     ::DestroyWindow(hub);
 }
 
@@ -170,7 +173,8 @@ TEST_F(OsdWindowTest, Windows8BuildStartsWithTheHotkeyViewerAndIgnoresSelections
     EXPECT_FALSE(::GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     model_.Erase("IS_STARTER");  // never written by that build
     Show(5);                     // no battery: icon page 22
-    EXPECT_TRUE(PageShowsAt(Shot(L"osd-win8-icon"), ReadPage(L"ofxHK.dll", 22), 0, 0));
+    const osdtest::Page icon = ReadPage(L"ofxHK.dll", 22);
+    EXPECT_TRUE(PageShowsAt(ShotShowing(L"osd-win8-icon", icon), icon, 0, 0));
     EXPECT_TRUE(::GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
