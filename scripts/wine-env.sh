@@ -172,24 +172,6 @@ Windows Registry Editor Version 5.00
 REG
   WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
   rm -f "$reg"
-  _wine_unmanaged_programs "$prefix"
-}
-
-# Programs whose windows Wine leaves unmanaged: it then never waits for a
-# window manager. There is none on these displays, so hiding a shown window
-# that Wine manages (one with a caption, or one ever activated) otherwise
-# waits two seconds for a state change that never comes.
-_wine_unmanaged_programs() {
-  local prefix=$1 reg="$1/ovel-unmanaged.reg" program
-  {
-    printf 'Windows Registry Editor Version 5.00\n'
-    for program in ovel_widgets_tests ovel_osd_view_tests ovel_osd_controller_tests ovel_osd_module_tests \
-                   ovel_osd_host ovel_movie_enhancer_tests QVDMessageBox; do
-      printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s.exe\\X11 Driver]\n"Managed"="N"\n' "$program"
-    done
-  } >"$reg"
-  WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
-  rm -f "$reg"
 }
 
 _wine_prefix_up() {
