@@ -43,7 +43,9 @@ std::wstring Folder() {
     return path.substr(0, path.rfind(L'\\') + 1);
 }
 std::wstring SaverPath() { return Folder() + L"testsaver.scr"; }
-std::wstring SaverLog() { return SaverPath() + L".log"; }
+// This process's own log: the cases run side by side, each starting the
+// test screen saver, which writes where the inherited variable says.
+std::wstring SaverLog() { return SaverPath() + L"." + std::to_wstring(::GetCurrentProcessId()) + L".log"; }
 
 // The command lines the test screen saver was started with.
 std::vector<std::wstring> SaverStarts() {
@@ -74,10 +76,22 @@ std::vector<std::wstring> AwaitSaverStarts(size_t count) {
     return lines;
 }
 
+// The preview runs on: the saver has reached its preview loop (it sets its
+// event there), and the page, which ends a preview only in its handlers on
+// this thread, has handled all that is queued without ending it (Wine ends
+// a terminated process before TerminateProcess returns).
 bool ProcessRuns(int id) {
     HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
     if (!process) return false;
-    const bool runs = ::WaitForSingleObject(process, 3000) == WAIT_TIMEOUT;
+    const std::wstring name = L"ovel-test-saver-preview-" + std::to_wstring(id);
+    HANDLE ready = nullptr;
+    for (const DWORD start = ::GetTickCount(); !ready && ::GetTickCount() - start < 10000;) {
+        ready = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+        if (!ready && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0) break;
+    }
+    viewtest::Pump();
+    const bool runs = ready && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    if (ready) ::CloseHandle(ready);
     ::CloseHandle(process);
     return runs;
 }
@@ -134,6 +148,7 @@ std::wstring User() { return GetCurrentUserName().GetString(); }
 class WallpaperPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        ::SetEnvironmentVariableW(L"OVEL_TEST_SAVER_LOG", SaverLog().c_str());
         static ScopedSimInstance* machine = new ScopedSimInstance(L"hub7-wallpaper");
         static const int bound = OVELAPI_Init(nullptr);
         (void)machine;
@@ -148,6 +163,7 @@ protected:
     void TearDown() override {
         CloseTestMainWindow();
         g_pfnIsStarterEdition = NotStarter;
+        ::DeleteFileW(SaverLog().c_str());
     }
 
     void Open(const Desktop& d, const std::vector<const wchar_t*>& absent = {}) {
