@@ -174,23 +174,6 @@ REG
   rm -f "$reg"
 }
 
-# Test programs whose top-level windows Wine's X11 driver leaves unmanaged.
-# No window manager runs on the test displays: hiding a managed window (a
-# main window closed, a modal popup answered) waits 2 s for a WM_STATE
-# change that never comes; an unmanaged one is hidden at once.
-_wine_unmanaged_programs() {
-  local prefix=$1 reg="$1/ovel-unmanaged.reg" program
-  {
-    printf 'Windows Registry Editor Version 5.00\n'
-    for program in ovel_hub7_general_tests ovel_hub7_display_cache_tests ovel_hub7_fast_boot_tests \
-                   ovel_hub7_sound_game_tests ovel_hub7_wallpaper_tests; do
-      printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s.exe\\X11 Driver]\n"Managed"="N"\n' "$program"
-    done
-  } >"$reg"
-  WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
-  rm -f "$reg"
-}
-
 _wine_prefix_up() {
   local prefix=$1 version=$2
   local marker="$prefix/.ovel-ready" fresh=0
@@ -219,7 +202,6 @@ _wine_prefix_up() {
   _wine_prefix_devices "$prefix"
   _wine_prefix_app_overrides "$prefix"
   _wine_program_overrides "$prefix"
-  _wine_unmanaged_programs "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
 
