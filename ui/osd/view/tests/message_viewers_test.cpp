@@ -256,7 +256,9 @@ TEST_F(NoticeViewerTest, DestroyingTheViewWhilePulsingWaitsForTheWorker) {
     for (const Frame& frame : at_destroy) workers.insert(frame.thread);
     for (DWORD id : workers) {
         ovel::UniqueHandle worker(::OpenThread(SYNCHRONIZE, FALSE, id));
-        if (worker) EXPECT_EQ(::WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+        if (worker) {
+            EXPECT_EQ(::WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+        }
     }
     EXPECT_EQ(Frames().size(), after) << "no frame after the box is gone";
 }
