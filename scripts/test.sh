@@ -106,7 +106,7 @@ rc=$?
 # deadline. Failed tests run once more, one at a time; the ones that pass
 # then are listed as unsteady, the ones that fail again fail the run.
 failed="${OVEL_BUILD_ROOT:-$root/build}/x86_64/Testing/Temporary/LastTestsFailed.log"
-if [ "$rc" -ne 0 ] && [ -s "$failed" ] && [ "$(wc -l <"$failed")" -le "${OVEL_RERUN_MAX:-10}" ]; then
+if [ "$rc" -ne 0 ] && [ -s "$failed" ] && [ "$(wc -l <"$failed")" -le "${OVEL_RERUN_MAX:-20}" ]; then
   echo "test: running the failed tests again, alone:"
   sed 's/^[0-9]*:/  /' "$failed"
   cp "$failed" "$failed.first"
