@@ -205,6 +205,21 @@ _wine_prefix_up() {
   _wine_session_up "$prefix" "$fresh"
 }
 
+# Stops a prefix's server and waits until it has ended (it writes the
+# registry to disk as it ends). A Wine process that outlives the server's
+# order to end (a device host now and then does) is ended after 30 s.
+_wine_server_down() {
+  local prefix=$1 pid
+  WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1 && return 0
+  for pid in $(pgrep -f '\.exe' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
+  WINEPREFIX="$prefix" timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+}
+
 # Services and the console session as the launcher service expects them.
 # A prefix that was just created runs two service control managers (services
 # created through one are missing in the other, and starts fail with 1053
@@ -213,8 +228,7 @@ _wine_prefix_up() {
 _wine_session_up() {
   local prefix=$1 fresh=$2
   if [ "$fresh" = 1 ]; then
-    WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    WINEPREFIX="$prefix" "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    _wine_server_down "$prefix"
     WINEPREFIX="$prefix" setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
     sleep 0.2
     WINEPREFIX="$prefix" "$WINE64" wineboot </dev/null >/dev/null 2>&1
@@ -313,12 +327,10 @@ _wine_copy_prefix() {
 # OVEL_SCREEN_PIDS lists the copies' X servers.
 _wine_screens_up() {
   local n=$1 i prefix dir d
-  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
-    WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-  done
-  for prefix in "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"; do
-    WINEPREFIX="$prefix" "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
-  done
+  _wine_server_down "$OVEL_PREFIX_WIN7" &
+  local down7=$!
+  _wine_server_down "$OVEL_PREFIX_WIN8" &
+  wait "$down7" $!
   for dir in $(_wine_screen_dirs); do
     for prefix in "$dir"/win7 "$dir"/win8; do
       [ -d "$prefix" ] && WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
