@@ -60,6 +60,7 @@ endfunction()
 # (SHOWS_WINDOWS) need no screen. Other locks (ovel_cmdserver: the command
 # server's files in the suite's folder) stay locks.
 set(OVEL_PREFIX_LOCKS ovel_screen ovel_prefix_machine_state)
+set(OVEL_CHAIN_COST 1000)
 macro(_ovel_screen_props prefix)
   set(T_GROUPS "")
   set(T_PREFIX_LOCKS "")
@@ -101,6 +102,9 @@ macro(_ovel_gtest_each_case)
     endif()
     string(TOUPPER ${prefix} up)
     set(props ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}" TIMEOUT ${T_TIMEOUT} LABELS ${prefix} ${T_SHELL_PROPS})
+    if(T_CHAINED)
+      list(APPEND props COST ${OVEL_CHAIN_COST})
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${name}."
@@ -180,6 +184,14 @@ function(ovel_add_gtest name)
     set(T_PREFIXES win7)
   endif()
   _ovel_shell_screen_props()
+  # Tests that hold a lock run one after another: that chain starts first,
+  # beside everything else, not at the end of the run.
+  set(T_CHAINED OFF)
+  foreach(lock IN LISTS T_LOCKS)
+    if(NOT lock IN_LIST OVEL_PREFIX_LOCKS)
+      set(T_CHAINED ON)
+    endif()
+  endforeach()
   if(T_EACH_CASE)
     _ovel_gtest_each_case()
     return()
@@ -233,7 +245,9 @@ function(ovel_add_gtest name)
       add_test(NAME ${test} COMMAND ${name} ${filter} WORKING_DIRECTORY ${OVEL_SUITE_DIR})
       # Tests whose state other tests wait for start first.
       set(cost ${cases})
-      if(T_SERIAL OR T_LOCKS)
+      if(T_CHAINED)
+        math(EXPR cost "${cases} + ${OVEL_CHAIN_COST}")
+      elseif(T_SERIAL OR T_LOCKS)
         math(EXPR cost "${cases} * 4")
       endif()
       set_tests_properties(${test} PROPERTIES
