@@ -11,6 +11,7 @@
 
 #include <powrprof.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <functional>
@@ -141,11 +142,16 @@ TEST(PowerCommandsThroughTheServer, EcoTimersTickInsideTheServer) {
     EXPECT_EQ(session.Run({L"get:CmdEcoMode::GetEcoModeRunningTimer1min", L"push", L"rint:0"}),
               "get CmdEcoMode::GetEcoModeRunningTimer1min 1\npush 0\nr0 1\n");
 
+    // Two ticks of the 5-second timer: each reads the meter once (function
+    // 0x77 with 0x80; its support probe is a call of its own).
+    const auto meterReads = [] {
+        const std::vector<std::wstring> calls = simnb::GetLines(L"Bios", L"Calls");
+        return std::count(calls.begin(), calls.end(), L"77: 80");
+    };
     const std::size_t callsBefore = simnb::GetLines(L"Bios", L"Calls").size();
-    // Two ticks of the 5-second timer.
-    EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return simnb::GetLines(L"Bios", L"Calls").size() >= callsBefore + 2; }, 30000))
-        << "the timer read no meter";
+    const auto readsBefore = meterReads();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return meterReads() >= readsBefore + 2; }, 30000)) << "two ticks";
+    EXPECT_GE(simnb::GetLines(L"Bios", L"Calls").size(), callsBefore + 2) << "the timer read no meter";
     const std::string figures = session.Run({L"get:CmdEcoMode::GetECOModeData", L"push", L"rint:0", L"rint:1",
                                              L"rint:2", L"rint:4"});
     EXPECT_EQ(figures, "get CmdEcoMode::GetECOModeData 1\npush 0\nr0 19\nr1 0\nr2 0\nr4 1\n");
