@@ -48,6 +48,14 @@ void SetFailing(const std::vector<std::wstring>& members) { simnb::SetLines(kCom
 DWORD VolumeCallbackCount() { return simnb::GetDword(kComponent, kVolumeCallbacks, 0); }
 DWORD DeviceCallbackCount() { return simnb::GetDword(kComponent, kDeviceCallbacks, 0); }
 
+DWORD AskForLook() {
+    AddToCount(L"LookAsked", 1);
+    return LookAsked();
+}
+DWORD LookAsked() { return simnb::GetDword(kComponent, L"LookAsked", 0); }
+DWORD LookDone() { return simnb::GetDword(kComponent, L"LookDone", 0); }
+void SetLookDone(DWORD look) { simnb::SetDword(kComponent, L"LookDone", look); }
+
 void AddToCount(std::wstring_view name, int delta) {
     const std::wstring lockName = L"Local\\SimNbAudioCount." + simnb::Instance();
     HANDLE lock = ::CreateMutexW(nullptr, FALSE, lockName.c_str());

@@ -9,6 +9,10 @@
 //                    (kFail* below)
 //   VolumeCallbacks  DWORD: volume callbacks registered now, all processes
 //   DeviceCallbacks  DWORD: device notification clients registered now
+//   LookAsked        DWORD: the number of the last look a test asked for
+//   LookDone         DWORD: the number of the last look a watching process
+//                    has made: a full check for changes that began after
+//                    the look was asked, its callbacks returned
 // A change of a level, a mute state or the default id, made by any process,
 // reaches the callbacks registered in a process from a thread of the
 // stand-in's own.
@@ -55,5 +59,12 @@ DWORD DeviceCallbackCount();
 void AddToCount(std::wstring_view name, int delta);
 inline constexpr wchar_t kVolumeCallbacks[] = L"VolumeCallbacks";
 inline constexpr wchar_t kDeviceCallbacks[] = L"DeviceCallbacks";
+
+// Asks the processes that watch for changes for a look; its number.
+DWORD AskForLook();
+// The look asked for last, and the last one made.
+DWORD LookAsked();
+DWORD LookDone();
+void SetLookDone(DWORD look);
 
 }  // namespace audiosim

@@ -102,6 +102,8 @@ private:
     // copied: a callback may register or unregister (same thread, same lock).
     void Check() {
         Hold hold(lock_);
+        // Taken first: this check sees every change made before the ask.
+        const DWORD asked = audiosim::LookAsked();
         std::vector<std::wstring> ids;
         for (const auto& entry : seen_) ids.push_back(entry.first);
         for (const std::wstring& id : ids) {
@@ -131,6 +133,7 @@ private:
                 }
             }
         }
+        if (asked != audiosim::LookDone()) audiosim::SetLookDone(asked);
     }
 
     bool Registered(const std::wstring& id, IAudioEndpointVolumeCallback* callback) const {

@@ -125,6 +125,7 @@ void CheckChanges() {
     if (now.state != last.state) {
         StateChange change{last.state, now.state, kReasonSuccess};
         wlansim::DeliverNotification(kNotificationSource, kStateChange, adapter, &change, sizeof change);
+        simnb::SetDword(kComponent, L"Hosted.Reported", now.state);
     }
     for (const Peer& old : last.peers) {
         const auto it = std::find_if(now.peers.begin(), now.peers.end(), [&](const Peer& p) { return SamePeer(p, old); });

@@ -15,6 +15,9 @@
 //   Hosted.Key          binary, the secondary key as set (absent: none),
 //                       with Hosted.KeyIsPassPhrase and Hosted.KeyPersistent
 //   Hosted.StartFails   reason code a forced start fails with (0: starts)
+//   Hosted.Reported     written here: the state of the last state change the
+//                       registered clients were told of, once their
+//                       callbacks have returned (absent: none yet)
 // Fail.<function> as for the other exports. A forced start makes the state
 // active, a forced stop idle and drops the peers; the watcher thread tells
 // registered clients of state and peer changes however they came about.

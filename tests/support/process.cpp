@@ -26,9 +26,15 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return text_;
     }
-    // Waits up to wait_ms for the writers to go (grandchildren may hold the pipe).
+    // Once the child has ended: waits until everything it wrote has been
+    // taken, at most wait_ms. That is when the writers are gone, or, when
+    // grandchildren still hold the pipe, when the reader has found it empty
+    // twice after this call began (the first empty look may predate it).
     void AwaitEnd(DWORD wait_ms) const {
-        for (const DWORD start = ::GetTickCount(); !ended_ && ::GetTickCount() - start < wait_ms;) ::Sleep(5);
+        const unsigned looked = empty_looks_;
+        for (const DWORD start = ::GetTickCount();
+             !ended_ && empty_looks_ - looked < 2 && ::GetTickCount() - start < wait_ms;)
+            ::Sleep(5);
     }
 
 private:
@@ -37,6 +43,7 @@ private:
             DWORD avail = 0;
             if (!::PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &avail, nullptr)) break;  // writers gone
             if (avail == 0) {
+                ++empty_looks_;
                 if (stop_) break;
                 ::Sleep(5);
                 continue;
@@ -55,6 +62,7 @@ private:
     std::string text_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<unsigned> empty_looks_{0};  // times the reader found nothing to read
     std::thread thread_;
 };
 
@@ -168,8 +176,9 @@ bool Process::Wait(DWORD timeout_ms) {
     if (!process_) return false;
     if (::WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0) return false;
     ::GetExitCodeProcess(process_.get(), &exit_code_);
-    // Grandchildren may still hold the pipe: take what is there, briefly.
-    if (reader_) reader_->AwaitEnd(50);
+    // Everything the child wrote is in the pipe now: take it all (the bound
+    // only matters for a reader that cannot keep up).
+    if (reader_) reader_->AwaitEnd(10000);
     return true;
 }
 
@@ -349,6 +358,23 @@ void EndProgramsNamed(const wchar_t* exe_name, DWORD wait_ms) {
         ::TerminateProcess(process.get(), 1);
         ::WaitForSingleObject(process.get(), wait_ms);
     }
+}
+
+bool WaitForProgramsNamedToEnd(const wchar_t* exe_name, DWORD timeout_ms) {
+    const DWORD start = ::GetTickCount();
+    ovel::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (::lstrcmpiW(entry.szExeFile, exe_name) != 0) continue;
+        ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        const DWORD waited = ::GetTickCount() - start;
+        if (waited >= timeout_ms || ::WaitForSingleObject(process.get(), timeout_ms - waited) != WAIT_OBJECT_0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace testsupport

@@ -96,7 +96,12 @@ protected:
         ::SetCurrentDirectoryW(previous_dir_.c_str());
     }
     std::string Log() const { return ReadFileText(ClientLogPath()); }
-    static void Deliver() { testsupport::PumpMessages(100); }
+    // The notices are posted or sent to the client's window from this
+    // thread, and its handlers post on: the queue, until it is empty.
+    static void Deliver() {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    }
 
     MachineSettings settings_;
     testsupport::ShellDesktop desktop_{L"transport"};

@@ -12,7 +12,15 @@
 //                   messages are pumped prints "xml enter <xml>" or
 //                   "xml exit <xml>"
 //   wait:<ms>       pumps messages for that long
+//   until:<ms>=<text>  pumps messages until a printed XML event holds the
+//                   text, at most that long (prints "timeout <text>" then)
+//   idle:<ms>       pumps messages until the command no longer runs, at most
+//                   that long (prints "timeout idle" then)
+//   sync            a round trip through the server, then the messages it
+//                   queued: every event the server sent before is printed
 //   delete          discards the command
+#include <cmdtest/client_pump.h>
+
 #include <ovelapi/ovelapi.h>
 
 #include <windows.h>
@@ -23,24 +31,15 @@
 
 namespace {
 
-void Pump(DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    do {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        ::Sleep(5);
-    } while (::GetTickCount() - start < ms);
-}
-
-void PrintXmlEnter(const char* xml) {
-    std::printf("xml enter %s\n", xml ? xml : "");
+void PrintXml(const char* kind, const char* xml) {
+    const std::string line = std::string("xml ") + kind + " " + (xml ? xml : "") + "\n";
+    cmdtest::PrintedEvents() += line;
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
 
-void PrintXmlExit(const char* xml) {
-    std::printf("xml exit %s\n", xml ? xml : "");
-    std::fflush(stdout);
-}
+void PrintXmlEnter(const char* xml) { PrintXml("enter", xml); }
+void PrintXmlExit(const char* xml) { PrintXml("exit", xml); }
 
 bool Split(const std::wstring& arg, const wchar_t* prefix, int& index, std::wstring& value) {
     const std::size_t n = std::wcslen(prefix);
@@ -62,6 +61,7 @@ int wmain(int argc, wchar_t** argv) {
     OVELAPI_HANDLE command = 0;
     int index = 0;
     std::wstring value;
+    std::string awaited;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (arg.compare(0, 4, L"get:") == 0) {
@@ -89,7 +89,14 @@ int wmain(int argc, wchar_t** argv) {
                             text);
             }
         } else if (Split(arg, L"wait:", index, value)) {
-            Pump(static_cast<DWORD>(index));
+            cmdtest::PumpFor(static_cast<DWORD>(index));
+        } else if (DWORD ms = 0; cmdtest::ParseUntil(arg, ms, awaited)) {
+            cmdtest::PumpUntilPrinted(ms, awaited);
+        } else if (Split(arg, L"idle:", index, value)) {
+            if (!cmdtest::PumpUntil(static_cast<DWORD>(index), [&] { return OVELAPI_IsCommandRunning(command) == 0; }))
+                std::printf("timeout idle\n");
+        } else if (arg == L"sync") {
+            cmdtest::PumpThroughServer(command);
         } else if (arg == L"xml") {
             OVELAPI_AttachXMLCmdMonitor(&PrintXmlEnter, &PrintXmlExit);
         } else if (arg == L"delete") {

@@ -4,6 +4,12 @@
 //   start       pushes MovieColorEnhancer::CmdSetOn and CmdStart (prints "start <result>")
 //   ready       creates the file named by the next argument once started
 //   wait:<ms>   pumps messages for that long
+//   until:<ms>=<text>  pumps messages until a printed event holds the text,
+//               at most that long (prints "timeout <text>" then)
+//   sync        a round trip through the server, then the messages it
+//               queued: every event the server sent before is printed
+#include <cmdtest/client_pump.h>
+
 #include <ovelapi/ovelapi.h>
 
 #include <windows.h>
@@ -15,17 +21,10 @@
 namespace {
 
 void OnXml(const char* xml) {
-    std::printf("xml %s\n", xml ? xml : "");
+    const std::string line = std::string("xml ") + (xml ? xml : "") + "\n";
+    cmdtest::PrintedEvents() += line;
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-}
-
-void Pump(DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    do {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        ::Sleep(5);
-    } while (::GetTickCount() - start < ms);
 }
 
 int Push(const wchar_t* name) {
@@ -44,13 +43,19 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         unsigned ms = 0;
+        DWORD until_ms = 0;
+        std::string text;
         if (arg == L"start") {
             const int on = Push(L"MovieColorEnhancer::CmdSetOn");
             std::printf("start %d %d\n", on, Push(L"MovieColorEnhancer::CmdStart"));
         } else if (arg == L"ready" && i + 1 < argc) {
             ::CloseHandle(::CreateFileW(argv[++i], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         } else if (std::swscanf(arg.c_str(), L"wait:%u", &ms) == 1) {
-            Pump(ms);
+            cmdtest::PumpFor(ms);
+        } else if (cmdtest::ParseUntil(arg, until_ms, text)) {
+            cmdtest::PumpUntilPrinted(until_ms, text);
+        } else if (arg == L"sync") {
+            cmdtest::PumpThroughServer(0);
         }
         std::fflush(stdout);
     }

@@ -121,8 +121,8 @@ TEST_F(ColourThroughTheServer, TheWindowIsFoundByTitleAndSwitchesTheEngine) {
               "get MovieColorEnhancer::CmdIsOn 1\npush 0\nr0 1\n");
     ASSERT_TRUE(::PostMessageW(window, 0x5220, 5000, 1));
     EXPECT_EQ(WaitForUserDword(kMovieColorKey, L"ColorEngineOnOff", 1), 1u);
-    ASSERT_TRUE(::PostMessageW(window, 0x5220, 4999, 0));  // another code changes nothing
-    ::Sleep(300);
+    // Another code changes nothing: sent, so it has been handled on return.
+    ASSERT_TRUE(testsupport::Send(window, 0x5220, 4999, 0));
     EXPECT_EQ(UserDword(kMovieColorKey, L"ColorEngineOnOff"), 1u);
 
     // The settings windows' automatic colour mode reaches the window too.
@@ -154,7 +154,8 @@ TEST_F(ColourThroughTheServer, APlayerSwitchesToMovieModeAndBackWhileAClientList
     options.capture_output = true;
     testsupport::Process client;
     ASSERT_TRUE(client.Start(testsupport::SuiteDir() + L"cmdpush\\colour_monitor.exe",
-                             {L"start", L"ready", ready, L"wait:12000"}, session.Desktop().Options(options)));
+                             {L"start", L"ready", ready, L"until:60000=Show Icon (Movie Color Off)", L"sync"},
+                             session.Desktop().Options(options)));
     for (int i = 0; i < 200 && ::GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(50);
     ASSERT_NE(::GetFileAttributesW(ready.c_str()), INVALID_FILE_ATTRIBUTES);
     ::DeleteFileW(ready.c_str());

@@ -7,6 +7,7 @@
 #include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/display/sound_tools.h>
 
+#include <ovel/unique_handle.h>
 #include <simnb/state.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -19,6 +20,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,18 +217,31 @@ TEST_F(SoundTest, ExtensionNeedsAnAnswerOf49OrMore) {
     }
 }
 
+// The runner stays until the test releases it, so only the bound can end
+// the call's wait; the call runs on a thread of its own and must end long
+// before the default limit would (a limit not taken, or a wait for the
+// runner's end, fails here instead of holding the test).
 TEST_F(SoundTest, ARunnerThatNeverEndsIsReleasedByTheBound) {
     simnb::Clear(L"Recorder");
-    simnb::SetDword(L"Recorder", L"hwcallhost64.exe.HoldMs", 4000);
+    const std::wstring release_name = L"ovel-sound-runner-release-" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, release_name.c_str()));
+    ASSERT_TRUE(release);
+    simnb::SetString(L"Recorder", L"hwcallhost64.exe.HoldEvent", release_name);
     SetSoundToolWaitLimit(300);
-    const DWORD start = ::GetTickCount();
-    CmdAurivox::SetAmbience set;
-    set.SetParam(0, 1);
-    set.Run();
-    EXPECT_LT(::GetTickCount() - start, 3000u);
+    ovel::UniqueHandle returned(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread call([event = returned.get()] {
+        CmdAurivox::SetAmbience set;
+        set.SetParam(0, 1);
+        set.Run();
+        ::SetEvent(event);
+    });
+    EXPECT_EQ(::WaitForSingleObject(returned.get(), kSoundToolWaitMs / 2), WAIT_OBJECT_0) << "still waits";
     EXPECT_TRUE(simnb::GetLines(L"Recorder", L"hwcallhost64.exe.Ended").empty()) << "released before the runner ended";
-    // The held runner ends by itself before the next case.
+    ::SetEvent(release.get());
+    call.join();
+    // The released runner ends before the next case.
     testsupport::WaitFor([] { return !simnb::GetLines(L"Recorder", L"hwcallhost64.exe.Ended").empty(); }, 60000);
+    simnb::DeleteValue(L"Recorder", L"hwcallhost64.exe.HoldEvent");
 }
 
 // ---- Dock sound ---------------------------------------------------------------

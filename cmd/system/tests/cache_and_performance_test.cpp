@@ -11,6 +11,7 @@
 #include <ovel/registry.h>
 
 #include <testsupport/process.h>
+#include <testsupport/ui.h>
 
 #include <hwfeat/HwFeat.h>
 #include <simnb/state.h>
@@ -98,13 +99,20 @@ TEST_F(ExpressCacheTest, CacheInfoGivesPartitionAndUsedSize) {
 
 TEST_F(ExpressCacheTest, SwitchingStoresTheStateAndStartsTheRunner) {
     const std::wstring runner = folder_.AddRecorder(L"Cache Runner.exe");
+    // The runner is started, not waited for: each start is awaited before
+    // the next, or a loaded machine may run the second copy first.
+    const auto recorded = [](std::size_t count) {
+        std::vector<std::wstring> lines;
+        testsupport::WaitFor(
+            [&] { return (lines = simnb::GetLines(L"Recorder", L"cache runner.exe.Line")).size() >= count; }, 60000);
+        return lines;
+    };
     ASSERT_TRUE(ovelcmd::EnableExpressCache(runner));
     EXPECT_EQ(CacheValue(L"ExpressCache_CacheON"), 1u);
+    ASSERT_EQ(recorded(1).size(), 1u);
     ASSERT_TRUE(ovelcmd::DisableExpressCache(runner));
     EXPECT_EQ(CacheValue(L"ExpressCache_CacheON"), 0u);
-    std::vector<std::wstring> lines;
-    for (int i = 0; i < 100 && (lines = simnb::GetLines(L"Recorder", L"cache runner.exe.Line")).size() < 2; ++i)
-        ::Sleep(50);
+    const std::vector<std::wstring> lines = recorded(2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(L"/enable"), std::wstring::npos) << lines[0];
     EXPECT_NE(lines[1].find(L"/disable"), std::wstring::npos) << lines[1];

@@ -3,6 +3,7 @@
 #include <cmdtest/real_engine.h>
 
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
 
 #include <simnb/state.h>
 
@@ -10,6 +11,7 @@
 
 #include <powrprof.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <functional>
@@ -140,8 +142,15 @@ TEST(PowerCommandsThroughTheServer, EcoTimersTickInsideTheServer) {
     EXPECT_EQ(session.Run({L"get:CmdEcoMode::GetEcoModeRunningTimer1min", L"push", L"rint:0"}),
               "get CmdEcoMode::GetEcoModeRunningTimer1min 1\npush 0\nr0 1\n");
 
+    // Two ticks of the 5-second timer: each reads the meter once (function
+    // 0x77 with 0x80; its support probe is a call of its own).
+    const auto meterReads = [] {
+        const std::vector<std::wstring> calls = simnb::GetLines(L"Bios", L"Calls");
+        return std::count(calls.begin(), calls.end(), L"77: 80");
+    };
     const std::size_t callsBefore = simnb::GetLines(L"Bios", L"Calls").size();
-    ::Sleep(11000);  // two ticks of the 5-second timer
+    const auto readsBefore = meterReads();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return meterReads() >= readsBefore + 2; }, 30000)) << "two ticks";
     EXPECT_GE(simnb::GetLines(L"Bios", L"Calls").size(), callsBefore + 2) << "the timer read no meter";
     const std::string figures = session.Run({L"get:CmdEcoMode::GetECOModeData", L"push", L"rint:0", L"rint:1",
                                              L"rint:2", L"rint:4"});
@@ -160,7 +169,9 @@ TEST(PowerCommandsThroughTheServer, EcoTimersTickInsideTheServer) {
               "get CmdEcoMode::CallEcomodeKeepGoing_1min 1\npush 0\n");
     EXPECT_EQ(session.Run({L"get:CmdEcoMode::GetEcoModeRunningTimer1min", L"push", L"rint:0"}),
               "get CmdEcoMode::GetEcoModeRunningTimer1min 1\npush 0\nr0 0\n");
-    ::Sleep(6000);  // the stopped timer's last tick
+    // Ticks run on the server's thread, which has served the stops: every
+    // tick from here on finds its timer stopped. Nothing shows a tick that
+    // reads nothing, so this waits out one period (and a margin) for it.
     const std::size_t callsAfterStop = simnb::GetLines(L"Bios", L"Calls").size();
     ::Sleep(6000);
     EXPECT_EQ(simnb::GetLines(L"Bios", L"Calls").size(), callsAfterStop) << "a timer still reads the meter";

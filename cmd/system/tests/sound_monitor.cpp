@@ -3,7 +3,14 @@
 //   push:<name>            pushes a command (prints "push <name> <result 0>")
 //   level:<endpoint>=<v>   sets the simulated endpoint's level to v / 65535
 //   wait:<ms>              pumps messages for that long
+//   look:<ms>              asks the stand-in's watching processes for a look
+//                          and pumps messages until one has made it, at most
+//                          that long (prints "timeout look" then): every
+//                          change made before has reached the callbacks, and
+//                          the events they pushed are printed
 #include <audio_store.h>
+
+#include <cmdtest/client_pump.h>
 
 #include <ovelapi/ovelapi.h>
 
@@ -18,15 +25,6 @@ namespace {
 void OnXml(const char* xml) {
     std::printf("xml %s\n", xml ? xml : "");
     std::fflush(stdout);
-}
-
-void Pump(DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    do {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        ::Sleep(5);
-    } while (::GetTickCount() - start < ms);
 }
 
 }  // namespace
@@ -50,7 +48,12 @@ int wmain(int argc, wchar_t** argv) {
             audiosim::SetLevel(id, static_cast<float>(_wtoi(arg.c_str() + eq + 1) / 65535.0));
             std::printf("level %ls\n", id.c_str());
         } else if (std::swscanf(arg.c_str(), L"wait:%u", &ms) == 1) {
-            Pump(ms);
+            cmdtest::PumpFor(ms);
+        } else if (std::swscanf(arg.c_str(), L"look:%u", &ms) == 1) {
+            const DWORD look = audiosim::AskForLook();
+            // The server posts the events from the callbacks, before the look is done.
+            if (cmdtest::PumpUntil(ms, [look] { return audiosim::LookDone() >= look; })) cmdtest::PumpQueued();
+            else std::printf("timeout look\n");
         }
         std::fflush(stdout);
     }

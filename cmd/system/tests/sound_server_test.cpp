@@ -56,8 +56,8 @@ TEST(SoundServerTest, VolumeChangesReachTheClientsXmlMonitorAsTheVolumeEvent) {
         ASSERT_TRUE(session.Ready()) << "no command server window";
         const std::wstring headset = std::wstring(L"level:") + kHeadset + L"=20000";
         const std::vector<std::string> lines = RunMonitor(
-            session, {L"push:CmdSoundControl::CmdSetAudioNotification", L"wait:1000", headset, L"wait:2500", headset,
-                      L"wait:1000", L"push:CmdSoundControl::CmdSetVolumeUP", L"wait:2500"});
+            session, {L"push:CmdSoundControl::CmdSetAudioNotification", L"look:30000", headset, L"look:30000",
+                      headset, L"look:30000", L"push:CmdSoundControl::CmdSetVolumeUP", L"look:30000"});
         std::vector<std::string> steps, events;
         for (const std::string& line : lines) (line.rfind("xml ", 0) == 0 ? events : steps).push_back(line);
         EXPECT_EQ(steps, (std::vector<std::string>{"push CmdSoundControl::CmdSetAudioNotification 0 0",

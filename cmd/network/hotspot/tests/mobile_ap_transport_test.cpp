@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,12 +105,11 @@ public:
         }
         return events_;
     }
-    std::vector<WPARAM> EventsAfter(DWORD ms) {
+    // The events once pred(events) holds, or at the time-out.
+    template <typename Pred>
+    std::vector<WPARAM> EventsOnce(Pred pred, DWORD timeout_ms = 30000) {
         const DWORD start = ::GetTickCount();
-        while (::GetTickCount() - start < ms) {
-            Events();
-            ::Sleep(20);
-        }
+        while (!pred(Events()) && ::GetTickCount() - start < timeout_ms) ::Sleep(10);
         return Events();
     }
 
@@ -138,12 +138,25 @@ protected:
         const auto r = Lines(out, "r0 ");
         return r.empty() ? "none" : r[0];
     }
-    static bool WaitForState(DWORD state, DWORD ms) {
-        for (DWORD waited = 0; waited < ms; waited += 100) {
-            if (simnb::GetDword(kWlan, L"Hosted.State", 1) == state) return true;
-            ::Sleep(100);
+    static bool WaitForValue(const wchar_t* name, DWORD value, DWORD ms) {
+        const DWORD start = ::GetTickCount();
+        while (simnb::GetDword(kWlan, name, 99) != value) {
+            if (::GetTickCount() - start >= ms) return false;
+            ::Sleep(10);
         }
-        return false;
+        return true;
+    }
+    static bool WaitForState(DWORD state, DWORD ms) { return WaitForValue(L"Hosted.State", state, ms); }
+    // The server's clients have been told of this state (and have posted
+    // what they post for it).
+    static bool WaitForReported(DWORD state) { return WaitForValue(L"Hosted.Reported", state, 30000); }
+
+    // The start, pumped until its event, until the command has ended (its
+    // timer stopped before the event) and through a round trip: every event
+    // the server sent for it is then in the output.
+    static std::vector<std::wstring> EnableUntilItsEnd() {
+        return {L"xml", L"get:CmdMobileAP::OnEnable", L"push",
+                L"until:50000=xml exit <OvelSettingsCmd><Name>CmdMobileAP::SetNotify</Name>", L"idle:10000", L"sync"};
     }
 
     testsupport::ScopedSimInstance sim{L"mobile-ap-transport"};
@@ -155,7 +168,8 @@ TEST_F(HotspotMachine, WithoutTheLibraryStatusIsNotSupported) {
     EXPECT_EQ(Status(session), "2");
     EXPECT_EQ(Name(session), "");
     // Start and stop still end with their event.
-    const std::string out = session.Run({L"xml", L"get:CmdMobileAP::OnEnable", L"push", L"wait:1500"});
+    const std::string out =
+        session.Run({L"xml", L"get:CmdMobileAP::OnEnable", L"push", L"until:30000=CmdMobileAP::SetNotify"});
     EXPECT_EQ(Lines(out, "xml enter <").size() + Lines(out, "xml exit <").size() > 0, true) << out;
     EXPECT_NE(out.find("CmdMobileAP::SetNotify"), std::string::npos) << out;
 }
@@ -190,8 +204,7 @@ TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {
     EXPECT_EQ(Bytes(kWlan, L"Hosted.Ssid"), "Before") << "nothing reaches the network before the start";
 
     // The push returns before the start has run; exactly one event follows.
-    const std::string events =
-        session.Run({L"xml", L"get:CmdMobileAP::OnEnable", L"push", L"wait:30000"}, 60000);
+    const std::string events = session.Run(EnableUntilItsEnd(), 60000);
     const size_t pushed = events.find("push 0\n");
     ASSERT_NE(pushed, std::string::npos) << events;
     EXPECT_LT(pushed, events.find("xml ")) << events;
@@ -203,7 +216,8 @@ TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {
     EXPECT_EQ(Bytes(kWlan, L"Hosted.Ssid"), name);
     EXPECT_EQ(Bytes(kWlan, L"Hosted.Key"), key + '\0');
     EXPECT_EQ(Status(session), "1");
-    EXPECT_THAT(hub.EventsAfter(1000), Contains(1u));
+    EXPECT_THAT(hub.EventsOnce([](const std::vector<WPARAM>& e) { return std::count(e.begin(), e.end(), 1u) > 0; }),
+                Contains(1u));
 }
 
 TEST_F(HotspotMachine, RefusedNameOrKeyStoresAndPassesNothing) {
@@ -235,9 +249,11 @@ TEST_F(HotspotMachine, OnlyForwardedCodesReachTheSettingsWindow) {
     SettingsHubWindow hub;
     EXPECT_EQ(Status(session), "0");
     simnb::SetDword(kWlan, L"Hosted.State", 0);  // 3: not available
-    EXPECT_EQ(hub.EventsAfter(1500), std::vector<WPARAM>({3}));
+    ASSERT_TRUE(WaitForReported(0));
+    EXPECT_EQ(hub.Events(), std::vector<WPARAM>({3}));
     simnb::SetDword(kWlan, L"Hosted.State", 1);  // 4: available, not forwarded
-    EXPECT_EQ(hub.EventsAfter(1500), std::vector<WPARAM>({3}));
+    ASSERT_TRUE(WaitForReported(1));
+    EXPECT_EQ(hub.Events(), std::vector<WPARAM>({3}));
 }
 
 TEST_F(HotspotMachine, FailingSharingManagerStillStartsTheNetwork) {
@@ -246,7 +262,7 @@ TEST_F(HotspotMachine, FailingSharingManagerStillStartsTheNetwork) {
     EXPECT_EQ(Status(session), "0");
     simnb::SetDword(kSharing, L"Fail.CreateInstance", 0x80040154);
     const DWORD start = ::GetTickCount();
-    const std::string events = session.Run({L"xml", L"get:CmdMobileAP::OnEnable", L"push", L"wait:12000"}, 60000);
+    const std::string events = session.Run(EnableUntilItsEnd(), 60000);
     EXPECT_EQ(Lines(events, "xml exit <OvelSettingsCmd><Name>CmdMobileAP::SetNotify</Name>").size(), 1u) << events;
     EXPECT_TRUE(WaitForState(2, 5000));
     EXPECT_LT(::GetTickCount() - start, 30000u);

@@ -244,7 +244,7 @@ TEST_F(RadiosThroughTheServer, AirplaneToggleSavesSwitchesOffAndRunsThePowerSequ
     cmdtest::RealEngineSession session;
     ASSERT_TRUE(session.Ready()) << "no command server window";
     simnb::DeleteValue(L"Bios", L"Calls");
-    EXPECT_EQ(session.Run({L"get:CmdWirelessControl::CmdAirplaneModeToggle", L"push", L"wait:2000", L"rint:0",
+    EXPECT_EQ(session.Run({L"get:CmdWirelessControl::CmdAirplaneModeToggle", L"push", L"idle:30000", L"rint:0",
                            L"rint:1", L"rint:2", L"rint:3", L"rint:4", L"rint:5"}),
               "get CmdWirelessControl::CmdAirplaneModeToggle 1\npush 0\nr0 2\nr1 0\nr2 2\nr3 0\nr4 2\nr5 2\n");
     EXPECT_EQ(ReadDword(kPdlCoreKey, L"WirelessStatus"), 120u);
@@ -254,7 +254,7 @@ TEST_F(RadiosThroughTheServer, AirplaneToggleSavesSwitchesOffAndRunsThePowerSequ
 
     // Back: the saved LAN comes on and the power sequence runs to its end.
     simnb::DeleteValue(L"Bios", L"Calls");
-    EXPECT_EQ(session.Run({L"get:CmdWirelessControl::CmdAirplaneModeToggle", L"push", L"wait:3000", L"rint:0",
+    EXPECT_EQ(session.Run({L"get:CmdWirelessControl::CmdAirplaneModeToggle", L"push", L"idle:30000", L"rint:0",
                            L"rint:1"}),
               "get CmdWirelessControl::CmdAirplaneModeToggle 1\npush 0\nr0 2\nr1 1\n");
     EXPECT_EQ(BiosCalls(L"75:"), (std::vector<std::wstring>{L"75: 80", L"75: 84", L"75: 81", L"75: 85", L"75: 83"}));

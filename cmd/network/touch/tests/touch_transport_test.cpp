@@ -90,7 +90,8 @@ TEST_F(TouchTransportTest, AHangingPadToggleLeavesTheAnswerToTheBios) {
     // The probe still sleeps; the status call after it does not. The library
     // is free again before it is removed.
     simnb::DeleteValue(kTouchpad, L"HangMs");
-    ::Sleep(2500);
+    EXPECT_TRUE(testsupport::WaitForProgramsNamedToEnd(L"PadToggle64.exe"));
+    EXPECT_TRUE(testsupport::WaitForProgramsNamedToEnd(L"PadToggle.exe"));
 }
 
 // On and off run PadToggle and tell the BIOS with function 0x30, whatever

@@ -107,7 +107,8 @@ TEST_F(WlanThroughTheServer, ConnectAndDisconnectEventsReachAnXmlMonitor) {
     ASSERT_TRUE(session.Ready()) << "no command server window";
     const std::string out = session.Run({L"xml", L"get:CmdWirelessNetwork::GetStatus", L"push",
                                          L"get:CmdWirelessNetwork::OnConnect", L"str:0=home", L"int:1=0", L"int:2=7",
-                                         L"int:3=4", L"str:4=secret", L"push", L"rint:0", L"wait:4000"});
+                                         L"int:3=4", L"str:4=secret", L"push", L"rint:0",
+                                         L"until:30000=<Result>8</Result><Result>10</Result>", L"sync"});
     EXPECT_NE(out.find("get CmdWirelessNetwork::OnConnect 1\npush 0\nr0 0\n"), std::string::npos) << out;
     EXPECT_NE(Stored(L"home").find(L"<keyMaterial>secret</keyMaterial>"), std::wstring::npos);
     bool completion = false;
@@ -122,7 +123,8 @@ TEST_F(WlanThroughTheServer, ConnectAndDisconnectEventsReachAnXmlMonitor) {
     ASSERT_TRUE(simnb::GetBinary(kWlan, L"If0.Conn.Ssid").has_value());
 
     // Disconnecting ends the connection; the media-specific module's event follows.
-    const std::string off = session.Run({L"xml", L"get:CmdWirelessNetwork::OnDisConnect", L"push", L"wait:3000"});
+    const std::string off = session.Run({L"xml", L"get:CmdWirelessNetwork::OnDisConnect", L"push",
+                                         L"until:30000=<Result>16</Result><Result>10</Result>", L"sync"});
     EXPECT_FALSE(simnb::GetBinary(kWlan, L"If0.Conn.Ssid").has_value());
     bool disconnected = false;
     for (const std::string& line : Lines(off, "xml "))

@@ -8,6 +8,10 @@
 //   down:<vk>:<scan>, up:<vk>:<scan>
 //                    one press or release of a key that is not extended
 //   wait:<ms>        pumps messages for that long
+//   until:<ms>=<text>  pumps messages until a printed notification holds the
+//                    text, at most that long (prints "timeout <text>" then)
+#include <cmdtest/client_pump.h>
+
 #include <ovelapi/ovelapi.h>
 
 #include <windows.h>
@@ -22,17 +26,10 @@ namespace {
 constexpr wchar_t kTitle[] = L"-KeyHook Dialog-";
 
 void OnXml(const char* xml) {
-    std::printf("xml %s\n", xml ? xml : "");
+    const std::string line = std::string("xml ") + (xml ? xml : "") + "\n";
+    cmdtest::PrintedEvents() += line;
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-}
-
-void Pump(DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    do {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        ::Sleep(5);
-    } while (::GetTickCount() - start < ms);
 }
 
 int CountWindows() {
@@ -65,6 +62,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     OVELAPI_AttachXMLCmdMonitor(&OnXml, nullptr);
     const UINT usbMessage = ::RegisterWindowMessageW(L"TapHookUSB");
+    std::string awaited;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         unsigned a = 0, b = 0;
@@ -83,7 +81,9 @@ int wmain(int argc, wchar_t** argv) {
         } else if (std::swscanf(arg.c_str(), L"up:%x:%x", &a, &b) == 2) {
             Send("up", {KeyInput(a, b, KEYEVENTF_KEYUP)});
         } else if (std::swscanf(arg.c_str(), L"wait:%u", &a) == 1) {
-            Pump(a);
+            cmdtest::PumpFor(a);
+        } else if (DWORD ms = 0; cmdtest::ParseUntil(arg, ms, awaited)) {
+            cmdtest::PumpUntilPrinted(ms, awaited);
         }
         std::fflush(stdout);
     }

@@ -44,6 +44,8 @@ std::string HidEvent(int code, int page, int usage) {
            "</Result><Result>" + std::to_string(usage) + "</Result></OvelSettingsCmd>";
 }
 
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
 std::vector<std::string> XmlLines(const std::vector<std::string>& lines) {
     std::vector<std::string> xml;
     for (const std::string& line : lines)
@@ -57,8 +59,10 @@ TEST(KeyHookServerTest, UsbUsagesPostedToTheKeyWindowReachTheClientsXmlMonitor) 
     ASSERT_TRUE(session.Ready()) << "no command server window";
 
     const std::vector<std::string> lines =
-        RunMonitor(session, {L"start", L"windows", L"usb:C:6F", L"usb:C:CD", L"usb:C:0", L"usb:1:C6", L"wait:1500",
-                             L"start", L"windows"});
+        // The key window takes the posts in order: once the last one's event
+        // is here, the earlier ones have given theirs.
+        RunMonitor(session, {L"start", L"windows", L"usb:C:6F", L"usb:C:CD", L"usb:C:0", L"usb:1:C6",
+                             L"until:30000=" + Widen(HidEvent(29, 0x01, 0xC6).substr(4)), L"start", L"windows"});
     const std::vector<std::string> expected_steps = {"start 0", "windows 1", "usb 1", "usb 1", "usb 1", "usb 1",
                                                      "start 0", "windows 1"};
     std::vector<std::string> steps;

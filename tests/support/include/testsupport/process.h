@@ -87,4 +87,8 @@ struct DebugCapture {
 DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<std::wstring>& args,
                                 DWORD timeout_ms = 30000);
 
+// Waits until every process of this program file name that runs now has
+// ended by itself; false when one still runs after timeout_ms.
+bool WaitForProgramsNamedToEnd(const wchar_t* exe_name, DWORD timeout_ms = 30000);
+
 }  // namespace testsupport

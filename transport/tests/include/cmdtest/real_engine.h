@@ -68,7 +68,7 @@ public:
         options.capture_output = true;
         testsupport::Process host;
         if (!host.Start(testsupport::SuiteDir() + L"cmdpush\\ovel_cmd_push.exe", args, desktop_.Options(options)))
-            return "not started";
+            return "not started (error " + std::to_string(::GetLastError()) + ")";
         const bool ended = host.Wait(timeout_ms);
         if (!ended) host.Kill();
         std::string output = host.Output();
