@@ -173,13 +173,15 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     HWND menuButton = nullptr;
     ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1011)) != nullptr; }, 20000))
         << "no menu button of the general page";
-    // Asked again until the page is there: the window may still be building
-    // its pages when the button first appears.
+    // Asked again until the page is on show: the window may still be
+    // building its pages when the button first appears, and it makes every
+    // page before it shows one.
     HWND usb = nullptr;
     const bool shown = testsupport::WaitFor(
         [&] {
             ::SendMessageW(::GetParent(menuButton), 0x468, 1011, 0);
-            return (usb = FindControl(window, 110004)) != nullptr;
+            usb = FindControl(window, 110004);
+            return usb && ::IsWindowVisible(::GetParent(usb));
         },
         30000);
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general");
@@ -480,7 +482,8 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
     const bool shown = testsupport::WaitFor(
         [&] {
             ::SendMessageW(::GetParent(menuButton), 0x468, 1013, 0);
-            return (saver = FindControl(window, 120002)) != nullptr;
+            saver = FindControl(window, 120002);
+            return saver && ::IsWindowVisible(::GetParent(saver));
         },
         30000);
     testsupport::SaveScreenshot(window, L"hub7_real_engine_power");
