@@ -38,10 +38,19 @@ struct TransportLog {
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue, 0);
     }
     static std::wstring Path() { return testsupport::SuiteDir() + L"Command.log"; }
+    // The file as it is now. A writer holds it for one line at a time and
+    // shares it with no one: an open that meets a line being written waits
+    // for it, or the text read would miss the whole log.
     static std::string Text() {
         std::string text;
-        HANDLE file = ::CreateFileW(Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        testsupport::WaitFor(
+            [&] {
+                file = ::CreateFileW(Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+                return file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION;
+            },
+            10000);
         if (file == INVALID_HANDLE_VALUE) return text;
         char buffer[4096];
         DWORD read = 0;
@@ -70,6 +79,9 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
               "get CmdSettingsHub::ShowDialog 1\npush 0\n");
     HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
     ASSERT_NE(window, nullptr) << "no settings window";
+    // Titled while it is still being made; shown once made, its own reads
+    // of the levels done.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ::IsWindowVisible(window) != FALSE; }, 30000)) << "not shown";
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
     EXPECT_EQ(owner, main.Pid()) << "the main program hosts the window";
@@ -161,13 +173,15 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     HWND menuButton = nullptr;
     ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1011)) != nullptr; }, 20000))
         << "no menu button of the general page";
-    // Asked again until the page is there: the window may still be building
-    // its pages when the button first appears.
+    // Asked again until the page is on show: the window may still be
+    // building its pages when the button first appears, and it makes every
+    // page before it shows one.
     HWND usb = nullptr;
     const bool shown = testsupport::WaitFor(
         [&] {
             ::SendMessageW(::GetParent(menuButton), 0x468, 1011, 0);
-            return (usb = FindControl(window, 110004)) != nullptr;
+            usb = FindControl(window, 110004);
+            return usb && ::IsWindowVisible(::GetParent(usb));
         },
         30000);
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general");
@@ -468,7 +482,8 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
     const bool shown = testsupport::WaitFor(
         [&] {
             ::SendMessageW(::GetParent(menuButton), 0x468, 1013, 0);
-            return (saver = FindControl(window, 120002)) != nullptr;
+            saver = FindControl(window, 120002);
+            return saver && ::IsWindowVisible(::GetParent(saver));
         },
         30000);
     testsupport::SaveScreenshot(window, L"hub7_real_engine_power");
