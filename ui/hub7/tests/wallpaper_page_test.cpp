@@ -43,8 +43,8 @@ std::wstring Folder() {
     return path.substr(0, path.rfind(L'\\') + 1);
 }
 std::wstring SaverPath() { return Folder() + L"testsaver.scr"; }
-// This process's own log: the cases run side by side, each starting the
-// test screen saver, which writes where the inherited variable says.
+// A log of this process's own: test processes running side by side start
+// the same test screen saver, which writes where the inherited variable says.
 std::wstring SaverLog() { return SaverPath() + L"." + std::to_wstring(::GetCurrentProcessId()) + L".log"; }
 
 // The command lines the test screen saver was started with.
