@@ -87,4 +87,13 @@ struct DebugCapture {
 DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<std::wstring>& args,
                                 DWORD timeout_ms = 30000);
 
+// The threads this process runs now: a mark from which to await the workers
+// a step starts.
+std::vector<DWORD> ProcessThreads();
+// Waits until every thread of this process that `before` does not list has
+// ended: the workers started since the mark have done their work, and any
+// result they had has been handed over (posted ones wait in the queue; sent
+// ones are answered meanwhile). False on time-out.
+bool WaitForThreadsEndedSince(const std::vector<DWORD>& before, DWORD timeout_ms = 10000);
+
 }  // namespace testsupport
