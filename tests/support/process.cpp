@@ -364,22 +364,29 @@ std::vector<DWORD> ProcessThreads() {
 
 bool WaitForThreadsEndedSince(const std::vector<DWORD>& before, DWORD timeout_ms) {
     const DWORD start = ::GetTickCount();
-    for (DWORD id : ProcessThreads()) {
-        if (std::find(before.begin(), before.end(), id) != before.end()) continue;
-        // A thread that is gone already cannot be opened.
-        ovel::UniqueHandle thread(::OpenThread(SYNCHRONIZE, FALSE, id));
-        if (!thread) continue;
-        // Messages sent to this thread's windows are answered meanwhile: a
-        // worker may wait on one.
-        for (;;) {
-            const DWORD spent = ::GetTickCount() - start;
-            if (spent >= timeout_ms) return false;
-            HANDLE handle = thread.get();
-            const DWORD woke = ::MsgWaitForMultipleObjects(1, &handle, FALSE, timeout_ms - spent, QS_SENDMESSAGE);
-            if (woke == WAIT_OBJECT_0) break;
-            if (woke != WAIT_OBJECT_0 + 1) return false;
-            MSG msg;
-            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    std::vector<DWORD> seen = before;
+    // Again until a look finds none: a worker may have started another.
+    for (bool waited = true; waited;) {
+        waited = false;
+        for (DWORD id : ProcessThreads()) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+            seen.push_back(id);
+            // A thread that is gone already cannot be opened.
+            ovel::UniqueHandle thread(::OpenThread(SYNCHRONIZE, FALSE, id));
+            if (!thread) continue;
+            waited = true;
+            // Messages sent to this thread's windows are answered meanwhile: a
+            // worker may wait on one.
+            for (;;) {
+                const DWORD spent = ::GetTickCount() - start;
+                if (spent >= timeout_ms) return false;
+                HANDLE handle = thread.get();
+                const DWORD woke = ::MsgWaitForMultipleObjects(1, &handle, FALSE, timeout_ms - spent, QS_SENDMESSAGE);
+                if (woke == WAIT_OBJECT_0) break;
+                if (woke != WAIT_OBJECT_0 + 1) return false;
+                MSG msg;
+                ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
         }
     }
     return true;
