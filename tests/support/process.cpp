@@ -377,4 +377,45 @@ bool WaitForProgramsNamedToEnd(const wchar_t* exe_name, DWORD timeout_ms) {
     return true;
 }
 
+std::vector<DWORD> ProcessThreads() {
+    std::vector<DWORD> ids;
+    ovel::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
+    return ids;
+}
+
+bool WaitForThreadsEndedSince(const std::vector<DWORD>& before, DWORD timeout_ms) {
+    const DWORD start = ::GetTickCount();
+    std::vector<DWORD> seen = before;
+    // Again until a look finds none: a worker may have started another.
+    for (bool waited = true; waited;) {
+        waited = false;
+        for (DWORD id : ProcessThreads()) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+            seen.push_back(id);
+            // A thread that is gone already cannot be opened.
+            ovel::UniqueHandle thread(::OpenThread(SYNCHRONIZE, FALSE, id));
+            if (!thread) continue;
+            waited = true;
+            // Messages sent to this thread's windows are answered meanwhile: a
+            // worker may wait on one.
+            for (;;) {
+                const DWORD spent = ::GetTickCount() - start;
+                if (spent >= timeout_ms) return false;
+                HANDLE handle = thread.get();
+                const DWORD woke = ::MsgWaitForMultipleObjects(1, &handle, FALSE, timeout_ms - spent, QS_SENDMESSAGE);
+                if (woke == WAIT_OBJECT_0) break;
+                if (woke != WAIT_OBJECT_0 + 1) return false;
+                MSG msg;
+                ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace testsupport

@@ -230,4 +230,56 @@ ClientPixels CaptureScreen(const RECT& area) {
     return result;
 }
 
+namespace {
+
+// Whether the window or a visible descendant waits for a paint.
+bool PaintPending(HWND hwnd) {
+    if (::GetUpdateRect(hwnd, nullptr, FALSE)) return true;
+    bool pending = false;
+    ::EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM found) -> BOOL {
+            if (!::IsWindowVisible(child) || !::GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+            *reinterpret_cast<bool*>(found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+
+}  // namespace
+
+bool WaitForPainted(HWND hwnd, DWORD timeout_ms) {
+    // The first answer ends the paint the thread was in; the second comes
+    // after the thread went idle, which puts its window's surface on the screen.
+    return WaitFor(
+        [&] {
+            return ::IsWindow(hwnd) && !PaintPending(hwnd) && Send(hwnd, WM_NULL, 0, 0) && !PaintPending(hwnd) &&
+                   Send(hwnd, WM_NULL, 0, 0);
+        },
+        timeout_ms);
+}
+
+ClientPixels DrawnWindow(HWND hwnd) {
+    RECT rect;
+    if (!::IsWindow(hwnd) || !::GetWindowRect(hwnd, &rect)) return {};
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != ::GetCurrentProcessId()) return {};
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0) return {};
+    // The window's own surface; unmirrored, so its pixels stand as on the screen.
+    HDC dc = ::GetDCEx(hwnd, nullptr, DCX_WINDOW | DCX_CACHE);
+    if (!dc) return {};
+    ::SetLayout(dc, 0);
+    ClientPixels result = ReadPixels(dc, 0, 0, w, h);
+    ::ReleaseDC(hwnd, dc);
+    return result;
+}
+
+void PumpPaints() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
 }  // namespace testsupport

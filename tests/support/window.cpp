@@ -1,11 +1,16 @@
 #include "testsupport/window.h"
 #include "testsupport/ui.h"
 #include "testsupport/unanswering_window.h"
+#include "testsupport/window_host.h"
 
 #include <ovel/unique_handle.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
+#include <iterator>
+#include <utility>
+#include <vector>
 namespace Gdiplus { using std::min; using std::max; }
 #include <gdiplus.h>
 
@@ -81,11 +86,7 @@ bool SendCopyData(HWND to, HWND from, ULONG_PTR dw_data, const void* data, DWORD
 void PumpMessages(DWORD ms) {
     DWORD start = ::GetTickCount();
     do {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        PumpQueued();
         if (::GetTickCount() - start >= ms) break;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (::GetTickCount() - start < ms);
@@ -153,6 +154,58 @@ bool SaveWindowPng(HWND hwnd, const std::wstring& path) {
     }
     Gdiplus::GdiplusShutdown(token);
     return ok;
+}
+
+void PumpQueued() {
+    std::vector<std::pair<HWND, WPARAM>> ticked;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        bool again = false;
+        if (msg.message == WM_TIMER) {
+            const std::pair<HWND, WPARAM> timer{msg.hwnd, msg.wParam};
+            again = std::find(ticked.begin(), ticked.end(), timer) != ticked.end();
+            ticked.push_back(timer);
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+        if (again) return;
+    }
+}
+
+namespace {
+
+struct HostSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchHostWindow(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<HostSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(hwnd, title, 64);
+    const size_t prefix = std::size(window_host::kTitlePrefix) - 1;
+    if (pid != search->pid || std::wcsncmp(title, window_host::kTitlePrefix, prefix) != 0) return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+bool WaitForHostHandled(DWORD pid, DWORD timeout_ms) {
+    HostSearch search{pid, nullptr};
+    ::EnumWindows(&MatchHostWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return false;
+    static std::atomic<LONG_PTR> marks{0};
+    const LONG_PTR mark = ++marks;
+    if (!Post(search.found, window_host::kMarkMessage, 0, mark)) return false;
+    const DWORD start = ::GetTickCount();
+    while (reinterpret_cast<LONG_PTR>(::GetPropW(search.found, window_host::kMarkProperty)) != mark) {
+        if (::GetTickCount() - start >= timeout_ms || !::IsWindow(search.found)) return false;
+        ::Sleep(10);
+    }
+    return true;
 }
 
 }  // namespace testsupport

@@ -11,6 +11,7 @@
 #include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/ovelmfc.h>
+#include <testsupport/window_host.h>
 
 namespace {
 
@@ -34,11 +35,18 @@ protected:
     afx_msg void OnTimer(UINT_PTR) {
         if (!window_handle()) DestroyWindow();  // the module's window closed itself
     }
+    // A test's mark, posted after its messages to the module's windows on this
+    // thread: handled in order, it tells the test they all have been.
+    afx_msg LRESULT OnMark(WPARAM, LPARAM mark) {
+        ::SetPropW(m_hWnd, testsupport::window_host::kMarkProperty, reinterpret_cast<HANDLE>(mark));
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(HostWnd, CWnd)
     ON_WM_TIMER()
+    ON_MESSAGE(testsupport::window_host::kMarkMessage, &HostWnd::OnMark)
 END_MESSAGE_MAP()
 
 class CWindowHostApp : public CWinApp {
@@ -60,7 +68,7 @@ public:
         destroy_ = Export<DestroyWindowFn>(m, "Ovel_DestroyWindow");
         main_.window_handle = Export<GetWindowHandleFn>(m, "Ovel_GetWindowHandle");
         if (!type || type() != 2 || !create_ || !destroy_ || !main_.window_handle) return Fail(4);
-        std::wstring title = L"OvelWindowHost:" + simnb::Instance();
+        std::wstring title = testsupport::window_host::kTitlePrefix + simnb::Instance();
         main_.CreateEx(0, nullptr, title.c_str(), WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0);
         m_pMainWnd = &main_;
         if (api) {

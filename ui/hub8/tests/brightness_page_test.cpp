@@ -121,7 +121,7 @@ TEST_F(Hub8BrightnessPage, TheTimerFollowsTheLevelWhileShown) {
     ASSERT_EQ(Slider()->m_nPos, 4);
     SetLevel(2);
     size_t mark = Mark();
-    PumpFor(1300);
+    WaitFor([&] { Pump(1); return !PushesSince(mark).empty() && Slider()->m_nPos == 1; }, 5000);
     Lines ticks = PushesSince(mark, false);
     EXPECT_GE(ticks.size(), 1u);
     EXPECT_TRUE(std::all_of(ticks.begin(), ticks.end(),
@@ -132,6 +132,7 @@ TEST_F(Hub8BrightnessPage, TheTimerFollowsTheLevelWhileShown) {
     page_->OnActivate(false);
     SetLevel(7);
     mark = Mark();
+    // Only a whole period of the one-second timer shows that it ticks no more.
     PumpFor(1300);
     EXPECT_EQ(PushesSince(mark), Lines{});
     EXPECT_EQ(Slider()->m_nPos, 1);
@@ -320,7 +321,7 @@ TEST_F(Hub8BrightnessPage, LabelsSliderAndBoxesAtTheirPlacesBothWays) {
 
         ::SetForegroundWindow(host_->GetSafeHwnd());
         const RECT labels = {0, slider.top - 22, w, slider.top - 2};
-        ClientPixels shot = CaptureShownWindowWhen(
+        ClientPixels shot = CaptureShownOwnWindowWhen(
             page_->GetSafeHwnd(), [&](const ClientPixels& s) { return s.Count(labels, Blue) > 20; });
         SavePixelsPng(shot, rtl ? L"hub8-page-brightness-mirrored" : L"hub8-page-brightness");
         ASSERT_GT(shot.width, 0);

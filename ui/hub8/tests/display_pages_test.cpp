@@ -80,7 +80,7 @@ protected:
     template <typename Pred>
     ClientPixels Shot(const wchar_t* name, Pred ready) {
         ::SetForegroundWindow(host_->GetSafeHwnd());
-        ClientPixels shot = CaptureShownWindowWhen(page_->GetSafeHwnd(), ready);
+        ClientPixels shot = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(), ready);
         SavePixelsPng(shot, name);
         return shot;
     }
@@ -359,7 +359,9 @@ TEST_F(Hub8DpiPage, ConfirmedApplyLogsOffOnlyAfterTheSizeWasWritten) {
     SetTestSettingsDlg(dialog);
     dialog->Create(IDD_SETTINGSHUB2, nullptr);
     ASSERT_TRUE(dialog->GetSafeHwnd());
-    ::MoveWindow(dialog->GetSafeHwnd(), 40, 20, 768, 700, TRUE);
+    // Beside the page's host: a closing popup activates its owner, which
+    // comes to the top and must not cover the page's buttons.
+    ::MoveWindow(dialog->GetSafeHwnd(), 580, 20, 768, 700, TRUE);
     ::ShowWindow(dialog->GetSafeHwnd(), SW_SHOW);
     Define(0, 1);
     Open();

@@ -4,6 +4,7 @@
 
 #include <ovelmfc/gdiplus.h>
 #include <testsupport/fakecmd.h>
+#include <testsupport/window.h>
 
 #include <windows.h>
 
@@ -14,11 +15,7 @@ namespace display_test {
 
 inline void Pump(int rounds = 3) {
     for (int i = 0; i < rounds; ++i) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        testsupport::PumpQueued();
         ::Sleep(10);
     }
 }

@@ -65,6 +65,7 @@ TEST(Hub8FeaturePageMirrored, HeaderMirroredWithOffAndOnKeepingTheirOrder) {
     HWND sw = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 156)) && ::IsWindowVisible(sw); }, 10000));
     HWND page = ::GetParent(sw);
+    ASSERT_TRUE(WaitForPainted(page));
     EXPECT_TRUE((::GetWindowLongPtrW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0);
 
     // Screen coordinates, which are never mirrored.
@@ -118,6 +119,8 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     HWND low = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window, 168)) && ::IsWindowVisible(low); }, 10000));
     HWND page = ::GetParent(low);
+    // The options take their places below the labels as the page paints.
+    ASSERT_TRUE(WaitForPainted(page));
     RECT pageRect = {}, lowRect = {};
     ::GetClientRect(page, &pageRect);
     const int w = pageRect.right;
@@ -127,8 +130,9 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     const int top = lowRect.top - pageRect.top;
 
     ::SetForegroundWindow(window);
-    ClientPixels shot = CaptureShownWindowWhen(
-        page, [&](const ClientPixels& s) { return s.Count({w - 240, top, w - 67, top + 16}, Dark) > 5; });
+    ClientPixels shot = CaptureShownWindowWhen(page, [&](const ClientPixels& s) {
+        return s.Count({w - 240, top, w - 67, top + 16}, Dark) > 5 && s.Count({w - 57, top, w - 40, top + 17}, Blue) > 5;
+    });
     SavePixelsPng(shot, L"hub8-page-silent-options-mirrored");
     EXPECT_GT(shot.Count({w - 240, top, w - 67, top + 16}, Dark), 5) << "label ending at W - 67";
     EXPECT_EQ(shot.Count({0, top, 120, top + 16}, Dark), 0);
@@ -156,6 +160,7 @@ TEST(Hub8FeaturePageMirrored, TouchpadHeaderMirroredWithOffLeftOfOn) {
     HWND sw = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 176)) && ::IsWindowVisible(sw); }, 10000));
     HWND page = ::GetParent(sw);
+    ASSERT_TRUE(WaitForPainted(page));
     RECT pageRect = {}, swRect = {};
     ::GetClientRect(page, &pageRect);
     const int w = pageRect.right;
@@ -207,6 +212,8 @@ TEST(Hub8FeaturePageMirrored, KeyboardLabelsKeepTheirOrderAroundMirroredSliders)
     HWND slider = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window, 164)) && ::IsWindowVisible(slider); }, 10000));
     HWND page = ::GetParent(slider);
+    // The sliders take their places as the page paints.
+    ASSERT_TRUE(WaitForPainted(page));
     RECT pageRect = {}, sliderRect = {};
     ::GetClientRect(page, &pageRect);
     const int w = pageRect.right;

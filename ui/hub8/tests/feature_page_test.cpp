@@ -149,7 +149,9 @@ protected:
         HWND sw = nullptr;
         EXPECT_TRUE(WaitFor([&] { return (sw = Descendant(window_, page.switchId)) && ::IsWindowVisible(sw); },
                             5000));
-        Send(window_, WM_NULL, 0, 0);
+        if (sw) {
+            EXPECT_TRUE(WaitForPainted(::GetParent(sw)));
+        }
         return sw;
     }
     // 1 on, 0 off, -1 neither, as the switch shows now.
@@ -174,11 +176,11 @@ protected:
         for (const std::wstring& line : PushLines(from)) failure << " [" << ::testing::PrintToString(line) << "]";
         return failure;
     }
-    // Settles the window: every posted message handled.
+    // Settles the window: every message posted to its thread handled, and
+    // then what their handling posted in turn.
     void Settle() {
-        Send(window_, WM_NULL, 0, 0);
-        PumpMessages(200);
-        Send(window_, WM_NULL, 0, 0);
+        EXPECT_TRUE(WaitForHostHandled(host_.Pid()));
+        EXPECT_TRUE(WaitForHostHandled(host_.Pid()));
     }
 
     ScopedSimInstance sim_{L"hub8pages"};
@@ -359,7 +361,6 @@ TEST_F(Hub8FeaturePages, RapidStartAsksForARestartOnlyAfterAChangeThatTookPlace)
     Settle();
     Flip(sw, 0);
     Settle();
-    PumpMessages(500);
     EXPECT_EQ(PopupButton(host_.Pid(), kOk), nullptr);
     EXPECT_EQ(PushLines(mark), Lines{L"CmdFFSR::OnEnable"});
     EXPECT_TRUE(ShowsWithin(sw, 1)) << "the missing setter changed nothing";
@@ -520,6 +521,8 @@ TEST_F(Hub8FeaturePages, SilentModeOptionLookChecksTheOneChoiceBelowItsLabels) {
     ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window_, kLowOption)) && ::IsWindowVisible(low); }, 5000));
     EXPECT_EQ(Descendant(window_, kSilent.switchId), nullptr);
     HWND page = ::GetParent(low);
+    // The options take their places below the labels as the page paints.
+    ASSERT_TRUE(WaitForPainted(page));
     HWND options[3] = {Descendant(page, kAutoOption), low, Descendant(page, kOffOption)};
     auto checked = [&] {
         std::vector<int> ids;
@@ -669,6 +672,7 @@ TEST_F(Hub8FeaturePages, MaximumPerformanceBoxSavesTheOppositeMarkAndItsDefaultC
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = Descendant(window_, 171)) && ::IsWindowVisible(box); }, 5000));
     HWND page = ::GetParent(box);
+    ASSERT_TRUE(WaitForPainted(page));
     EXPECT_EQ(ChildRect(page, box).left, 41);
     EXPECT_EQ(ChildRect(page, box).top, 70);
     auto checkedWithin = [&](bool checked) {
@@ -946,6 +950,10 @@ protected:
         HWND slider = nullptr;
         EXPECT_TRUE(WaitFor(
             [&] { return (slider = Descendant(window_, kKbdLevelSlider)) && ::IsWindowVisible(slider); }, 5000));
+        // The sliders take their places and sizes as the page paints.
+        if (slider) {
+            EXPECT_TRUE(WaitForPainted(::GetParent(slider)));
+        }
         Settle();
         return slider;
     }
@@ -1180,6 +1188,8 @@ TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
     ClickAt(tab, 50, 40);
     HWND slider = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window_, kSlider)) && ::IsWindowVisible(slider); }, 5000));
+    // The slider takes its place as the page paints.
+    ASSERT_TRUE(WaitForPainted(::GetParent(slider)));
     Settle();
 
     // The thumb (dark) at the slider's right end, inside its client.
@@ -1192,7 +1202,7 @@ TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
     EXPECT_EQ(shot.Count(RECT{0, 0, client.right - 30, client.bottom}, dark), 0) << "no thumb elsewhere";
 
     size_t mark = PushCount();
-    PumpMessages(1500);
+    WaitFor([&] { return Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel") >= 1; }, 5000);
     EXPECT_GE(Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel"), 1) << "timer";
     EXPECT_EQ(Pushed(start, L"CmdLCDBrightness::SetALSACStatus v:1"), 0);
     EXPECT_EQ(Pushed(start, L"CmdLCDBrightness::SetALSDCStatus v:1"), 0);
@@ -1204,6 +1214,7 @@ TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
     ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(slider); }, 5000));
     Settle();
     mark = PushCount();
+    // Only a whole period of the page's one-second timer shows that it ticks no more.
     PumpMessages(1300);
     EXPECT_EQ(Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel"), 0) << "no timer while hidden";
     ::PostMessageW(window_, 0x471, 0, 0);

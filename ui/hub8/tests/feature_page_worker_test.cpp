@@ -6,6 +6,7 @@
 
 #include <kit8/kit.h>
 #include <ovelmfc/gdiplus.h>
+#include <testsupport/process.h>
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,13 @@ protected:
 };
 
 TEST_F(Hub8DockSoundWorker, ResultArrivesOnTheWindowThreadAfterTheDelay) {
+    const std::vector<DWORD> threads = testsupport::ProcessThreads();
     Request(0);
     EXPECT_EQ(model_.GetValue("DockSoundTempStatus"), 0);
     EXPECT_TRUE(watch_.threads.empty()) << "nothing before the worker's pause";
-    PumpFor(1000);
+    // The worker's end: its result handed over; then the result taken.
+    EXPECT_TRUE(testsupport::WaitForThreadsEndedSince(threads));
+    PumpFor(0);
     ASSERT_EQ(watch_.threads.size(), 1u);
     EXPECT_EQ(watch_.threads[0], ::GetCurrentThreadId());
     // No setter: the stored state stays.
@@ -85,9 +89,12 @@ TEST_F(Hub8DockSoundWorker, ResultArrivesOnTheWindowThreadAfterTheDelay) {
 }
 
 TEST_F(Hub8DockSoundWorker, ResultIsDroppedWhenThePageWindowIsGone) {
+    const std::vector<DWORD> threads = testsupport::ProcessThreads();
     Request(0);
     page_->DestroyWindow();
-    PumpFor(1000);
+    // The worker's end: whatever it handed over is queued by then.
+    EXPECT_TRUE(testsupport::WaitForThreadsEndedSince(threads));
+    PumpFor(0);
     EXPECT_TRUE(watch_.threads.empty());
 }
 

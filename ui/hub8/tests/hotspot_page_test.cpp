@@ -63,7 +63,7 @@ class WarningAnswers {
 public:
     WarningAnswers() {
         current_ = this;
-        timer_ = ::SetTimer(nullptr, 0, 60, &WarningAnswers::Tick);
+        timer_ = ::SetTimer(nullptr, 0, 15, &WarningAnswers::Tick);
     }
     ~WarningAnswers() {
         ::KillTimer(nullptr, timer_);
@@ -420,7 +420,7 @@ TEST_P(Hub8HotspotPagePixels, SectionAtItsPixels) {
     ::SetForegroundWindow(host_->GetSafeHwnd());
     ::RedrawWindow(page_->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     const COLORREF separator = RGB(0xD9, 0xD9, 0xD9);
-    const ClientPixels shot = CaptureShownWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
+    const ClientPixels shot = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
         return p.At(240, 50) == separator;
     });
     ASSERT_GT(shot.width, 0);

@@ -48,7 +48,7 @@ public:
     using Step = std::function<bool()>;
     explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
         current_ = this;
-        timer_ = ::SetTimer(nullptr, 0, 60, &ModalScript::Tick);
+        timer_ = ::SetTimer(nullptr, 0, 15, &ModalScript::Tick);
     }
     ~ModalScript() {
         ::KillTimer(nullptr, timer_);
@@ -257,7 +257,7 @@ TEST_F(Hub8Popups, MirroredWarningPopupOnTheScreen) {
                             EXPECT_EQ(cancel.right - left, 132);
                             EXPECT_EQ(cancel.bottom - top, h - 12);
                             // Mirrored, the scroll column is at the left.
-                            testsupport::ClientPixels shot = testsupport::CaptureShownWindowWhen(
+                            testsupport::ClientPixels shot = testsupport::CaptureShownOwnWindowWhen(
                                 hwnd, [&](const testsupport::ClientPixels& s) {
                                     return s.At(f + 4, f + h - 50) == RGB(0xDF, 0xDF, 0xDF);
                                 });

@@ -619,7 +619,7 @@ TEST_F(Hub8PowerPages, MirroredPanelAndReadoutAsTheScreenShowsThem) {
     };
     const int Y = plan->PanelTop();
     ::RedrawWindow(plan->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    ClientPixels shot = CaptureShownWindowWhen(plan->GetSafeHwnd(), [&](const ClientPixels& p) {
+    ClientPixels shot = CaptureShownOwnWindowWhen(plan->GetSafeHwnd(), [&](const ClientPixels& p) {
         return Near(p.At(W - 43, Y + 200), Hex(0xF4F7FA));
     });
     SavePixelsPng(shot, L"hub8_power_plan_notebook_mirrored");
@@ -648,7 +648,7 @@ TEST_F(Hub8PowerPages, MirroredPanelAndReadoutAsTheScreenShowsThem) {
     EXPECT_EQ(onScreen(Child(CViewContentsChild_PM_Eco::kSwitch)).right, W - 71);
     const int Y0 = d + 202;
     ::RedrawWindow(eco->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    shot = CaptureShownWindowWhen(eco->GetSafeHwnd(),
+    shot = CaptureShownOwnWindowWhen(eco->GetSafeHwnd(),
                                   [&](const ClientPixels& p) { return Near(p.At(W - 43, Y0 + 3), Hex(0xD8EACB)); });
     SavePixelsPng(shot, L"hub8_eco_mirrored");
     // The right cap where the left one was, the middle left of it.

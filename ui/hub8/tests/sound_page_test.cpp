@@ -423,7 +423,7 @@ TEST_F(Hub8SoundPage, PixelsBothWaysRound) {
         auto cream = [](COLORREF c) { return c == RGB(0xFF, 0xF7, 0xEA); };
         const RECT chartProbe = {chart.left + 10, chart.top + 5, chart.left + 40, chart.top + 12};
         ::SetForegroundWindow(host_->GetSafeHwnd());
-        ClientPixels shot = CaptureShownWindowWhen(
+        ClientPixels shot = CaptureShownOwnWindowWhen(
             page_->GetSafeHwnd(), [&](const ClientPixels& s) { return s.Count(chartProbe, cream) > 100; });
         SavePixelsPng(shot, rtl ? L"hub8-page-sound-mirrored" : L"hub8-page-sound");
         ASSERT_GT(shot.width, 0);

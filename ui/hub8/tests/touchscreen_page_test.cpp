@@ -11,6 +11,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
 
@@ -236,7 +237,9 @@ TEST_F(Hub8TouchScreenPage, SwitchingAsksToLogOffOnlyAfterThePush) {
     SetTestSettingsDlg(dialog);
     dialog->Create(IDD_SETTINGSHUB2, nullptr);
     ASSERT_TRUE(dialog->GetSafeHwnd());
-    ::MoveWindow(dialog->GetSafeHwnd(), 40, 20, 768, 700, TRUE);
+    // Beside the page's host: a closing popup activates its owner, which
+    // comes to the top and must not cover the page's buttons.
+    ::MoveWindow(dialog->GetSafeHwnd(), 540, 20, 768, 700, TRUE);
     ::ShowWindow(dialog->GetSafeHwnd(), SW_SHOW);
     Open();
     ASSERT_EQ(page_->Switch()->m_nChecked, 1);
@@ -303,6 +306,7 @@ TEST_F(Hub8TouchScreenPage, TheBoxesLoadAConfigurationOnAWorker) {
         SCOPED_TRACE(c.id);
         if (!c.defined) FakeCmdRemove(c.command);
         const size_t mark = Mark();
+        const std::vector<DWORD> threads = ProcessThreads();
         Click(Item(c.id));
         EXPECT_EQ(model_->GetValue("TouchScreenSensitivity"), c.value);
         EXPECT_EQ(More(), c.value == 1);
@@ -310,7 +314,9 @@ TEST_F(Hub8TouchScreenPage, TheBoxesLoadAConfigurationOnAWorker) {
         if (c.defined) {
             EXPECT_TRUE(WaitForPush(mark, c.command));
         } else {
-            PumpFor(300);
+            // A push would come from a worker of its own.
+            EXPECT_TRUE(WaitForThreadsEndedSince(threads));
+            Pump();
             EXPECT_EQ(PushesSince(mark), Lines{});
         }
     }
@@ -338,7 +344,7 @@ TEST_F(Hub8TouchScreenPage, PixelsBothWaysRound) {
         const int top = 165;
         const RECT icon = {place(16, 38), top + 13, place(16, 38) + 38, top + 43};
         ::SetForegroundWindow(host_->GetSafeHwnd());
-        ClientPixels shot = CaptureShownWindowWhen(page_->GetSafeHwnd(),
+        ClientPixels shot = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(),
                                                    [&](const ClientPixels& s) { return s.Count(icon, blue) > 30; });
         SavePixelsPng(shot, rtl ? L"hub8-page-touchscreen-mirrored" : L"hub8-page-touchscreen");
         ASSERT_GT(shot.width, 0);

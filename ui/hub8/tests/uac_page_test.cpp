@@ -227,7 +227,7 @@ TEST_F(Hub8UacPage, LabelsBarAndTextsAtTheirPlacesBothWays) {
         EXPECT_EQ(bar.bottom - bar.top, 154);
         const int centre = (bar.left + bar.right) / 2;
         ::SetForegroundWindow(host_->GetSafeHwnd());
-        ClientPixels shot = CaptureShownWindowWhen(
+        ClientPixels shot = CaptureShownOwnWindowWhen(
             page_->GetSafeHwnd(), [&](const ClientPixels& s) { return s.Count({0, 0, w, 60}, Blue) > 30; });
         SavePixelsPng(shot, rtl ? L"hub8-page-uac-mirrored" : L"hub8-page-uac");
         ASSERT_GT(shot.width, 0);

@@ -9,6 +9,7 @@
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/gdiplus.h>
 #include <testsupport/fakecmd.h>
+#include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
 #include <testsupport/window.h>
@@ -85,7 +86,7 @@ public:
     using Step = std::function<bool()>;
     explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
         current_ = this;
-        timer_ = ::SetTimer(nullptr, 0, 60, &ModalScript::Tick);
+        timer_ = ::SetTimer(nullptr, 0, 15, &ModalScript::Tick);
     }
     ~ModalScript() {
         ::KillTimer(nullptr, timer_);
@@ -391,12 +392,15 @@ TEST_F(Hub8WifiPage, PasswordStaysWideAndThePopupTakesItOnlyOnOk) {
 
     // Esc: nothing pushed, nothing pending.
     size_t mark = Mark();
+    std::vector<DWORD> threads = ProcessThreads();
     {
         ModalScript script({[&] { return PopupEdit() != nullptr; }, [&] { return TypeText(PopupEdit(), L"abc"); },
                             [&] { return PressKey(PopupEdit(), VK_ESCAPE); }});
         ClickRow(0);
     }
-    PumpMessages(200);
+    // A connect would push from a worker of its own.
+    EXPECT_TRUE(WaitForThreadsEndedSince(threads));
+    Pump();
     EXPECT_FALSE(Pushed(mark, L"CmdWirelessNetwork::OnConnect"));
     EXPECT_TRUE(page_->WifiController()->Pending().SSID.empty());
 
@@ -481,19 +485,24 @@ TEST_F(Hub8WifiPage, ConnectionEventsEndOrRetryTheAttempt) {
     EXPECT_FALSE(Pushed(mark, L"CmdWirelessNetwork::GetProfileInfoFromSSID"));
     EXPECT_EQ(pending().Retried, 1);
     mark = Mark();
+    std::vector<DWORD> threads = ProcessThreads();
     ASSERT_TRUE(SendWlanEvent(8, 11, 0, L"Home"));
-    PumpMessages(300);
+    // A retry would push from a worker of its own.
+    EXPECT_TRUE(WaitForThreadsEndedSince(threads));
+    Pump();
     EXPECT_TRUE(NamesSince(mark).empty());
     EXPECT_EQ(pending().SSID, L"Home");
 
     // A retry cancelled ends the attempt without a push.
     ASSERT_TRUE(connect(0, 1, 1));
     mark = Mark();
+    threads = ProcessThreads();
     {
         ModalScript script({[&] { return PopupEdit() != nullptr; }, [&] { return PressKey(PopupEdit(), VK_ESCAPE); }});
         ASSERT_TRUE(SendWlanEvent(8, 11, 0, L"Home"));
     }
-    PumpMessages(200);
+    EXPECT_TRUE(WaitForThreadsEndedSince(threads));
+    Pump();
     EXPECT_TRUE(NamesSince(mark).empty());
 
     // Another notification name changes nothing.
@@ -568,7 +577,7 @@ TEST_P(Hub8WifiPagePixels, FrameAndTitleBar) {
     const COLORREF frame = RGB(0xC0, 0xCC, 0xD2), bar = RGB(0xE9, 0xEE, 0xF1);
     // As the screen shows it: a mirrored window's own device context reads
     // back turned round.
-    const ClientPixels shot = CaptureShownWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
+    const ClientPixels shot = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
         return p.At(100, 149) == frame && p.At(100, 430) == frame;
     });
     ASSERT_GT(shot.width, 0);
@@ -605,7 +614,7 @@ TEST_P(Hub8WifiPagePixels, PasswordPopupFollowsTheReadingDirection) {
             [&] { return PopupEdit() != nullptr; },
             [&] {
                 style = ::GetWindowLongPtrW(PopupEdit(), GWL_STYLE);
-                const ClientPixels shot = CaptureShownWindow(OpenPopup()->Content()->GetSafeHwnd());
+                const ClientPixels shot = CaptureShownOwnWindow(OpenPopup()->Content()->GetSafeHwnd());
                 if (shot.width == 0) return false;
                 // "SSID" and the password label from x 40 (mirrored: ending
                 // 40 from the right edge); the other side stays empty there.

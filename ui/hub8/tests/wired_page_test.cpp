@@ -11,6 +11,7 @@
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/gdiplus.h>
 #include <testsupport/fakecmd.h>
+#include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
 #include <testsupport/window.h>
@@ -80,7 +81,7 @@ public:
     using Step = std::function<bool()>;
     explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
         current_ = this;
-        timer_ = ::SetTimer(nullptr, 0, 60, &ModalScript::Tick);
+        timer_ = ::SetTimer(nullptr, 0, 15, &ModalScript::Tick);
     }
     ~ModalScript() {
         ::KillTimer(nullptr, timer_);
@@ -150,9 +151,11 @@ bool ClickPopupButton(UINT id) {
 DWORD g_guardStart = 0;
 HWND g_pasteField = nullptr;
 const wchar_t* g_pasteText = L"";
+bool g_pasted = false;
 void CALLBACK PasteTick(HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     ::SendMessageW(g_pasteField, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(g_pasteText));
+    g_pasted = true;
 }
 void CALLBACK GuardTick(HWND, UINT, UINT_PTR, DWORD) {
     if (::GetTickCount() - g_guardStart < 10000) return;
@@ -390,9 +393,12 @@ TEST_F(Hub8WiredPage, ConnectEditAndDeleteFollowTheProfileKeyOnAFreshList) {
     SetList(Record(9, L"New", L"10.9.9.9", 0, 0) + Record(1, L"Office", L"10.0.0.5", 1, 1) +
             Record(4, L"Else", L"10.4.4.4", 0, 0));
     mark = Mark();
+    const std::vector<DWORD> threads = ProcessThreads();
     ClickButton(184);
     ClickButton(185);
-    PumpMessages(300);
+    // A connect would push from a worker of its own.
+    EXPECT_TRUE(WaitForThreadsEndedSince(threads));
+    Pump();
     EXPECT_EQ(NamesSince(mark), (std::vector<std::wstring>{L"CmdWiredNetwork::GetProfileList",
                                                            L"CmdWiredNetwork::GetProfileList"}));
 
@@ -412,9 +418,12 @@ TEST_F(Hub8WiredPage, ConnectEditAndDeleteFollowTheProfileKeyOnAFreshList) {
 TEST_F(Hub8WiredPage, DoubleClickConnectsOnlyARowNotInUse) {
     Show();
     size_t mark = Mark();
+    const std::vector<DWORD> threads = ProcessThreads();
     ClickRow(0);
     DoubleClickRow(0);  // "Office", in use
-    PumpMessages(200);
+    // A connect would push from a worker of its own.
+    EXPECT_TRUE(WaitForThreadsEndedSince(threads));
+    Pump();
     EXPECT_FALSE(Pushed(mark, L"CmdWiredNetwork::OnStatic"));
     ClickRow(1);
     DoubleClickRow(1);
@@ -539,15 +548,18 @@ TEST_F(Hub8WiredPage, OctetsAreCheckedAsTyped) {
                       // it may raise runs its own loop.
                       g_pasteField = Field(id);
                       g_pasteText = pasted.c_str();
+                      g_pasted = false;
                       return ::SetTimer(nullptr, 0, 10, &PasteTick) != 0;
                   },
+                  // Typed characters are handled before the next tick (a
+                  // timer comes after the messages queued); a paste once
+                  // its own tick has sent it.
                   [&] {
-                      PumpMessages(100);
                       if (HWND box = MessageBoxWindow()) {
                           r.message = MessageText(box);
                           return CloseMessageBox(box) && false;
                       }
-                      return true;
+                      return !paste || g_pasted;
                   },
                   [&] {
                       r.text = FieldText(id);
@@ -607,7 +619,7 @@ TEST_P(Hub8WiredPixels, ProfileAreaFrameAndBar) {
     Show();
     ::RedrawWindow(page_->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     const COLORREF frame = RGB(0xC0, 0xCC, 0xD2), bar = RGB(0xE9, 0xEE, 0xF1);
-    const ClientPixels shot = CaptureShownWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
+    const ClientPixels shot = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
         return p.At(300, 386) == frame && p.At(300, 175) == bar;
     });
     ASSERT_GT(shot.width, 0);
@@ -629,7 +641,7 @@ TEST_P(Hub8WiredPixels, ProfileAreaFrameAndBar) {
     SetInformation(0, 0);
     Show();
     ::RedrawWindow(page_->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    const ClientPixels dhcp = CaptureShownWindowWhen(page_->GetSafeHwnd(),
+    const ClientPixels dhcp = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(),
                                                      [&](const ClientPixels& p) { return p.At(300, 386) != frame; });
     EXPECT_NE(dhcp.At(300, 386), frame);
     EXPECT_NE(dhcp.At(300, 175), bar);
@@ -647,9 +659,13 @@ TEST_P(Hub8WiredPixels, EditorFieldFramesAndLabels) {
                                    for (int id = 7027; id <= 7047; ++id)
                                        if (::GetWindowLongPtrW(Field(id), GWL_STYLE) & WS_BORDER)
                                            bordered.push_back(id);
+                                   // The focused field's caret blinks over where the labels
+                                   // must not be: hidden while the frames and labels are read.
+                                   ::HideCaret(nullptr);
                                    ::RedrawWindow(OpenPopup()->Editor()->GetSafeHwnd(), nullptr, nullptr,
                                                   RDW_INVALIDATE | RDW_UPDATENOW);
-                                   shot = CaptureShownWindow(OpenPopup()->Editor()->GetSafeHwnd());
+                                   shot = CaptureShownOwnWindow(OpenPopup()->Editor()->GetSafeHwnd());
+                                   ::ShowCaret(nullptr);
                                    return shot.width > 0;
                                },
                                [&] { return ClickPopupButton(CPopup_WiredDlg::kCancelButton); }}));

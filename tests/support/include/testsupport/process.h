@@ -91,4 +91,13 @@ DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<s
 // ended by itself; false when one still runs after timeout_ms.
 bool WaitForProgramsNamedToEnd(const wchar_t* exe_name, DWORD timeout_ms = 30000);
 
+// The threads this process runs now: a mark from which to await the workers
+// a step starts.
+std::vector<DWORD> ProcessThreads();
+// Waits until every thread of this process that `before` does not list has
+// ended: the workers started since the mark have done their work, and any
+// result they had has been handed over (posted ones wait in the queue; sent
+// ones are answered meanwhile). False on time-out.
+bool WaitForThreadsEndedSince(const std::vector<DWORD>& before, DWORD timeout_ms = 10000);
+
 }  // namespace testsupport

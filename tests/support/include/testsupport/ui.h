@@ -116,4 +116,41 @@ RECT ChildRect(HWND parent, HWND child);
 // whatever window shows there; empty when the rectangle has no area.
 ClientPixels CaptureScreen(const RECT& area);
 
+// Waits until the window and its visible descendants have nothing left to
+// paint and the window's thread has answered a message sent after that, so
+// the paint it was in has ended (a page that places its controls while it
+// paints has placed them), and has gone idle since, which hands its paint to
+// the screen. Any process's window; false on time-out.
+bool WaitForPainted(HWND hwnd, DWORD timeout_ms = 5000);
+
+// The pixels of a window of this process (its whole rectangle, children and
+// siblings over it included) as it drew them, not as the screen shows them;
+// left to right even when the window is mirrored. Empty for another
+// process's window.
+ClientPixels DrawnWindow(HWND hwnd);
+// Dispatches this thread's pending paints, and with them the window system's
+// events: a window's paint reaches the screen only once its thread goes idle,
+// and a paint lost to a window that was not yet on the screen comes back only
+// through the expose its thread handles. Other messages stay queued.
+void PumpPaints();
+// CaptureShownWindow of a window of this thread, repeated with its paints
+// pumped until the screen shows what the window drew and ready(capture)
+// holds, or the time is up; the last capture either way.
+template <typename Pred>
+ClientPixels CaptureShownOwnWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
+    ClientPixels shot;
+    WaitFor(
+        [&] {
+            PumpPaints();
+            const ClientPixels drawn = DrawnWindow(hwnd);
+            shot = CaptureShownWindow(hwnd);
+            return shot.width > 0 && shot.pixels == drawn.pixels && ready(shot);
+        },
+        timeout_ms);
+    return shot;
+}
+inline ClientPixels CaptureShownOwnWindow(HWND hwnd, DWORD timeout_ms = 5000) {
+    return CaptureShownOwnWindowWhen(hwnd, [](const ClientPixels&) { return true; }, timeout_ms);
+}
+
 }  // namespace testsupport

@@ -39,4 +39,15 @@ bool PumpUntil(Pred pred, DWORD timeout_ms) {
 // Saves what the window shows on screen as a PNG file. False on failure.
 bool SaveWindowPng(HWND hwnd, const std::wstring& path);
 
+// Dispatches the messages this thread has queued now. A timer that comes a
+// second time ends it: an animation whose frames take longer than its period
+// (on a loaded machine) never leaves the queue empty.
+void PumpQueued();
+
+// Posts a mark to the window harness host's own window in process `pid` and
+// waits until the host's thread has handled it: every message posted to the
+// windows of that thread before (clicks, and what their handling posted in
+// turn) has been handled then. False on time-out or without such a host.
+bool WaitForHostHandled(DWORD pid, DWORD timeout_ms = 10000);
+
 }  // namespace testsupport
