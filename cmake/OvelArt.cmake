@@ -25,11 +25,30 @@ function(ovel_generate_art target)
     list(APPEND table_args --table ${table})
   endforeach()
   set(rc ${A_OUT}/art.rc)
-  add_custom_command(OUTPUT ${rc} ${A_OUT}/art_probes.h
-    COMMAND ${OVEL_PYTHON} ${OVEL_ART_TOOL} ${table_args} --out ${A_OUT}
-    DEPENDS ${tables} ${OVEL_ART_TOOL}
-    COMMENT "Drawing the pictures of ${target}"
-    VERBATIM)
+  # The pictures of one set of tables are drawn once: a later target with the
+  # same tables gets a copy of the first one's art.rc (which names the first
+  # one's pictures) and art_probes.h in its OUT.
+  string(MD5 key "${tables}")
+  get_property(drawn GLOBAL PROPERTY OVEL_ART_${key})
+  if(drawn)
+    list(GET drawn 0 drawn_dir)
+    list(GET drawn 1 drawn_target)
+    add_custom_command(OUTPUT ${rc} ${A_OUT}/art_probes.h
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUT}
+      COMMAND ${CMAKE_COMMAND} -E copy ${drawn_dir}/art.rc ${drawn_dir}/art_probes.h ${A_OUT}
+      DEPENDS ${drawn_dir}/art.rc ${drawn_dir}/art_probes.h
+      COMMENT "Copying the pictures' resource script for ${target}"
+      VERBATIM)
+    add_dependencies(${target} ${drawn_target})
+  else()
+    add_custom_command(OUTPUT ${rc} ${A_OUT}/art_probes.h
+      COMMAND ${OVEL_PYTHON} ${OVEL_ART_TOOL} ${table_args} --out ${A_OUT}
+      DEPENDS ${tables} ${OVEL_ART_TOOL}
+      COMMENT "Drawing the pictures of ${target}"
+      VERBATIM)
+    add_custom_target(${target}_art_drawing DEPENDS ${rc} ${A_OUT}/art_probes.h)
+    set_property(GLOBAL PROPERTY OVEL_ART_${key} "${A_OUT};${target}_art_drawing")
+  endif()
   target_sources(${target} PRIVATE ${rc})
 endfunction()
 

@@ -158,6 +158,8 @@ endmacro()
 #   SHELL_DESKTOP: the tests make shell desktops (implied by linking
 #             ovel_real_engine_harness): without ovel_screen or
 #             SHOWS_WINDOWS they run on the prefix's second screen.
+#   SOURCES that are shared objects (ovel_shared_objects, cmake/OvelObjects.cmake)
+#             are linked as the objects compiled once for every program.
 #
 # Each test suite of the program is one ctest test, <name>.<Suite>, which runs
 # the program once for the suite's cases; in the Windows 8 prefix the name
@@ -167,7 +169,9 @@ endmacro()
 # gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
   cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS;SHELL_DESKTOP" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Sources shared by several programs (ovel_shared_objects) as their objects.
+  ovel_shared_sources(sources ${T_SOURCES})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ovel_testsupport GTest::gmock GTest::gtest_main ${T_LIBS})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

@@ -16,6 +16,13 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# The precompiled header (cmake/OvelPch.cmake) is cacheable only with these:
+# its macros and time macros are not seen in a source's preprocessed text,
+# and it is newer than the configure step's files.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# Each file's hash is kept between compilations (the precompiled header is
+# large; every compilation that uses it would hash it again).
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-1}"
 # Debian source packages (scripts/setup.sh) from the cache outside the
 # checkout; a checkout that still holds its own .deps/src uses that.
 deps="${OVEL_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ovel-deps}/src"
