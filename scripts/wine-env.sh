@@ -131,18 +131,6 @@ _wine_prefix_devices() {
   touch "$marker"
 }
 
-# Wine takes an activated top-level window for one that a window manager
-# manages, and as none runs here, every hiding or destroying of such a window
-# waited two seconds for the manager's withdrawal notice: no window is left
-# to a window manager.
-_wine_prefix_unmanaged() {
-  local prefix=$1 marker="$1/.ovel-unmanaged-1"
-  [ -f "$marker" ] && return 0
-  WINEPREFIX="$prefix" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-    </dev/null >/dev/null 2>&1
-  touch "$marker"
-}
-
 # DLL overrides of single programs: TouchCtl talks to the simulated touch
 # controller through the stand-ins of hid.dll and cfgmgr32.dll beside it,
 # which no other program loads in place of Wine's.
@@ -213,7 +201,6 @@ _wine_prefix_up() {
   fi
   _wine_prefix_devices "$prefix"
   _wine_prefix_app_overrides "$prefix"
-  _wine_prefix_unmanaged "$prefix"
   _wine_program_overrides "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
