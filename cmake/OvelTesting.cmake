@@ -50,16 +50,21 @@ function(_ovel_gtest_suites out_suites out_counts)
 endfunction()
 
 # Tests that read the screen (what another process drew; the ovel_screen
-# lock), and tests that change state of the whole prefix (SERIAL, the
-# ovel_prefix_machine_state lock), each hold a screen: a ctest resource
+# lock), tests that change state of the whole prefix (SERIAL, the
+# ovel_prefix_machine_state lock) and tests that run a command server (its
+# per-user mutex and window, the launcher's global objects and the
+# machine-wide settings; the ovel_cmdserver lock) each hold a screen: a ctest resource
 # "screen_<prefix>" of one slot, one per copy of the prefix that
 # scripts/test.sh made, each with a wineserver and an X display of its own
 # (scripts/wine-run.sh runs the test in its screen's copy). No other test
 # runs in that copy meanwhile, so those locks need not be held. Tests that
 # show windows but read only their own windows' device contexts
-# (SHOWS_WINDOWS) need no screen. Other locks (ovel_cmdserver: the command
-# server's files in the suite's folder) stay locks.
-set(OVEL_PREFIX_LOCKS ovel_screen ovel_prefix_machine_state)
+# (SHOWS_WINDOWS) need no screen. Other locks stay locks: they guard files
+# in the build's folders, which every prefix shares (ovel_command_log: the
+# command log file beside a server or client; ovel_touch_checksum: the touch
+# tool's checksum file above the suite's folder; ovel_boot_marker: the boot
+# marker beside the suite's programs).
+set(OVEL_PREFIX_LOCKS ovel_screen ovel_prefix_machine_state ovel_cmdserver)
 set(OVEL_CHAIN_COST 1000)
 macro(_ovel_screen_props prefix)
   set(T_GROUPS "")
@@ -158,6 +163,9 @@ endmacro()
 #   SHELL_DESKTOP: the tests make shell desktops (implied by linking
 #             ovel_real_engine_harness): without ovel_screen or
 #             SHOWS_WINDOWS they run on the prefix's second screen.
+#   SHARDS n: each suite runs as n ctest tests, <name>.<Suite>.<i>of<n>, each
+#             a process for its share of the suite's cases (gtest's sharding),
+#             for long suites whose cases share a process's set-up.
 #   SOURCES that are shared objects (ovel_shared_objects, cmake/OvelObjects.cmake)
 #             are linked as the objects compiled once for every program.
 #
@@ -168,7 +176,7 @@ endmacro()
 # runs. `ctest -R <name>` runs a program, `ctest -R <Suite>` a suite; the
 # gtest output (ctest --output-on-failure) names the failing case.
 function(ovel_add_gtest name)
-  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS;SHELL_DESKTOP" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
+  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS;SHELL_DESKTOP" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
   # Sources shared by several programs (ovel_shared_objects) as their objects.
   ovel_shared_sources(sources ${T_SOURCES})
   add_executable(${name} ${sources})
@@ -245,27 +253,44 @@ function(ovel_add_gtest name)
       endif()
       list(GET counts ${i} cases)
       math(EXPR i "${i} + 1")
-      set(test ${name}.${suite}${suffix})
-      add_test(NAME ${test} COMMAND ${name} ${filter} WORKING_DIRECTORY ${OVEL_SUITE_DIR})
-      # Tests whose state other tests wait for start first.
-      set(cost ${cases})
-      if(T_CHAINED)
-        math(EXPR cost "${cases} + ${OVEL_CHAIN_COST}")
-      elseif(T_SERIAL OR T_LOCKS)
-        math(EXPR cost "${cases} * 4")
+      set(shards 1)
+      if(T_SHARDS AND cases GREATER 1)
+        set(shards ${T_SHARDS})
+        if(shards GREATER cases)
+          set(shards ${cases})
+        endif()
       endif()
-      set_tests_properties(${test} PROPERTIES
-        ENVIRONMENT "WINEPREFIX=${OVEL_PREFIX_${up}}"
-        TIMEOUT ${T_TIMEOUT}
-        LABELS "${prefix};${name}"
-        COST ${cost}
-        ${T_SHELL_PROPS})
-      if(T_PREFIX_LOCKS)
-        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_PREFIX_LOCKS}")
-      endif()
-      if(T_GROUPS)
-        set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "${T_GROUPS}")
-      endif()
+      math(EXPR last "${shards} - 1")
+      foreach(shard RANGE ${last})
+        set(env "WINEPREFIX=${OVEL_PREFIX_${up}}")
+        if(shards GREATER 1)
+          math(EXPR nth "${shard} + 1")
+          set(test ${name}.${suite}.${nth}of${shards}${suffix})
+          list(APPEND env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}")
+        else()
+          set(test ${name}.${suite}${suffix})
+        endif()
+        add_test(NAME ${test} COMMAND ${name} ${filter} WORKING_DIRECTORY ${OVEL_SUITE_DIR})
+        # Tests whose state other tests wait for start first.
+        set(cost ${cases})
+        if(T_CHAINED)
+          math(EXPR cost "${cases} + ${OVEL_CHAIN_COST}")
+        elseif(T_SERIAL OR T_LOCKS)
+          math(EXPR cost "${cases} * 4")
+        endif()
+        set_tests_properties(${test} PROPERTIES
+          ENVIRONMENT "${env}"
+          TIMEOUT ${T_TIMEOUT}
+          LABELS "${prefix};${name}"
+          COST ${cost}
+          ${T_SHELL_PROPS})
+        if(T_PREFIX_LOCKS)
+          set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_PREFIX_LOCKS}")
+        endif()
+        if(T_GROUPS)
+          set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "${T_GROUPS}")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endfunction()

@@ -3,18 +3,23 @@
 # (x86_64 only: this kernel cannot execute 32-bit code). Extra arguments go to
 # ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and
 # OVEL_TARGETS as for scripts/build.sh; OVEL_ARCHS: the builds to make
-# (default: x86_64 i686; the tests need x86_64). The tests mostly wait (for Wine, for
-# windows, for other processes), so more of them run at once than there are
-# cores: OVEL_TEST_JOBS, parallel tests (default: 3 per core, at least 8);
-# OVEL_SCREENS, screens per Windows version for the tests that read the
-# screen (default: one per core, from 3 to 8). Prints the wall and CPU time
-# (user and system, of the phase's processes) of each phase at its end.
+# (default: x86_64 i686; the tests need x86_64; the i686 build runs while
+# the Wine prefixes start). The tests mostly wait (for Wine, for windows, for
+# other processes), so more of them run at once than there are cores:
+# OVEL_SCREENS, screens of Windows 7 for the tests that hold one (default:
+# 3 per 2 cores, from 6 to 12); OVEL_SCREENS_WIN8, of Windows 8 (default:
+# about half as many: its tests take half the time); OVEL_TEST_JOBS, parallel
+# tests (default: 3 per core, and at least one per screen and 2 more).
+# Prints the wall and CPU time (user and system, of the phase's processes)
+# of each phase at its end.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 run_start=$EPOCHREALTIME
 cores=$(nproc)
-test_jobs=${OVEL_TEST_JOBS:-$(( cores * 3 > 8 ? cores * 3 : 8 ))}
-screens=${OVEL_SCREENS:-$(( cores < 3 ? 3 : cores > 8 ? 8 : cores ))}
+screens=${OVEL_SCREENS:-$(( cores * 3 / 2 ))}
+[ -n "${OVEL_SCREENS:-}" ] || screens=$(( screens < 6 ? 6 : screens > 12 ? 12 : screens ))
+screens8=${OVEL_SCREENS_WIN8:-$(( (screens + 1) / 2 + 1 ))}
+test_jobs=${OVEL_TEST_JOBS:-$(( cores * 3 > screens + screens8 + 2 ? cores * 3 : screens + screens8 + 2 ))}
 
 # Seconds of CPU (user + system) used by the finished children of this shell,
 # into _cpu_now (times must run in this shell: in a pipe or a command
@@ -43,7 +48,7 @@ late=()
 _report() {
   [ ${#phases[@]} -gt 0 ] || return 0
   if [ ${#late[@]} -gt 0 ]; then printf '%s\n' "${late[@]}"; fi
-  echo "test: phase times ($cores cores, $test_jobs parallel tests, $screens screens per Windows version)"
+  echo "test: phase times ($cores cores, $test_jobs parallel tests, $screens + $screens8 screens)"
   printf '  %s\n' "${phases[@]}"
   printf '  %-16s %8s s wall\n' "whole run" "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
 }
@@ -64,19 +69,51 @@ if [ "${OVEL_SKIP_SETUP:-0}" != 1 ]; then
   fi
   _phase_end set-up
 fi
-for arch in ${OVEL_ARCHS:-x86_64 i686}; do
+# The i686 build needs nothing of the tests: it runs while the prefixes
+# start, its output in a file shown once it ends. Its phase line gives its
+# own wall and CPU time.
+archs=" ${OVEL_ARCHS:-x86_64 i686} "
+side_arch=
+case "$archs" in *" x86_64 "*" i686 "*) side_arch=i686; archs=${archs/ i686 / } ;; esac
+for arch in $archs; do
   _phase_start
   "$root/scripts/build.sh" "$arch" || _fail "build $arch"
   _phase_end "build $arch"
 done
+side_log=$(mktemp)
+side_times=$(mktemp)
+if [ -n "$side_arch" ]; then
+  echo "test: building $side_arch while the Wine prefixes start (output at its end)"
+  (
+    start=$EPOCHREALTIME
+    "$root/scripts/build.sh" "$side_arch" >"$side_log" 2>&1
+    rc=$?
+    times >"$side_times.cpu"
+    awk -v a="$start" -v b="$EPOCHREALTIME" -v rc="$rc" 'BEGIN { printf "%.1f %d\n", b - a, rc }' >"$side_times"
+  ) &
+  side_pid=$!
+fi
 
 . "$root/scripts/wine-env.sh"
 wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64"
 _phase_start
-echo "test: starting Xvfb and Wine prefixes ($screens screens per Windows version)"
+echo "test: starting Xvfb and Wine prefixes ($screens Windows 7 and $screens8 Windows 8 screens)"
 wine_up=1
-OVEL_SCREENS=$screens wine_start || _fail "Wine start"
+OVEL_SCREENS=$screens OVEL_SCREENS_WIN8=$screens8 wine_start || _fail "Wine start"
 _phase_end "Wine prefixes"
+
+if [ -n "$side_arch" ]; then
+  wait "$side_pid"
+  cat "$side_log"
+  read -r side_wall side_rc <"$side_times"
+  side_cpu=$(tail -n 1 "$side_times.cpu" | awk '{
+    t = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }
+    printf "%.1f", t }')
+  phases+=("$(printf '%-16s %8s s wall %9s s CPU' "build $side_arch" "$side_wall" "$side_cpu") (beside the prefixes)")
+  rm -f "$side_log" "$side_times" "$side_times.cpu"
+  [ "$side_rc" = 0 ] || _fail "build $side_arch"
+fi
 
 # CPU of the persistent Wine servers (not children of this shell).
 _server_cpu() {
@@ -96,9 +133,10 @@ _phase_start
 # Screens for the tests that read the screen: one resource of one slot per
 # copy of each prefix (wine-run.sh runs the test in its screen's copy).
 resources="${OVEL_BUILD_ROOT:-$root/build}/x86_64/ctest-resources.json"
-ids=$(seq -s, 1 "$screens" | sed 's/\([0-9]*\)/{"id": "\1", "slots": 1}/g')
+ids7=$(seq -s, 1 "$screens" | sed 's/\([0-9]*\)/{"id": "\1", "slots": 1}/g')
+ids8=$(seq -s, 1 "$screens8" | sed 's/\([0-9]*\)/{"id": "\1", "slots": 1}/g')
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen_win7": [%s], "screen_win8": [%s]}]}\n' \
-  "$ids" "$ids" >"$resources"
+  "$ids7" "$ids8" >"$resources"
 ctest --test-dir "${OVEL_BUILD_ROOT:-$root/build}/x86_64" --output-on-failure --timeout 300 \
   --resource-spec-file "$resources" -j "$test_jobs" "$@"
 rc=$?

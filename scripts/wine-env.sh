@@ -9,10 +9,10 @@
 # WINE64, WINESERVER, OVEL_PREFIX_WIN7, OVEL_PREFIX_WIN8, DISPLAY, WINEPREFIX
 # (the Windows 7 prefix), WINEDEBUG, WINEDLLOVERRIDES are exported.
 #
-# With OVEL_SCREENS=N (N > 0), wine_start also makes N screens per Windows
-# version for the tests that read the screen: copies of the booted prefix at
-# <build>/wine/s<i>/win7 and s<i>/win8 (i = 1..N), each with an X display and
-# a persistent wineserver of its own. scripts/wine-run.sh moves a test that
+# With OVEL_SCREENS=N (N > 0), wine_start also makes N screens of Windows 7
+# and OVEL_SCREENS_WIN8 (default N) of Windows 8 for the tests that hold a
+# screen: copies of the booted prefix at <build>/wine/s<i>/win7 and
+# s<i>/win8, each with an X display and a persistent wineserver of its own. scripts/wine-run.sh moves a test that
 # ctest gave screen i into that copy.
 
 wine_env_init() {
@@ -207,11 +207,11 @@ _wine_prefix_up() {
 
 # Stops a prefix's server and waits until it has ended (it writes the
 # registry to disk as it ends). A Wine process that outlives the server's
-# order to end (a device host now and then does) is ended after 30 s.
+# order to end (a device host now and then does) is ended after 10 s.
 _wine_server_down() {
   local prefix=$1 pid
   WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-  WINEPREFIX="$prefix" timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1 && return 0
+  WINEPREFIX="$prefix" timeout 10 "$WINESERVER" -w </dev/null >/dev/null 2>&1 && return 0
   for pid in $(pgrep -f '\.exe' || true); do
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
       kill -9 "$pid" 2>/dev/null || true
@@ -278,7 +278,7 @@ wine_start() {
   local p8=$!
   wait "$p7" "$p8"
   if [ "${OVEL_SCREENS:-0}" -gt 0 ]; then
-    _wine_screens_up "$OVEL_SCREENS" || return 1
+    _wine_screens_up "$OVEL_SCREENS" "${OVEL_SCREENS_WIN8:-$OVEL_SCREENS}" || return 1
   fi
 }
 
@@ -321,12 +321,12 @@ _wine_copy_prefix() {
   )
 }
 
-# Makes n copies of each booted prefix and starts them, each on an X display
-# of its own. The prefixes' servers are stopped first, so that their
+# Makes n7 copies of the booted Windows 7 prefix and n8 of the Windows 8 one
+# (_wine_screens_up n7 n8) and starts them, each on an X display of its own. The prefixes' servers are stopped first, so that their
 # registry is on disk when it is copied, and started again with the copies.
 # OVEL_SCREEN_PIDS lists the copies' X servers.
 _wine_screens_up() {
-  local n=$1 i prefix dir d
+  local n7=$1 n8=$2 i prefix dir d v
   _wine_server_down "$OVEL_PREFIX_WIN7" &
   local down7=$!
   _wine_server_down "$OVEL_PREFIX_WIN8" &
@@ -338,8 +338,10 @@ _wine_screens_up() {
     rm -rf "$dir"
   done
   local pids=() displays=()
-  for i in $(seq 1 "$n"); do
+  for i in $(seq 1 $(( n7 > n8 ? n7 : n8 ))); do
     for v in win7 win8; do
+      if [ "$v" = win7 ] && [ "$i" -gt "$n7" ]; then continue; fi
+      if [ "$v" = win8 ] && [ "$i" -gt "$n8" ]; then continue; fi
       d=$(_wine_xvfb) || return 1
       displays+=("$d")
       dir="$OVEL_BUILD_DIR/wine/s$i"

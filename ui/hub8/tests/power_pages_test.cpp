@@ -228,6 +228,9 @@ TEST_F(Hub8PowerPages, NotebookPlanClicksSelectOnePlanAndReadTheSchemeBack) {
                   {222, L"CmdPowerPlan::OnKorvaneOptimalMode", 3, L"S_PWR_PLAN_KORVANE"}};
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.button);
+        // The scheme the switch leaves: a refresh tick between the click and
+        // the checks reads it, as it would on the notebook.
+        FakeCmdDefine(L"CmdPowerPlan::GetPowerPlanStatus", {FakeResult::Value(c.status)});
         const size_t mark = Mark();
         ASSERT_TRUE(ClickAt(Child(c.button), 8, 8));
         Pump();
