@@ -74,7 +74,7 @@ fi
 # own wall and CPU time.
 archs=" ${OVEL_ARCHS:-x86_64 i686} "
 side_arch=
-case "$archs" in *" x86_64 "*" i686 "*) side_arch=i686; archs=${archs/ i686 / } ;; esac
+if [[ "$archs" == *" x86_64 "* && "$archs" == *" i686 "* ]]; then side_arch=i686; archs=${archs/ i686 / }; fi
 for arch in $archs; do
   _phase_start
   "$root/scripts/build.sh" "$arch" || _fail "build $arch"

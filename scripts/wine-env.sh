@@ -36,8 +36,13 @@ wine_env_init() {
 }
 
 _wine_free_display() {
-  local n
+  local n pid
   for n in $(seq 90 190); do
+    # The lock of a server that was killed stays behind: its display is free.
+    if [ -e "/tmp/.X$n-lock" ]; then
+      pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)
+      if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"; fi
+    fi
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then echo "$n"; return; fi
   done
   return 1
