@@ -12,6 +12,9 @@
 //   Accelerometer      number of 3-D accelerometers (0)
 //   Acc<n>.State       SensorState (0, ready)
 //   Acc<n>.X, .Y, .Z   strings: acceleration in g, a decimal number
+//   Acc<n>.G           string "x y z": the three at once (one report, as a
+//                      device gives them); when present, .X, .Y and .Z are
+//                      not read
 //                      (0, -1, 0: upright)
 //   Acc<n>.ReportInterval  written: the last report interval set (ms)
 //   Acc<n>.Reports     written: data events delivered so far (the sink has
@@ -88,6 +91,15 @@ SensorReading Read(Kind kind, ULONG index) {
         simnb::GetDword(kComponent, SensorValue(kind, index, L"State"), SENSOR_STATE_READY));
     if (kind == kLight) {
         r.lux = simnb::GetDword(kComponent, SensorValue(kind, index, L"Lux"), 300);
+    } else if (const std::optional<std::wstring> all = simnb::GetString(kComponent, SensorValue(kMotion, index, L"G"))) {
+        const wchar_t* at = all->c_str();
+        for (double& g : r.g) {
+            wchar_t* end = nullptr;
+            const double value = std::wcstod(at, &end);
+            if (end == at) break;
+            g = value;
+            at = end;
+        }
     } else {
         r.g[0] = ReadG(index, L"X", 0);
         r.g[1] = ReadG(index, L"Y", -1);

@@ -13,6 +13,7 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -147,4 +148,35 @@ TEST_F(ComThread, MobileBroadbandManagerListsTheModemWhenPresent) {
     MBN_RADIO hw = MBN_RADIO_ON;
     EXPECT_EQ(radio->get_HardwareRadioState(&hw), S_OK);
     EXPECT_EQ(hw, MBN_RADIO_OFF);
+}
+
+// "Acc<n>.G" gives the three axes in one value, in place of .X, .Y and .Z.
+TEST_F(ComThread, AccelerometerAxesAtOnceWinOverTheSingleAxes) {
+    simnb::SetDword(L"Sensors", L"Accelerometer", 1);
+    simnb::SetString(L"Sensors", L"Acc0.X", L"0.9");
+    ComPtr<ISensorManager> manager;
+    ASSERT_EQ(::CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&manager)), S_OK);
+    ComPtr<ISensorCollection> sensors;
+    ASSERT_EQ(manager->GetSensorsByType(SENSOR_TYPE_ACCELEROMETER_3D, &sensors), S_OK);
+    ComPtr<ISensor> sensor;
+    ASSERT_EQ(sensors->GetAt(0, &sensor), S_OK);
+    auto axes = [&] {
+        std::vector<double> g;
+        ComPtr<ISensorDataReport> report;
+        if (FAILED(sensor->GetData(&report))) return g;
+        for (const PROPERTYKEY* key : {&SENSOR_DATA_TYPE_ACCELERATION_X_G, &SENSOR_DATA_TYPE_ACCELERATION_Y_G,
+                                       &SENSOR_DATA_TYPE_ACCELERATION_Z_G}) {
+            PROPVARIANT v;
+            ::PropVariantInit(&v);
+            g.push_back(SUCCEEDED(report->GetSensorValue(*key, &v)) && v.vt == VT_R8 ? v.dblVal : 99);
+            ::PropVariantClear(&v);
+        }
+        return g;
+    };
+    EXPECT_EQ(axes(), (std::vector<double>{0.9, -1, 0}));
+    simnb::SetString(L"Sensors", L"Acc0.G", L"0.5 -0.25 0.75");
+    EXPECT_EQ(axes(), (std::vector<double>{0.5, -0.25, 0.75}));
+    // Axes the value leaves out keep their upright defaults.
+    simnb::SetString(L"Sensors", L"Acc0.G", L"0.5");
+    EXPECT_EQ(axes(), (std::vector<double>{0.5, -1, 0}));
 }

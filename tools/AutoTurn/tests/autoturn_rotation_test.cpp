@@ -52,10 +52,11 @@ protected:
         ASSERT_TRUE(simnb::SaveDisplayTopology(topology));
     }
 
+    // One write: the sensor reports the three axes together, never a
+    // reading half old and half new.
     static void Hold(double x, double y, double z) {
-        simnb::SetString(kSensors, L"Acc0.X", std::to_wstring(x));
-        simnb::SetString(kSensors, L"Acc0.Y", std::to_wstring(y));
-        simnb::SetString(kSensors, L"Acc0.Z", std::to_wstring(z));
+        simnb::SetString(kSensors, L"Acc0.G",
+                         std::to_wstring(x) + L" " + std::to_wstring(y) + L" " + std::to_wstring(z));
     }
 
     // A new reading, once the dialog has been handed what it decided.

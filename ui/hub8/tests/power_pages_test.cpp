@@ -332,6 +332,9 @@ TEST_F(Hub8PowerPages, MissingCommandsReadAsZeroAndTheNextRefreshCorrectsAClick)
     EXPECT_EQ(model_.GetValue("BRIGHTNESS_MODE_ENABLE"), 2);
     for (UINT combo : CombosOf(PowerPlanVariant::kNotebook, 1))
         EXPECT_EQ(page->Combo(combo)->m_nSelectedRow, kNeverIndex) << combo;
+    // The refresh ticks are the test's own: one of the page's timer between
+    // the click and the check would correct the click before it is seen.
+    ::KillTimer(page->GetSafeHwnd(), CViewContentsChild_PM_PlanBase::kRefreshTimer);
     ASSERT_TRUE(ClickAt(Child(221), 8, 8));
     Pump();
     EXPECT_EQ(model_.GetValue("POWERPLAN_STATUS"), 2) << "the choice is recorded without its command";
