@@ -82,12 +82,14 @@ std::wstring IntegrityRid() {
 int wmain() {
     std::wstring tool = ToolName();
     std::wstring args = ArgumentsOf(::GetCommandLineW());
-    simnb::AppendLine(L"Recorder", tool, args);
-    simnb::AppendLine(L"Recorder", L"Calls", args.empty() ? tool : tool + L" " + args);
+    // The details first: a test that sees the call in the tool's list or in
+    // Calls finds its details written.
     simnb::AppendLine(L"Recorder", tool + L".Line", ::GetCommandLineW());
     simnb::AppendLine(L"Recorder", tool + L".Folder", CurrentFolder());
     simnb::AppendLine(L"Recorder", tool + L".Account", AccountName());
     simnb::AppendLine(L"Recorder", tool + L".Integrity", IntegrityRid());
+    simnb::AppendLine(L"Recorder", tool, args);
+    simnb::AppendLine(L"Recorder", L"Calls", args.empty() ? tool : tool + L" " + args);
     if (DWORD hold = simnb::GetDword(L"Recorder", tool + L".HoldMs", 0)) {
         ::Sleep(hold);
         simnb::AppendLine(L"Recorder", tool + L".Ended", L"held");
