@@ -35,19 +35,6 @@ wine_env_init() {
   export WINEARCH=win64
 }
 
-_wine_free_display() {
-  local n pid
-  for n in $(seq 90 190); do
-    # The lock of a server that was killed stays behind: its display is free.
-    if [ -e "/tmp/.X$n-lock" ]; then
-      pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)
-      if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"; fi
-    fi
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then echo "$n"; return; fi
-  done
-  return 1
-}
-
 # Fonts the suite draws with, which Wine lacks, mapped to Debian's free ones
 # (scripts/setup.sh installs them): "Segoe UI" to DejaVu Sans Condensed
 # (about as wide; Latin, Greek, Cyrillic, Arabic, Hebrew), the Korean and
@@ -243,12 +230,33 @@ _wine_session_up() {
   fi
 }
 
+# Starts an Xvfb on a display it picks itself (-displayfd: no race with
+# another checkout's run starting its own) and prints the display once the
+# server takes connections. Such a server writes no lock file: its process
+# id goes to /tmp/.ovel-xvfb/<display number>.
 _wine_xvfb() {
-  local n; n=$(_wine_free_display) || return 1
-  setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-  local i
-  for i in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  local out n="" i pid
+  out=$(mktemp)
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for i in $(seq 1 100); do
+    if [ "$(wc -l <"$out")" -gt 0 ]; then n=$(tr -dc 0-9 <"$out"); break; fi
+    sleep 0.1
+  done
+  rm -f "$out"
+  [ -n "$n" ] || return 1
+  mkdir -p /tmp/.ovel-xvfb
+  echo "$pid" >"/tmp/.ovel-xvfb/$n"
   echo ":$n"
+}
+
+# Process ids of the X servers that _wine_xvfb started on the displays
+# given (":12 :13").
+_wine_xvfb_pids() {
+  local d pid
+  for d in "$@"; do
+    pid=$(tr -dc 0-9 <"/tmp/.ovel-xvfb/${d#:}" 2>/dev/null) && [ -n "$pid" ] && printf '%s ' "$pid"
+  done
 }
 
 # Each prefix gets an X display of its own, so that windows of tests running
@@ -264,7 +272,7 @@ wine_start() {
     OVEL_XVFB_PID=
     d7=$(_wine_xvfb) && d8=$(_wine_xvfb) && s7=$(_wine_xvfb) && s8=$(_wine_xvfb) || return 1
     # _wine_xvfb ran in a subshell: find the servers by their displays.
-    OVEL_XVFB_PID=$(pgrep -f "^Xvfb ($d7|$d8|$s7|$s8) " | tr '\n' ' ')
+    OVEL_XVFB_PID=$(_wine_xvfb_pids "$d7" "$d8" "$s7" "$s8")
     export DISPLAY="$d7"
   fi
   mkdir -p "$OVEL_PREFIX_WIN7" "$OVEL_PREFIX_WIN8"
@@ -369,9 +377,7 @@ _wine_screens_up() {
   pids+=($!)
   local rc=0 pid
   for pid in "${pids[@]}"; do wait "$pid" || rc=1; done
-  local pattern
-  pattern=$(printf '%s|' "${displays[@]}"); pattern=${pattern%|}
-  OVEL_SCREEN_PIDS=$(pgrep -f "^Xvfb ($pattern) " | tr '\n' ' ')
+  OVEL_SCREEN_PIDS=$(_wine_xvfb_pids "${displays[@]}")
   return $rc
 }
 
@@ -384,9 +390,9 @@ wine_stop() {
     # The X servers of the prefix's displays, also when the shell that
     # started them (and knew their process ids) is gone.
     if [ "${OVEL_OWN_XVFB:-1}" = 1 ]; then
-      for d in $(cat "$prefix/.ovel-display" "$prefix/.ovel-shell-display" 2>/dev/null); do
-        pkill -f "^Xvfb $d " 2>/dev/null || true
-      done
+      # shellcheck disable=SC2046
+      kill $(_wine_xvfb_pids $(cat "$prefix/.ovel-display" "$prefix/.ovel-shell-display" 2>/dev/null)) \
+        2>/dev/null || true
     fi
     rm -f "$prefix/.ovel-display" "$prefix/.ovel-shell-display"
   done
