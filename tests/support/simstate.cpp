@@ -1,5 +1,7 @@
 #include "testsupport/simstate.h"
 
+#include "testsupport/window.h"
+
 #include <windows.h>
 
 namespace testsupport {
@@ -19,6 +21,12 @@ ScopedSimInstance::ScopedSimInstance(const std::wstring& tag) {
 ScopedSimInstance::~ScopedSimInstance() {
     simnb::Clear();
     ::SetEnvironmentVariableW(L"SIMNB_INSTANCE", had_previous_ ? previous_.c_str() : nullptr);
+}
+
+std::vector<std::wstring> WaitForRecorded(const std::wstring& value, size_t count, DWORD timeout_ms) {
+    std::vector<std::wstring> lines;
+    PumpUntil([&] { return (lines = simnb::GetLines(L"Recorder", value)).size() >= count; }, timeout_ms);
+    return lines;
 }
 
 }  // namespace testsupport

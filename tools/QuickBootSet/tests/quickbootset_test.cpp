@@ -215,7 +215,7 @@ TEST_F(QuickBootSetTest, SwitchingOnSetsBiosAnimationRunsTheOptimiserAndTellsThe
         << "System32's own tool, by its full path";
     EXPECT_EQ(Setting(L"FastWinAni"), 1u);
     // The optimiser beside the program, in the program's current folder.
-    EXPECT_THAT(Recorded(L"qvdspeedboot.exe"), ElementsAre(L"/simpleOptimize"));
+    EXPECT_THAT(testsupport::WaitForRecorded(L"qvdspeedboot.exe"), ElementsAre(L"/simpleOptimize"));
     const std::vector<std::wstring> folder = Recorded(L"qvdspeedboot.exe.Folder");
     ASSERT_EQ(folder.size(), 1u);
     EXPECT_EQ(_wcsicmp((folder[0] + L"\\").c_str(), TestFolder().c_str()), 0);
@@ -248,7 +248,7 @@ TEST_F(QuickBootSetTest, UnsupportedFastBiosStillSwitchesTheAnimationAndRunsTheO
     EXPECT_EQ(Setting(L"FastBiosMode"), 7u);
     EXPECT_THAT(Recorded(L"bcdedit.exe"), ElementsAre(L"/set bootux basic"));
     EXPECT_EQ(Setting(L"FastWinAni"), 1u);
-    EXPECT_THAT(Recorded(L"qvdspeedboot.exe"), ElementsAre(L"/simpleOptimize"));
+    EXPECT_THAT(testsupport::WaitForRecorded(L"qvdspeedboot.exe"), ElementsAre(L"/simpleOptimize"));
 }
 
 TEST_F(QuickBootSetTest, TheAnimationIsRecordedOnlyWhenBcdeditEndedInTimeWithSuccess) {
@@ -363,7 +363,7 @@ TEST_F(QuickBootSetTest, AdvancedStartsTheMainProgramByStateAndCloses) {
         ClickButton(kAdvancedId);
         ASSERT_TRUE(Ends());
         EXPECT_EQ(program.ExitCode(), 0u);
-        std::vector<std::wstring> args = Recorded(L"ovelsettings.exe");
+        std::vector<std::wstring> args = testsupport::WaitForRecorded(L"ovelsettings.exe");
         for (std::wstring& a : args) a.erase(a.find_last_not_of(L' ') + 1);
         EXPECT_EQ(args, c.args) << testing::PrintToString(Recorded(L"ovelsettings.exe.Line"));
         // Started beside this program, in the parent of its current folder.

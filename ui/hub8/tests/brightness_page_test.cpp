@@ -59,7 +59,11 @@ protected:
     static void SetLevel(int level) {
         FakeCmdDefine(L"CmdLCDBrightness::GetBrightnessLevel", {FakeResult::Value(level)});
     }
-    void Open(bool rightToLeft = false) {
+    // The page's one-second refresh timer reads the fake's fixed level back:
+    // it is stopped as soon as the page starts it, so that on a slow machine
+    // a tick cannot add a read or move the thumb between a step and its
+    // checks, unless the test is about the timer.
+    void Open(bool rightToLeft = false, bool refreshing = false) {
         kit8::SetRightToLeftLayout(rightToLeft ? 1 : 0);
         host_ = std::make_unique<CWnd>();
         ASSERT_TRUE(host_->CreateEx(0, AfxRegisterWndClass(0), L"Hub8BrightnessHost", WS_POPUP | WS_VISIBLE,
@@ -69,6 +73,7 @@ protected:
         page_->MoveWindow(0, 0, 520, 400);
         page_->ShowWindow(SW_SHOW);
         page_->OnActivate(true);
+        if (!refreshing) ::KillTimer(page_->GetSafeHwnd(), Page::kRefreshTimer);
         Pump();
         page_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
@@ -117,7 +122,7 @@ TEST_F(Hub8BrightnessPage, ShowingReadsTheStateAndPushesNoSetter) {
 // While shown the level is read every second and the thumb follows;
 // hidden, nothing is read.
 TEST_F(Hub8BrightnessPage, TheTimerFollowsTheLevelWhileShown) {
-    Open();
+    Open(false, true);
     ASSERT_EQ(Slider()->m_nPos, 4);
     SetLevel(2);
     size_t mark = Mark();

@@ -3,7 +3,10 @@
 
 #include <simnb/state.h>
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,5 +26,11 @@ private:
     std::wstring previous_;
     bool had_previous_ = false;
 };
+
+// The lines a recorder copy (a stand-in of a tool the suite starts) wrote
+// under `value` of the component "Recorder", once there are at least
+// `count`: a started program records after its start returns. What is there
+// after timeout_ms otherwise. Pumps the calling thread's messages meanwhile.
+std::vector<std::wstring> WaitForRecorded(const std::wstring& value, size_t count = 1, DWORD timeout_ms = 30000);
 
 }  // namespace testsupport
