@@ -47,6 +47,24 @@ void FakeCmdSetDelay(const std::wstring& command, DWORD ms) {
     simnb::SetDword(fakecmd::kComponent, L"Delay:" + command, ms);
 }
 
+FakeCmdHold::FakeCmdHold(const std::wstring& command) : command_(command) {
+    static LONG counter = 0;
+    const std::wstring name = L"ovel-fakecmd-hold-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(::InterlockedIncrement(&counter));
+    release_ = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    simnb::SetString(fakecmd::kComponent, L"Hold:" + command_, name);
+}
+
+FakeCmdHold::~FakeCmdHold() {
+    Release();
+    simnb::DeleteValue(fakecmd::kComponent, L"Hold:" + command_);
+    if (release_) ::CloseHandle(release_);
+}
+
+void FakeCmdHold::Release() {
+    if (release_) ::SetEvent(release_);
+}
+
 std::vector<FakePush> FakeCmdPushes() {
     std::vector<FakePush> pushes;
     for (const std::wstring& line : simnb::GetLines(fakecmd::kComponent, fakecmd::kPushes)) {

@@ -160,19 +160,26 @@ TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
 
 TEST_F(WindowModuleTest, AWorkerThreadHandsItsResultToTheWindowThread) {
     FakeCmdDefine(L"CmdTest::Slow", {FakeResult::Value(42)});
-    FakeCmdSetDelay(L"CmdTest::Slow", 1500);
+    // The command runs until the busy window has been looked at.
+    FakeCmdHold running(L"CmdTest::Slow");
     Start();
     ClickButton(Item(IDC_WORK));
     ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"Working on it\x2026"));
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_WORK)));
-    ::Sleep(300);  // the busy sign turns meanwhile
-    EXPECT_FALSE(SaveScreenshot(window_, L"test_window_busy").empty());
-    const ClientPixels busy = CaptureClient(window_);
     const RECT work = ItemRect(IDC_WORK);
     const RECT sign = {work.right + 10, (work.top + work.bottom) / 2 - 12, work.right + 34, (work.top + work.bottom) / 2 + 12};
-    EXPECT_GT(busy.Count(sign, [](COLORREF c) { return Near(c, RGB(0x2B, 0x7C, 0xD3), 60); }), 4) << "no busy sign";  // the turning sign covers fewer pixels in some frames
+    const auto signPixels = [&](const ClientPixels& shot) {
+        return shot.Count(sign, [](COLORREF c) { return Near(c, RGB(0x2B, 0x7C, 0xD3), 60); });
+    };
     const POINT p = LeftInside(work);
+    // Once the busy sign turns (it covers fewer pixels in some frames).
+    const ClientPixels busy = CaptureClientWhen(window_, [&](const ClientPixels& shot) {
+        return signPixels(shot) > 4 && !Near(shot.At(p.x, p.y), RGB(0x5B, 0x6B, 0x7F), 8);
+    });
+    EXPECT_FALSE(SaveScreenshot(window_, L"test_window_busy").empty());
+    EXPECT_GT(signPixels(busy), 4) << "no busy sign";
     EXPECT_FALSE(Near(busy.At(p.x, p.y), RGB(0x5B, 0x6B, 0x7F), 8)) << "the disabled art";
+    running.Release();
     ASSERT_TRUE(WaitForText(Item(IDC_RESULT), L"Task finished with 42."));
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_WORK)));
     std::vector<FakePush> pushes = FakeCmdPushes();

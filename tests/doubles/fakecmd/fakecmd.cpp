@@ -188,6 +188,13 @@ int OVELCMD_PushCommand(OVELCMD_HANDLE command, int) noexcept {
     }
     for (OVELCMD_CALLBACK cb : std::vector<OVELCMD_CALLBACK>(g_enter)) cb(command);
     if (DWORD delay = simnb::GetDword(fakecmd::kComponent, L"Delay:" + name, 0)) ::Sleep(delay);
+    const std::wstring hold = simnb::GetString(fakecmd::kComponent, L"Hold:" + name, L"");
+    if (!hold.empty()) {
+        if (HANDLE release = ::OpenEventW(SYNCHRONIZE, FALSE, hold.c_str())) {
+            ::WaitForSingleObject(release, 120000);
+            ::CloseHandle(release);
+        }
+    }
     std::vector<Value> results = ScriptedResults(simnb::GetString(fakecmd::kComponent, L"Cmd:" + name, L""));
     {
         std::lock_guard<std::mutex> guard(g_lock);

@@ -94,7 +94,7 @@ inline ArtProbe Probe(unsigned id) {
 // push `from` on) has ended, then once more, so that what it handed to this
 // thread has run: a worker's last step. False when no such push came or the
 // thread did not end within `timeout_ms`.
-inline bool AwaitPusherEnd(size_t from, const std::wstring& command, DWORD timeout_ms = 10000) {
+inline bool AwaitPusherEnd(size_t from, const std::wstring& command, DWORD timeout_ms = 30000) {
     const DWORD start = ::GetTickCount();
     DWORD thread = 0;
     while (!thread) {

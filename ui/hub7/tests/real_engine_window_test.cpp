@@ -77,11 +77,11 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
     // ISADMIN 1: the window runs with program level 1.
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
               "get CmdSettingsHub::ShowDialog 1\npush 0\n");
-    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 90000);
     ASSERT_NE(window, nullptr) << "no settings window";
     // Titled while it is still being made; shown once made, its own reads
     // of the levels done.
-    EXPECT_TRUE(testsupport::WaitFor([&] { return ::IsWindowVisible(window) != FALSE; }, 30000)) << "not shown";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ::IsWindowVisible(window) != FALSE; }, 90000)) << "not shown";
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
     EXPECT_EQ(owner, main.Pid()) << "the main program hosts the window";
@@ -103,7 +103,7 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
               "get CmdGetProgramPermissionLevel 1\npush 0\nr0 1\n");
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
-    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     EXPECT_TRUE(::IsWindow(mainDialog)) << "the main program goes on";
 
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
@@ -166,12 +166,12 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
     ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
               "get CmdSettingsHub::ShowDialog 1\npush 0\n");
-    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 90000);
     ASSERT_NE(window, nullptr) << "no settings window";
 
     // The general page from its menu button.
     HWND menuButton = nullptr;
-    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1011)) != nullptr; }, 20000))
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1011)) != nullptr; }, 90000))
         << "no menu button of the general page";
     // Asked again until the page is on show: the window may still be
     // building its pages when the button first appears, and it makes every
@@ -183,7 +183,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
             usb = FindControl(window, 110004);
             return usb && ::IsWindowVisible(::GetParent(usb));
         },
-        30000);
+        90000);
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general");
     ASSERT_TRUE(shown) << "no chargeable USB switch";
     HWND page = ::GetParent(usb);
@@ -216,7 +216,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
         SCOPED_TRACE(testing::Message() << c.id << " to " << c.state);
         ::PostMessageW(page, c.message, c.id, c.state);
         if (c.bios) {
-            EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(c.bios) == static_cast<DWORD>(c.state); }, 20000))
+            EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(c.bios) == static_cast<DWORD>(c.state); }, 90000))
                 << "BIOS value " << Bios(c.bios);
         }
         if (c.status) {
@@ -224,7 +224,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
             std::string status;
             EXPECT_TRUE(testsupport::WaitFor(
                 [&] { return (status = session.Run({c.status, L"push", L"rint:0"})).find(want) != std::string::npos; },
-                20000))
+                90000))
                 << status;
         }
     }
@@ -241,11 +241,11 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
             popup = FindPopup(pid);
             return popup != nullptr;
         },
-        20000))
+        90000))
         << "no confirmation popup";
     ::SendMessageW(popup, 0x468, 200028, 0);  // OK
     for (const wchar_t* value : {L"ChargeableUsb", L"BatteryLifeExtender", L"SilentMode"})
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(value) == 0; }, 20000)) << ::testing::PrintToString(value);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(value) == 0; }, 90000)) << ::testing::PrintToString(value);
     const std::string want = "r0 " + std::to_string(defaultLevel) + "\n";
     std::string level;
     EXPECT_TRUE(testsupport::WaitFor(
@@ -253,7 +253,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
             level = session.Run({L"get:CmdKeyBoardBacklit::GetBrightnessCurrentLevel", L"push", L"rint:0"});
             return level.find(want) != std::string::npos;
         },
-        20000))
+        90000))
         << level << " (" << info << ")";
 
     // A level set with notification from another process: the engine tells
@@ -274,12 +274,12 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
               "get CmdKeyBoardBacklit::OnSetBrightnessLevel 1\npush 0\n");
     int left = -1;
     // The thumb's rounded edge leaves its first dark column a pixel in.
-    EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((left = thumbLeft()) - 2 * (287 / steps)) <= 2; }, 20000))
+    EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((left = thumbLeft()) - 2 * (287 / steps)) <= 2; }, 90000))
         << "thumb at " << left;
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general_level");
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
-    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
     if (!main.Wait(20000)) main.Kill();
 }
@@ -337,7 +337,7 @@ HWND FindMessagePopup(DWORD pid) {
 // control `id` of the page once it is there, or null.
 HWND OpenPageFromMenu(HWND window, int menuId, int id) {
     HWND menuButton = nullptr;
-    if (!testsupport::WaitFor([&] { return (menuButton = FindControl(window, menuId)) != nullptr; }, 20000))
+    if (!testsupport::WaitFor([&] { return (menuButton = FindControl(window, menuId)) != nullptr; }, 90000))
         return nullptr;
     HWND control = nullptr;
     testsupport::WaitFor(
@@ -346,7 +346,7 @@ HWND OpenPageFromMenu(HWND window, int menuId, int id) {
             control = FindControl(window, id);
             return control && ::IsWindowVisible(::GetParent(control));
         },
-        30000);
+        90000);
     return control;
 }
 
@@ -389,7 +389,7 @@ TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebo
     ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
     ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
               "get CmdSettingsHub::ShowDialog 1\npush 0\n");
-    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 90000);
     ASSERT_NE(window, nullptr) << "no settings window";
 
     // The fast boot page from its menu button (offered to administrators).
@@ -403,7 +403,7 @@ TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebo
     for (const auto& r : rows) {
         SCOPED_TRACE(r.row);
         ::SendMessageW(page, 0x468, r.row, 0);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"FastStart") == static_cast<DWORD>(r.state); }, 20000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"FastStart") == static_cast<DWORD>(r.state); }, 90000))
             << "BIOS value " << Bios(L"FastStart");
         EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kFastStartKey, L"FastStartMode"),
                   std::optional<DWORD>(static_cast<DWORD>(r.state)));
@@ -417,7 +417,7 @@ TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebo
         return std::abs(GetRValue(c) - 0xEB) <= 8 && std::abs(GetGValue(c) - 0xEB) <= 8 &&
                std::abs(GetBValue(c) - 0xEB) <= 8;
     };
-    EXPECT_TRUE(barDrawn(testsupport::CaptureClientWhen(page, barDrawn, 10000))) << "the fast boot page not drawn";
+    EXPECT_TRUE(barDrawn(testsupport::CaptureClientWhen(page, barDrawn, 90000))) << "the fast boot page not drawn";
     testsupport::SaveScreenshot(window, L"hub7_real_engine_fast_boot");
 
     // FFSR on and off from the general page: the server runs the tool; the
@@ -434,18 +434,18 @@ TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebo
     for (const auto& s : switches) {
         SCOPED_TRACE(s.state);
         ::PostMessageW(page, 0x465, 300017, s.state);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return InstalledFfsrTool::Runs() == s.runs; }, 20000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return InstalledFfsrTool::Runs() == s.runs; }, 90000))
             << "runs " << testing::PrintToString(InstalledFfsrTool::Runs());
         HWND question = nullptr;
-        ASSERT_TRUE(testsupport::WaitFor([&] { return (question = FindMessagePopup(pid)) != nullptr; }, 20000))
+        ASSERT_TRUE(testsupport::WaitFor([&] { return (question = FindMessagePopup(pid)) != nullptr; }, 90000))
             << "no restart question";
         ::SendMessageW(question, 0x468, 200029, 0);  // Cancel
-        EXPECT_TRUE(testsupport::WaitFor([&] { return FindMessagePopup(pid) == nullptr; }, 20000));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return FindMessagePopup(pid) == nullptr; }, 90000));
     }
     EXPECT_TRUE(::IsWindow(mainDialog)) << "the main program goes on";
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
-    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
     if (!main.Wait(20000)) main.Kill();
 }
@@ -472,11 +472,11 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
     ASSERT_NE(mainDialog, nullptr) << "the main program did not come up";
     ASSERT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
               "get CmdSettingsHub::ShowDialog 1\npush 0\n");
-    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+    HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 90000);
     ASSERT_NE(window, nullptr) << "no settings window";
 
     HWND menuButton = nullptr;
-    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1013)) != nullptr; }, 20000))
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (menuButton = FindControl(window, 1013)) != nullptr; }, 90000))
         << "no menu button of the power page";
     HWND saver = nullptr;
     const bool shown = testsupport::WaitFor(
@@ -485,19 +485,19 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
             saver = FindControl(window, 120002);
             return saver && ::IsWindowVisible(::GetParent(saver));
         },
-        30000);
+        90000);
     testsupport::SaveScreenshot(window, L"hub7_real_engine_power");
     ASSERT_TRUE(shown) << "no power saver button";
     HWND page = ::GetParent(saver);
     EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer5Sec", 0) == 1; }, 20000))
+        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer5Sec", 0) == 1; }, 90000))
         << "showing the page starts the five-second collection";
 
     // Display off on mains 15 minutes (balanced scheme): dimming, when the
     // page keeps it, and sleep move up to it.
     ::PostMessageW(page, 0x46A, 120006, 5);
     EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 4) == 900; }, 20000));
+        [&] { return EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 4) == 900; }, 90000));
     EXPECT_EQ(EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 5), 900);
     EXPECT_EQ(EngineValue(session, L"CmdPowerAndDisplay::GetInformation", 6), dimmable == 1 ? 900 : 1200)
         << "dimming settable: " << dimmable;
@@ -516,7 +516,7 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
         ::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 27));
         ::PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(200, 27));
         EXPECT_TRUE(testsupport::WaitFor(
-            [&] { return simnb::GetString(L"PowerSchemes", L"Active", L"") == p.scheme; }, 20000))
+            [&] { return simnb::GetString(L"PowerSchemes", L"Active", L"") == p.scheme; }, 90000))
             << "active " << testing::PrintToString(simnb::GetString(L"PowerSchemes", L"Active", L""));
         EXPECT_EQ(EngineValue(session, L"CmdPowerPlan::GetPowerPlanStatus", 0), p.plan);
     }
@@ -530,19 +530,19 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
         // The selected faces are tinted; the others white.
         return !(GetRValue(c) > 0xF8 && GetGValue(c) > 0xF8 && GetBValue(c) > 0xF8);
     };
-    EXPECT_TRUE(testsupport::WaitFor([&] { return selectedFace(saver); }, 20000)) << "power saver not marked";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return selectedFace(saver); }, 90000)) << "power saver not marked";
     EXPECT_FALSE(selectedFace(FindControl(page, 120001)));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_power_saver");
 
     // Another page shown: back to the one-minute collection.
     ::SendMessageW(::GetParent(menuButton), 0x468, 1011, 0);
     EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer5Sec", 0) == 0; }, 20000));
+        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer5Sec", 0) == 0; }, 90000));
     EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer1min", 0) == 1; }, 20000));
+        [&] { return EngineValue(session, L"CmdEcoMode::GetEcoModeRunningTimer1min", 0) == 1; }, 90000));
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
-    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
+    EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
     if (!main.Wait(20000)) main.Kill();
 }

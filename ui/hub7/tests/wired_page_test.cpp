@@ -508,13 +508,13 @@ TEST_F(WiredPage, ConnectAppliesTheSelectedProfile) {
 TEST_F(WiredPage, WorkerResultIsDroppedOnceThePageIsGone) {
     Adapter a;
     Open(a);
-    FakeCmdSetDelay(L"CmdWiredNetwork::OnDHCP", 300);
+    FakeCmdHold applying(L"CmdWiredNetwork::OnDHCP");
     ::SendMessageW(page_->m_hWnd, WM_COMMAND, MAKEWPARAM(P::kDhcpRadio, BN_CLICKED), 0);
     CloseTestMainWindow();
     page_ = nullptr;
+    applying.Release();
     // The worker's end: its hand-off has been made (and dropped) by then.
     EXPECT_TRUE(pagetest::AwaitPusherEnd(mark_, L"CmdWiredNetwork::OnDHCP"));
-    FakeCmdSetDelay(L"CmdWiredNetwork::OnDHCP", 0);
     SUCCEED() << "no report reached a destroyed page";
 }
 

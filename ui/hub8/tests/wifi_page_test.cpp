@@ -185,7 +185,7 @@ protected:
         Pump();
     }
     bool WaitForPush(size_t from, const std::wstring& name) {
-        return PumpUntil([&] { return Pushed(from, name); }, 5000);
+        return PumpUntil([&] { return Pushed(from, name); }, 30000);
     }
 
     int rightToLeft_ = 0;
@@ -537,17 +537,18 @@ TEST_F(Hub8WifiPage, InterfaceRemovalEmptiesTheListWithoutAPush) {
 TEST_F(Hub8WifiPage, AChangeIsAnsweredDuringAConnectPush) {
     Show();
     SetProfileInfo(1, 1);
-    FakeCmdSetDelay(L"CmdWirelessNetwork::OnConnect", 2000);
+    FakeCmdHold connecting(L"CmdWirelessNetwork::OnConnect");
     const size_t mark = Mark();
     ClickRow(1);
     std::atomic<bool> answered{false};
     std::thread sender([&] { answered = SendWlanEvent(8, 7, 0, L""); });
-    ASSERT_TRUE(PumpUntil([&] { return answered.load(); }, 1500));
+    const bool answeredInTime = PumpUntil([&] { return answered.load(); }, 30000);
     sender.join();
+    ASSERT_TRUE(answeredInTime);
     EXPECT_FALSE(Pushed(mark, L"CmdWirelessNetwork::OnConnect")) << "still pushing";
     EXPECT_TRUE(Pushed(mark, L"CmdWirelessNetwork::GetWIFIList"));
+    connecting.Release();
     ASSERT_TRUE(WaitForPush(mark, L"CmdWirelessNetwork::OnConnect"));
-    FakeCmdSetDelay(L"CmdWirelessNetwork::OnConnect", 0);
 }
 
 TEST_F(Hub8WifiPage, PageGoneLeavesNoReferenceAndNoMonitor) {

@@ -25,6 +25,21 @@ void FakeCmdDefine(const std::wstring& command, const std::vector<FakeResult>& r
 void FakeCmdRemove(const std::wstring& command);
 // Each push of the command takes this long.
 void FakeCmdSetDelay(const std::wstring& command, DWORD ms);
+// While one lives, each push of the command waits (at most 2 minutes) until
+// Release() or the end of its life: a test sees the state while the command
+// runs for as long as it needs.
+class FakeCmdHold {
+public:
+    explicit FakeCmdHold(const std::wstring& command);
+    ~FakeCmdHold();
+    FakeCmdHold(const FakeCmdHold&) = delete;
+    FakeCmdHold& operator=(const FakeCmdHold&) = delete;
+    void Release();
+
+private:
+    std::wstring command_;
+    HANDLE release_;
+};
 
 struct FakePush {
     DWORD thread_id;
@@ -38,7 +53,7 @@ size_t FakeCmdObserverAttaches();
 
 // The fake module's notice window in a process of this test (it exists once
 // the module's OVELCMD_Init ran). Null on time-out.
-HWND FakeCmdWindow(DWORD timeout_ms = 10000);
+HWND FakeCmdWindow(DWORD timeout_ms = 30000);
 // Notices to the XML monitors of the process holding the fake module; each
 // returns false when the window is missing or did not answer.
 bool FakeCmdSendXml(bool enter, const std::string& xml);

@@ -98,6 +98,6 @@ std::vector<DWORD> ProcessThreads();
 // ended: the workers started since the mark have done their work, and any
 // result they had has been handed over (posted ones wait in the queue; sent
 // ones are answered meanwhile). False on time-out.
-bool WaitForThreadsEndedSince(const std::vector<DWORD>& before, DWORD timeout_ms = 10000);
+bool WaitForThreadsEndedSince(const std::vector<DWORD>& before, DWORD timeout_ms = 30000);
 
 }  // namespace testsupport

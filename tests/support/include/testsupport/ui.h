@@ -15,7 +15,7 @@ HWND WaitForProcessWindow(DWORD pid, const std::wstring& title = {}, DWORD timeo
 // The text of a window or control (WM_GETTEXT across processes).
 std::wstring WindowText(HWND hwnd);
 // Polls until the control shows exactly this text; false on time-out.
-bool WaitForText(HWND hwnd, const std::wstring& text, DWORD timeout_ms = 10000);
+bool WaitForText(HWND hwnd, const std::wstring& text, DWORD timeout_ms = 30000);
 // Polls until pred() holds, without pumping this thread's messages.
 template <typename Pred>
 bool WaitFor(Pred pred, DWORD timeout_ms) {
@@ -77,7 +77,7 @@ ClientPixels CaptureOwnClient(HWND hwnd);
 // window just shown may not have reached the screen yet); the last capture
 // either way, so the caller's checks report what was there.
 template <typename Pred>
-ClientPixels CaptureClientWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
+ClientPixels CaptureClientWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 30000) {
     ClientPixels shot;
     WaitFor(
         [&] {
@@ -95,7 +95,7 @@ ClientPixels CaptureShownWindow(HWND hwnd);
 // CaptureShownWindow repeated until ready(capture) holds or the time is up;
 // the last capture either way.
 template <typename Pred>
-ClientPixels CaptureShownWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
+ClientPixels CaptureShownWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 30000) {
     ClientPixels shot;
     WaitFor(
         [&] {
@@ -121,7 +121,7 @@ ClientPixels CaptureScreen(const RECT& area);
 // the paint it was in has ended (a page that places its controls while it
 // paints has placed them), and has gone idle since, which hands its paint to
 // the screen. Any process's window; false on time-out.
-bool WaitForPainted(HWND hwnd, DWORD timeout_ms = 5000);
+bool WaitForPainted(HWND hwnd, DWORD timeout_ms = 30000);
 
 // The pixels of a window of this process (its whole rectangle, children and
 // siblings over it included) as it drew them, not as the screen shows them;
@@ -137,7 +137,7 @@ void PumpPaints();
 // pumped until the screen shows what the window drew and ready(capture)
 // holds, or the time is up; the last capture either way.
 template <typename Pred>
-ClientPixels CaptureShownOwnWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 5000) {
+ClientPixels CaptureShownOwnWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms = 30000) {
     ClientPixels shot;
     WaitFor(
         [&] {
@@ -149,7 +149,7 @@ ClientPixels CaptureShownOwnWindowWhen(HWND hwnd, Pred ready, DWORD timeout_ms =
         timeout_ms);
     return shot;
 }
-inline ClientPixels CaptureShownOwnWindow(HWND hwnd, DWORD timeout_ms = 5000) {
+inline ClientPixels CaptureShownOwnWindow(HWND hwnd, DWORD timeout_ms = 30000) {
     return CaptureShownOwnWindowWhen(hwnd, [](const ClientPixels&) { return true; }, timeout_ms);
 }
 

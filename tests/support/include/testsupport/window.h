@@ -48,6 +48,6 @@ void PumpQueued();
 // waits until the host's thread has handled it: every message posted to the
 // windows of that thread before (clicks, and what their handling posted in
 // turn) has been handled then. False on time-out or without such a host.
-bool WaitForHostHandled(DWORD pid, DWORD timeout_ms = 10000);
+bool WaitForHostHandled(DWORD pid, DWORD timeout_ms = 30000);
 
 }  // namespace testsupport

@@ -7,6 +7,8 @@
 //                               by tabs, each "v:<number>" or "s:<text>",
 //                               are set when it is pushed (read at push time)
 //   "Delay:<command name>" dword a push of the command takes this many ms
+//   "Hold:<command name>"  text  a push waits (at most 2 minutes) until the
+//                               named event is set
 //   "Pushes"              lines one per push, tab-separated:
 //                               <thread id> <command name> <param 0> ...,
 //                               each parameter "v:<number>" or "s:<text>"
