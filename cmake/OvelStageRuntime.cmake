@@ -1,14 +1,24 @@
 # Copies the runtime DLLs (DLLS, separated by "|") into every folder of the
 # build (BUILD_DIR) that holds a program or DLL, less CMakeFiles and the Wine
-# prefixes in wine/:
+# prefixes in wine/ (whose drives lead out of the build):
 #   cmake -DBUILD_DIR=<dir> -DDLLS=<dll>|<dll> -P OvelStageRuntime.cmake
+cmake_minimum_required(VERSION 3.20)  # links are not followed
 string(REPLACE "|" ";" dlls "${DLLS}")
-file(GLOB_RECURSE modules LIST_DIRECTORIES false
-  "${BUILD_DIR}/*.[eE][xX][eE]" "${BUILD_DIR}/*.[dD][lL][lL]")
+set(patterns "*.[eE][xX][eE]" "*.[dD][lL][lL]")
+list(TRANSFORM patterns PREPEND "${BUILD_DIR}/" OUTPUT_VARIABLE top_patterns)
+file(GLOB modules LIST_DIRECTORIES false ${top_patterns})
+file(GLOB entries LIST_DIRECTORIES true "${BUILD_DIR}/*")
+foreach(entry IN LISTS entries)
+  get_filename_component(name "${entry}" NAME)
+  if(IS_DIRECTORY "${entry}" AND NOT IS_SYMLINK "${entry}" AND NOT name MATCHES "^(CMakeFiles|wine)$")
+    list(TRANSFORM patterns PREPEND "${entry}/" OUTPUT_VARIABLE sub_patterns)
+    file(GLOB_RECURSE more LIST_DIRECTORIES false ${sub_patterns})
+    list(APPEND modules ${more})
+  endif()
+endforeach()
 set(folders)
 foreach(module IN LISTS modules)
-  file(RELATIVE_PATH rel "${BUILD_DIR}" "${module}")
-  if(rel MATCHES "(^|/)CMakeFiles/" OR rel MATCHES "^wine/")
+  if(module MATCHES "/CMakeFiles/")
     continue()
   endif()
   # Pictures are staged under DLL names too.

@@ -10,11 +10,12 @@
 # (-shared-libgcc); cmake/OvelRuntime.cmake stages it beside the programs.
 #
 # libstdc++ and winpthread stay static. Without -static the driver's own
-# -lpthread takes the DLL, so both are linked statically after the link
+# -lpthread would take the DLL, so both are linked statically after the link
 # libraries, libstdc++ first: its thread calls resolve to the static
 # winpthread before the driver's libraries come.
-
-# Read once per language, after that language's rules are set.
+#
+# CMake reads this file once per language, after that language's rules are
+# set; a rule already extended is left as it is.
 set(_ovel_runtime "-shared-libgcc -static-libstdc++ -Wl,-Bstatic -lstdc++ -lpthread -Wl,-Bdynamic")
 foreach(_lang C CXX)
   foreach(_rule LINK_EXECUTABLE CREATE_SHARED_LIBRARY CREATE_SHARED_MODULE)

@@ -35,11 +35,13 @@ for dir in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib64/wine/x86_64-
 done
 [ ${#windows[@]} -gt 100 ] || { echo "check-imports: Wine's DLL folder not found: cannot tell Windows' DLLs" >&2; exit 1; }
 
-# Lower-case names of the files in a folder, one per line (cached).
-declare -A listing=()
-files_in() {
-  [ -n "${listing[$1]+set}" ] || listing[$1]=$(ls "$1" | tr '[:upper:]' '[:lower:]')
-  printf '%s\n' "${listing[$1]}"
+# Lower-case paths of the files in the folders seen so far: "<folder>/<name>".
+declare -A beside=() listed=()
+list_folder() {
+  [ -z "${listed[$1]+set}" ] || return 0
+  listed[$1]=1
+  local name
+  while IFS= read -r name; do beside[$1/${name,,}]=1; done < <(ls "$1")
 }
 
 # "format <name>", then "dll <name>" for each imported DLL and
@@ -67,10 +69,11 @@ while IFS= read -r -d '' module; do
     grep -qx "fn $unwinder __register_frame_info" <<<"$table" ||
       fault "$rel: unwinds with a copy of its own (no __register_frame_info from $unwinder)"
   fi
+  list_folder "$dir"
   while read -r dll; do
     [ -n "${windows[$dll]+set}" ] && continue
     [[ "$dll" == api-ms-win-* || "$dll" == ext-ms-win-* ]] && continue
-    files_in "$dir" | grep -qxF "$dll" || fault "$rel imports $dll, which is neither beside it nor a Windows DLL"
+    [ -n "${beside[$dir/$dll]+set}" ] || fault "$rel imports $dll, which is neither beside it nor a Windows DLL"
   done < <(awk '$1 == "dll" { print $2 }' <<<"$table")
 done < <(find "$build" \( -name CMakeFiles -o -path "$build/wine" \) -prune -o \
               -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
