@@ -33,6 +33,8 @@ for dir in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib64/wine/x86_64-
   [ -d "$dir" ] || continue
   while IFS= read -r name; do windows[${name,,}]=1; done < <(ls "$dir")
 done
+# Debian puts its MinGW build of zlib there for Wine's own use; Windows has none.
+unset 'windows[zlib1.dll]'
 [ ${#windows[@]} -gt 100 ] || { echo "check-imports: Wine's DLL folder not found: cannot tell Windows' DLLs" >&2; exit 1; }
 
 # Lower-case paths of the files in the folders seen so far: "<folder>/<name>".
