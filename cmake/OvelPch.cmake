@@ -20,11 +20,13 @@ set(OVEL_PCH_HEADERS
 # Targets not to give the header: the third-party code, compiled as it comes.
 set(_ovel_pch_foreign tinyxml hidapi gtest gtest_main gmock gmock_main)
 
-function(_ovel_pch_targets out dir)
+# Every target defined in a folder and the folders below it (here and in
+# cmake/OvelRuntime.cmake).
+function(ovel_targets_in out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
-    _ovel_pch_targets(more ${sub})
+    ovel_targets_in(more ${sub})
     list(APPEND targets ${more})
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
@@ -36,7 +38,7 @@ function(ovel_precompile_headers)
   endif()
   add_library(ovel_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/ovel_pch.cpp)
   target_precompile_headers(ovel_pch PRIVATE ${OVEL_PCH_HEADERS})
-  _ovel_pch_targets(targets ${CMAKE_SOURCE_DIR})
+  ovel_targets_in(targets ${CMAKE_SOURCE_DIR})
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(t STREQUAL "ovel_pch" OR t IN_LIST _ovel_pch_foreign

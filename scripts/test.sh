@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds x86_64 and i686, and runs the tests under Wine
-# (x86_64 only: this kernel cannot execute 32-bit code). Extra arguments go to
+# (x86_64 only: the machine's Wine runs 64-bit programs; the i686 build ends
+# with the check of its import tables, scripts/check-imports.sh, and
+# scripts/smoke-i686.sh runs its engine by hand). Extra arguments go to
 # ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and
 # OVEL_TARGETS as for scripts/build.sh; OVEL_ARCHS: the builds to make
 # (default: x86_64 i686; the tests need x86_64; the i686 build runs while
