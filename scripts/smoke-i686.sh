@@ -5,7 +5,8 @@
 # and is caught in the engine, and checks that the engine still answers.
 #   scripts/smoke-i686.sh
 # Builds the i686 build first (OVEL_BUILD_ROOT and OVEL_JOBS as for
-# scripts/build.sh). Needs a kernel that runs 32-bit code.
+# scripts/build.sh). Needs a kernel that runs 32-bit code: without one it
+# exits 77 (skipped).
 #
 # The machine's Wine runs 64-bit programs only. Debian's Wine for 32-bit
 # programs (wine32:i386 and the 32-bit libraries it loads) is fetched once
@@ -97,7 +98,12 @@ _prefix_up() {
 . "$root/scripts/wine-env.sh"
 _fetch_wine32
 _launchers
-"$cache/wine" --version >/dev/null 2>&1 || _fail "32-bit Wine does not start (can this kernel run 32-bit code?)"
+# A kernel without 32-bit support cannot run the check at all: exit 77
+# (skipped), which scripts/test.sh reports without failing the run.
+if ! "$cache/wine" --version >/dev/null 2>&1; then
+  echo "smoke-i686: skipped: 32-bit Wine does not start (this kernel may not run 32-bit code)" >&2
+  exit 77
+fi
 "$root/scripts/build.sh" i686 >/dev/null || _fail "the i686 build failed"
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds x86_64 and i686, and runs the tests under Wine
-# (x86_64 only: the machine's Wine runs 64-bit programs; the i686 build ends
-# with the check of its import tables, scripts/check-imports.sh, and
-# scripts/smoke-i686.sh runs its engine by hand). Extra arguments go to
-# ctest, e.g. scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and
-# OVEL_TARGETS as for scripts/build.sh; OVEL_ARCHS: the builds to make
-# (default: x86_64 i686; the tests need x86_64; the i686 build runs while
-# the Wine prefixes start). The tests mostly wait (for Wine, for windows, for
-# other processes), so more of them run at once than there are cores:
-# OVEL_SCREENS, screens of Windows 7 for the tests that hold one (default:
-# 3 per 2 cores, from 6 to 12); OVEL_SCREENS_WIN8, of Windows 8 (default:
-# about half as many: its tests take half the time); OVEL_TEST_JOBS, parallel
-# tests (default: 3 per core, and at least one per screen and 2 more).
+# Sets up the machine, builds x86_64 and i686, and runs the tests under Wine.
+# The tests run in x86_64: the machine's Wine runs 64-bit programs. The i686
+# build runs while the Wine prefixes start and ends with the check of its
+# import tables (scripts/check-imports.sh); then scripts/smoke-i686.sh runs
+# its engine in a 32-bit prefix (OVEL_I686_SMOKE=0 leaves that out; skipped
+# where the kernel runs no 32-bit code). Extra arguments go to ctest, e.g.
+# scripts/test.sh -R harness. OVEL_BUILD_ROOT, OVEL_JOBS and OVEL_TARGETS as
+# for scripts/build.sh; OVEL_ARCHS: the builds to make (default: x86_64
+# i686; the tests need x86_64). The tests mostly wait (for Wine, for
+# windows, for other processes), so more of them run at once than there are
+# cores: OVEL_SCREENS, screens of Windows 7 for the tests that hold one
+# (default: 3 per 2 cores, from 6 to 12); OVEL_SCREENS_WIN8, of Windows 8
+# (default: about half as many: its tests take half the time);
+# OVEL_TEST_JOBS, parallel tests (default: 3 per core, and at least one per
+# screen and 2 more).
 # Prints the wall and CPU time (user and system, of the phase's processes)
 # of each phase at its end.
 set -uo pipefail
@@ -115,6 +117,17 @@ if [ -n "$side_arch" ]; then
   phases+=("$(printf '%-16s %8s s wall %9s s CPU' "build $side_arch" "$side_wall" "$side_cpu") (beside the prefixes)")
   rm -f "$side_log" "$side_times" "$side_times.cpu"
   [ "$side_rc" = 0 ] || _fail "build $side_arch"
+  # The 32-bit engine in a 32-bit prefix: its exceptions cross its modules.
+  if [ "${OVEL_I686_SMOKE:-1}" = 1 ]; then
+    _phase_start
+    smoke_rc=0
+    "$root/scripts/smoke-i686.sh" || smoke_rc=$?
+    case $smoke_rc in
+      0) _phase_end "i686 smoke run" ;;
+      77) late+=("test: the i686 smoke run was skipped: this machine runs no 32-bit code") ;;
+      *) _fail "the i686 smoke run" ;;
+    esac
+  fi
 fi
 
 # CPU of the persistent Wine servers (not children of this shell).
