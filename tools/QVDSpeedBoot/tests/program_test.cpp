@@ -127,7 +127,7 @@ TEST_F(ProgramTest, LogonRunStartsTheParkedEntriesAndEnds) {
     // A busy machine holds the starts back until the two-minute deadline.
     machine.SetMarker(L"2");
     EXPECT_NE(RunSpeedBoot(L" /S", 150000), STILL_ACTIVE);
-    EXPECT_THAT(sbtest::Calls(), ElementsAre(L"b.exe"));
+    EXPECT_THAT(sbtest::WaitForCalls(1), ElementsAre(L"b.exe"));
     EXPECT_THAT(Values(Store(L"HKLM")), ElementsAre(RegValue{L"B", REG_SZ, b}));
     EXPECT_EQ(machine.Marker(), L"2");
 }
