@@ -106,7 +106,9 @@ if ! "$cache/wine" --version >/dev/null 2>&1; then
 fi
 "$root/scripts/build.sh" i686 >/dev/null || _fail "the i686 build failed"
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The caller may be a 64-bit run (scripts/test.sh): none of its Wine settings
+# hold here.
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 DISPLAY=$(_wine_xvfb) || _fail "Xvfb did not start"
 export DISPLAY
 xvfb=$(_wine_xvfb_pids "$DISPLAY")
