@@ -5,8 +5,8 @@
 # and is caught in the engine, and checks that the engine still answers.
 #   scripts/smoke-i686.sh
 # Builds the i686 build first (OVEL_BUILD_ROOT and OVEL_JOBS as for
-# scripts/build.sh). Needs a kernel that runs 32-bit code: without one it
-# exits 77 (skipped).
+# scripts/build.sh). Needs a kernel that runs 32-bit code and Debian's
+# package mirror: without either it exits 77 (skipped).
 #
 # The machine's Wine runs 64-bit programs only. Debian's Wine for 32-bit
 # programs (wine32:i386 and the 32-bit libraries it loads) is fetched once
@@ -25,6 +25,9 @@ prefix=$build/wine/win32
 packages=(wine32 libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1)
 
 _fail() { echo "smoke-i686: $1" >&2; exit 1; }
+# What the check needs from outside (32-bit Wine, a kernel to run it) is
+# missing: exit 77, skipped, which scripts/test.sh reports without failing.
+_skip() { echo "smoke-i686: skipped: $1" >&2; exit 77; }
 
 # Launchers of the unpacked loader and server, with their libraries (made
 # again each run: they name the cache's folder).
@@ -62,9 +65,9 @@ APT::Architecture "i386";
 APT::Architectures { "i386"; };
 APT::Sandbox::User "root";
 EOF
-  APT_CONFIG="$apt/apt.conf" apt-get update -qq || _fail "apt-get update failed"
+  APT_CONFIG="$apt/apt.conf" apt-get update -qq || _skip "apt-get update failed"
   APT_CONFIG="$apt/apt.conf" apt-get install -qq -y --download-only --no-install-recommends \
-    "${packages[@]/%/:i386}" >/dev/null || _fail "fetching wine32:i386 failed"
+    "${packages[@]/%/:i386}" >/dev/null || _skip "fetching wine32:i386 failed"
   rm -rf "$sysroot"
   mkdir -p "$sysroot"
   for deb in "$apt"/archives/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
@@ -98,12 +101,7 @@ _prefix_up() {
 . "$root/scripts/wine-env.sh"
 _fetch_wine32
 _launchers
-# A kernel without 32-bit support cannot run the check at all: exit 77
-# (skipped), which scripts/test.sh reports without failing the run.
-if ! "$cache/wine" --version >/dev/null 2>&1; then
-  echo "smoke-i686: skipped: 32-bit Wine does not start (this kernel may not run 32-bit code)" >&2
-  exit 77
-fi
+"$cache/wine" --version >/dev/null 2>&1 || _skip "32-bit Wine does not start (this kernel may not run 32-bit code)"
 "$root/scripts/build.sh" i686 >/dev/null || _fail "the i686 build failed"
 
 # The caller may be a 64-bit run (scripts/test.sh): none of its Wine settings

@@ -124,7 +124,7 @@ if [ -n "$side_arch" ]; then
     "$root/scripts/smoke-i686.sh" || smoke_rc=$?
     case $smoke_rc in
       0) _phase_end "i686 smoke run" ;;
-      77) late+=("test: the i686 smoke run was skipped: this machine runs no 32-bit code") ;;
+      77) late+=("test: the i686 smoke run was skipped (its reason is in the output above)") ;;
       *) _fail "the i686 smoke run" ;;
     esac
   fi
