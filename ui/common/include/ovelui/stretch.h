@@ -10,7 +10,16 @@
 // and some leave it out.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+// GDI+'s headers want min and max in scope (as in the window framework's).
+#include <windows.h>
+
+#include <algorithm>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <objidl.h>
+#include <gdiplus.h>
 
 namespace ovelui {
 
