@@ -395,12 +395,13 @@ def role_fill(cv, opts, state):
     r = opt_float(opts, 'radius', 0)
     if opts.get('face') != 'none':
         cv.paint(round_rect(0, 0, cv.w, cv.h, r), None, gradient=(top, bottom, 0, cv.h))
-    if 'line' in opts:  # a line along one edge: line=top|bottom|left|right, line_width=N (1)
+    if 'line' in opts:  # lines along edges: line=top|bottom|left|right[+...], line_width=N (1)
         lc = opt_color(opts, 'line_color', mix(top, BLACK, 0.25))
         n = int(opt_float(opts, 'line_width', 1))
-        edge = {'top': (0, 0, cv.w, n), 'bottom': (0, cv.h - n, cv.w, cv.h),
-                'left': (0, 0, n, cv.h), 'right': (cv.w - n, 0, cv.w, cv.h)}[opts['line']]
-        cv.paint(round_rect(*edge, 0), lc)
+        for side in opts['line'].split('+'):
+            edge = {'top': (0, 0, cv.w, n), 'bottom': (0, cv.h - n, cv.w, cv.h),
+                    'left': (0, 0, n, cv.h), 'right': (cv.w - n, 0, cv.w, cv.h)}[side]
+            cv.paint(round_rect(*edge, 0), lc)
 
 
 def role_bands(cv, opts, state):

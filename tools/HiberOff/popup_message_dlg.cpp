@@ -146,10 +146,14 @@ void CPopupMessageDlg::OnPaint() {
                 ::DeleteObject(raw);
             }
             if (m_pTitleLine)
-                ovelui::DrawStretched(g, m_pTitleLine.get(), Gdiplus::Rect(client.left, client.top + 29, w,
-                                                              static_cast<INT>(m_pTitleLine->GetHeight())));
+                ovelui::DrawStretched(
+                    g, m_pTitleLine.get(),
+                    Gdiplus::Rect(client.left, client.top + 29, w, static_cast<INT>(m_pTitleLine->GetHeight())));
             if (m_pPowerIcon)
-                ovelui::DrawStretched(g, m_pPowerIcon.get(), Gdiplus::Rect(client.left + 16, client.top + 46, static_cast<INT>(m_pPowerIcon->GetWidth()), static_cast<INT>(m_pPowerIcon->GetHeight())));
+                ovelui::DrawStretched(
+                    g, m_pPowerIcon.get(),
+                    Gdiplus::Rect(client.left + 16, client.top + 46, static_cast<INT>(m_pPowerIcon->GetWidth()),
+                                  static_cast<INT>(m_pPowerIcon->GetHeight())));
             Gdiplus::FontFamily family(L"Segoe UI");
             std::unique_ptr<Gdiplus::Font> font;
             if (family.GetLastStatus() == Gdiplus::Ok)
@@ -162,11 +166,11 @@ void CPopupMessageDlg::OnPaint() {
             format.SetAlignment(Gdiplus::StringAlignmentNear);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
             g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-            g.DrawString(ovelui::DrawnText(m_strMessage.GetString(), m_strMessage.GetLength()).c_str(), -1, font.get(), Gdiplus::RectF(91, 42, 314, 30),
-                         &format, &brush);
+            g.DrawString(ovelui::DrawnText(m_strMessage.GetString(), m_strMessage.GetLength()).c_str(), -1, font.get(),
+                         Gdiplus::RectF(91, 42, 314, 30), &format, &brush);
             const CString notAsk = Text(L"S_POWER_BUTTON_DONOTASK");
-            g.DrawString(ovelui::DrawnText(notAsk.GetString(), notAsk.GetLength()).c_str(), -1, font.get(), Gdiplus::RectF(110, 76, 330, 20), &format,
-                         &brush);
+            g.DrawString(ovelui::DrawnText(notAsk.GetString(), notAsk.GetLength()).c_str(), -1, font.get(),
+                         Gdiplus::RectF(110, 76, 330, 20), &format, &brush);
         }
         ::BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
         ::SelectObject(memory.get(), old);

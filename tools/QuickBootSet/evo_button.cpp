@@ -141,7 +141,9 @@ void CEvoButton::DrawFace(Gdiplus::Graphics& g, const RECT& client) {
         break;
     }
     case kCentred:
-        ovelui::DrawStretched(g, image, Gdiplus::Rect((client.left + client.right) / 2 - iw / 2, (client.top + client.bottom) / 2 - ih / 2, iw, ih));
+        ovelui::DrawStretched(g, image,
+                              Gdiplus::Rect((client.left + client.right) / 2 - iw / 2,
+                                            (client.top + client.bottom) / 2 - ih / 2, iw, ih));
         break;
     default:
         break;
@@ -239,6 +241,7 @@ void CEvoTextButton::DrawContent(Gdiplus::Graphics& g, const RECT& client) {
     } else {
         Gdiplus::StringFormat format;
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-        g.DrawString(ovelui::DrawnText(caption.GetString(), length).c_str(), -1, font.get(), Gdiplus::PointF(m_fOriginX, m_fOriginY), &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.GetString(), length).c_str(), -1, font.get(),
+                     Gdiplus::PointF(m_fOriginX, m_fOriginY), &format, &brush);
     }
 }

@@ -225,7 +225,9 @@ void CVynSilentModeDlg::OnPaint() {
 void CVynSilentModeDlg::Paint(Gdiplus::Graphics& g, const RECT&) {
     g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     if (auto background = qbs::LoadBitmapImage(IDB_BACKGROUND))
-        ovelui::DrawStretched(g, background.get(), Gdiplus::Rect(0, 0, static_cast<int>(background->GetWidth()), static_cast<int>(background->GetHeight())));
+        ovelui::DrawStretched(
+            g, background.get(),
+            Gdiplus::Rect(0, 0, static_cast<int>(background->GetWidth()), static_cast<int>(background->GetHeight())));
     struct Text {
         CString text;
         float size;
@@ -249,7 +251,8 @@ void CVynSilentModeDlg::Paint(Gdiplus::Graphics& g, const RECT&) {
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         format.SetLineAlignment(t.centred ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear);
         Gdiplus::SolidBrush brush{Gdiplus::Color(t.colour)};
-        g.DrawString(ovelui::DrawnText(t.text.GetString(), t.text.GetLength()).c_str(), -1, font.get(), t.rect, &format, &brush);
+        g.DrawString(ovelui::DrawnText(t.text.GetString(), t.text.GetLength()).c_str(), -1, font.get(), t.rect, &format,
+                     &brush);
     }
 }
 

@@ -6,8 +6,6 @@
 
 #include <ovelui/stretch.h>
 
-
-
 namespace {
 
 std::unique_ptr<Gdiplus::Image> LoadFile(LPCWSTR path) {
@@ -73,9 +71,13 @@ void CSlideButton::Draw(Gdiplus::Graphics& g) {
     case kPressed: track = m_pTrackPress.get(), knob = atLeft ? m_pOffPress.get() : m_pOnPress.get(); break;
     default: track = m_pTrackNormal.get(), knob = atLeft ? m_pOffNormal.get() : m_pOnNormal.get(); break;
     }
-    if (track) ovelui::DrawStretched(g, track, Gdiplus::Rect(0, 0, static_cast<int>(track->GetWidth()), static_cast<int>(track->GetHeight())));
+    if (track)
+        ovelui::DrawStretched(
+            g, track, Gdiplus::Rect(0, 0, static_cast<int>(track->GetWidth()), static_cast<int>(track->GetHeight())));
     if (knob)
-        ovelui::DrawStretched(g, knob, Gdiplus::Rect(static_cast<int>(m_rcKnob.left), static_cast<int>(m_rcKnob.top), static_cast<int>(knob->GetWidth()), static_cast<int>(knob->GetHeight())));
+        ovelui::DrawStretched(g, knob,
+                              Gdiplus::Rect(static_cast<int>(m_rcKnob.left), static_cast<int>(m_rcKnob.top),
+                                            static_cast<int>(knob->GetWidth()), static_cast<int>(knob->GetHeight())));
 }
 
 void CSlideButton::OnPaint() {

@@ -190,7 +190,8 @@ void CViewContents_BaseDlg::DrawPageTitle(CDC* dc, CString title, int left, int 
     const auto family = PageFontFamily();
     Gdiplus::GraphicsPath path;
     const Gdiplus::Rect layout(left + 9, top + 7, width - 50, 30);
-    path.AddString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, family.get(), Gdiplus::FontStyleBold, 16, layout, &format);
+    path.AddString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, family.get(),
+                   Gdiplus::FontStyleBold, 16, layout, &format);
     for (int w = 1; w <= 3; ++w) {
         Gdiplus::Pen pen(Gdiplus::Color(0x20505050), static_cast<Gdiplus::REAL>(w));
         pen.SetLineJoin(Gdiplus::LineJoinRound);
@@ -207,11 +208,10 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     Gdiplus::Image* corner = m_pSkin[kFrameTopLeft].get();
     const INT w = right - left;
-    const ovelui::NinePartFrame frame{m_pSkin[kFrameTopLeft].get(),    m_pSkin[kFrameTop].get(),
-                                      m_pSkin[kFrameTopRight].get(),   m_pSkin[kFrameLeft].get(),
-                                      m_pSkin[kFrameCentre].get(),     m_pSkin[kFrameRight].get(),
-                                      m_pSkin[kFrameBottomLeft].get(), m_pSkin[kFrameBottom].get(),
-                                      m_pSkin[kFrameBottomRight].get()};
+    const ovelui::NinePartFrame frame{
+        m_pSkin[kFrameTopLeft].get(),    m_pSkin[kFrameTop].get(),    m_pSkin[kFrameTopRight].get(),
+        m_pSkin[kFrameLeft].get(),       m_pSkin[kFrameCentre].get(), m_pSkin[kFrameRight].get(),
+        m_pSkin[kFrameBottomLeft].get(), m_pSkin[kFrameBottom].get(), m_pSkin[kFrameBottomRight].get()};
     ovelui::DrawNinePartFrame(g, frame, Gdiplus::Rect(left, top, w, bottom - top),
                               corner ? Gdiplus::Size(Width(corner), Height(corner)) : Gdiplus::Size(15, 15));
 
@@ -222,7 +222,8 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     const INT endWidth = sepLeft ? Width(sepLeft) : 0;
     if (sepLeft) ovelui::DrawStretched(g, sepLeft, Gdiplus::Rect(left, separatorY, endWidth, Height(sepLeft)));
     if (sepMiddle)
-        ovelui::DrawStretched(g, sepMiddle, Gdiplus::Rect(left + endWidth, separatorY, w - 2 * endWidth, Height(sepMiddle)));
+        ovelui::DrawStretched(g, sepMiddle,
+                              Gdiplus::Rect(left + endWidth, separatorY, w - 2 * endWidth, Height(sepMiddle)));
     if (sepRight)
         ovelui::DrawStretched(g, sepRight,
                               Gdiplus::Rect(right - Width(sepRight), separatorY, Width(sepRight), Height(sepRight)));
@@ -238,7 +239,8 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     Gdiplus::SolidBrush titleInk{Gdiplus::Color{kTitleArgb}};
     const Gdiplus::RectF titleRect(static_cast<Gdiplus::REAL>(left + 63), static_cast<Gdiplus::REAL>(top + 15),
                                    static_cast<Gdiplus::REAL>(w - 61), 27);
-    g.DrawString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, &titleFont, titleRect, &format, &titleInk);
+    g.DrawString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, &titleFont, titleRect, &format,
+                 &titleInk);
 
     Gdiplus::Font textFont(family.get(), static_cast<Gdiplus::REAL>(m_nDescriptionFontSize),
                            Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -246,5 +248,6 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     const INT textWidth = w - 40 - (m_bNarrowDescription ? 90 : 0);
     const Gdiplus::RectF textRect(static_cast<Gdiplus::REAL>(left + 20), static_cast<Gdiplus::REAL>(top + 47),
                                   static_cast<Gdiplus::REAL>(textWidth), 70);
-    g.DrawString(ovelui::DrawnText(description.GetString(), description.GetLength()).c_str(), -1, &textFont, textRect, &format, &textInk);
+    g.DrawString(ovelui::DrawnText(description.GetString(), description.GetLength()).c_str(), -1, &textFont, textRect,
+                 &format, &textInk);
 }

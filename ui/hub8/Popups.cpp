@@ -130,7 +130,9 @@ void CChildWnd_ConfirmDlg::DrawBackground(CDC* dc, int w, int h) {
     const Gdiplus::RectF box(0, 0, static_cast<Gdiplus::REAL>(w - kTextLeft), static_cast<Gdiplus::REAL>(h));
     Gdiplus::RectF measured;
     const int length = m_strMessage.GetLength();
-    if (length > 0) graphics.MeasureString(ovelui::DrawnText(m_strMessage.GetString(), length).c_str(), -1, &font, box, &format, &measured);
+    if (length > 0)
+        graphics.MeasureString(ovelui::DrawnText(m_strMessage.GetString(), length).c_str(), -1, &font, box, &format,
+                               &measured);
     const float tw = measured.Width, th = measured.Height;
     const int y = static_cast<int>((static_cast<float>(m_nContentHeight) - th) * 0.5f);
     const bool mirrored = kit8::RightToLeftLayout() == 1;
@@ -239,8 +241,11 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
     Gdiplus::Pen header(Gdiplus::Color(0xFFC8C8C8), 1.0f);
     graphics.DrawLine(&header, 0, kHeaderHeight, w, kHeaderHeight);
     for (Gdiplus::Image* image : {m_pHeaderBackground.get(), m_pHeaderShadow.get()})
-        if (image) ovelui::DrawStretched(graphics, image, Gdiplus::Rect(0, kHeaderHeight, w, static_cast<INT>(image->GetHeight())));
-    if (m_pFooter) ovelui::DrawStretched(graphics, m_pFooter.get(), Gdiplus::Rect(0, h - kFooterHeight, w, kFooterHeight));
+        if (image)
+            ovelui::DrawStretched(graphics, image,
+                                  Gdiplus::Rect(0, kHeaderHeight, w, static_cast<INT>(image->GetHeight())));
+    if (m_pFooter)
+        ovelui::DrawStretched(graphics, m_pFooter.get(), Gdiplus::Rect(0, h - kFooterHeight, w, kFooterHeight));
     if (!m_strTitle.IsEmpty()) {
         Gdiplus::Font font(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF222222));
@@ -252,13 +257,14 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
             // lands there whether or not the drawing honours the direction.
             ovelui::SetRightToLeft(format);
             Gdiplus::RectF size;
-            graphics.MeasureString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font, Gdiplus::PointF(0.0f, 0.0f),
-                                   &format, &size);
+            graphics.MeasureString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font,
+                                   Gdiplus::PointF(0.0f, 0.0f), &format, &size);
             const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(w - 20) - size.Width, 14.0f, size.Width, size.Height);
-            graphics.DrawString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font, box, &format, &ink);
+            graphics.DrawString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font,
+                                box, &format, &ink);
         } else {
-            graphics.DrawString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font, Gdiplus::PointF(20.0f, 14.0f),
-                                &format, &ink);
+            graphics.DrawString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font,
+                                Gdiplus::PointF(20.0f, 14.0f), &format, &ink);
         }
     }
     Gdiplus::Pen footer(Gdiplus::Color(0xFFDFDFDF), 1.0f);
@@ -466,7 +472,9 @@ void CPopupBGShadowDlg::UpdateLayer() {
     if (m_pShadow) {
         Gdiplus::Graphics graphics(layer.dc());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
-        ovelui::DrawStretched(graphics, m_pShadow.get(), Gdiplus::Rect(0, 0, w, h), Gdiplus::Rect(0, 0, static_cast<INT>(m_pShadow->GetWidth()), static_cast<INT>(m_pShadow->GetHeight())));
+        ovelui::DrawStretched(
+            graphics, m_pShadow.get(), Gdiplus::Rect(0, 0, w, h),
+            Gdiplus::Rect(0, 0, static_cast<INT>(m_pShadow->GetWidth()), static_cast<INT>(m_pShadow->GetHeight())));
     }
     layer.Apply(m_hWnd, r);
 }
@@ -525,11 +533,15 @@ void CPopupWait2Dlg::UpdateLayer() {
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         if (m_pBackground)
-            ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h), Gdiplus::Rect(0, 0, static_cast<INT>(m_pBackground->GetWidth()), static_cast<INT>(m_pBackground->GetHeight())));
+            ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h),
+                                  Gdiplus::Rect(0, 0, static_cast<INT>(m_pBackground->GetWidth()),
+                                                static_cast<INT>(m_pBackground->GetHeight())));
         if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get(); frame && m_pFrames[0]) {
             const int x = (w - static_cast<int>(m_pFrames[0]->GetWidth())) / 2;
             const int y = (h - static_cast<int>(m_pFrames[0]->GetHeight())) / 2;
-            ovelui::DrawStretched(graphics, frame, Gdiplus::Rect(x, y, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight())));
+            ovelui::DrawStretched(
+                graphics, frame,
+                Gdiplus::Rect(x, y, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight())));
         }
     }
     layer.Apply(m_hWnd, r);

@@ -12,8 +12,6 @@
 
 #include <ovelui/stretch.h>
 
-
-
 namespace {
 
 constexpr int kMenuLeft = 1;

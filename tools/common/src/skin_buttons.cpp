@@ -145,7 +145,9 @@ void CEvoButton::RenderFace(HDC dc, const RECT& client) {
         break;
     }
     case kCentred:
-        ovelui::DrawStretched(g, picture, Gdiplus::Rect((client.left + client.right) / 2 - pw / 2, (client.top + client.bottom) / 2 - ph / 2, pw, ph));
+        ovelui::DrawStretched(g, picture,
+                              Gdiplus::Rect((client.left + client.right) / 2 - pw / 2,
+                                            (client.top + client.bottom) / 2 - ph / 2, pw, ph));
         break;
     default:
         break;
@@ -262,10 +264,12 @@ void CEvoTextButton::Render(HDC dc, const RECT& client) {
             box = Gdiplus::RectF(static_cast<Gdiplus::REAL>(client.left), static_cast<Gdiplus::REAL>(client.top),
                                  static_cast<Gdiplus::REAL>(client.right - client.left),
                                  static_cast<Gdiplus::REAL>(client.bottom - client.top));
-        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, font.get(), box, &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, font.get(), box,
+                     &format, &brush);
     } else {
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, font.get(), m_ptText, &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, font.get(),
+                     m_ptText, &format, &brush);
     }
 }
 

@@ -31,9 +31,14 @@ void SetRightToLeft(Gdiplus::StringFormat& format) {
     static const bool honoured = DirectionHonoured();
     if (honoured) return;
     switch (format.GetAlignment()) {
-    case Gdiplus::StringAlignmentNear: format.SetAlignment(Gdiplus::StringAlignmentFar); break;
-    case Gdiplus::StringAlignmentFar: format.SetAlignment(Gdiplus::StringAlignmentNear); break;
-    default: break;
+    case Gdiplus::StringAlignmentNear:
+        format.SetAlignment(Gdiplus::StringAlignmentFar);
+        break;
+    case Gdiplus::StringAlignmentFar:
+        format.SetAlignment(Gdiplus::StringAlignmentNear);
+        break;
+    default:
+        break;
     }
 }
 

@@ -65,8 +65,8 @@ bool ReadPixels(Gdiplus::Image* picture, const Gdiplus::Rect& src, Pixels& pixel
     data.Scan0 = pixels.data();
     Gdiplus::Rect area = src;
     auto* bitmap = static_cast<Gdiplus::Bitmap*>(picture);
-    if (bitmap->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                         PixelFormat32bppPARGB, &data) != Gdiplus::Ok)
+    if (bitmap->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                         &data) != Gdiplus::Ok)
         return false;
     return bitmap->UnlockBits(&data) == Gdiplus::Ok;
 }
@@ -109,7 +109,8 @@ Gdiplus::Status DrawStretched(Gdiplus::Graphics& graphics, Gdiplus::Image* pictu
                               const Gdiplus::Rect& src) {
     if (!picture || dst.Width <= 0 || dst.Height <= 0 || src.Width <= 0 || src.Height <= 0) return Gdiplus::Ok;
     Gdiplus::Rect clipped = src;
-    clipped.Intersect(Gdiplus::Rect(0, 0, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight())));
+    clipped.Intersect(
+        Gdiplus::Rect(0, 0, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight())));
     if (clipped.Width <= 0 || clipped.Height <= 0) return Gdiplus::Ok;
     const Gdiplus::Rect target = ClipTarget(dst, src, clipped);
     if (target.Width <= 0 || target.Height <= 0) return Gdiplus::Ok;
@@ -129,8 +130,9 @@ Gdiplus::Status DrawStretched(Gdiplus::Graphics& graphics, Gdiplus::Image* pictu
 
 Gdiplus::Status DrawStretched(Gdiplus::Graphics& graphics, Gdiplus::Image* picture, const Gdiplus::Rect& dst) {
     if (!picture) return Gdiplus::Ok;
-    return DrawStretched(graphics, picture, dst,
-                         Gdiplus::Rect(0, 0, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight())));
+    return DrawStretched(
+        graphics, picture, dst,
+        Gdiplus::Rect(0, 0, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight())));
 }
 
 void DrawNinePartFrame(Gdiplus::Graphics& graphics, const NinePartFrame& frame, const Gdiplus::Rect& area,
@@ -153,7 +155,8 @@ Gdiplus::Status DrawThreePart(Gdiplus::Graphics& graphics, Gdiplus::Image* left,
                               Gdiplus::Image* right, int x, int y, int right_x) {
     if (!left || !middle || !right) return Gdiplus::Ok;
     const int lw = static_cast<int>(left->GetWidth()), rw = static_cast<int>(right->GetWidth());
-    Gdiplus::Status status = DrawStretched(graphics, left, Gdiplus::Rect(x, y, lw, static_cast<INT>(left->GetHeight())));
+    Gdiplus::Status status =
+        DrawStretched(graphics, left, Gdiplus::Rect(x, y, lw, static_cast<INT>(left->GetHeight())));
     const Gdiplus::Status middle_status = DrawStretched(
         graphics, middle, Gdiplus::Rect(x + lw, y, right_x - x - lw - rw, static_cast<INT>(middle->GetHeight())));
     const Gdiplus::Status right_status =

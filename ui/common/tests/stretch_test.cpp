@@ -86,8 +86,8 @@ TEST_F(StretchTest, StretchedPiecesCoverExactlyTheirRectangle) {
     };
     const Case cases[] = {
         {15, 1, {10, 29, 15, 203}}, {100, 15, {25, 14, 371, 15}}, {100, 100, {25, 29, 371, 203}},
-        {100, 100, {3, 7, 47, 61}},  {1, 3, {21, 49, 399, 3}},     {100, 462, {1, 1, 417, 300}},
-        {7, 100, {1, 67, 7, 251}},   {100, 6, {6, 300, 303, 6}},
+        {100, 100, {3, 7, 47, 61}}, {1, 3, {21, 49, 399, 3}},     {100, 462, {1, 1, 417, 300}},
+        {7, 100, {1, 67, 7, 251}},  {100, 6, {6, 300, 303, 6}},
     };
     for (auto mode : {Gdiplus::InterpolationModeNearestNeighbor, Gdiplus::InterpolationModeHighQuality})
         for (const Case& c : cases) {
@@ -95,9 +95,8 @@ TEST_F(StretchTest, StretchedPiecesCoverExactlyTheirRectangle) {
             auto g = Graphics(mode);
             ovelui::DrawStretched(*g, Plain(c.pw, c.ph, 0xFF3A7BD5), c.dst);
             g.reset();
-            EXPECT_EQ(Wrong(c.dst, 0xFF3A7BD5), 0)
-                << c.pw << "x" << c.ph << " over " << c.dst.X << "," << c.dst.Y << " " << c.dst.Width << "x"
-                << c.dst.Height << " mode " << mode;
+            EXPECT_EQ(Wrong(c.dst, 0xFF3A7BD5), 0) << c.pw << "x" << c.ph << " over " << c.dst.X << "," << c.dst.Y
+                                                   << " " << c.dst.Width << "x" << c.dst.Height << " mode " << mode;
         }
 }
 
@@ -143,9 +142,9 @@ TEST_F(StretchTest, SourcePastThePictureAndEmptyRectangles) {
 // Nine pieces of distinct colours over a section's rectangle: each part
 // holds its own colour to the last pixel, with no line of the paper between.
 TEST_F(StretchTest, NinePartFrameLeavesNoSeam) {
-    ovelui::NinePartFrame frame{Plain(15, 15, 0xFF010101), Plain(100, 15, 0xFF020202), Plain(15, 15, 0xFF030303),
+    ovelui::NinePartFrame frame{Plain(15, 15, 0xFF010101), Plain(100, 15, 0xFF020202),  Plain(15, 15, 0xFF030303),
                                 Plain(15, 1, 0xFF040404),  Plain(100, 100, 0xFF050505), Plain(15, 1, 0xFF060606),
-                                Plain(15, 15, 0xFF070707), Plain(100, 15, 0xFF080808), Plain(15, 15, 0xFF090909)};
+                                Plain(15, 15, 0xFF070707), Plain(100, 15, 0xFF080808),  Plain(15, 15, 0xFF090909)};
     const Gdiplus::Rect area(10, 39, 397, 251);
     Clear();
     {
@@ -157,11 +156,15 @@ TEST_F(StretchTest, NinePartFrameLeavesNoSeam) {
         Gdiplus::Rect part;
         Gdiplus::ARGB colour;
     } parts[] = {
-        {{l, t, 15, 15}, 0xFF010101},           {{l + 15, t, r - l - 30, 15}, 0xFF020202},
-        {{r - 15, t, 15, 15}, 0xFF030303},      {{l, t + 15, 15, b - t - 30}, 0xFF040404},
+        {{l, t, 15, 15}, 0xFF010101},
+        {{l + 15, t, r - l - 30, 15}, 0xFF020202},
+        {{r - 15, t, 15, 15}, 0xFF030303},
+        {{l, t + 15, 15, b - t - 30}, 0xFF040404},
         {{l + 15, t + 15, r - l - 30, b - t - 30}, 0xFF050505},
-        {{r - 15, t + 15, 15, b - t - 30}, 0xFF060606}, {{l, b - 15, 15, 15}, 0xFF070707},
-        {{l + 15, b - 15, r - l - 30, 15}, 0xFF080808}, {{r - 15, b - 15, 15, 15}, 0xFF090909},
+        {{r - 15, t + 15, 15, b - t - 30}, 0xFF060606},
+        {{l, b - 15, 15, 15}, 0xFF070707},
+        {{l + 15, b - 15, r - l - 30, 15}, 0xFF080808},
+        {{r - 15, b - 15, 15, 15}, 0xFF090909},
     };
     for (const auto& p : parts) {
         int wrong = 0;

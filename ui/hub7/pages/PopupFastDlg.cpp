@@ -176,9 +176,12 @@ void CPopupFastDlg::DrawSeparator(Gdiplus::Graphics& g, int y, int width) {
     if (!m_pSeparatorLeft || !m_pSeparatorMiddle || !m_pSeparatorRight) return;
     const INT left = static_cast<INT>(m_pSeparatorLeft->GetWidth());
     const INT right = static_cast<INT>(m_pSeparatorRight->GetWidth());
-    ovelui::DrawStretched(g, m_pSeparatorLeft.get(), Gdiplus::Rect(0, y, left, static_cast<INT>(m_pSeparatorLeft->GetHeight())));
-    ovelui::DrawStretched(g, m_pSeparatorMiddle.get(), Gdiplus::Rect(left, y, width - 2 * left, static_cast<INT>(m_pSeparatorMiddle->GetHeight())));
-    ovelui::DrawStretched(g, m_pSeparatorRight.get(), Gdiplus::Rect(width - right, y, right, static_cast<INT>(m_pSeparatorRight->GetHeight())));
+    ovelui::DrawStretched(g, m_pSeparatorLeft.get(),
+                          Gdiplus::Rect(0, y, left, static_cast<INT>(m_pSeparatorLeft->GetHeight())));
+    ovelui::DrawStretched(g, m_pSeparatorMiddle.get(),
+                          Gdiplus::Rect(left, y, width - 2 * left, static_cast<INT>(m_pSeparatorMiddle->GetHeight())));
+    ovelui::DrawStretched(g, m_pSeparatorRight.get(),
+                          Gdiplus::Rect(width - right, y, right, static_cast<INT>(m_pSeparatorRight->GetHeight())));
 }
 
 void CPopupFastDlg::OnPaint() {

@@ -265,7 +265,9 @@ void CPopupSpeedBootDlg::OnPaint() {
             ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h));
         else
             ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        if (m_pTitleLine) ovelui::DrawStretched(g, m_pTitleLine.get(), Gdiplus::Rect(0, 35, w, static_cast<INT>(m_pTitleLine->GetHeight())));
+        if (m_pTitleLine)
+            ovelui::DrawStretched(g, m_pTitleLine.get(),
+                                  Gdiplus::Rect(0, 35, w, static_cast<INT>(m_pTitleLine->GetHeight())));
         const auto family = PopupFontFamily();
         DrawLine(g, *family, LoadLanguageString(L"S_GEN_BOOT"), 15, Gdiplus::FontStyleBold, Box(14, 7, 400, 23),
                  Gdiplus::StringAlignmentCenter);

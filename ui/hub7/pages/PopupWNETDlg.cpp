@@ -250,8 +250,8 @@ void CPopupWNETDlg::OnPaint() {
         Gdiplus::SolidBrush ink{Gdiplus::Color{0xFF393939}};
         for (const Label& label : kLabels) {
             const CString text = LoadLanguageString(label.key);
-            g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, pagetext::Box(20, label.top, 135, 30), &format,
-                         &ink);
+            g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+                         pagetext::Box(20, label.top, 135, 30), &format, &ink);
         }
     }
     ::BitBlt(screen, 0, 0, width, height, memory, 0, 0, SRCCOPY);

@@ -290,7 +290,8 @@ void CPopupPasswordDlg::PaintContents(Gdiplus::Graphics& g) {
     const CString path = ovelmfc::HostProgramFolder() + kLockPicture;
     Gdiplus::Image lock(path.GetString());
     if (lock.GetLastStatus() == Gdiplus::Ok)
-        ovelui::DrawStretched(g, &lock, Gdiplus::Rect(22, 15, static_cast<INT>(lock.GetWidth()), static_cast<INT>(lock.GetHeight())));
+        ovelui::DrawStretched(
+            g, &lock, Gdiplus::Rect(22, 15, static_cast<INT>(lock.GetWidth()), static_cast<INT>(lock.GetHeight())));
     DrawLabel(g, CString(ModelText("WIRELESSNETWORK_SSID").c_str()), 18, pagetext::Box(45, 10, 259, 47));
     DrawLabel(g, m_KeyLabel, 13, pagetext::Box(45, 90, 259, 17));
     DrawLabel(g, m_ShowLabel, 13, pagetext::Box(70, 140, 240, 19));

@@ -47,7 +47,8 @@ void DrawText(Gdiplus::Graphics& g, const CString& text, const Gdiplus::Font& fo
 
 void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y, Gdiplus::Image* sizeOf) {
     if (!image || !sizeOf) return;
-    ovelui::DrawStretched(g, image, Gdiplus::Rect(x, y, static_cast<INT>(sizeOf->GetWidth()), static_cast<INT>(sizeOf->GetHeight())));
+    ovelui::DrawStretched(
+        g, image, Gdiplus::Rect(x, y, static_cast<INT>(sizeOf->GetWidth()), static_cast<INT>(sizeOf->GetHeight())));
 }
 
 // The colour mode rows: with Intel graphics the no-effect row leads.

@@ -65,7 +65,9 @@ void DrawNear(Gdiplus::Graphics& g, const CString& text, int size, bool bold, co
 }
 
 void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
-    if (image) ovelui::DrawStretched(g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
+    if (image)
+        ovelui::DrawStretched(
+            g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
 }
 
 // A decimal number from the start of a narrow model text (ANSI code page);

@@ -218,7 +218,8 @@ void View_WNETDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
         g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &ink);
         // Kept in page coordinates: the page scrolls without a new render.
         Gdiplus::RectF bounds{0, 0, 0, 0};
-        g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &bounds);
+        g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format,
+                        &bounds);
         *label.hit = bounds;
     }
     g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);

@@ -40,7 +40,9 @@ void DrawLabel(Gdiplus::Graphics& g, const CString& text, int size, bool bold, c
 }
 
 void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
-    if (image) ovelui::DrawStretched(g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
+    if (image)
+        ovelui::DrawStretched(
+            g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
 }
 
 // The file dialog's filter: description and pattern pairs, NUL-separated.

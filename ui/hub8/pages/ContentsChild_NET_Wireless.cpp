@@ -91,7 +91,8 @@ void CViewContentsChild_NET_Wireless::DrawSection(CDC* dc, int id, int height, i
         }
         if (Gdiplus::Image* line = m_line.get()) {
             const int sw = w - 37, lh = static_cast<int>(line->GetHeight());
-            ovelui::DrawStretched(g, line, Gdiplus::Rect(feature_header::PlaceX(20, sw, w, rtl), y + 49, sw, lh), Gdiplus::Rect(0, 0, static_cast<int>(line->GetWidth()), lh));
+            ovelui::DrawStretched(g, line, Gdiplus::Rect(feature_header::PlaceX(20, sw, w, rtl), y + 49, sw, lh),
+                                  Gdiplus::Rect(0, 0, static_cast<int>(line->GetWidth()), lh));
         }
     }
     const SectionTexts texts = TextsOf(id);

@@ -181,7 +181,8 @@ void CViewContentsChild_PM_Eco::DrawSection(CDC* dc, int id, int height, int y, 
         auto draw = [&](Gdiplus::Image* image, int x, int w) {
             if (!image) return;
             const int h = static_cast<int>(image->GetHeight());
-            ovelui::DrawStretched(g, image, Gdiplus::Rect(x, Y0, w, h), Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), h));
+            ovelui::DrawStretched(g, image, Gdiplus::Rect(x, Y0, w, h),
+                                  Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), h));
         };
         const int capWidth = m_pBoxLeft ? static_cast<int>(m_pBoxLeft->GetWidth()) : 5;
         // Mirrored, the caps keep their own sides of the box.

@@ -376,7 +376,9 @@ void CViewContentsChild_PM_PlanBase::DrawPicture(Gdiplus::Graphics& g, Gdiplus::
                                                  int h, int pageWidth) {
     if (!image) return;
     const int left = RightToLeft() ? pageWidth - (x + w) : x;
-    ovelui::DrawStretched(g, image, Gdiplus::Rect(left, y, w, h), Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight())));
+    ovelui::DrawStretched(
+        g, image, Gdiplus::Rect(left, y, w, h),
+        Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight())));
 }
 
 void CViewContentsChild_PM_PlanBase::DrawSection(CDC* dc, int id, int height, int y, int pageWidth) {

@@ -35,8 +35,8 @@ public:
     // The text's box in a layout box from (0, 0); 0 x 0 when measuring fails.
     Gdiplus::RectF Measure(const CString& text, const Gdiplus::Font& font, float width, float height) {
         Gdiplus::RectF box;
-        if (m_graphics.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, Gdiplus::RectF(0, 0, width, height),
-                                     &m_format, &box) != Gdiplus::Ok)
+        if (m_graphics.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+                                     Gdiplus::RectF(0, 0, width, height), &m_format, &box) != Gdiplus::Ok)
             box = Gdiplus::RectF();
         return box;
     }

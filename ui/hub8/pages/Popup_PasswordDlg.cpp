@@ -113,7 +113,8 @@ void CChildWnd_PasswordDlg::DrawBackground(CDC* dc, int width, int height) {
         Gdiplus::Font font(kit8::UiFontFace().c_str(), 11.0f, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
                            Gdiplus::UnitPixel);
         Gdiplus::RectF box;
-        g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, Gdiplus::RectF(0, 0, 300, 140), &format, &box);
+        g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+                        Gdiplus::RectF(0, 0, 300, 140), &format, &box);
         const float left = rtl ? static_cast<float>(width) - (static_cast<float>(x) + box.Width) : static_cast<float>(x);
         Gdiplus::SolidBrush ink{Gdiplus::Color(colour)};
         g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,

@@ -129,7 +129,9 @@ void CEvoButton::RenderFace(HDC dc, const RECT& client) {
         break;
     }
     case kCentred:
-        ovelui::DrawStretched(g, picture, Gdiplus::Rect((client.left + client.right) / 2 - pw / 2, (client.top + client.bottom) / 2 - ph / 2, pw, ph));
+        ovelui::DrawStretched(g, picture,
+                              Gdiplus::Rect((client.left + client.right) / 2 - pw / 2,
+                                            (client.top + client.bottom) / 2 - ph / 2, pw, ph));
         break;
     default:
         break;

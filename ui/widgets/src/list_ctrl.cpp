@@ -286,11 +286,12 @@ void CEvoListCtrl::DrawHeader(HDC dc) {
                     Gdiplus::Image* picture = column.headerCheck ? m_pHeaderAllChecked.get() : m_pHeaderCheck.get();
                     DrawCentred(g, picture, picture, cell);
                 } else {
-                    g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(), -1, &font, RectF(cell),
-                                 &format, &brush);
+                    g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(),
+                                 -1, &font, RectF(cell), &format, &brush);
                 }
                 if (i + 1 < m_columns.size() && m_pSeparator)
-                    ovelui::DrawStretched(g, m_pSeparator.get(), Gdiplus::Rect(cell.right, 0, Width(m_pSeparator.get()), m_nHeaderHeight));
+                    ovelui::DrawStretched(g, m_pSeparator.get(),
+                                          Gdiplus::Rect(cell.right, 0, Width(m_pSeparator.get()), m_nHeaderHeight));
                 x += column.width;
             }
         }
@@ -316,8 +317,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
             Gdiplus::StringFormat format;
             format.SetAlignment(Gdiplus::StringAlignmentCenter);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-            g.DrawString(ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1, &font,
-                         RectF(CRect(0, 0, width, visible)), &format, &brush);
+            g.DrawString(ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1,
+                         &font, RectF(CRect(0, 0, width, visible)), &format, &brush);
         } else {
             Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
                                m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -351,8 +352,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                     const CellRef here{static_cast<int>(c), row};
                     switch (m_columns[c].type) {
                     case kText:
-                        g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font, RectF(box),
-                                     &format, &brush);
+                        g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(),
+                                     -1, &font, RectF(box), &format, &brush);
                         break;
                     case kRadio:
                         DrawCentred(g, enabled && cell.check ? m_pRadioOn.get() : m_pRadioOff.get(), m_pRadioOn.get(),
@@ -380,7 +381,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                             const int px =
                                 std::max(0, static_cast<int>((box.right - box.left - Width(picture)) * 0.5f));
                             const int py = std::max(0, static_cast<int>((m_nRowHeight - Height(picture)) * 0.5f));
-                            ovelui::DrawStretched(g, picture, Gdiplus::Rect(box.left + px, top + py, Width(picture), Height(picture)));
+                            ovelui::DrawStretched(
+                                g, picture, Gdiplus::Rect(box.left + px, top + py, Width(picture), Height(picture)));
                         }
                         break;
                     default:
@@ -391,7 +393,9 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                 if (rowLines) {
                     if (m_pRowTop) ovelui::DrawStretched(g, m_pRowTop.get(), Gdiplus::Rect(0, top, line_width, 1));
                     if (m_pRowBottom)
-                        ovelui::DrawStretched(g, m_pRowBottom.get(), Gdiplus::Rect(0, bottom - Height(m_pRowBottom.get()), line_width, Height(m_pRowBottom.get())));
+                        ovelui::DrawStretched(g, m_pRowBottom.get(),
+                                              Gdiplus::Rect(0, bottom - Height(m_pRowBottom.get()), line_width,
+                                                            Height(m_pRowBottom.get())));
                 }
             }
             DrawScrollBar(g);
@@ -428,10 +432,16 @@ void CEvoListCtrl::DrawScrollBar(Gdiplus::Graphics& g) {
         auto x = [&](Gdiplus::Image* i) { return left + (m_nScrollBarWidth - Width(i)) / 2; };
         if (start) ovelui::DrawStretched(g, start, Gdiplus::Rect(x(start), thumb.top, Width(start), Height(start)));
         if (middle)
-            ovelui::DrawStretched(g, middle, Gdiplus::Rect(x(middle), thumb.top + Height(start), Width(middle), thumb.Height() - Height(start) - Height(end)));
-        if (end) ovelui::DrawStretched(g, end, Gdiplus::Rect(x(end), thumb.bottom - Height(end), Width(end), Height(end)));
+            ovelui::DrawStretched(g, middle,
+                                  Gdiplus::Rect(x(middle), thumb.top + Height(start), Width(middle),
+                                                thumb.Height() - Height(start) - Height(end)));
+        if (end)
+            ovelui::DrawStretched(g, end, Gdiplus::Rect(x(end), thumb.bottom - Height(end), Width(end), Height(end)));
         if (m_pGrip)
-            ovelui::DrawStretched(g, m_pGrip.get(), Gdiplus::Rect(x(m_pGrip.get()), thumb.top + (thumb.Height() - Height(m_pGrip.get())) / 2, Width(m_pGrip.get()), Height(m_pGrip.get())));
+            ovelui::DrawStretched(
+                g, m_pGrip.get(),
+                Gdiplus::Rect(x(m_pGrip.get()), thumb.top + (thumb.Height() - Height(m_pGrip.get())) / 2,
+                              Width(m_pGrip.get()), Height(m_pGrip.get())));
     } else {
         Gdiplus::Pen pen(Gdiplus::Color(kBarLine), static_cast<Gdiplus::REAL>(m_nScrollBarWidth));
         pen.SetStartCap(Gdiplus::LineCapRound);
@@ -441,7 +451,10 @@ void CEvoListCtrl::DrawScrollBar(Gdiplus::Graphics& g) {
     }
     auto arrow = [&](Gdiplus::Image* picture, const CRect& box) {
         if (picture)
-            ovelui::DrawStretched(g, picture, Gdiplus::Rect(box.left + (box.Width() - Width(picture)) / 2, box.top + (box.Height() - Height(picture)) / 2, Width(picture), Height(picture)));
+            ovelui::DrawStretched(
+                g, picture,
+                Gdiplus::Rect(box.left + (box.Width() - Width(picture)) / 2,
+                              box.top + (box.Height() - Height(picture)) / 2, Width(picture), Height(picture)));
     };
     arrow(m_pUp[std::clamp(m_nUpState, 1, 3) - 1].get(), up);
     arrow(m_pDown[std::clamp(m_nDownState, 1, 3) - 1].get(), down);

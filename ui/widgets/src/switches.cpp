@@ -69,7 +69,9 @@ void CSlideButton::Draw(HDC target) {
         const bool at_left = m_rcThumb.left == m_rcClient.left;
         auto draw = [&](Gdiplus::Image* image, int x, int y) {
             if (image)
-                ovelui::DrawStretched(g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
+                ovelui::DrawStretched(
+                    g, image,
+                    Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
         };
         if (m_nState >= kNormal && m_nState <= kPressed) {
             draw(m_pTrack[m_nState].get(), 0, 0);
@@ -281,7 +283,9 @@ void CProgressUICtrl::DrawBackground(Gdiplus::Graphics& g, const CRect& item) {
         }
         m_pCachedBackground.reset(rendered.Clone(0, 0, item.Width(), item.Height(), PixelFormat32bppARGB));
     }
-    if (m_pCachedBackground) ovelui::DrawStretched(g, m_pCachedBackground.get(), Gdiplus::Rect(item.left, item.top, item.Width(), item.Height()));
+    if (m_pCachedBackground)
+        ovelui::DrawStretched(g, m_pCachedBackground.get(),
+                              Gdiplus::Rect(item.left, item.top, item.Width(), item.Height()));
 }
 
 void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
@@ -301,7 +305,9 @@ void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
     auto height_of = [](Gdiplus::Image* i) { return static_cast<int>(i->GetHeight()); };
     const int left_width = width_of(m_pLeftEnd.get());
     ovelui::DrawStretched(g, m_pLeftEnd.get(), Gdiplus::Rect(21, 8, 5, height_of(m_pLeftEnd.get())));
-    ovelui::DrawStretched(g, m_pMiddle.get(), Gdiplus::Rect(21 + left_width, 8, w - width_of(right) - left_width - 21, height_of(m_pMiddle.get())));
+    ovelui::DrawStretched(
+        g, m_pMiddle.get(),
+        Gdiplus::Rect(21 + left_width, 8, w - width_of(right) - left_width - 21, height_of(m_pMiddle.get())));
     ovelui::DrawStretched(g, right, Gdiplus::Rect(w - width_of(right), 8, width_of(right), height_of(right)));
 }
 

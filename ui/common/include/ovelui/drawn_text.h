@@ -13,8 +13,8 @@ namespace ovelui {
 inline std::wstring DrawnText(const wchar_t* text, int length = -1) {
     std::wstring drawn;
     if (!text) return drawn;
-    const std::wstring::size_type n = length < 0 ? std::char_traits<wchar_t>::length(text)
-                                                 : static_cast<std::wstring::size_type>(length);
+    const std::wstring::size_type n =
+        length < 0 ? std::char_traits<wchar_t>::length(text) : static_cast<std::wstring::size_type>(length);
     drawn.reserve(n);
     for (std::wstring::size_type i = 0; i < n; ++i) {
         if (text[i] != L'\r') {

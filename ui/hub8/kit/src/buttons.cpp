@@ -320,17 +320,19 @@ void CEvoMenuButton::Draw(CDC* dc) {
     if (RightToLeftLayout() == 1) {
         ovelui::SetRightToLeft(format);
         Gdiplus::SolidBrush brush(Gdiplus::Color(selected ? 0xFFFFFFFF : 0xFF000000));
-        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font, Gdiplus::RectF(10, 10, 162, 36), &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font, Gdiplus::RectF(10, 10, 162, 36),
+                     &format, &brush);
         if (icon) {
             const int iw = static_cast<int>(icon->GetWidth());
             ovelui::DrawStretched(g, icon, Gdiplus::Rect(w - iw - 10, 5, iw, static_cast<int>(icon->GetHeight())));
         }
     } else {
         Gdiplus::SolidBrush brush(Gdiplus::Color(selected ? 0xFFFFFFFF : 0xFF3A3A3A));
-        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font, Gdiplus::RectF(64, 0, 153, static_cast<Gdiplus::REAL>(h)),
-                     &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font,
+                     Gdiplus::RectF(64, 0, 153, static_cast<Gdiplus::REAL>(h)), &format, &brush);
         if (icon)
-            ovelui::DrawStretched(g, icon, Gdiplus::Rect(10, 5, static_cast<int>(icon->GetWidth()), static_cast<int>(icon->GetHeight())));
+            ovelui::DrawStretched(
+                g, icon, Gdiplus::Rect(10, 5, static_cast<int>(icon->GetWidth()), static_cast<int>(icon->GetHeight())));
     }
     if (m_pSeparator) ovelui::DrawStretched(g, m_pSeparator.get(), Gdiplus::Rect(0, h - 1, w, 1));
     buffer.Present();

@@ -36,7 +36,8 @@ int Height(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetHe
 void DrawCentred(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y, int w, int h) {
     if (!image) return;
     const int iw = Width(image), ih = Height(image);
-    ovelui::DrawStretched(g, image, Gdiplus::Rect(x + std::max(0, (w - iw) / 2), y + std::max(0, (h - ih) / 2), iw, ih));
+    ovelui::DrawStretched(g, image,
+                          Gdiplus::Rect(x + std::max(0, (w - iw) / 2), y + std::max(0, (h - ih) / 2), iw, ih));
 }
 
 Gdiplus::RectF Box(int x, int y, int w, int h) {
@@ -336,8 +337,8 @@ void CEvoListCtrl::ShowTip() {
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingNone);
     Gdiplus::RectF measured;
-    g.MeasureString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font, Box(0, 0, 1000, 600), &format,
-                    &measured);
+    g.MeasureString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font,
+                    Box(0, 0, 1000, 600), &format, &measured);
     const int width = static_cast<int>(measured.Width) + 5;
     const int column_width = m_columns[m_nHoverColumn].width;
     if (column_width >= width) return;
@@ -581,11 +582,13 @@ void CEvoListCtrl::PaintHeader(HDC target) {
                     for (const auto& row : m_rows) all = all && i < row->cells.size() && row->cells[i].flag;
                     DrawCentred(g, all ? m_pCheckAllSelect.get() : m_pCheckAllNormal.get(), x, 0, column.width, height);
                 } else {
-                    g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(), -1, &font,
-                                 Box(x, 0, column.width, height), &format, &brush);
+                    g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(),
+                                 -1, &font, Box(x, 0, column.width, height), &format, &brush);
                 }
                 if (i + 1 < m_columns.size() && m_pTitleLine)
-                    ovelui::DrawStretched(g, m_pTitleLine.get(), Gdiplus::Rect(x + column.width, 0, Width(m_pTitleLine.get()), Height(m_pTitleLine.get())));
+                    ovelui::DrawStretched(
+                        g, m_pTitleLine.get(),
+                        Gdiplus::Rect(x + column.width, 0, Width(m_pTitleLine.get()), Height(m_pTitleLine.get())));
                 x += column.width;
             }
         }
@@ -639,8 +642,8 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 const bool hover = static_cast<int>(c) == m_nHoverColumn && r == m_nHoverRow;
                 switch (m_columns[c].type) {
                 case kColumnText:
-                    g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font,
-                                 Box(x, top, w, m_nRowHeight), &format, &text);
+                    g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
+                                 &font, Box(x, top, w, m_nRowHeight), &format, &text);
                     break;
                 case kColumnLight:
                     DrawCentred(g, cell.flag && enabled ? m_pLedOn.get() : m_pLedOff.get(), x, top, w, m_nRowHeight);
@@ -674,7 +677,8 @@ void CEvoListCtrl::PaintBody(HDC target) {
             }
             if (!drop_list_) {
                 if (m_pRowLineTop)
-                    ovelui::DrawStretched(g, m_pRowLineTop.get(), Gdiplus::Rect(0, top, line_width, Height(m_pRowLineTop.get())));
+                    ovelui::DrawStretched(g, m_pRowLineTop.get(),
+                                          Gdiplus::Rect(0, top, line_width, Height(m_pRowLineTop.get())));
                 if (m_pRowLineBottom) {
                     const int h = Height(m_pRowLineBottom.get());
                     ovelui::DrawStretched(g, m_pRowLineBottom.get(), Gdiplus::Rect(0, bottom - h, line_width, h));
@@ -687,10 +691,11 @@ void CEvoListCtrl::PaintBody(HDC target) {
             Gdiplus::StringFormat centred;
             centred.SetAlignment(Gdiplus::StringAlignmentCenter);
             centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-            g.DrawString(ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1, &empty_font,
-                         Box(client.left, client.top, client.right - client.left,
-                             client.bottom - m_nHeaderHeight - client.top),
-                         &centred, &grey);
+            g.DrawString(
+                ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1,
+                &empty_font,
+                Box(client.left, client.top, client.right - client.left, client.bottom - m_nHeaderHeight - client.top),
+                &centred, &grey);
         }
         if (ThumbShown()) PaintScrollColumn(g, m_nScrollOffset);
         if (m_bFrame && !drop_list_) PaintFrame(g, m_nScrollOffset, width, view);
@@ -725,7 +730,8 @@ void CEvoListCtrl::PaintScrollColumn(Gdiplus::Graphics& g, int top) {
     const int mw = Width(m_pThumbMiddle[s].get());
     const int cx = (thumb.left + thumb.right) / 2;
     ovelui::DrawStretched(g, m_pThumbTop[s].get(), Gdiplus::Rect(cx - tw / 2, thumb.top, tw, th));
-    ovelui::DrawStretched(g, m_pThumbMiddle[s].get(), Gdiplus::Rect(cx - mw / 2, thumb.top + th, mw, thumb.bottom - thumb.top - th - bh));
+    ovelui::DrawStretched(g, m_pThumbMiddle[s].get(),
+                          Gdiplus::Rect(cx - mw / 2, thumb.top + th, mw, thumb.bottom - thumb.top - th - bh));
     ovelui::DrawStretched(g, m_pThumbBottom[s].get(), Gdiplus::Rect(cx - bw / 2, thumb.bottom - bh, bw, bh));
     if (m_pGrip[0])
         DrawCentred(g, m_pGrip[0].get(), thumb.left, thumb.top, thumb.right - thumb.left, thumb.bottom - thumb.top);
@@ -735,7 +741,9 @@ void CEvoListCtrl::PaintScrollColumn(Gdiplus::Graphics& g, int top) {
     // Centred on rectangles of no height: half of each arrow lies outside.
     for (const auto& [image, r] : {std::pair{m_pUpArrow[up].get(), up_rect}, std::pair{m_pDownArrow[down].get(), down_rect}}) {
         if (!image) continue;
-        ovelui::DrawStretched(g, image, Gdiplus::Rect((r.left + r.right - Width(image)) / 2, (r.top + r.bottom - Height(image)) / 2, Width(image), Height(image)));
+        ovelui::DrawStretched(g, image,
+                              Gdiplus::Rect((r.left + r.right - Width(image)) / 2,
+                                            (r.top + r.bottom - Height(image)) / 2, Width(image), Height(image)));
     }
 }
 
@@ -750,7 +758,8 @@ void CEvoListCtrl::PaintFrame(Gdiplus::Graphics& g, int top, int width, int heig
         ovelui::DrawStretched(g, side, Gdiplus::Rect(width - Width(side), top + upper, Width(side), h));
     }
     if (base) {
-        ovelui::DrawStretched(g, base, Gdiplus::Rect(Width(bl), bottom - Height(base), width - Width(bl) - Width(br), Height(base)));
+        ovelui::DrawStretched(
+            g, base, Gdiplus::Rect(Width(bl), bottom - Height(base), width - Width(bl) - Width(br), Height(base)));
         if (m_bTopEdge)
             ovelui::DrawStretched(g, base, Gdiplus::Rect(Width(ul), top, width - Width(ul) - Width(ur), Height(base)));
     }
@@ -962,7 +971,8 @@ void CEvoComboBox::OnPaint() {
                 const int lw = Width(left), rw = Width(right);
                 if (left) ovelui::DrawStretched(g, left, Gdiplus::Rect(0, 0, lw, Height(left)));
                 if (middle) ovelui::DrawStretched(g, middle, Gdiplus::Rect(lw, 0, w - lw - rw, Height(middle)));
-                if (right) ovelui::DrawStretched(g, right, Gdiplus::Rect(w - rw, (h - Height(right)) / 2, rw, Height(right)));
+                if (right)
+                    ovelui::DrawStretched(g, right, Gdiplus::Rect(w - rw, (h - Height(right)) / 2, rw, Height(right)));
 
                 Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
                                    m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -977,15 +987,17 @@ void CEvoComboBox::OnPaint() {
                         const int cw = m_columns[c].width;
                         const EvoCell& cell = row.cells[c];
                         if (m_columns[c].type == kColumnText)
-                            g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font, Box(x, 0, cw, h),
-                                         &format, &brush);
+                            g.DrawString(
+                                ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
+                                &font, Box(x, 0, cw, h), &format, &brush);
                         else if (m_columns[c].type == kColumnImage && cell.image && *cell.image)
                             DrawCentred(g, *cell.image, x, 0, cw, h);
                         x += cw;
                     }
                 } else if (!m_strPlaceholder.empty()) {
-                    g.DrawString(ovelui::DrawnText(m_strPlaceholder.c_str(), static_cast<INT>(m_strPlaceholder.size())).c_str(), -1, &font,
-                                 Box(0, 0, w - 20, h), &format, &brush);
+                    g.DrawString(
+                        ovelui::DrawnText(m_strPlaceholder.c_str(), static_cast<INT>(m_strPlaceholder.size())).c_str(),
+                        -1, &font, Box(0, 0, w - 20, h), &format, &brush);
                 }
             }
             buffer.Present();

@@ -223,7 +223,8 @@ void CEvoScrollBar::Paint(HDC target) {
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground) ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+        if (m_pBackground)
+            ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
         if (!ThumbEmpty()) {
             bool complete = true;
             for (const auto& state : m_pThumb)
@@ -255,16 +256,19 @@ void CEvoScrollBar::Paint(HDC target) {
                 const RECT& t = m_rcThumb;
                 if (m_bVertical) {
                     ovelui::DrawStretched(g, start, Gdiplus::Rect((thickness - sw) / 2, t.top, sw, sh));
-                    ovelui::DrawStretched(g, middle, Gdiplus::Rect((thickness - mw) / 2, t.top + sh, mw, t.bottom - t.top - sh - fh));
+                    ovelui::DrawStretched(
+                        g, middle, Gdiplus::Rect((thickness - mw) / 2, t.top + sh, mw, t.bottom - t.top - sh - fh));
                     ovelui::DrawStretched(g, finish, Gdiplus::Rect((thickness - fw) / 2, t.bottom - fh, fw, fh));
                 } else {
                     ovelui::DrawStretched(g, start, Gdiplus::Rect(t.left, (thickness - sh) / 2, sw, sh));
-                    ovelui::DrawStretched(g, middle, Gdiplus::Rect(t.left + sw, (thickness - mh) / 2, t.right - t.left - sw - fw, mh));
+                    ovelui::DrawStretched(
+                        g, middle, Gdiplus::Rect(t.left + sw, (thickness - mh) / 2, t.right - t.left - sw - fw, mh));
                     ovelui::DrawStretched(g, finish, Gdiplus::Rect(t.right - fw, (thickness - fh) / 2, fw, fh));
                 }
                 if (grip) {
                     const int gw = static_cast<int>(grip->GetWidth()), gh = static_cast<int>(grip->GetHeight());
-                    ovelui::DrawStretched(g, grip, Gdiplus::Rect((t.left + t.right - gw) / 2, (t.top + t.bottom - gh) / 2, gw, gh));
+                    ovelui::DrawStretched(
+                        g, grip, Gdiplus::Rect((t.left + t.right - gw) / 2, (t.top + t.bottom - gh) / 2, gw, gh));
                 }
             }
         }
