@@ -165,15 +165,16 @@ Gdiplus::Status DrawThreePart(Gdiplus::Graphics& graphics, Gdiplus::Image* left,
     return status == Gdiplus::Ok ? right_status : status;
 }
 
-void DrawThreeSlices(Gdiplus::Graphics& graphics, Gdiplus::Image* picture, const Gdiplus::Rect& area, int end) {
+void DrawThreeSlices(Gdiplus::Graphics& graphics, Gdiplus::Image* picture, const Gdiplus::Rect& area, int end,
+                     SliceEnds ends) {
     if (!picture) return;
     const int pw = static_cast<int>(picture->GetWidth()), ph = static_cast<int>(picture->GetHeight());
-    const int h = area.Height;
-    DrawStretched(graphics, picture, Gdiplus::Rect(area.X, area.Y, end, h), Gdiplus::Rect(0, 0, end, h));
+    const int h = area.Height, endRows = ends == SliceEnds::kUnscaled ? h : ph;
+    DrawStretched(graphics, picture, Gdiplus::Rect(area.X, area.Y, end, h), Gdiplus::Rect(0, 0, end, endRows));
     DrawStretched(graphics, picture, Gdiplus::Rect(area.X + end, area.Y, area.Width - 2 * end, h),
                   Gdiplus::Rect(end, 0, pw - 2 * end, ph));
     DrawStretched(graphics, picture, Gdiplus::Rect(area.GetRight() - end, area.Y, end, h),
-                  Gdiplus::Rect(pw - end, 0, end, h));
+                  Gdiplus::Rect(pw - end, 0, end, endRows));
 }
 
 }  // namespace ovelui

@@ -53,8 +53,12 @@ void DrawNinePartFrame(Gdiplus::Graphics& graphics, const NinePartFrame& frame, 
 Gdiplus::Status DrawThreePart(Gdiplus::Graphics& graphics, Gdiplus::Image* left, Gdiplus::Image* middle,
                               Gdiplus::Image* right, int x, int y, int right_x);
 // One picture in three slices over the area: its left and right `end`
-// columns unscaled at the area's two sides, the columns between stretched
-// over the rest, the middle at the area's height.
-void DrawThreeSlices(Gdiplus::Graphics& graphics, Gdiplus::Image* picture, const Gdiplus::Rect& area, int end);
+// columns at the area's two sides, the columns between stretched over the
+// rest, the middle at the area's height. The ends show their top rows
+// unscaled (the kits of the Windows 7 window and of the tools), or the whole
+// picture's height stretched to the area's (the Windows 8 window's kit).
+enum class SliceEnds { kUnscaled, kStretched };
+void DrawThreeSlices(Gdiplus::Graphics& graphics, Gdiplus::Image* picture, const Gdiplus::Rect& area, int end,
+                     SliceEnds ends = SliceEnds::kUnscaled);
 
 }  // namespace ovelui

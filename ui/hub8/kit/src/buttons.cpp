@@ -97,7 +97,7 @@ void CEvoButton::DrawFace(HDC dc, COLORREF background, Gdiplus::Image* image) {
     case kThreePart: {
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        ovelui::DrawThreeSlices(g, image, Gdiplus::Rect(0, 0, w, h), kThreePartEnd);
+        ovelui::DrawThreeSlices(g, image, Gdiplus::Rect(0, 0, w, h), kThreePartEnd, ovelui::SliceEnds::kStretched);
         break;
     }
     case kCentred:
