@@ -1,27 +1,32 @@
 #include <ovelui/drawn_text.h>
 
-#include <ovel/unique_handle.h>
-
 namespace ovelui {
 
 namespace {
 
-// Whether this GDI+ lays out a near-aligned right-to-left line at the right
-// of its box, as Windows does: a short text measured in a wide box.
+// Whether this GDI+ draws a near-aligned right-to-left line at the right of
+// its box, as Windows does: a short text drawn into a wide white bitmap, its
+// ink looked for in the right half.
 bool DirectionHonoured() {
-    ovel::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-    if (!dc) return true;
-    Gdiplus::Graphics graphics(dc.get());
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentNear);
-    format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(family.GetLastStatus() == Gdiplus::Ok ? &family : Gdiplus::FontFamily::GenericSansSerif(), 12,
-                       Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-    Gdiplus::RectF box;
-    if (graphics.MeasureString(L"x", 1, &font, Gdiplus::RectF(0, 0, 1000, 100), &format, &box) != Gdiplus::Ok)
-        return true;
-    return box.X > 500;
+    constexpr int kWidth = 200, kHeight = 20;
+    Gdiplus::Bitmap canvas(kWidth, kHeight, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&canvas);
+        graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
+        Gdiplus::StringFormat format;
+        format.SetAlignment(Gdiplus::StringAlignmentNear);
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+        Gdiplus::Font font(Gdiplus::FontFamily::GenericSansSerif(), 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF000000));
+        if (graphics.DrawString(L"xx", 2, &font, Gdiplus::RectF(0, 0, kWidth, kHeight), &format, &ink) != Gdiplus::Ok)
+            return true;
+    }
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Gdiplus::Color c;
+            if (canvas.GetPixel(x, y, &c) == Gdiplus::Ok && c.GetR() < 128) return x >= kWidth / 2;
+        }
+    return true;
 }
 
 }  // namespace
