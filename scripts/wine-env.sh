@@ -36,11 +36,14 @@ wine_env_init() {
 }
 
 # Fonts the suite draws with, which Wine lacks, mapped to Debian's free ones
-# (scripts/setup.sh installs them): "Segoe UI" to DejaVu Sans Condensed
-# (about as wide; Latin, Greek, Cyrillic, Arabic, Hebrew), the Korean and
-# Chinese faces to WenQuanYi Micro Hei, which GDI also links in for the
-# characters DejaVu lacks (GDI+ under Wine links nothing, so what it draws
-# in "Segoe UI" relies on DejaVu's scripts). "MS Shell Dlg" is Wine's own
+# (scripts/setup.sh installs them): "Segoe UI" to Liberation Sans, of the
+# installed faces the closest in width in both weights (DejaVu Sans
+# Condensed is as wide in regular but wider in bold, and wraps captions laid
+# out for "Segoe UI"; Latin, Greek, Cyrillic), the Korean and Chinese faces
+# to WenQuanYi Micro Hei. GDI links DejaVu Sans Condensed (Arabic, Hebrew)
+# and WenQuanYi in for the characters Liberation lacks; GDI+ under Wine
+# links nothing, so what it draws in "Segoe UI" relies on Liberation's
+# scripts. "MS Shell Dlg" is Wine's own
 # substitute for its Tahoma; Wine's fonts (Tahoma, Marlett for the caption
 # buttons) go into the prefix's font folder, as this Wine build does not
 # look for them where Debian puts them. Text is smoothed as on Windows 7
@@ -52,7 +55,7 @@ _wine_prefix_settings() {
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-"Segoe UI"="DejaVu Sans Condensed"
+"Segoe UI"="Liberation Sans"
 "Malgun Gothic"="WenQuanYi Micro Hei"
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "Microsoft JhengHei"="WenQuanYi Micro Hei"
@@ -70,12 +73,18 @@ REG
   WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
   rm -f "$reg"
   local face
-  for face in "Segoe UI" "DejaVu Sans Condensed"; do
+  for face in "Segoe UI" "Liberation Sans"; do
     WINEPREFIX="$prefix" "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f \
+      /v "$face" /t REG_MULTI_SZ \
+      /d 'DejaVuSansCondensed.ttf,DejaVu Sans Condensed\0wqy-microhei.ttc,WenQuanYi Micro Hei' /f \
       </dev/null >/dev/null 2>&1
   done
+  touch "$prefix/$_WINE_FONTS_MARKER"
 }
+
+# The version of the font settings above: a prefix made with older ones gets
+# them again at its next start.
+_WINE_FONTS_MARKER=.ovel-fonts-2
 
 # Radios, sensors and services of the simulated notebook that live in the
 # prefix's registry: the Sensor API, Mobile Broadband, Wi-Fi ad hoc
@@ -186,6 +195,7 @@ _wine_prefix_up() {
     touch "$marker"
   else
     WINEPREFIX="$prefix" "$WINE64" wineboot </dev/null >/dev/null 2>&1
+    [ -f "$prefix/$_WINE_FONTS_MARKER" ] || _wine_prefix_settings "$prefix"
   fi
   # Simulated notebook: stand-ins that belong in system32.
   if [ -d "$OVEL_BUILD_DIR/sys32" ]; then

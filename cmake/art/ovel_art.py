@@ -388,16 +388,20 @@ def draw_glyph(cv, opts, color, size=None):
 
 
 def role_fill(cv, opts, state):
-    """A solid or vertically shaded area (frame pieces, bands, lines)."""
+    """A solid or vertically shaded area (frame pieces, bands, lines);
+    face=none leaves the area transparent around its line."""
     top = opt_color(opts, 'color', WHITE)
     bottom = opt_color(opts, 'color2', top)
     r = opt_float(opts, 'radius', 0)
-    cv.paint(round_rect(0, 0, cv.w, cv.h, r), None, gradient=(top, bottom, 0, cv.h))
-    if 'line' in opts:  # a hairline along one edge: line=top|bottom|left|right
+    if opts.get('face') != 'none':
+        cv.paint(round_rect(0, 0, cv.w, cv.h, r), None, gradient=(top, bottom, 0, cv.h))
+    if 'line' in opts:  # lines along edges: line=top|bottom|left|right[+...], line_width=N (1)
         lc = opt_color(opts, 'line_color', mix(top, BLACK, 0.25))
-        edge = {'top': (0, 0, cv.w, 1), 'bottom': (0, cv.h - 1, cv.w, cv.h),
-                'left': (0, 0, 1, cv.h), 'right': (cv.w - 1, 0, cv.w, cv.h)}[opts['line']]
-        cv.paint(round_rect(*edge, 0), lc)
+        n = int(opt_float(opts, 'line_width', 1))
+        for side in opts['line'].split('+'):
+            edge = {'top': (0, 0, cv.w, n), 'bottom': (0, cv.h - n, cv.w, cv.h),
+                    'left': (0, 0, n, cv.h), 'right': (cv.w - n, 0, cv.w, cv.h)}[side]
+            cv.paint(round_rect(*edge, 0), lc)
 
 
 def role_bands(cv, opts, state):

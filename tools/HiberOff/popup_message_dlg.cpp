@@ -6,6 +6,8 @@
 #include <ovel/module_path.h>
 #include <ovel/tools/language_text.h>
 #include <ovel/unique_handle.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -140,15 +142,18 @@ void CPopupMessageDlg::OnPaint() {
                                                             IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
             if (raw) {
                 Gdiplus::Bitmap background(raw, nullptr);
-                g.DrawImage(&background, Gdiplus::Rect(client.left, client.top, w, h));
+                ovelui::DrawStretched(g, &background, Gdiplus::Rect(client.left, client.top, w, h));
                 ::DeleteObject(raw);
             }
             if (m_pTitleLine)
-                g.DrawImage(m_pTitleLine.get(), Gdiplus::Rect(client.left, client.top + 29, w,
-                                                              static_cast<INT>(m_pTitleLine->GetHeight())));
+                ovelui::DrawStretched(
+                    g, m_pTitleLine.get(),
+                    Gdiplus::Rect(client.left, client.top + 29, w, static_cast<INT>(m_pTitleLine->GetHeight())));
             if (m_pPowerIcon)
-                g.DrawImage(m_pPowerIcon.get(), client.left + 16, client.top + 46,
-                            static_cast<INT>(m_pPowerIcon->GetWidth()), static_cast<INT>(m_pPowerIcon->GetHeight()));
+                ovelui::DrawStretched(
+                    g, m_pPowerIcon.get(),
+                    Gdiplus::Rect(client.left + 16, client.top + 46, static_cast<INT>(m_pPowerIcon->GetWidth()),
+                                  static_cast<INT>(m_pPowerIcon->GetHeight())));
             Gdiplus::FontFamily family(L"Segoe UI");
             std::unique_ptr<Gdiplus::Font> font;
             if (family.GetLastStatus() == Gdiplus::Ok)
@@ -161,11 +166,11 @@ void CPopupMessageDlg::OnPaint() {
             format.SetAlignment(Gdiplus::StringAlignmentNear);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
             g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-            g.DrawString(m_strMessage.GetString(), m_strMessage.GetLength(), font.get(), Gdiplus::RectF(91, 42, 314, 30),
-                         &format, &brush);
+            g.DrawString(ovelui::DrawnText(m_strMessage.GetString(), m_strMessage.GetLength()).c_str(), -1, font.get(),
+                         Gdiplus::RectF(91, 42, 314, 30), &format, &brush);
             const CString notAsk = Text(L"S_POWER_BUTTON_DONOTASK");
-            g.DrawString(notAsk.GetString(), notAsk.GetLength(), font.get(), Gdiplus::RectF(110, 76, 330, 20), &format,
-                         &brush);
+            g.DrawString(ovelui::DrawnText(notAsk.GetString(), notAsk.GetLength()).c_str(), -1, font.get(),
+                         Gdiplus::RectF(110, 76, 330, 20), &format, &brush);
         }
         ::BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
         ::SelectObject(memory.get(), old);

@@ -6,6 +6,8 @@
 #include <ovel/module_path.h>
 #include <ovel/tools/language_text.h>
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <memory>
 
@@ -53,12 +55,14 @@ void DrawText(Gdiplus::Graphics& g, const std::wstring& text, float size, INT st
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
-    g.DrawString(text.c_str(), static_cast<INT>(text.size()), font.get(), box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, font.get(), box, &format,
+                 &brush);
 }
 
 void DrawNatural(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
     if (image)
-        g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+        ovelui::DrawStretched(
+            g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
 }
 
 int WidthOf(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetWidth()) : 0; }
@@ -141,17 +145,20 @@ void CPopupMessageDlg::OnPaint() {
             std::unique_ptr<Gdiplus::Bitmap> face(
                 Gdiplus::Bitmap::FromResource(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_POPUP_BACKGROUND)));
             if (face && face->GetLastStatus() == Gdiplus::Ok)
-                g.DrawImage(face.get(), Gdiplus::Rect(client.left, client.top, width, client.bottom - client.top));
+                ovelui::DrawStretched(g, face.get(),
+                                      Gdiplus::Rect(client.left, client.top, width, client.bottom - client.top));
             if (m_pTitleLine)
-                g.DrawImage(m_pTitleLine.get(), client.left, client.top + 20, width,
-                            static_cast<INT>(m_pTitleLine->GetHeight()));
+                ovelui::DrawStretched(
+                    g, m_pTitleLine.get(),
+                    Gdiplus::Rect(client.left, client.top + 20, width, static_cast<INT>(m_pTitleLine->GetHeight())));
 
             const int bar = client.bottom - 39;
             const int left_width = WidthOf(m_pBottomLeft.get()), right_width = WidthOf(m_pBottomRight.get());
             DrawNatural(g, m_pBottomLeft.get(), client.left, bar);
             if (m_pBottomCenter)
-                g.DrawImage(m_pBottomCenter.get(), client.left + left_width, bar, width - left_width - right_width,
-                            static_cast<INT>(m_pBottomCenter->GetHeight()));
+                ovelui::DrawStretched(g, m_pBottomCenter.get(),
+                                      Gdiplus::Rect(client.left + left_width, bar, width - left_width - right_width,
+                                                    static_cast<INT>(m_pBottomCenter->GetHeight())));
             DrawNatural(g, m_pBottomRight.get(), client.right - right_width, bar);
 
             ImagePtr icon = ImageFromFile(kWarningIcon);

@@ -3,6 +3,8 @@
 #include "offscreen.h"
 
 #include <ovelmfc/app.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -126,26 +128,22 @@ void CEvoButton::DrawFace(Gdiplus::Graphics& g, const RECT& client) {
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
     switch (m_nMode) {
     case kStretch:
-        g.DrawImage(image, Gdiplus::Rect(client.left, client.top, w, h));
+        ovelui::DrawStretched(g, image, Gdiplus::Rect(client.left, client.top, w, h));
         break;
     case kThreeSlices: {
         const auto interpolation = g.GetInterpolationMode();
         const auto offset = g.GetPixelOffsetMode();
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        g.DrawImage(image, Gdiplus::Rect(client.left, client.top, kSliceWidth, h), 0, 0, kSliceWidth, h,
-                    Gdiplus::UnitPixel);
-        g.DrawImage(image, Gdiplus::Rect(client.left + kSliceWidth, client.top, w - 2 * kSliceWidth, h), kSliceWidth,
-                    0, iw - 2 * kSliceWidth, ih, Gdiplus::UnitPixel);
-        g.DrawImage(image, Gdiplus::Rect(client.right - kSliceWidth, client.top, kSliceWidth, h), iw - kSliceWidth, 0,
-                    kSliceWidth, h, Gdiplus::UnitPixel);
+        ovelui::DrawThreeSlices(g, image, Gdiplus::Rect(client.left, client.top, w, h), kSliceWidth);
         g.SetInterpolationMode(interpolation);
         g.SetPixelOffsetMode(offset);
         break;
     }
     case kCentred:
-        g.DrawImage(image, (client.left + client.right) / 2 - iw / 2, (client.top + client.bottom) / 2 - ih / 2, iw,
-                    ih);
+        ovelui::DrawStretched(g, image,
+                              Gdiplus::Rect((client.left + client.right) / 2 - iw / 2,
+                                            (client.top + client.bottom) / 2 - ih / 2, iw, ih));
         break;
     default:
         break;
@@ -239,10 +237,11 @@ void CEvoTextButton::DrawContent(Gdiplus::Graphics& g, const RECT& client) {
             layout = Gdiplus::RectF(static_cast<float>(client.left), static_cast<float>(client.top),
                                     static_cast<float>(client.right - client.left),
                                     static_cast<float>(client.bottom - client.top));
-        g.DrawString(caption.GetString(), length, font.get(), layout, &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.GetString(), length).c_str(), -1, font.get(), layout, &format, &brush);
     } else {
         Gdiplus::StringFormat format;
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-        g.DrawString(caption.GetString(), length, font.get(), Gdiplus::PointF(m_fOriginX, m_fOriginY), &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.GetString(), length).c_str(), -1, font.get(),
+                     Gdiplus::PointF(m_fOriginX, m_fOriginY), &format, &brush);
     }
 }

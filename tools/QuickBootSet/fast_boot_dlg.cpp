@@ -8,6 +8,8 @@
 #include <ovel/tools/language_text.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <shellapi.h>
 
@@ -223,8 +225,9 @@ void CVynSilentModeDlg::OnPaint() {
 void CVynSilentModeDlg::Paint(Gdiplus::Graphics& g, const RECT&) {
     g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     if (auto background = qbs::LoadBitmapImage(IDB_BACKGROUND))
-        g.DrawImage(background.get(), 0, 0, static_cast<int>(background->GetWidth()),
-                    static_cast<int>(background->GetHeight()));
+        ovelui::DrawStretched(
+            g, background.get(),
+            Gdiplus::Rect(0, 0, static_cast<int>(background->GetWidth()), static_cast<int>(background->GetHeight())));
     struct Text {
         CString text;
         float size;
@@ -248,7 +251,8 @@ void CVynSilentModeDlg::Paint(Gdiplus::Graphics& g, const RECT&) {
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         format.SetLineAlignment(t.centred ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear);
         Gdiplus::SolidBrush brush{Gdiplus::Color(t.colour)};
-        g.DrawString(t.text.GetString(), t.text.GetLength(), font.get(), t.rect, &format, &brush);
+        g.DrawString(ovelui::DrawnText(t.text.GetString(), t.text.GetLength()).c_str(), -1, font.get(), t.rect, &format,
+                     &brush);
     }
 }
 

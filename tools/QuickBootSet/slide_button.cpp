@@ -4,6 +4,8 @@
 #include "offscreen.h"
 #include "resource.h"
 
+#include <ovelui/stretch.h>
+
 namespace {
 
 std::unique_ptr<Gdiplus::Image> LoadFile(LPCWSTR path) {
@@ -69,10 +71,13 @@ void CSlideButton::Draw(Gdiplus::Graphics& g) {
     case kPressed: track = m_pTrackPress.get(), knob = atLeft ? m_pOffPress.get() : m_pOnPress.get(); break;
     default: track = m_pTrackNormal.get(), knob = atLeft ? m_pOffNormal.get() : m_pOnNormal.get(); break;
     }
-    if (track) g.DrawImage(track, 0, 0, static_cast<int>(track->GetWidth()), static_cast<int>(track->GetHeight()));
+    if (track)
+        ovelui::DrawStretched(
+            g, track, Gdiplus::Rect(0, 0, static_cast<int>(track->GetWidth()), static_cast<int>(track->GetHeight())));
     if (knob)
-        g.DrawImage(knob, static_cast<int>(m_rcKnob.left), static_cast<int>(m_rcKnob.top),
-                    static_cast<int>(knob->GetWidth()), static_cast<int>(knob->GetHeight()));
+        ovelui::DrawStretched(g, knob,
+                              Gdiplus::Rect(static_cast<int>(m_rcKnob.left), static_cast<int>(m_rcKnob.top),
+                                            static_cast<int>(knob->GetWidth()), static_cast<int>(knob->GetHeight())));
 }
 
 void CSlideButton::OnPaint() {

@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include <widgets/resources.h>
+#include <ovelui/stretch.h>
 
 BEGIN_MESSAGE_MAP(CPopupWait2Dlg, CDialog)
     ON_WM_PAINT()
@@ -60,11 +61,11 @@ void CPopupWait2Dlg::PlaceAndDraw() {
         Gdiplus::Graphics graphics(memory);
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground) graphics.DrawImage(m_pBackground.get(), 0, 0, width, height);
+        if (m_pBackground) ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, width, height));
         if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get()) {
             const int fw = static_cast<int>(frame->GetWidth());
             const int fh = static_cast<int>(frame->GetHeight());
-            graphics.DrawImage(frame, (width - fw) / 2, (height - fh) / 2, fw, fh);
+            ovelui::DrawStretched(graphics, frame, Gdiplus::Rect((width - fw) / 2, (height - fh) / 2, fw, fh));
         }
     }
     POINT dest = {rc.left, rc.top};

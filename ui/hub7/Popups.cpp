@@ -4,6 +4,8 @@
 #include "resource.h"
 
 #include <widgets/resources.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -67,8 +69,10 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
     graphics.FillRectangle(&white, static_cast<INT>(client.left), static_cast<INT>(client.top),
                            static_cast<INT>(client.right - client.left), static_cast<INT>(client.bottom - client.top));
     if (m_pTitleLine)
-        graphics.DrawImage(m_pTitleLine.get(), static_cast<INT>(client.left), static_cast<INT>(client.top + 40),
-                           static_cast<INT>(client.right - client.left), static_cast<INT>(m_pTitleLine->GetHeight()));
+        ovelui::DrawStretched(
+            graphics, m_pTitleLine.get(),
+            Gdiplus::Rect(static_cast<INT>(client.left), static_cast<INT>(client.top + 40),
+                          static_cast<INT>(client.right - client.left), static_cast<INT>(m_pTitleLine->GetHeight())));
     DrawThreePartImage(graphics, m_pBarLeft.get(), m_pBarMiddle.get(), m_pBarRight.get(), client.left,
                        client.bottom - 39, client.right);
 }
@@ -128,7 +132,8 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
         const CString title = LoadLanguageString(L"S_COMMON_WARNING");
         Gdiplus::Font titleFont(L"Segoe UI", kTitleSize, titleStyle, Gdiplus::UnitPixel);
         Gdiplus::SolidBrush titleBrush{Gdiplus::Color(titleColour)};
-        graphics.DrawString(title, title.GetLength(), &titleFont, titleRect, &format, &titleBrush);
+        graphics.DrawString(ovelui::DrawnText(title, title.GetLength()).c_str(), -1, &titleFont, titleRect, &format,
+                            &titleBrush);
 
         std::wstring message;
         if (Model* model = GetModel()) {
@@ -140,13 +145,14 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
         }
         Gdiplus::Font messageFont(L"Segoe UI", messageSize, messageStyle, Gdiplus::UnitPixel);
         Gdiplus::SolidBrush messageBrush{Gdiplus::Color(messageColour)};
-        graphics.DrawString(message.c_str(), static_cast<INT>(message.size()), &messageFont, kMessageRect, &format,
-                            &messageBrush);
+        graphics.DrawString(ovelui::DrawnText(message.c_str(), static_cast<INT>(message.size())).c_str(), -1,
+                            &messageFont, kMessageRect, &format, &messageBrush);
 
         if (widgets::ImagePtr icon = LoadPngImage(IDP_POPUP_WARNING))
-            graphics.DrawImage(icon.get(), static_cast<INT>(client.left + kIconLeft),
-                               static_cast<INT>(client.top + kIconTop), static_cast<INT>(icon->GetWidth()),
-                               static_cast<INT>(icon->GetHeight()));
+            ovelui::DrawStretched(
+                graphics, icon.get(),
+                Gdiplus::Rect(static_cast<INT>(client.left + kIconLeft), static_cast<INT>(client.top + kIconTop),
+                              static_cast<INT>(icon->GetWidth()), static_cast<INT>(icon->GetHeight())));
     }
     ::BitBlt(screen, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, old);

@@ -9,6 +9,8 @@
 #include <ovelapi/ovelapi.h>
 #include <widgets/buttons.h>
 #include <widgets/kit.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -68,7 +70,7 @@ int ImageWidth(const widgets::ImagePtr& image) { return image ? static_cast<int>
 int ImageHeight(const widgets::ImagePtr& image) { return image ? static_cast<int>(image->GetHeight()) : 0; }
 
 void DrawImageAt(Gdiplus::Graphics& g, const widgets::ImagePtr& image, int x, int y, int width, int height) {
-    if (image && width > 0 && height > 0) g.DrawImage(image.get(), x, y, width, height);
+    if (image) ovelui::DrawStretched(g, image.get(), Gdiplus::Rect(x, y, width, height));
 }
 
 HCURSOR ZoneCursor(int zone) {
@@ -273,7 +275,7 @@ void SettingsHubDlg::PaintFrame(HDC dc, const RECT& client) {
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     const Gdiplus::RectF titleRect(static_cast<float>(l + 32), static_cast<float>(t + 6), 601, 19);
-    g.DrawString(title, title.GetLength(), &font, titleRect, &format, &white);
+    g.DrawString(ovelui::DrawnText(title, title.GetLength()).c_str(), -1, &font, titleRect, &format, &white);
 }
 
 LRESULT SettingsHubDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

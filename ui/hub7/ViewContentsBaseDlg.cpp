@@ -2,6 +2,8 @@
 
 #include <widgets/kit.h>
 #include <widgets/scroll_bar.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,17 +170,17 @@ void CViewContents_BaseDlg::DrawPageTitle(CDC* dc, CString title, int left, int 
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     const INT width = right - left;
     const INT height = bottom - top;
-    if (Gdiplus::Image* upper = m_pSkin[kBackgroundUpper].get())
-        g.DrawImage(upper, left, top, width, Height(upper));
-    const INT upperHeight = m_pSkin[kBackgroundUpper] ? Height(m_pSkin[kBackgroundUpper].get()) : 462;
-    const INT edgeHeight = m_pSkin[kEdgeUpper] ? Height(m_pSkin[kEdgeUpper].get()) : 462;
-    // Below a short page these would be negative, and GDI+ would mirror
-    // them over the gradient.
-    if (Gdiplus::Image* lower = m_pSkin[kBackgroundLower].get(); lower && height - upperHeight > 0)
-        g.DrawImage(lower, left, top + upperHeight, width, height - upperHeight);
-    if (Gdiplus::Image* edge = m_pSkin[kEdgeUpper].get()) g.DrawImage(edge, left, top, Width(edge), Height(edge));
-    if (Gdiplus::Image* edge = m_pSkin[kEdgeLower].get(); edge && height - edgeHeight > 0)
-        g.DrawImage(edge, left, top + edgeHeight, Width(edge), height - edgeHeight);
+    Gdiplus::Image* upper = m_pSkin[kBackgroundUpper].get();
+    Gdiplus::Image* edge = m_pSkin[kEdgeUpper].get();
+    const INT upperHeight = upper ? Height(upper) : 462;
+    const INT edgeHeight = edge ? Height(edge) : 462;
+    if (upper) ovelui::DrawStretched(g, upper, Gdiplus::Rect(left, top, width, upperHeight));
+    // Below a short page these are empty and drawn not at all.
+    ovelui::DrawStretched(g, m_pSkin[kBackgroundLower].get(),
+                          Gdiplus::Rect(left, top + upperHeight, width, height - upperHeight));
+    if (edge) ovelui::DrawStretched(g, edge, Gdiplus::Rect(left, top, Width(edge), edgeHeight));
+    if (Gdiplus::Image* lower = m_pSkin[kEdgeLower].get())
+        ovelui::DrawStretched(g, lower, Gdiplus::Rect(left, top + edgeHeight, Width(lower), height - edgeHeight));
 
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
@@ -188,7 +190,8 @@ void CViewContents_BaseDlg::DrawPageTitle(CDC* dc, CString title, int left, int 
     const auto family = PageFontFamily();
     Gdiplus::GraphicsPath path;
     const Gdiplus::Rect layout(left + 9, top + 7, width - 50, 30);
-    path.AddString(title.GetString(), title.GetLength(), family.get(), Gdiplus::FontStyleBold, 16, layout, &format);
+    path.AddString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, family.get(),
+                   Gdiplus::FontStyleBold, 16, layout, &format);
     for (int w = 1; w <= 3; ++w) {
         Gdiplus::Pen pen(Gdiplus::Color(0x20505050), static_cast<Gdiplus::REAL>(w));
         pen.SetLineJoin(Gdiplus::LineJoinRound);
@@ -204,33 +207,28 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     Gdiplus::Image* corner = m_pSkin[kFrameTopLeft].get();
-    const INT cw = corner ? Width(corner) : 15;
-    const INT ch = corner ? Height(corner) : 15;
     const INT w = right - left;
-    const INT h = bottom - top;
-    auto draw = [&](Skin part, INT x, INT y, INT dw, INT dh) {
-        if (Gdiplus::Image* image = m_pSkin[part].get()) g.DrawImage(image, x, y, dw, dh);
-    };
-    draw(kFrameTopLeft, left, top, cw, ch);
-    draw(kFrameTopRight, right - cw, top, cw, ch);
-    draw(kFrameBottomLeft, left, bottom - ch, cw, ch);
-    draw(kFrameBottomRight, right - cw, bottom - ch, cw, ch);
-    draw(kFrameTop, left + cw, top, w - 2 * cw, ch);
-    draw(kFrameBottom, left + cw, bottom - ch, w - 2 * cw, ch);
-    draw(kFrameLeft, left, top + ch, cw, h - 2 * ch);
-    draw(kFrameRight, right - cw, top + ch, cw, h - 2 * ch);
-    draw(kFrameCentre, left + cw, top + ch, w - 2 * cw, h - 2 * ch);
+    const ovelui::NinePartFrame frame{
+        m_pSkin[kFrameTopLeft].get(),    m_pSkin[kFrameTop].get(),    m_pSkin[kFrameTopRight].get(),
+        m_pSkin[kFrameLeft].get(),       m_pSkin[kFrameCentre].get(), m_pSkin[kFrameRight].get(),
+        m_pSkin[kFrameBottomLeft].get(), m_pSkin[kFrameBottom].get(), m_pSkin[kFrameBottomRight].get()};
+    ovelui::DrawNinePartFrame(g, frame, Gdiplus::Rect(left, top, w, bottom - top),
+                              corner ? Gdiplus::Size(Width(corner), Height(corner)) : Gdiplus::Size(15, 15));
 
     const INT separatorY = top + 42;
     Gdiplus::Image* sepLeft = m_pSkin[kSeparatorLeft].get();
     Gdiplus::Image* sepMiddle = m_pSkin[kSeparatorMiddle].get();
     Gdiplus::Image* sepRight = m_pSkin[kSeparatorRight].get();
     const INT endWidth = sepLeft ? Width(sepLeft) : 0;
-    if (sepLeft) g.DrawImage(sepLeft, left, separatorY, endWidth, Height(sepLeft));
-    if (sepMiddle) g.DrawImage(sepMiddle, left + endWidth, separatorY, w - 2 * endWidth, Height(sepMiddle));
-    if (sepRight) g.DrawImage(sepRight, right - Width(sepRight), separatorY, Width(sepRight), Height(sepRight));
+    if (sepLeft) ovelui::DrawStretched(g, sepLeft, Gdiplus::Rect(left, separatorY, endWidth, Height(sepLeft)));
+    if (sepMiddle)
+        ovelui::DrawStretched(g, sepMiddle,
+                              Gdiplus::Rect(left + endWidth, separatorY, w - 2 * endWidth, Height(sepMiddle)));
+    if (sepRight)
+        ovelui::DrawStretched(g, sepRight,
+                              Gdiplus::Rect(right - Width(sepRight), separatorY, Width(sepRight), Height(sepRight)));
 
-    if (icon) g.DrawImage(icon, left + 18, top + 13, 38, 24);
+    if (icon) ovelui::DrawStretched(g, icon, Gdiplus::Rect(left + 18, top + 13, 38, 24));
 
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
@@ -241,7 +239,8 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     Gdiplus::SolidBrush titleInk{Gdiplus::Color{kTitleArgb}};
     const Gdiplus::RectF titleRect(static_cast<Gdiplus::REAL>(left + 63), static_cast<Gdiplus::REAL>(top + 15),
                                    static_cast<Gdiplus::REAL>(w - 61), 27);
-    g.DrawString(title.GetString(), title.GetLength(), &titleFont, titleRect, &format, &titleInk);
+    g.DrawString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, &titleFont, titleRect, &format,
+                 &titleInk);
 
     Gdiplus::Font textFont(family.get(), static_cast<Gdiplus::REAL>(m_nDescriptionFontSize),
                            Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -249,5 +248,6 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, Gdiplus::Image* icon, CString 
     const INT textWidth = w - 40 - (m_bNarrowDescription ? 90 : 0);
     const Gdiplus::RectF textRect(static_cast<Gdiplus::REAL>(left + 20), static_cast<Gdiplus::REAL>(top + 47),
                                   static_cast<Gdiplus::REAL>(textWidth), 70);
-    g.DrawString(description.GetString(), description.GetLength(), &textFont, textRect, &format, &textInk);
+    g.DrawString(ovelui::DrawnText(description.GetString(), description.GetLength()).c_str(), -1, &textFont, textRect,
+                 &format, &textInk);
 }

@@ -8,6 +8,8 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <cwchar>
 
@@ -128,15 +130,17 @@ void CChildWnd_ConfirmDlg::DrawBackground(CDC* dc, int w, int h) {
     const Gdiplus::RectF box(0, 0, static_cast<Gdiplus::REAL>(w - kTextLeft), static_cast<Gdiplus::REAL>(h));
     Gdiplus::RectF measured;
     const int length = m_strMessage.GetLength();
-    if (length > 0) graphics.MeasureString(m_strMessage.GetString(), length, &font, box, &format, &measured);
+    if (length > 0)
+        graphics.MeasureString(ovelui::DrawnText(m_strMessage.GetString(), length).c_str(), -1, &font, box, &format,
+                               &measured);
     const float tw = measured.Width, th = measured.Height;
     const int y = static_cast<int>((static_cast<float>(m_nContentHeight) - th) * 0.5f);
     const bool mirrored = kit8::RightToLeftLayout() == 1;
     if (kit8::StreamPicture icon = kit8::LoadStreamPicture(kWarningIcon); icon.get())
-        graphics.DrawImage(icon.get(), mirrored ? w - 59 : 40, y - 2, 19, 19);
+        ovelui::DrawStretched(graphics, icon.get(), Gdiplus::Rect(mirrored ? w - 59 : 40, y - 2, 19, 19));
     if (length > 0) {
         const float x = mirrored ? static_cast<float>(w) - (tw + kTextLeft) : static_cast<float>(kTextLeft);
-        graphics.DrawString(m_strMessage.GetString(), length, &font,
+        graphics.DrawString(ovelui::DrawnText(m_strMessage.GetString(), length).c_str(), -1, &font,
                             Gdiplus::RectF(x, static_cast<float>(y), tw, th), &format, &brush);
     }
 }
@@ -237,8 +241,11 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
     Gdiplus::Pen header(Gdiplus::Color(0xFFC8C8C8), 1.0f);
     graphics.DrawLine(&header, 0, kHeaderHeight, w, kHeaderHeight);
     for (Gdiplus::Image* image : {m_pHeaderBackground.get(), m_pHeaderShadow.get()})
-        if (image) graphics.DrawImage(image, 0, kHeaderHeight, w, static_cast<INT>(image->GetHeight()));
-    if (m_pFooter) graphics.DrawImage(m_pFooter.get(), 0, h - kFooterHeight, w, kFooterHeight);
+        if (image)
+            ovelui::DrawStretched(graphics, image,
+                                  Gdiplus::Rect(0, kHeaderHeight, w, static_cast<INT>(image->GetHeight())));
+    if (m_pFooter)
+        ovelui::DrawStretched(graphics, m_pFooter.get(), Gdiplus::Rect(0, h - kFooterHeight, w, kFooterHeight));
     if (!m_strTitle.IsEmpty()) {
         Gdiplus::Font font(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF222222));
@@ -248,15 +255,16 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
             // Right to left from (w - 20, 14): the text ends there. Laid
             // out in a box of its own measured size ending at that point, it
             // lands there whether or not the drawing honours the direction.
-            format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+            ovelui::SetRightToLeft(format);
             Gdiplus::RectF size;
-            graphics.MeasureString(m_strTitle.GetString(), m_strTitle.GetLength(), &font, Gdiplus::PointF(0.0f, 0.0f),
-                                   &format, &size);
+            graphics.MeasureString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font,
+                                   Gdiplus::PointF(0.0f, 0.0f), &format, &size);
             const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(w - 20) - size.Width, 14.0f, size.Width, size.Height);
-            graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font, box, &format, &ink);
+            graphics.DrawString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font,
+                                box, &format, &ink);
         } else {
-            graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font, Gdiplus::PointF(20.0f, 14.0f),
-                                &format, &ink);
+            graphics.DrawString(ovelui::DrawnText(m_strTitle.GetString(), m_strTitle.GetLength()).c_str(), -1, &font,
+                                Gdiplus::PointF(20.0f, 14.0f), &format, &ink);
         }
     }
     Gdiplus::Pen footer(Gdiplus::Color(0xFFDFDFDF), 1.0f);
@@ -464,9 +472,9 @@ void CPopupBGShadowDlg::UpdateLayer() {
     if (m_pShadow) {
         Gdiplus::Graphics graphics(layer.dc());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
-        graphics.DrawImage(m_pShadow.get(), Gdiplus::Rect(0, 0, w, h), 0, 0,
-                           static_cast<INT>(m_pShadow->GetWidth()), static_cast<INT>(m_pShadow->GetHeight()),
-                           Gdiplus::UnitPixel);
+        ovelui::DrawStretched(
+            graphics, m_pShadow.get(), Gdiplus::Rect(0, 0, w, h),
+            Gdiplus::Rect(0, 0, static_cast<INT>(m_pShadow->GetWidth()), static_cast<INT>(m_pShadow->GetHeight())));
     }
     layer.Apply(m_hWnd, r);
 }
@@ -525,13 +533,15 @@ void CPopupWait2Dlg::UpdateLayer() {
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         if (m_pBackground)
-            graphics.DrawImage(m_pBackground.get(), Gdiplus::Rect(0, 0, w, h), 0, 0,
-                               static_cast<INT>(m_pBackground->GetWidth()),
-                               static_cast<INT>(m_pBackground->GetHeight()), Gdiplus::UnitPixel);
+            ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h),
+                                  Gdiplus::Rect(0, 0, static_cast<INT>(m_pBackground->GetWidth()),
+                                                static_cast<INT>(m_pBackground->GetHeight())));
         if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get(); frame && m_pFrames[0]) {
             const int x = (w - static_cast<int>(m_pFrames[0]->GetWidth())) / 2;
             const int y = (h - static_cast<int>(m_pFrames[0]->GetHeight())) / 2;
-            graphics.DrawImage(frame, x, y, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight()));
+            ovelui::DrawStretched(
+                graphics, frame,
+                Gdiplus::Rect(x, y, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight())));
         }
     }
     layer.Apply(m_hWnd, r);

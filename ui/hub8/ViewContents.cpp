@@ -11,6 +11,7 @@
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -200,7 +201,7 @@ void CViewContents_Category::DrawBackground(CDC* dc, int width, int height) {
     Gdiplus::Graphics g(dc->GetSafeHdc());
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    g.DrawImage(m_pBand.get(), 0, 0, client.right, static_cast<int>(m_pBand->GetHeight()));
+    ovelui::DrawStretched(g, m_pBand.get(), Gdiplus::Rect(0, 0, client.right, static_cast<int>(m_pBand->GetHeight())));
 }
 
 LRESULT CViewContents_Category::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

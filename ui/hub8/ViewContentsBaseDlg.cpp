@@ -5,6 +5,7 @@
 
 #include <kit8/module_look.h>
 #include <ovelmfc/gdiplus.h>
+#include <ovelui/drawn_text.h>
 
 void CViewContents_BaseDlg::DrawBackground(CDC* dc, int width, int height) {
     const RECT all = {0, 0, width, height};
@@ -64,8 +65,8 @@ void CViewContents_BaseDlg::DrawPageTitle(CDC* dc, const CString& title, RECT re
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-        graphics.DrawString(title.GetString(), title.GetLength(), &font, Gdiplus::RectF(x, y, width, 30.0f), &format,
-                            &ink);
+        graphics.DrawString(ovelui::DrawnText(title.GetString(), title.GetLength()).c_str(), -1, &font,
+                            Gdiplus::RectF(x, y, width, 30.0f), &format, &ink);
     }
     m_rcTitle = {static_cast<LONG>(x) - m_nHPos + 232, static_cast<LONG>(y) - m_nVPos,
                  static_cast<LONG>(x + width) - m_nHPos, static_cast<LONG>(y) + 30 - m_nVPos};
@@ -82,14 +83,14 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, const CString& text, RECT rect
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     const float width = static_cast<float>(rect.right - rect.left - 36 - (m_bNarrowText ? 200 : 0));
     Gdiplus::RectF measured;
-    if (graphics.MeasureString(text.GetString(), text.GetLength(), &font,
+    if (graphics.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
                                Gdiplus::RectF(0, 0, width, static_cast<float>(rect.bottom - rect.top)), &format,
                                &measured) != Gdiplus::Ok)
         measured.Height = 0;
-    graphics.DrawString(text.GetString(), text.GetLength(), &font,
-                        Gdiplus::RectF(static_cast<float>(rect.left + 18), static_cast<float>(rect.top + 20), width,
-                                       measured.Height),
-                        &format, &ink);
+    graphics.DrawString(
+        ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+        Gdiplus::RectF(static_cast<float>(rect.left + 18), static_cast<float>(rect.top + 20), width, measured.Height),
+        &format, &ink);
 }
 
 kit8::CEvoScrollBar* CreatePageScrollBar(CWnd* parent, bool vertical, UINT id, const RECT& rect, int visible) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <ovelui/stretch.h>
+
 namespace {
 
 constexpr int kMenuLeft = 1;
@@ -287,5 +289,5 @@ void CViewMain_FirstDlg::Paint(HDC dc, const RECT& client) {
     Gdiplus::Graphics g(dc);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    g.DrawImage(m_pTopBand.get(), 1, 1, client.right - 1, 3);
+    ovelui::DrawStretched(g, m_pTopBand.get(), Gdiplus::Rect(1, 1, client.right - 1, 3));
 }

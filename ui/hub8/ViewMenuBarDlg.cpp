@@ -6,6 +6,7 @@
 #include "resource.h"
 
 #include <kit8/kit.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -114,7 +115,9 @@ void CViewMenuBarDlg::Paint() {
         ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         if (m_pDivider) {
             Gdiplus::Graphics g(memory);
-            g.DrawImage(m_pDivider.get(), client.right - 2, 0, static_cast<int>(m_pDivider->GetWidth()), client.bottom);
+            ovelui::DrawStretched(
+                g, m_pDivider.get(),
+                Gdiplus::Rect(client.right - 2, 0, static_cast<int>(m_pDivider->GetWidth()), client.bottom));
         }
         ::BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
         ::SelectObject(memory, old);

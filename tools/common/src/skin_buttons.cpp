@@ -1,6 +1,8 @@
 #include <ovel/tools/skin_kit.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 using ovel::tools::ImagePtr;
 using ovelui::BackBuffer;
@@ -134,21 +136,18 @@ void CEvoButton::RenderFace(HDC dc, const RECT& client) {
     const int pw = static_cast<int>(picture->GetWidth()), ph = static_cast<int>(picture->GetHeight());
     switch (m_nDrawMode) {
     case kStretched:
-        g.DrawImage(picture, Gdiplus::Rect(client.left, client.top, w, h));
+        ovelui::DrawStretched(g, picture, Gdiplus::Rect(client.left, client.top, w, h));
         break;
     case kThreeSlices: {
-        constexpr int e = kSliceEdge;
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        g.DrawImage(picture, Gdiplus::Rect(client.left, client.top, e, h), 0, 0, e, h, Gdiplus::UnitPixel);
-        g.DrawImage(picture, Gdiplus::Rect(client.left + e, client.top, w - 2 * e, h), e, 0, pw - 2 * e, ph,
-                    Gdiplus::UnitPixel);
-        g.DrawImage(picture, Gdiplus::Rect(client.right - e, client.top, e, h), pw - e, 0, e, h, Gdiplus::UnitPixel);
+        ovelui::DrawThreeSlices(g, picture, Gdiplus::Rect(client.left, client.top, w, h), kSliceEdge);
         break;
     }
     case kCentred:
-        g.DrawImage(picture, (client.left + client.right) / 2 - pw / 2, (client.top + client.bottom) / 2 - ph / 2,
-                    pw, ph);
+        ovelui::DrawStretched(g, picture,
+                              Gdiplus::Rect((client.left + client.right) / 2 - pw / 2,
+                                            (client.top + client.bottom) / 2 - ph / 2, pw, ph));
         break;
     default:
         break;
@@ -265,10 +264,12 @@ void CEvoTextButton::Render(HDC dc, const RECT& client) {
             box = Gdiplus::RectF(static_cast<Gdiplus::REAL>(client.left), static_cast<Gdiplus::REAL>(client.top),
                                  static_cast<Gdiplus::REAL>(client.right - client.left),
                                  static_cast<Gdiplus::REAL>(client.bottom - client.top));
-        g.DrawString(caption.c_str(), static_cast<INT>(caption.size()), font.get(), box, &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, font.get(), box,
+                     &format, &brush);
     } else {
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-        g.DrawString(caption.c_str(), static_cast<INT>(caption.size()), font.get(), m_ptText, &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, font.get(),
+                     m_ptText, &format, &brush);
     }
 }
 
@@ -360,7 +361,7 @@ void CCheckButton::OnPaint() {
             if (picture) {
                 Gdiplus::Graphics g(buffer.dc());
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                g.DrawImage(picture, Gdiplus::Rect(0, 0, client.right, client.bottom));
+                ovelui::DrawStretched(g, picture, Gdiplus::Rect(0, 0, client.right, client.bottom));
             }
             buffer.Present();
         }

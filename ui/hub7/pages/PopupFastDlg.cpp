@@ -6,6 +6,8 @@
 #include <ovelapi/ovelapi.h>
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <cstdio>
 
@@ -32,7 +34,7 @@ void DrawText(Gdiplus::Graphics& g, const Gdiplus::FontFamily& family, const CSt
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &brush);
 }
 
 }  // namespace
@@ -174,9 +176,12 @@ void CPopupFastDlg::DrawSeparator(Gdiplus::Graphics& g, int y, int width) {
     if (!m_pSeparatorLeft || !m_pSeparatorMiddle || !m_pSeparatorRight) return;
     const INT left = static_cast<INT>(m_pSeparatorLeft->GetWidth());
     const INT right = static_cast<INT>(m_pSeparatorRight->GetWidth());
-    g.DrawImage(m_pSeparatorLeft.get(), 0, y, left, static_cast<INT>(m_pSeparatorLeft->GetHeight()));
-    g.DrawImage(m_pSeparatorMiddle.get(), left, y, width - 2 * left, static_cast<INT>(m_pSeparatorMiddle->GetHeight()));
-    g.DrawImage(m_pSeparatorRight.get(), width - right, y, right, static_cast<INT>(m_pSeparatorRight->GetHeight()));
+    ovelui::DrawStretched(g, m_pSeparatorLeft.get(),
+                          Gdiplus::Rect(0, y, left, static_cast<INT>(m_pSeparatorLeft->GetHeight())));
+    ovelui::DrawStretched(g, m_pSeparatorMiddle.get(),
+                          Gdiplus::Rect(left, y, width - 2 * left, static_cast<INT>(m_pSeparatorMiddle->GetHeight())));
+    ovelui::DrawStretched(g, m_pSeparatorRight.get(),
+                          Gdiplus::Rect(width - right, y, right, static_cast<INT>(m_pSeparatorRight->GetHeight())));
 }
 
 void CPopupFastDlg::OnPaint() {
@@ -197,7 +202,7 @@ void CPopupFastDlg::OnPaint() {
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
         Gdiplus::SolidBrush white{Gdiplus::Color{0xFFFFFFFF}};
         g.FillRectangle(&white, 0, 0, w, h);
-        if (m_pTitleIcon) g.DrawImage(m_pTitleIcon.get(), 18, 13, 38, 24);
+        if (m_pTitleIcon) ovelui::DrawStretched(g, m_pTitleIcon.get(), Gdiplus::Rect(18, 13, 38, 24));
         DrawSeparator(g, 42, w);
         const auto family = PopupFontFamily();
         DrawText(g, *family, LoadLanguageString(L"S_GEN_FASTBOOT"), 14, Gdiplus::FontStyleBold,

@@ -6,6 +6,8 @@
 #include <widgets/kit.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -66,7 +68,7 @@ void DrawLine(Gdiplus::Graphics& g, const Gdiplus::FontFamily& family, const CSt
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(lines);
     Gdiplus::SolidBrush black{Gdiplus::Color{0xFF000000}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &black);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &black);
 }
 
 OVELAPI_HANDLE Push(const wchar_t* name) {
@@ -260,10 +262,12 @@ void CPopupSpeedBootDlg::OnPaint() {
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         if (m_pBackground)
-            g.DrawImage(m_pBackground.get(), 0, 0, w, h);
+            ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h));
         else
             ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        if (m_pTitleLine) g.DrawImage(m_pTitleLine.get(), 0, 35, w, static_cast<INT>(m_pTitleLine->GetHeight()));
+        if (m_pTitleLine)
+            ovelui::DrawStretched(g, m_pTitleLine.get(),
+                                  Gdiplus::Rect(0, 35, w, static_cast<INT>(m_pTitleLine->GetHeight())));
         const auto family = PopupFontFamily();
         DrawLine(g, *family, LoadLanguageString(L"S_GEN_BOOT"), 15, Gdiplus::FontStyleBold, Box(14, 7, 400, 23),
                  Gdiplus::StringAlignmentCenter);

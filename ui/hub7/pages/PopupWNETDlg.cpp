@@ -5,6 +5,8 @@
 
 #include <ovelapi/ovelapi.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <cwchar>
 
@@ -219,7 +221,7 @@ void CPopupWNETDlg::DrawFieldFrames(Gdiplus::Graphics& g) {
     if (!m_pOctetBox) return;
     const INT w = static_cast<INT>(m_pOctetBox->GetWidth()), h = static_cast<INT>(m_pOctetBox->GetHeight());
     for (int y : kFrameY)
-        for (int x : kFrameX) g.DrawImage(m_pOctetBox.get(), x, y, w, h);
+        for (int x : kFrameX) ovelui::DrawStretched(g, m_pOctetBox.get(), Gdiplus::Rect(x, y, w, h));
 }
 
 void CPopupWNETDlg::OnPaint() {
@@ -248,8 +250,8 @@ void CPopupWNETDlg::OnPaint() {
         Gdiplus::SolidBrush ink{Gdiplus::Color{0xFF393939}};
         for (const Label& label : kLabels) {
             const CString text = LoadLanguageString(label.key);
-            g.DrawString(text.GetString(), text.GetLength(), &font, pagetext::Box(20, label.top, 135, 30), &format,
-                         &ink);
+            g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+                         pagetext::Box(20, label.top, 135, 30), &format, &ink);
         }
     }
     ::BitBlt(screen, 0, 0, width, height, memory, 0, 0, SRCCOPY);

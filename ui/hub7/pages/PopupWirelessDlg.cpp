@@ -7,6 +7,8 @@
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -160,7 +162,7 @@ void WirelessKeyPopup::DrawLabel(Gdiplus::Graphics& g, const CString& text, floa
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     Gdiplus::SolidBrush brush{Gdiplus::Color{kBlack}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &brush);
 }
 
 // ---------------------------------------------------------------- hotspot
@@ -288,7 +290,8 @@ void CPopupPasswordDlg::PaintContents(Gdiplus::Graphics& g) {
     const CString path = ovelmfc::HostProgramFolder() + kLockPicture;
     Gdiplus::Image lock(path.GetString());
     if (lock.GetLastStatus() == Gdiplus::Ok)
-        g.DrawImage(&lock, 22, 15, static_cast<INT>(lock.GetWidth()), static_cast<INT>(lock.GetHeight()));
+        ovelui::DrawStretched(
+            g, &lock, Gdiplus::Rect(22, 15, static_cast<INT>(lock.GetWidth()), static_cast<INT>(lock.GetHeight())));
     DrawLabel(g, CString(ModelText("WIRELESSNETWORK_SSID").c_str()), 18, pagetext::Box(45, 10, 259, 47));
     DrawLabel(g, m_KeyLabel, 13, pagetext::Box(45, 90, 259, 17));
     DrawLabel(g, m_ShowLabel, 13, pagetext::Box(70, 140, 240, 19));

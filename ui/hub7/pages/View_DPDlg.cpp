@@ -8,6 +8,8 @@
 #include <widgets/progress_bars.h>
 #include <widgets/resources.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -40,12 +42,13 @@ void DrawText(Gdiplus::Graphics& g, const CString& text, const Gdiplus::Font& fo
     format.SetAlignment(horizontal);
     format.SetLineAlignment(vertical);
     Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &brush);
 }
 
 void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y, Gdiplus::Image* sizeOf) {
     if (!image || !sizeOf) return;
-    g.DrawImage(image, x, y, static_cast<INT>(sizeOf->GetWidth()), static_cast<INT>(sizeOf->GetHeight()));
+    ovelui::DrawStretched(
+        g, image, Gdiplus::Rect(x, y, static_cast<INT>(sizeOf->GetWidth()), static_cast<INT>(sizeOf->GetHeight())));
 }
 
 // The colour mode rows: with Intel graphics the no-effect row leads.

@@ -6,6 +6,8 @@
 #include <widgets/kit.h>
 #include <widgets/resources.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -33,13 +35,14 @@ void DrawText(Gdiplus::Graphics& g, const CString& text, const Gdiplus::Font& fo
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &brush);
 }
 
 // Whether the label wraps in its 85-pixel box.
 bool IsWide(Gdiplus::Graphics& g, const CString& text, const Gdiplus::Font& font) {
     Gdiplus::RectF bounds;
-    g.MeasureString(text.GetString(), text.GetLength(), &font, Box(0, 0, 200, 30), &bounds);
+    g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, Box(0, 0, 200, 30),
+                    &bounds);
     return bounds.Width > 85;
 }
 
@@ -280,8 +283,9 @@ void View_ECDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
             DrawThreePartImage(g, m_pStripLeft.get(), m_pStripMiddle.get(), m_pStripRight.get(), 15, bottom - 44,
                                width - 15);
             if (m_pPlate)
-                g.DrawImage(m_pPlate.get(), width - 125, bottom - 42, static_cast<INT>(m_pPlate->GetWidth()),
-                            static_cast<INT>(m_pPlate->GetHeight()));
+                ovelui::DrawStretched(g, m_pPlate.get(),
+                                      Gdiplus::Rect(width - 125, bottom - 42, static_cast<INT>(m_pPlate->GetWidth()),
+                                                    static_cast<INT>(m_pPlate->GetHeight())));
             break;
         }
         case kUsageSection: {

@@ -7,6 +7,7 @@
 #include <widgets/progress_bars.h>
 #include <widgets/resources.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
 
 #include <cstdio>
 
@@ -204,7 +205,7 @@ void View_GENDlg::DrawSectionTexts(Gdiplus::Graphics& g, const SectionEntry& s, 
     auto text = [&](const CString& t, const Gdiplus::Font& font, const Gdiplus::RectF& box, Gdiplus::ARGB ink,
                     const Gdiplus::StringFormat& format) {
         Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
-        g.DrawString(t.GetString(), t.GetLength(), &font, box, &format, &brush);
+        g.DrawString(ovelui::DrawnText(t.GetString(), t.GetLength()).c_str(), -1, &font, box, &format, &brush);
     };
     const int y = s.y;
     switch (s.id) {

@@ -9,6 +9,8 @@
 #include <widgets/list_button.h>
 #include <widgets/switches.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,7 @@ void DrawText(Gdiplus::Graphics& g, const CString& text, int size, bool bold, co
     format.SetAlignment(horizontal);
     format.SetLineAlignment(vertical);
     Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &brush);
 }
 
 void DrawNear(Gdiplus::Graphics& g, const CString& text, int size, bool bold, const Gdiplus::RectF& box,
@@ -63,7 +65,9 @@ void DrawNear(Gdiplus::Graphics& g, const CString& text, int size, bool bold, co
 }
 
 void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
-    if (image) g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+    if (image)
+        ovelui::DrawStretched(
+            g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
 }
 
 // A decimal number from the start of a narrow model text (ANSI code page);
@@ -404,8 +408,8 @@ void View_PMDlg::DrawTimeoutSection(Gdiplus::Graphics& g, int y) {
         label(L"S_PWR_DETAIL_DISPLAY_DIM", 35, y + 115, 124, 50);
         label(L"S_PWR_DETAIL_DISPLAY_OFF", 35, y + 159, 124, 50);
         label(L"S_PWR_DETAIL_SLEEP", 35, y + 203, 124, 50);
-        if (m_pDcIcon) g.DrawImage(m_pDcIcon.get(), 157, y + 93, 38, 24);
-        if (m_pAcIcon) g.DrawImage(m_pAcIcon.get(), 311, y + 93, 38, 24);
+        if (m_pDcIcon) ovelui::DrawStretched(g, m_pDcIcon.get(), Gdiplus::Rect(157, y + 93, 38, 24));
+        if (m_pAcIcon) ovelui::DrawStretched(g, m_pAcIcon.get(), Gdiplus::Rect(311, y + 93, 38, 24));
         DrawText(g, LoadLanguageString(L"S_PWR_DETAIL_DC"), f + 1, false, pagetext::Box(200, y + 90, 105, 30),
                  kLabelInk, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter);
         DrawText(g, LoadLanguageString(L"S_PWR_DETAIL_AC"), f + 1, false, pagetext::Box(354, y + 90, 105, 30),
@@ -429,10 +433,10 @@ void View_PMDlg::DrawEcoSection(Gdiplus::Graphics& g, CDC* dc, int y, int width)
         DrawNear(g, L"Performance", f + 1, false, pagetext::Box(35, y + 175, 85, 20), kDesktopLabelInk);
         if (Key("ECO_MODE_ENABLE") == 1) {
             DrawNear(g, L"Good for Office work", f + 2, false, pagetext::Box(145, y + 149, 240, 20), 0xFF78DC6E);
-            if (m_pOfficeWorkBar) g.DrawImage(m_pOfficeWorkBar.get(), 148, y + 180, 175, 9);
+            if (m_pOfficeWorkBar) ovelui::DrawStretched(g, m_pOfficeWorkBar.get(), Gdiplus::Rect(148, y + 180, 175, 9));
         } else {
             DrawNear(g, L"Good for All Work", f + 2, false, pagetext::Box(145, y + 144, 240, 20), 0xFFFF5C32);
-            if (m_pAllWorkBar) g.DrawImage(m_pAllWorkBar.get(), 148, y + 180, 175, 9);
+            if (m_pAllWorkBar) ovelui::DrawStretched(g, m_pAllWorkBar.get(), Gdiplus::Rect(148, y + 180, 175, 9));
         }
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -421,8 +422,9 @@ void View_SNDDlg::RenderBackground(int cx, int cy) {
     Gdiplus::Graphics g(image->GetSafeHdc());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     if (Key("SOUND_3D_SUPPORT") == 1 && m_pLogo)
-        g.DrawImage(m_pLogo.get(), width - 104, 89, static_cast<INT>(m_pLogo->GetWidth()),
-                    static_cast<INT>(m_pLogo->GetHeight()));
+        ovelui::DrawStretched(g, m_pLogo.get(),
+                              Gdiplus::Rect(width - 104, 89, static_cast<INT>(m_pLogo->GetWidth()),
+                                            static_cast<INT>(m_pLogo->GetHeight())));
     DrawOptionTexts(g);
 }
 

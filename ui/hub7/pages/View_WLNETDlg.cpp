@@ -11,6 +11,7 @@
 #include <widgets/list_ctrl.h>
 #include <widgets/switches.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/stretch.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -312,8 +313,9 @@ void View_WLNETDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         DrawThreePartImage(g, m_pBarLeft.get(), m_pBarMiddle.get(), m_pBarRight.get(), 35, y + 136, width - 35);
         if (m_pBarSeparator)
-            g.DrawImage(m_pBarSeparator.get(), width - 135, y + 136, static_cast<INT>(m_pBarSeparator->GetWidth()),
-                        static_cast<INT>(m_pBarSeparator->GetHeight()));
+            ovelui::DrawStretched(g, m_pBarSeparator.get(),
+                                  Gdiplus::Rect(width - 135, y + 136, static_cast<INT>(m_pBarSeparator->GetWidth()),
+                                                static_cast<INT>(m_pBarSeparator->GetHeight())));
     }
     const CString note = LoadLanguageString(L"S_WIRELESS_KEEP_SETTINGS");
     if (s.id == kModemSection || s.id == kBluetoothSection)

@@ -8,6 +8,7 @@
 #include <widgets/kit.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/drawn_text.h>
 
 #include <initializer_list>
 
@@ -214,10 +215,11 @@ void View_WNETDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
     for (const auto& label : labels) {
         const CString text = LoadLanguageString(label.key);
         const Gdiplus::RectF box = pagetext::Box(61, y + label.top, 400, 19);
-        g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &ink);
+        g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &ink);
         // Kept in page coordinates: the page scrolls without a new render.
         Gdiplus::RectF bounds{0, 0, 0, 0};
-        g.MeasureString(text.GetString(), text.GetLength(), &font, box, &format, &bounds);
+        g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format,
+                        &bounds);
         *label.hit = bounds;
     }
     g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);

@@ -8,6 +8,7 @@
 #include <widgets/edit_box.h>
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/stretch.h>
 
 #include <commdlg.h>
 
@@ -39,7 +40,9 @@ void DrawLabel(Gdiplus::Graphics& g, const CString& text, int size, bool bold, c
 }
 
 void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
-    if (image) g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+    if (image)
+        ovelui::DrawStretched(
+            g, image, Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
 }
 
 // The file dialog's filter: description and pattern pairs, NUL-separated.
@@ -293,7 +296,7 @@ void View_WPDlg::DrawWallpaperPreview(Gdiplus::Graphics& g, const RECT& area) {
     // and fit never divide by zero.
     const int sW = std::max(1, iw * pw / sw), sH = std::max(1, ih * ph / sh);
     Gdiplus::Image* picture = m_pWallpaper.get();
-    const auto draw = [&](int x, int y, int w, int h) { g.DrawImage(picture, x, y, w, h); };
+    const auto draw = [&](int x, int y, int w, int h) { ovelui::DrawStretched(g, picture, Gdiplus::Rect(x, y, w, h)); };
     const bool sameAspect = sw * 100 / sh == iw * 100 / ih;
     const int type = Key("WALLPAPER_TYPE");
     switch (type) {

@@ -5,6 +5,7 @@
 
 #include <ovelmfc/cstring.h>
 #include <ovelmfc/gdiplus.h>
+#include <ovelui/drawn_text.h>
 
 #include <memory>
 
@@ -30,7 +31,7 @@ inline void DrawNearText(Gdiplus::Graphics& g, const CString& text, int size, bo
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     Gdiplus::SolidBrush brush{Gdiplus::Color{ink}};
-    g.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
+    g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &brush);
 }
 
 }  // namespace pagetext

@@ -184,6 +184,32 @@ TEST_F(HubMainDialog, SeparatorUnderTheCaptionBandBehindTheRootView) {
     root->ShowWindow(SW_SHOW);
 }
 
+// The stretched frame pieces cover their rectangles to the first row and
+// column: the sides are their blue from the caption band's bottom (y 67) to
+// the corners, the bottom edge, the separator (between the sides drawn over
+// its ends) and the caption band above its buttons one colour across.
+TEST_F(HubMainDialog, StretchedFramePiecesMeetWithoutSeams) {
+    CWnd* root = main_->RootView();
+    ASSERT_NE(root, nullptr);
+    root->ShowWindow(SW_HIDE);
+    testsupport::ClientPixels p = testsupport::CaptureOwnClient(hwnd_);
+    root->ShowWindow(SW_SHOW);
+    ASSERT_EQ(p.width, kClientWidth);
+    const int w = kClientWidth, h = kClientHeight;
+    auto uniform = [&](const RECT& area, int along_x) {
+        int wrong = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) wrong += p.At(x, y) != p.At(along_x, y) ? 1 : 0;
+        return wrong;
+    };
+    auto side_blue = [](COLORREF c) { return GetRValue(c) < 0x50 && GetBValue(c) > 0xA0; };
+    EXPECT_EQ(p.Count({0, 67, 7, h - 5}, side_blue), 7 * (h - 5 - 67)) << "left side";
+    EXPECT_EQ(p.Count({w - 7, 67, w, h - 5}, side_blue), 7 * (h - 5 - 67)) << "right side";
+    EXPECT_EQ(uniform({6, h - 6, w - 6, h}, 450), 0) << "bottom edge";
+    EXPECT_EQ(uniform({7, 67, w - 7, 72}, 450), 0) << "separator";
+    EXPECT_EQ(uniform({10, 0, w - 150, 5}, 450), 0) << "caption band";
+}
+
 TEST_F(HubMainDialog, CaptionButtonsSitAtTheirEdgesAndTopCornersAreCut) {
     const int lefts[] = {kClientWidth - 145, kClientWidth - 98, kClientWidth - 51};
     for (int i = 0; i < 3; ++i) {

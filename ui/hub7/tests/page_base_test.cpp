@@ -367,6 +367,54 @@ TEST_F(PageBase, PictureShowsTitleFramesAndTexts) {
     EXPECT_NEAR_COLOUR(scrolled, 200, second.y + 42 - 100, RGB(0xDC, 0xDC, 0xDC));
 }
 
+// Pixels of the area that differ from `colour` by more than the tolerance.
+int Unlike(const testsupport::ClientPixels& shot, const RECT& area, COLORREF colour) {
+    return shot.Count(area, [colour](COLORREF c) { return !viewtest::Near(c, colour, 4); });
+}
+
+// The nine-part frame and the separator meet without a seam: the frame's
+// white inside is white where nothing is drawn (the first column and row of
+// the stretched centre, top + 15 and, below the marker, left + 15), its top
+// and bottom edges are one colour across, and the separator's middle starts
+// right at the end of its left piece (left + 47).
+TEST_F(PageBase, SectionFramePiecesMeetWithoutSeams) {
+    page_.description = L"";
+    page_.AddSection(5, 251);
+    page_.UpdateLayout();
+    testsupport::ClientPixels shot = viewtest::Capture(page_, L"hub7-page-frame");
+    ASSERT_EQ(shot.width, kPageWidth);
+    const SectionEntry s = page_.m_Sections[0];
+    const int l = 10, r = kPageWidth - 10, t = s.y, b = s.y + s.height;
+    const COLORREF white = RGB(255, 255, 255);
+    // (Right of the marker window, which lies at x 20 to 28.)
+    EXPECT_EQ(Unlike(shot, {30, t + 44, r - 15, b - 15}, white), 0) << "inside below the separator";
+    EXPECT_EQ(Unlike(shot, {l + 15, t + 15, l + 60, t + 42}, white), 0) << "inside left of the icon";
+    EXPECT_EQ(Unlike(shot, {l + 15, t, r - 15, t + 1}, shot.At(200, t)), 0) << "top edge";
+    EXPECT_EQ(Unlike(shot, {l + 15, b - 1, r - 15, b}, shot.At(200, b - 1)), 0) << "bottom edge";
+    EXPECT_EQ(Unlike(shot, {l, t + 44, l + 1, b - 15}, shot.At(l, t + 100)), 0) << "left edge";
+    EXPECT_EQ(Unlike(shot, {l + 47, t + 42, r - 47, t + 44}, shot.At(200, t + 42)), 0) << "separator middle";
+}
+
+// A line break of the language files (CR LF) draws as the line break alone:
+// no missing-glyph box where the CR was.
+TEST_F(PageBase, LineBreakDrawsNoGlyphForTheCarriageReturn) {
+    page_.AddSection(5, 141);
+    page_.description = L"First line\nSecond line";
+    page_.UpdateLayout();
+    const testsupport::ClientPixels lf = viewtest::Capture(page_, L"hub7-page-line-break-lf");
+    page_.description = L"First line\r\nSecond line";
+    page_.UpdateLayout();
+    const testsupport::ClientPixels crlf = viewtest::Capture(page_, L"hub7-page-line-break-crlf");
+    ASSERT_EQ(lf.width, crlf.width);
+    const SectionEntry s = page_.m_Sections[0];
+    const RECT text = {30, s.y + 47, kPageWidth - 30, s.y + 117};
+    int differ = 0;
+    for (int y = text.top; y < text.bottom; ++y)
+        for (int x = text.left; x < text.right; ++x) differ += lf.At(x, y) != crlf.At(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(DescriptionInkRows(crlf, s), 12) << "two lines of ink";
+}
+
 TEST_F(PageBase, SmallerDescriptionFontDrawsSmallerText) {
     page_.AddSection(5, 141);
     page_.description = L"Hgjy Hgjy Hgjy";

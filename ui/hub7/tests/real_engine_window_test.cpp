@@ -91,6 +91,7 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
     EXPECT_EQ(rc.bottom - rc.top, 538);
     EXPECT_EQ(rc.left, (::GetSystemMetrics(SM_CXFULLSCREEN) - 778) / 2);
     EXPECT_EQ(rc.top, (::GetSystemMetrics(SM_CYFULLSCREEN) - 538) / 2);
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_window");
     // Before anything else asks: the window's own reads of the levels.
     const std::string opened = TransportLog::Text();
@@ -184,6 +185,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
             return usb && ::IsWindowVisible(::GetParent(usb));
         },
         90000);
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general");
     ASSERT_TRUE(shown) << "no chargeable USB switch";
     HWND page = ::GetParent(usb);
@@ -276,6 +278,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     // The thumb's rounded edge leaves its first dark column a pixel in.
     EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((left = thumbLeft()) - 2 * (287 / steps)) <= 2; }, 90000))
         << "thumb at " << left;
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general_level");
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
@@ -418,11 +421,13 @@ TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebo
                std::abs(GetBValue(c) - 0xEB) <= 8;
     };
     EXPECT_TRUE(barDrawn(testsupport::CaptureClientWhen(page, barDrawn, 90000))) << "the fast boot page not drawn";
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_fast_boot");
 
     // FFSR on and off from the general page: the server runs the tool; the
     // restart question that follows is cancelled.
     HWND ffsrSwitch = OpenPageFromMenu(window, 1011, 300017);
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_general_admin");
     ASSERT_NE(ffsrSwitch, nullptr) << "no FFSR switch";
     page = ::GetParent(ffsrSwitch);
@@ -486,6 +491,7 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
             return saver && ::IsWindowVisible(::GetParent(saver));
         },
         90000);
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_power");
     ASSERT_TRUE(shown) << "no power saver button";
     HWND page = ::GetParent(saver);
@@ -532,6 +538,7 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
     };
     EXPECT_TRUE(testsupport::WaitFor([&] { return selectedFace(saver); }, 90000)) << "power saver not marked";
     EXPECT_FALSE(selectedFace(FindControl(page, 120001)));
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub7_real_engine_power_saver");
 
     // Another page shown: back to the one-minute collection.

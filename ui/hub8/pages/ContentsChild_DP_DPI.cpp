@@ -8,6 +8,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -108,7 +109,7 @@ void CViewContentsChild_DP_DPI::DrawSection(CDC* dc, int id, int height, int y, 
     if (m_pPreviews[0] && preview) {
         const int pw = static_cast<int>(m_pPreviews[0]->GetWidth()), ph = static_cast<int>(m_pPreviews[0]->GetHeight());
         Gdiplus::Graphics g(dc->GetSafeHdc());
-        g.DrawImage(preview, feature_header::PlaceX(321, pw, w, rtl), y + 100, pw, ph);
+        ovelui::DrawStretched(g, preview, Gdiplus::Rect(feature_header::PlaceX(321, pw, w, rtl), y + 100, pw, ph));
     }
     PlaceDpiControls(static_cast<int>(d + 30));
 }

@@ -7,6 +7,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -138,7 +139,7 @@ void CViewContentsChild_DP_MultiDisplay::DrawModePictures(CDC* dc, int d, int pa
         const ModeLook look = LookOf(modes[k]);
         const int x = feature_header::PlaceX(40 + (kPictureWidth + kSlotGap) * k, kPictureWidth, pageWidth, rtl);
         if (Gdiplus::Image* picture = m_pPictures[on ? look.available : look.unavailable].get())
-            g.DrawImage(picture, x, d + 83, kPictureWidth, kPictureHeight);
+            ovelui::DrawStretched(g, picture, Gdiplus::Rect(x, d + 83, kPictureWidth, kPictureHeight));
         const CString caption = LoadLanguageString(look.caption);
         const Gdiplus::RectF box =
             MeasureText(dc, caption, 12.0f, false, static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight));

@@ -6,6 +6,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -150,7 +151,9 @@ void CViewContentsChild_GEN_KBDBacklit::DrawSection(CDC* dc, int id, int height,
     if (m_pScale) {
         const int sw = static_cast<int>(m_pScale->GetWidth()) + 7, sh = static_cast<int>(m_pScale->GetHeight());
         Gdiplus::Graphics g(dc->GetSafeHdc());
-        g.DrawImage(m_pScale.get(), feature_header::PlaceX(79, sw, w, rtl), static_cast<int>(y0) + 198, sw, sh);
+        ovelui::DrawStretched(
+            g, m_pScale.get(),
+            Gdiplus::Rect(feature_header::PlaceX(79, sw, w, rtl), static_cast<int>(y0) + 198, sw, sh));
     }
     PlaceKbdControls(static_cast<int>(y0));
 }

@@ -5,6 +5,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovelui/stretch.h>
 
 const FeaturePageLook CViewContentsChild_NET_Airplane::kLook = {
     IDD_CHILD_NET_AIRPLANE, 18,    IDP_ICON_AIRPLANE, 22,  150, kSwitch, kHelp, kDefault, L"S_WIRELESS_AIRPLANE",
@@ -47,14 +48,13 @@ void CViewContentsChild_NET_Airplane::DrawSection(CDC* dc, int id, int height, i
     const int w = pageWidth;
     if (m_pIcon) {
         Gdiplus::Graphics g(dc->GetSafeHdc());
-        g.DrawImage(m_pIcon.get(), feature_header::PlaceX(16, 38, w, rtl), y + 13, 38, 30);
+        ovelui::DrawStretched(g, m_pIcon.get(), Gdiplus::Rect(feature_header::PlaceX(16, 38, w, rtl), y + 13, 38, 30));
         if (m_pSeparator) {
             const int sw = w - 37;
-            Gdiplus::ImageAttributes attributes;
-            attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-            g.DrawImage(m_pSeparator.get(), Gdiplus::Rect(feature_header::PlaceX(21, sw, w, rtl), y + 49, sw, 3), 0, 0,
-                        static_cast<int>(m_pSeparator->GetWidth()), static_cast<int>(m_pSeparator->GetHeight()),
-                        Gdiplus::UnitPixel, &attributes);
+            ovelui::DrawStretched(g, m_pSeparator.get(),
+                                  Gdiplus::Rect(feature_header::PlaceX(21, sw, w, rtl), y + 49, sw, 3),
+                                  Gdiplus::Rect(0, 0, static_cast<int>(m_pSeparator->GetWidth()),
+                                                static_cast<int>(m_pSeparator->GetHeight())));
         }
     }
     const CString title = LoadLanguageString(m_look.titleKey);

@@ -5,6 +5,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -86,14 +87,12 @@ void CViewContentsChild_NET_Wireless::DrawSection(CDC* dc, int id, int height, i
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         if (Gdiplus::Image* icon = (id == kBluetoothSection ? m_bluetoothIcon : m_modemIcon).get()) {
             const int iw = static_cast<int>(icon->GetWidth()), ih = static_cast<int>(icon->GetHeight());
-            g.DrawImage(icon, feature_header::PlaceX(15, iw, w, rtl), y + 13, iw, ih);
+            ovelui::DrawStretched(g, icon, Gdiplus::Rect(feature_header::PlaceX(15, iw, w, rtl), y + 13, iw, ih));
         }
         if (Gdiplus::Image* line = m_line.get()) {
             const int sw = w - 37, lh = static_cast<int>(line->GetHeight());
-            Gdiplus::ImageAttributes attributes;
-            attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-            g.DrawImage(line, Gdiplus::Rect(feature_header::PlaceX(20, sw, w, rtl), y + 49, sw, lh), 0, 0,
-                        static_cast<int>(line->GetWidth()), lh, Gdiplus::UnitPixel, &attributes);
+            ovelui::DrawStretched(g, line, Gdiplus::Rect(feature_header::PlaceX(20, sw, w, rtl), y + 49, sw, lh),
+                                  Gdiplus::Rect(0, 0, static_cast<int>(line->GetWidth()), lh));
         }
     }
     const SectionTexts texts = TextsOf(id);

@@ -7,6 +7,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/stretch.h>
 
 #include <cwchar>
 
@@ -177,13 +178,11 @@ void CViewContentsChild_PM_Eco::DrawSection(CDC* dc, int id, int height, int y, 
         Gdiplus::Graphics g(dc->GetSafeHdc());
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Gdiplus::ImageAttributes attributes;
-        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
         auto draw = [&](Gdiplus::Image* image, int x, int w) {
             if (!image) return;
             const int h = static_cast<int>(image->GetHeight());
-            g.DrawImage(image, Gdiplus::Rect(x, Y0, w, h), 0, 0, static_cast<int>(image->GetWidth()), h,
-                        Gdiplus::UnitPixel, &attributes);
+            ovelui::DrawStretched(g, image, Gdiplus::Rect(x, Y0, w, h),
+                                  Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), h));
         };
         const int capWidth = m_pBoxLeft ? static_cast<int>(m_pBoxLeft->GetWidth()) : 5;
         // Mirrored, the caps keep their own sides of the box.

@@ -6,6 +6,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -375,10 +376,9 @@ void CViewContentsChild_PM_PlanBase::DrawPicture(Gdiplus::Graphics& g, Gdiplus::
                                                  int h, int pageWidth) {
     if (!image) return;
     const int left = RightToLeft() ? pageWidth - (x + w) : x;
-    Gdiplus::ImageAttributes attributes;
-    attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-    g.DrawImage(image, Gdiplus::Rect(left, y, w, h), 0, 0, static_cast<int>(image->GetWidth()),
-                static_cast<int>(image->GetHeight()), Gdiplus::UnitPixel, &attributes);
+    ovelui::DrawStretched(
+        g, image, Gdiplus::Rect(left, y, w, h),
+        Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight())));
 }
 
 void CViewContentsChild_PM_PlanBase::DrawSection(CDC* dc, int id, int height, int y, int pageWidth) {

@@ -111,7 +111,10 @@ float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, i
                               static_cast<int>(m_pSeparator->GetHeight()));
     }
 
-    const CString title = LoadLanguageString(TitleKey());
+    // The header has room for one line above its separator; a title that is
+    // also a two-line tab caption is shown on one line.
+    CString title = LoadLanguageString(TitleKey());
+    title.Replace(L"\r\n", L" ");
     const TitleFace face = TitleFaceOf(title);
     auto titleFont = PagePainter::MakeFont(face.size, Gdiplus::FontStyleRegular);
     const Gdiplus::RectF titleBox = painter.Measure(title, *titleFont, 386, 140);

@@ -6,6 +6,8 @@
 #include <kit8/module_look.h>
 #include <ovelmfc/cstring.h>
 #include <ovelmfc/gdiplus.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <memory>
 
@@ -19,7 +21,7 @@ public:
         m_graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         m_format.SetAlignment(Gdiplus::StringAlignmentNear);
         m_format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-        if (kit8::RightToLeftLayout()) m_format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+        if (kit8::RightToLeftLayout()) ovelui::SetRightToLeft(m_format);
     }
 
     static std::unique_ptr<Gdiplus::Font> MakeFont(float size, int style) {
@@ -33,8 +35,8 @@ public:
     // The text's box in a layout box from (0, 0); 0 x 0 when measuring fails.
     Gdiplus::RectF Measure(const CString& text, const Gdiplus::Font& font, float width, float height) {
         Gdiplus::RectF box;
-        if (m_graphics.MeasureString(text.GetString(), text.GetLength(), &font, Gdiplus::RectF(0, 0, width, height),
-                                     &m_format, &box) != Gdiplus::Ok)
+        if (m_graphics.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+                                     Gdiplus::RectF(0, 0, width, height), &m_format, &box) != Gdiplus::Ok)
             box = Gdiplus::RectF();
         return box;
     }
@@ -42,23 +44,15 @@ public:
     void Draw(const CString& text, const Gdiplus::Font& font, COLORREF argb, float x, float y,
               const Gdiplus::RectF& measured) {
         Gdiplus::SolidBrush ink{Gdiplus::Color(argb)};
-        m_graphics.DrawString(text.GetString(), text.GetLength(), &font,
+        m_graphics.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
                               Gdiplus::RectF(x, y, measured.Width, measured.Height), &m_format, &ink);
     }
 
     void DrawImage(Gdiplus::Image* image, int x, int y, int w, int h) {
-        if (image) m_graphics.DrawImage(image, x, y, w, h);
+        ovelui::DrawStretched(m_graphics, image, Gdiplus::Rect(x, y, w, h));
     }
-
-    // Stretched without the high-quality filter fading its ends into the
-    // transparent outside.
-    void DrawStretched(Gdiplus::Image* image, int x, int y, int w, int h) {
-        if (!image) return;
-        Gdiplus::ImageAttributes attributes;
-        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-        m_graphics.DrawImage(image, Gdiplus::Rect(x, y, w, h), 0, 0, static_cast<int>(image->GetWidth()),
-                             static_cast<int>(image->GetHeight()), Gdiplus::UnitPixel, &attributes);
-    }
+    // The whole picture over the rectangle, its edges kept to the last pixel.
+    void DrawStretched(Gdiplus::Image* image, int x, int y, int w, int h) { DrawImage(image, x, y, w, h); }
 
 private:
     Gdiplus::Graphics m_graphics;

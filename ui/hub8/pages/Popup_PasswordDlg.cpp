@@ -6,6 +6,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovelui/drawn_text.h>
 
 namespace {
 
@@ -106,16 +107,17 @@ void CChildWnd_PasswordDlg::DrawBackground(CDC* dc, int width, int height) {
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-    if (rtl) format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+    if (rtl) ovelui::SetRightToLeft(format);
     auto draw = [&](const CString& text, int x, int y, bool bold, Gdiplus::ARGB colour) {
         if (text.IsEmpty()) return;
         Gdiplus::Font font(kit8::UiFontFace().c_str(), 11.0f, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
                            Gdiplus::UnitPixel);
         Gdiplus::RectF box;
-        g.MeasureString(text.GetString(), text.GetLength(), &font, Gdiplus::RectF(0, 0, 300, 140), &format, &box);
+        g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
+                        Gdiplus::RectF(0, 0, 300, 140), &format, &box);
         const float left = rtl ? static_cast<float>(width) - (static_cast<float>(x) + box.Width) : static_cast<float>(x);
         Gdiplus::SolidBrush ink{Gdiplus::Color(colour)};
-        g.DrawString(text.GetString(), text.GetLength(), &font,
+        g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
                      Gdiplus::RectF(left, static_cast<float>(y), box.Width, box.Height), &format, &ink);
     };
     draw(L"SSID", 40, 25, false, 0xFF222222);

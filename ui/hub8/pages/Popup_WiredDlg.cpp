@@ -8,6 +8,8 @@
 #include <kit8/module_look.h>
 #include <kit8/resources.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <cwchar>
 
@@ -119,19 +121,19 @@ void CChildWnd_WiredDlg::DrawBackground(CDC* dc, int width, int height) {
         const int t = kLabelTops[row];
         if (left && middle && right) kit8::DrawThreePartImage(left.get(), g, x, t, rightX, middle.get(), right.get());
         if (row > 0 && dot)
-            for (int offset : {70, 136, 202}) g.DrawImage(dot.get(), x + offset, t, 3, 24);
+            for (int offset : {70, 136, 202}) ovelui::DrawStretched(g, dot.get(), Gdiplus::Rect(x + offset, t, 3, 24));
     }
     Gdiplus::Font font(kit8::UiFontFace().c_str(), 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-    if (rtl) format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+    if (rtl) ovelui::SetRightToLeft(format);
     Gdiplus::SolidBrush ink{Gdiplus::Color(0xFF222222)};
     for (int row = 0; row <= kWiredRowCount; ++row) {
         const CString label = LoadLanguageString(kLabelKeys[row]);
         const Gdiplus::RectF box(static_cast<float>(rtl ? 346 : 40), static_cast<float>(kLabelTops[row]), 125.0f,
                                  24.0f);
-        g.DrawString(label.GetString(), label.GetLength(), &font, box, &format, &ink);
+        g.DrawString(ovelui::DrawnText(label.GetString(), label.GetLength()).c_str(), -1, &font, box, &format, &ink);
     }
 }
 

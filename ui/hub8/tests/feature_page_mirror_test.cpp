@@ -129,9 +129,21 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     EXPECT_EQ(pageRect.right - lowRect.right, 40);
     const int top = lowRect.top - pageRect.top;
 
+    // The screenshot waits for the "Default" button's face too (where the
+    // screen shows it, from the page's left as captured).
+    HWND defaultButton = ::FindWindowExW(page, nullptr, nullptr, L"Default");
+    RECT face = {};
+    if (defaultButton) {
+        RECT button = {};
+        ::GetWindowRect(defaultButton, &button);
+        face = {button.left - pageRect.left, button.top - pageRect.top, button.right - pageRect.left,
+                button.bottom - pageRect.top};
+    }
+    auto drawn = [](COLORREF c) { return c != RGB(255, 255, 255); };
     ::SetForegroundWindow(window);
     ClientPixels shot = CaptureShownWindowWhen(page, [&](const ClientPixels& s) {
-        return s.Count({w - 240, top, w - 67, top + 16}, Dark) > 5 && s.Count({w - 57, top, w - 40, top + 17}, Blue) > 5;
+        return s.Count({w - 240, top, w - 67, top + 16}, Dark) > 5 && s.Count({w - 57, top, w - 40, top + 17}, Blue) > 5 &&
+               (!defaultButton || s.Count(face, drawn) > 20);
     });
     SavePixelsPng(shot, L"hub8-page-silent-options-mirrored");
     EXPECT_GT(shot.Count({w - 240, top, w - 67, top + 16}, Dark), 5) << "label ending at W - 67";

@@ -79,6 +79,7 @@ TEST(Hub8Mirrored, HebrewMirrorsEveryWindowAndReadsItsOwnLanguageFile) {
         return c;
     };
     EXPECT_TRUE(WaitFor([&] { return screen(0, 300) == RGB(0, 0, 0); }, 5000)) << "black line at the right edge";
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     SaveScreenshot(window, L"hub8-mirrored");
     const COLORREF selected = screen(30, 30);
     EXPECT_TRUE(GetBValue(selected) > 0x90 && GetRValue(selected) < 0x60) << std::hex << selected;

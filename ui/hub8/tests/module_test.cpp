@@ -119,6 +119,7 @@ TEST_F(Hub8Window, OpensTitledAtItsMinimumSizeWithTheEnabledCategoriesInOrder) {
     EXPECT_EQ(ChildRect(bar, display).bottom - ChildRect(bar, display).top, 60);
     EXPECT_TRUE(Selected(kNetwork));
     EXPECT_FALSE(Selected(kDisplay));
+    EXPECT_TRUE(testsupport::WaitForPainted(window_));
     SaveScreenshot(window_, L"hub8-window");
 }
 
@@ -246,6 +247,7 @@ TEST_F(Hub8Window, FrameLinesTopBandAndTheSelectedCaption) {
     HWND frame = ::GetWindow(window_, GW_CHILD);
     ASSERT_NE(frame, nullptr);
     ClientPixels shot = CaptureClientWhen(frame, [](const ClientPixels& s) { return s.At(0, 300) == RGB(0, 0, 0); });
+    EXPECT_TRUE(testsupport::WaitForPainted(window_));
     SaveScreenshot(window_, L"hub8-frame");
     ASSERT_GT(shot.width, 0);
     const int w = shot.width, h = shot.height;

@@ -259,6 +259,7 @@ TEST_F(Hub8WithRealEngine, AStandardUserGetsNoGeneralBootOrPower) {
     HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 60000);
     ASSERT_NE(window, nullptr) << "no settings window";
     ASSERT_TRUE(testsupport::WaitFor([&] { return !Buttons(window).empty(); }, 20000));
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_user");
 
     const auto buttons = Buttons(window);
@@ -291,6 +292,7 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
     ASSERT_TRUE(session.Ready()) << "no command server window";
     HWND window = Open(session);
     ASSERT_NE(window, nullptr) << "no settings window";
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_admin");
 
     // Every probe the shell asks is one the engine answers by that name,
@@ -316,6 +318,7 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
 
     // Power: no battery life extender tab; the others placed 103 apart.
     HWND usb = ShowTab(window, kPower, kUsbTab, kUsbSwitch);
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_power");
     ASSERT_NE(usb, nullptr) << "no chargeable USB switch";
     // The selected button: white caption on its blue picture; the others
@@ -386,6 +389,7 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
             EXPECT_NE(Bios(L"SilentOption"), autoOption) << "low and automatic alike";
         }
     }
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_silent");
     CloseByEngine(session);
 }
@@ -415,6 +419,7 @@ TEST_F(Hub8WithRealEngine, BatteryLifeExtenderPageChangesTheNotebook) {
         EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == state; }, 10000)) << "shown " << Shown(battery);
     }
 
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_battery");
     CloseByEngine(session);
 }
@@ -469,6 +474,7 @@ TEST_F(Hub8WithRealEngine, KeyboardLevelsChosenOnTheSliderReachTheBios) {
                                          10000))
             << "thumb at " << centre;
     }
+    EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_keyboard");
     CloseByEngine(session);
 }
@@ -536,6 +542,7 @@ TEST_F(Hub8WithRealEngine, ExpressCacheAndRapidStartChangeTheNotebook) {
                                      30000))
         << "no restart question";
     EXPECT_EQ(simnb::GetLines(L"Recorder", L"ffsrtool.exe"), std::vector<std::wstring>{L"/on"});
+    EXPECT_TRUE(testsupport::WaitForPainted(::GetAncestor(cancel, GA_ROOT)));
     testsupport::SaveScreenshot(::GetAncestor(cancel, GA_ROOT), L"hub8_real_engine_rapid_start_question");
     testsupport::ClickAt(cancel, 20, 10);
     EXPECT_TRUE(testsupport::WaitFor([&] { return !::IsWindow(cancel) || !::IsWindowVisible(cancel); }, 10000));

@@ -603,6 +603,38 @@ TEST_P(Hub8WifiPagePixels, FrameAndTitleBar) {
     EXPECT_EQ(shot.Count(GetParam() ? left : right, blue), 0);
 }
 
+// The list title in its box (56, 162, W - 105 wide): from its left end in
+// left-to-right reading, ending at its right end (W - 49) in right-to-left
+// reading, clear of the mirrored rescan button either way.
+TEST_P(Hub8WifiPagePixels, ListTitleStartsWhereItReads) {
+    Show();
+    ::RedrawWindow(page_->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const COLORREF frame = RGB(0xC0, 0xCC, 0xD2);
+    const ClientPixels shot = CaptureShownOwnWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) {
+        return p.At(100, 149) == frame && p.At(100, 430) == frame;
+    });
+    ASSERT_GT(shot.width, 0);
+    SavePixelsPng(shot, GetParam() ? L"hub8-wifi-title-mirrored" : L"hub8-wifi-title");
+    const int w = std::max(shot.width, 476);
+    auto dark = [](COLORREF c) { return GetRValue(c) < 0x70 && GetGValue(c) < 0x70 && GetBValue(c) < 0x70; };
+    // The rescan button's side of the bar is left out.
+    const int from = GetParam() ? 101 : 41, to = GetParam() ? w - 41 : w - 101;
+    int left = w, right = 0;
+    for (int y = 160; y < 182; ++y)
+        for (int x = from; x < to; ++x)
+            if (dark(shot.At(x, y))) left = std::min(left, x), right = std::max(right, x + 1);
+    ASSERT_LT(left, right) << "no title ink";
+    if (GetParam() == 0) {
+        // (GDI+ pads a line by a sixth of the em on each side.)
+        EXPECT_GE(left, 56);
+        EXPECT_LE(left, 61);
+    } else {
+        // Under the mirrored window the copy may land a pixel to the left.
+        EXPECT_GE(right, w - 49 - 6);
+        EXPECT_LE(right, w - 49);
+    }
+}
+
 // The popup's field: right-aligned when the UI reads right to left; its
 // labels on the side they read from.
 TEST_P(Hub8WifiPagePixels, PasswordPopupFollowsTheReadingDirection) {

@@ -1,6 +1,7 @@
 #include <widgets/buttons.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/stretch.h>
 
 using ovelui::BackBuffer;
 
@@ -118,24 +119,19 @@ void CEvoButton::RenderFace(HDC dc, const RECT& client) {
     const int pw = static_cast<int>(picture->GetWidth()), ph = static_cast<int>(picture->GetHeight());
     switch (m_nImageLayout) {
     case kStretch:
-        g.DrawImage(picture, Gdiplus::Rect(client.left, client.top, w, h));
+        ovelui::DrawStretched(g, picture, Gdiplus::Rect(client.left, client.top, w, h));
         break;
     case kThreePart: {
-        constexpr int kEnd = 29;
         Gdiplus::Graphics pieces(dc);
         pieces.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         pieces.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        pieces.DrawImage(picture, Gdiplus::Rect(client.left, client.top, kEnd, h), 0, 0, kEnd, h,
-                         Gdiplus::UnitPixel);
-        pieces.DrawImage(picture, Gdiplus::Rect(client.left + kEnd, client.top, w - 2 * kEnd, h), kEnd, 0,
-                         pw - 2 * kEnd, ph, Gdiplus::UnitPixel);
-        pieces.DrawImage(picture, Gdiplus::Rect(client.right - kEnd, client.top, kEnd, h), pw - kEnd, 0, kEnd, h,
-                         Gdiplus::UnitPixel);
+        ovelui::DrawThreeSlices(pieces, picture, Gdiplus::Rect(client.left, client.top, w, h), kThreePartEnd);
         break;
     }
     case kCentred:
-        g.DrawImage(picture, (client.left + client.right) / 2 - pw / 2, (client.top + client.bottom) / 2 - ph / 2,
-                    pw, ph);
+        ovelui::DrawStretched(g, picture,
+                              Gdiplus::Rect((client.left + client.right) / 2 - pw / 2,
+                                            (client.top + client.bottom) / 2 - ph / 2, pw, ph));
         break;
     default:
         break;
@@ -315,7 +311,7 @@ void CCheckButton::OnPaint() {
             if (widgets::BitmapPtr picture = LoadBitmapResource(id)) {
                 Gdiplus::Graphics g(buffer.dc());
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                g.DrawImage(picture.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+                ovelui::DrawStretched(g, picture.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
             }
             buffer.Present();
         }

@@ -1,6 +1,8 @@
 #include <widgets/combo_box.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -16,7 +18,9 @@ void ReleaseCaptureOf(HWND hwnd) {
 void DrawCentred(Gdiplus::Graphics& g, Gdiplus::Image* picture, int x, int y, int width, int height) {
     const int dx = std::max(0, (width - static_cast<int>(picture->GetWidth())) / 2);
     const int dy = std::max(0, (height - static_cast<int>(picture->GetHeight())) / 2);
-    g.DrawImage(picture, x + dx, y + dy, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight()));
+    ovelui::DrawStretched(
+        g, picture,
+        Gdiplus::Rect(x + dx, y + dy, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight())));
 }
 
 Gdiplus::RectF RectOf(int x, int y, int width, int height) {
@@ -155,7 +159,9 @@ void CEvoComboBox::OnPaint() {
                 }
                 if (arrow) {
                     const int aw = static_cast<int>(arrow->GetWidth()), ah = static_cast<int>(arrow->GetHeight());
-                    g.DrawImage(arrow, client.right - height / 2 - aw / 2, client.top + height / 2 - ah / 2, aw, ah);
+                    ovelui::DrawStretched(
+                        g, arrow,
+                        Gdiplus::Rect(client.right - height / 2 - aw / 2, client.top + height / 2 - ah / 2, aw, ah));
                 }
                 Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
                                    m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -172,15 +178,16 @@ void CEvoComboBox::OnPaint() {
                         const int width = m_columns[column].width;
                         const CEvoListCtrl::Cell& cell = item->cells[column];
                         if (m_columns[column].type == CEvoListCtrl::kText)
-                            g.DrawString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font,
-                                         RectOf(x, 0, width, height), &format, &ink);
+                            g.DrawString(
+                                ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
+                                &font, RectOf(x, 0, width, height), &format, &ink);
                         else if (m_columns[column].type == CEvoListCtrl::kPicture && cell.picture)
                             DrawCentred(g, cell.picture, x, 0, width, height);
                         x += width;
                     }
                 } else if (m_nSelected < 0 && !m_strPrompt.empty()) {
-                    g.DrawString(m_strPrompt.c_str(), static_cast<INT>(m_strPrompt.size()), &font,
-                                 RectOf(0, 0, client.right - 20, height), &format, &ink);
+                    g.DrawString(ovelui::DrawnText(m_strPrompt.c_str(), static_cast<INT>(m_strPrompt.size())).c_str(),
+                                 -1, &font, RectOf(0, 0, client.right - 20, height), &format, &ink);
                 }
             }
             buffer.Present();

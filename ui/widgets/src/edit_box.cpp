@@ -2,6 +2,7 @@
 #include <widgets/language_text.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
 
 #include <cwchar>
 
@@ -92,7 +93,7 @@ void CArBtnEditBox::OnPaint() {
                 Gdiplus::SolidBrush ink(Gdiplus::Color(m_bDisabled ? kDisabledCaptionArgb : kCaptionArgb));
                 Gdiplus::StringFormat format;
                 format.SetAlignment(Gdiplus::StringAlignmentNear);
-                g.DrawString(caption, caption.GetLength(), &font,
+                g.DrawString(ovelui::DrawnText(caption, caption.GetLength()).c_str(), -1, &font,
                              Gdiplus::RectF(static_cast<Gdiplus::REAL>(client.left + 32),
                                             static_cast<Gdiplus::REAL>(client.top + 2), 110, 20),
                              &format, &ink);

@@ -1,6 +1,7 @@
 #include <widgets/list_button.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
 
 using ovelui::BackBuffer;
 
@@ -71,10 +72,12 @@ void CEvoListButton::DrawLine(Gdiplus::Graphics& g, const std::wstring& text, co
         if (!(box.Width > kEpsilon && box.Height > kEpsilon))
             box = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right),
                                  static_cast<Gdiplus::REAL>(client.bottom));
-        g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, &font, box, &format,
+                     &brush);
     } else {
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-        g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, style.point, &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, &font, style.point,
+                     &format, &brush);
     }
 }
 

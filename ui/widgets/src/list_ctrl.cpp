@@ -4,6 +4,8 @@
 #include <ovelmfc/app.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -31,7 +33,7 @@ void DrawCentred(Gdiplus::Graphics& g, Gdiplus::Image* image, Gdiplus::Image* me
     if (!image || !measure) return;
     const int x = cell.left + static_cast<int>((cell.right - cell.left - Width(measure)) * 0.5f);
     const int y = cell.top + static_cast<int>((cell.bottom - cell.top - Height(measure)) * 0.5f);
-    g.DrawImage(image, x, y, Width(image), Height(image));
+    ovelui::DrawStretched(g, image, Gdiplus::Rect(x, y, Width(image), Height(image)));
 }
 
 Gdiplus::RectF RectF(const RECT& r) {
@@ -284,11 +286,12 @@ void CEvoListCtrl::DrawHeader(HDC dc) {
                     Gdiplus::Image* picture = column.headerCheck ? m_pHeaderAllChecked.get() : m_pHeaderCheck.get();
                     DrawCentred(g, picture, picture, cell);
                 } else {
-                    g.DrawString(column.title.c_str(), static_cast<INT>(column.title.size()), &font, RectF(cell),
-                                 &format, &brush);
+                    g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(),
+                                 -1, &font, RectF(cell), &format, &brush);
                 }
                 if (i + 1 < m_columns.size() && m_pSeparator)
-                    g.DrawImage(m_pSeparator.get(), cell.right, 0, Width(m_pSeparator.get()), m_nHeaderHeight);
+                    ovelui::DrawStretched(g, m_pSeparator.get(),
+                                          Gdiplus::Rect(cell.right, 0, Width(m_pSeparator.get()), m_nHeaderHeight));
                 x += column.width;
             }
         }
@@ -314,8 +317,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
             Gdiplus::StringFormat format;
             format.SetAlignment(Gdiplus::StringAlignmentCenter);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-            g.DrawString(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size()), &font,
-                         RectF(CRect(0, 0, width, visible)), &format, &brush);
+            g.DrawString(ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1,
+                         &font, RectF(CRect(0, 0, width, visible)), &format, &brush);
         } else {
             Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
                                m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -349,8 +352,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                     const CellRef here{static_cast<int>(c), row};
                     switch (m_columns[c].type) {
                     case kText:
-                        g.DrawString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font, RectF(box),
-                                     &format, &brush);
+                        g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(),
+                                     -1, &font, RectF(box), &format, &brush);
                         break;
                     case kRadio:
                         DrawCentred(g, enabled && cell.check ? m_pRadioOn.get() : m_pRadioOff.get(), m_pRadioOn.get(),
@@ -378,7 +381,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                             const int px =
                                 std::max(0, static_cast<int>((box.right - box.left - Width(picture)) * 0.5f));
                             const int py = std::max(0, static_cast<int>((m_nRowHeight - Height(picture)) * 0.5f));
-                            g.DrawImage(picture, box.left + px, top + py, Width(picture), Height(picture));
+                            ovelui::DrawStretched(
+                                g, picture, Gdiplus::Rect(box.left + px, top + py, Width(picture), Height(picture)));
                         }
                         break;
                     default:
@@ -387,10 +391,11 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                     x += m_columns[c].width;
                 }
                 if (rowLines) {
-                    if (m_pRowTop) g.DrawImage(m_pRowTop.get(), 0, top, line_width, 1);
+                    if (m_pRowTop) ovelui::DrawStretched(g, m_pRowTop.get(), Gdiplus::Rect(0, top, line_width, 1));
                     if (m_pRowBottom)
-                        g.DrawImage(m_pRowBottom.get(), 0, bottom - Height(m_pRowBottom.get()), line_width,
-                                    Height(m_pRowBottom.get()));
+                        ovelui::DrawStretched(g, m_pRowBottom.get(),
+                                              Gdiplus::Rect(0, bottom - Height(m_pRowBottom.get()), line_width,
+                                                            Height(m_pRowBottom.get())));
                 }
             }
             DrawScrollBar(g);
@@ -425,14 +430,18 @@ void CEvoListCtrl::DrawScrollBar(Gdiplus::Graphics& g) {
         Gdiplus::Image* middle = m_pThumb[s][1].get();
         Gdiplus::Image* end = m_pThumb[s][2].get();
         auto x = [&](Gdiplus::Image* i) { return left + (m_nScrollBarWidth - Width(i)) / 2; };
-        if (start) g.DrawImage(start, x(start), thumb.top, Width(start), Height(start));
+        if (start) ovelui::DrawStretched(g, start, Gdiplus::Rect(x(start), thumb.top, Width(start), Height(start)));
         if (middle)
-            g.DrawImage(middle, x(middle), thumb.top + Height(start), Width(middle),
-                        thumb.Height() - Height(start) - Height(end));
-        if (end) g.DrawImage(end, x(end), thumb.bottom - Height(end), Width(end), Height(end));
+            ovelui::DrawStretched(g, middle,
+                                  Gdiplus::Rect(x(middle), thumb.top + Height(start), Width(middle),
+                                                thumb.Height() - Height(start) - Height(end)));
+        if (end)
+            ovelui::DrawStretched(g, end, Gdiplus::Rect(x(end), thumb.bottom - Height(end), Width(end), Height(end)));
         if (m_pGrip)
-            g.DrawImage(m_pGrip.get(), x(m_pGrip.get()), thumb.top + (thumb.Height() - Height(m_pGrip.get())) / 2,
-                        Width(m_pGrip.get()), Height(m_pGrip.get()));
+            ovelui::DrawStretched(
+                g, m_pGrip.get(),
+                Gdiplus::Rect(x(m_pGrip.get()), thumb.top + (thumb.Height() - Height(m_pGrip.get())) / 2,
+                              Width(m_pGrip.get()), Height(m_pGrip.get())));
     } else {
         Gdiplus::Pen pen(Gdiplus::Color(kBarLine), static_cast<Gdiplus::REAL>(m_nScrollBarWidth));
         pen.SetStartCap(Gdiplus::LineCapRound);
@@ -442,8 +451,10 @@ void CEvoListCtrl::DrawScrollBar(Gdiplus::Graphics& g) {
     }
     auto arrow = [&](Gdiplus::Image* picture, const CRect& box) {
         if (picture)
-            g.DrawImage(picture, box.left + (box.Width() - Width(picture)) / 2,
-                        box.top + (box.Height() - Height(picture)) / 2, Width(picture), Height(picture));
+            ovelui::DrawStretched(
+                g, picture,
+                Gdiplus::Rect(box.left + (box.Width() - Width(picture)) / 2,
+                              box.top + (box.Height() - Height(picture)) / 2, Width(picture), Height(picture)));
     };
     arrow(m_pUp[std::clamp(m_nUpState, 1, 3) - 1].get(), up);
     arrow(m_pDown[std::clamp(m_nDownState, 1, 3) - 1].get(), down);
@@ -453,7 +464,7 @@ void CEvoListCtrl::DrawFrame(Gdiplus::Graphics& g, int top, int width, int heigh
     g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     auto draw = [&](Gdiplus::Image* picture, int x, int y, int w, int h) {
-        if (picture) g.DrawImage(picture, x, y, w, h);
+        if (picture) ovelui::DrawStretched(g, picture, Gdiplus::Rect(x, y, w, h));
     };
     Gdiplus::Image* tl = m_pCornerTopLeft.get();
     Gdiplus::Image* tr = m_pCornerTopRight.get();

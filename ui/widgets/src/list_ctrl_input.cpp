@@ -3,6 +3,7 @@
 #include <widgets/list_ctrl.h>
 
 #include <widgets/kit.h>
+#include <ovelui/drawn_text.h>
 
 #include <algorithm>
 #include <cmath>
@@ -331,7 +332,7 @@ void CEvoListCtrl::ShowCellTip(bool show) {
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         format.SetTrimming(Gdiplus::StringTrimmingNone);
-        g.MeasureString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font,
+        g.MeasureString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font,
                         Gdiplus::RectF(0, 0, 1000.0f, 600.0f), &format, &measured);
     }
     int left = 0;

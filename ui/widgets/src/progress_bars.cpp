@@ -1,6 +1,7 @@
 #include <widgets/progress_bars.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -90,7 +91,8 @@ void CArProgressBar::Notify() {
 }
 
 void CArProgressBar::DrawTrack(Gdiplus::Graphics& g, int height) {
-    if (m_pTrack) g.DrawImage(m_pTrack.get(), 0, (height - kFillHeight) / 2, 180, kFillHeight);
+    if (m_pTrack)
+        ovelui::DrawStretched(g, m_pTrack.get(), Gdiplus::Rect(0, (height - kFillHeight) / 2, 180, kFillHeight));
 }
 
 void CArProgressBar::OnPaint() {
@@ -118,8 +120,10 @@ void CArProgressBar::OnPaint() {
                 const int visual = std::clamp(m_nVisualState, 0, 3);
                 // Pictures are in the order normal, hover, pressed, disabled.
                 if (Gdiplus::Image* thumb = m_pThumb[visual].get())
-                    g.DrawImage(thumb, m_rcThumb.left, m_rcThumb.top, static_cast<INT>(thumb->GetWidth()),
-                                static_cast<INT>(thumb->GetHeight()));
+                    ovelui::DrawStretched(
+                        g, thumb,
+                        Gdiplus::Rect(m_rcThumb.left, m_rcThumb.top, static_cast<INT>(thumb->GetWidth()),
+                                      static_cast<INT>(thumb->GetHeight())));
             }
             buffer.Present();
         }
@@ -230,8 +234,9 @@ int CArProgressBar_KBD::StepToward(int x) const {
 
 void CArProgressBar_KBD::DrawTrack(Gdiplus::Graphics& g, int height) {
     if (m_pTrack)
-        g.DrawImage(m_pTrack.get(), 3, (height - 11) / 2, static_cast<INT>(m_pTrack->GetWidth()),
-                    static_cast<INT>(m_pTrack->GetHeight()));
+        ovelui::DrawStretched(g, m_pTrack.get(),
+                              Gdiplus::Rect(3, (height - 11) / 2, static_cast<INT>(m_pTrack->GetWidth()),
+                                            static_cast<INT>(m_pTrack->GetHeight())));
 }
 
 BEGIN_MESSAGE_MAP(CArVerticalProgressBar, CWnd)
@@ -295,15 +300,18 @@ void CArVerticalProgressBar::OnPaint() {
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
                 if (m_pTrack) {
                     const INT h = static_cast<INT>(m_pTrack->GetHeight());
-                    g.DrawImage(m_pTrack.get(), 0, (client.bottom - h) / 2, static_cast<INT>(m_pTrack->GetWidth()), h);
+                    ovelui::DrawStretched(
+                        g, m_pTrack.get(),
+                        Gdiplus::Rect(0, (client.bottom - h) / 2, static_cast<INT>(m_pTrack->GetWidth()), h));
                 }
                 const INT centre = m_rcThumb.top + m_rcThumb.Height() / 2;
                 if (m_pFill && m_rcThumb.top >= m_rcClient.top)
                     g.DrawImage(m_pFill.get(), (client.right - 6) / 2, centre, 0, centre - 9, 6, client.bottom,
                                 Gdiplus::UnitPixel);
                 if (m_pThumb)
-                    g.DrawImage(m_pThumb.get(), (client.right - m_nThumbWidth) / 2, m_rcThumb.top, m_nThumbWidth,
-                                m_nThumbHeight);
+                    ovelui::DrawStretched(g, m_pThumb.get(),
+                                          Gdiplus::Rect((client.right - m_nThumbWidth) / 2, m_rcThumb.top,
+                                                        m_nThumbWidth, m_nThumbHeight));
             }
             buffer.Present();
         }

@@ -2,6 +2,7 @@
 
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
+#include <ovelui/stretch.h>
 
 #include <cstdio>
 #include <cstring>
@@ -61,13 +62,7 @@ widgets::BitmapPtr LoadBitmapResource(UINT id) {
 
 void DrawThreePartImage(Gdiplus::Graphics& graphics, Gdiplus::Image* left, Gdiplus::Image* middle,
                         Gdiplus::Image* right, int leftX, int topY, int rightX) {
-    if (!left || !middle || !right) return;
-    const int left_width = static_cast<int>(left->GetWidth());
-    const int right_width = static_cast<int>(right->GetWidth());
-    graphics.DrawImage(left, leftX, topY, left_width, static_cast<int>(left->GetHeight()));
-    graphics.DrawImage(right, rightX - right_width, topY, right_width, static_cast<int>(right->GetHeight()));
-    const int middle_width = rightX - leftX - left_width - right_width;
-    graphics.DrawImage(middle, leftX + left_width, topY, middle_width, static_cast<int>(middle->GetHeight()));
+    ovelui::DrawThreePart(graphics, left, middle, right, leftX, topY, rightX);
 }
 
 COLORREF ParseRgbString(const wchar_t* text) {

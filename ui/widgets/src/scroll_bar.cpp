@@ -1,6 +1,7 @@
 #include <widgets/scroll_bar.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/stretch.h>
 
 #include <algorithm>
 
@@ -290,16 +291,22 @@ void CEvoScrollBar::Draw(HDC target) {
             const CRect& t = m_rcThumb;
             if (Vertical()) {
                 auto x = [&](Gdiplus::Image* i) { return (client.Width() - w(i)) / 2; };
-                g.DrawImage(start, x(start), t.top, w(start), h(start));
-                g.DrawImage(middle, x(middle), t.top + h(start), w(middle), t.bottom - 2 * h(start) - t.top);
-                g.DrawImage(end, x(end), t.bottom - h(end), w(end), h(end));
-                if (grip) g.DrawImage(grip, x(grip), t.top + (t.Height() - h(grip)) / 2, w(grip), h(grip));
+                ovelui::DrawStretched(g, start, Gdiplus::Rect(x(start), t.top, w(start), h(start)));
+                ovelui::DrawStretched(
+                    g, middle, Gdiplus::Rect(x(middle), t.top + h(start), w(middle), t.bottom - 2 * h(start) - t.top));
+                ovelui::DrawStretched(g, end, Gdiplus::Rect(x(end), t.bottom - h(end), w(end), h(end)));
+                if (grip)
+                    ovelui::DrawStretched(g, grip,
+                                          Gdiplus::Rect(x(grip), t.top + (t.Height() - h(grip)) / 2, w(grip), h(grip)));
             } else {
                 auto y = [&](Gdiplus::Image* i) { return (client.Height() - h(i)) / 2; };
-                g.DrawImage(start, t.left, y(start), w(start), h(start));
-                g.DrawImage(middle, t.left + w(start), y(middle), t.right - 2 * w(start) - t.left, h(middle));
-                g.DrawImage(end, t.right - w(end), y(end), w(end), h(end));
-                if (grip) g.DrawImage(grip, t.left + (t.Width() - w(grip)) / 2, y(grip), w(grip), h(grip));
+                ovelui::DrawStretched(g, start, Gdiplus::Rect(t.left, y(start), w(start), h(start)));
+                ovelui::DrawStretched(
+                    g, middle, Gdiplus::Rect(t.left + w(start), y(middle), t.right - 2 * w(start) - t.left, h(middle)));
+                ovelui::DrawStretched(g, end, Gdiplus::Rect(t.right - w(end), y(end), w(end), h(end)));
+                if (grip)
+                    ovelui::DrawStretched(g, grip,
+                                          Gdiplus::Rect(t.left + (t.Width() - w(grip)) / 2, y(grip), w(grip), h(grip)));
             }
         } else {
             Gdiplus::Pen pen(Gdiplus::Color(0xFFB5B5B5), static_cast<Gdiplus::REAL>(m_nThickness));

@@ -1,5 +1,7 @@
 #include <widgets/sound_controls.h>
 #include <widgets/language_text.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 namespace {
 
@@ -87,7 +89,7 @@ void CArAdvancedSoundWnd::OnPaint() {
     if (m_pBackground) {
         Gdiplus::Graphics g(dc);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-        g.DrawImage(m_pBackground.get(), 0, 0, 416, 270);
+        ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, 416, 270));
     }
     ::EndPaint(m_hWnd, &ps);
 }
@@ -145,10 +147,10 @@ void CArSound3DWnd::OnPaint() {
         Gdiplus::RectF box(static_cast<Gdiplus::REAL>(client.left + 110), static_cast<Gdiplus::REAL>(client.top + 7), 140,
                            35);
         const CString upper = widgets::LanguageText(L"S_SOUND_3D_MODE3");
-        g.DrawString(upper, upper.GetLength(), &font, box, &format, &ink);
+        g.DrawString(ovelui::DrawnText(upper, upper.GetLength()).c_str(), -1, &font, box, &format, &ink);
         box.Y += 82;
         const CString lower = widgets::LanguageText(L"S_SOUND_3D_MODE1");
-        g.DrawString(lower, lower.GetLength(), &font, box, &format, &ink);
+        g.DrawString(ovelui::DrawnText(lower, lower.GetLength()).c_str(), -1, &font, box, &format, &ink);
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -1,6 +1,7 @@
 #include <widgets/switches.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/stretch.h>
 
 using ovelui::BackBuffer;
 
@@ -68,7 +69,9 @@ void CSlideButton::Draw(HDC target) {
         const bool at_left = m_rcThumb.left == m_rcClient.left;
         auto draw = [&](Gdiplus::Image* image, int x, int y) {
             if (image)
-                g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+                ovelui::DrawStretched(
+                    g, image,
+                    Gdiplus::Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
         };
         if (m_nState >= kNormal && m_nState <= kPressed) {
             draw(m_pTrack[m_nState].get(), 0, 0);
@@ -197,7 +200,7 @@ void CRadioButton::OnPaint() {
             if (widgets::BitmapPtr picture = LoadBitmapResource(id)) {
                 Gdiplus::Graphics g(buffer.dc());
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                g.DrawImage(picture.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+                ovelui::DrawStretched(g, picture.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
             }
             buffer.Present();
         }
@@ -280,7 +283,9 @@ void CProgressUICtrl::DrawBackground(Gdiplus::Graphics& g, const CRect& item) {
         }
         m_pCachedBackground.reset(rendered.Clone(0, 0, item.Width(), item.Height(), PixelFormat32bppARGB));
     }
-    if (m_pCachedBackground) g.DrawImage(m_pCachedBackground.get(), item.left, item.top, item.Width(), item.Height());
+    if (m_pCachedBackground)
+        ovelui::DrawStretched(g, m_pCachedBackground.get(),
+                              Gdiplus::Rect(item.left, item.top, item.Width(), item.Height()));
 }
 
 void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
@@ -299,10 +304,11 @@ void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
     auto width_of = [](Gdiplus::Image* i) { return static_cast<int>(i->GetWidth()); };
     auto height_of = [](Gdiplus::Image* i) { return static_cast<int>(i->GetHeight()); };
     const int left_width = width_of(m_pLeftEnd.get());
-    g.DrawImage(m_pLeftEnd.get(), 21, 8, 5, height_of(m_pLeftEnd.get()));
-    g.DrawImage(m_pMiddle.get(), 21 + left_width, 8, w - width_of(right) - left_width - 21,
-                height_of(m_pMiddle.get()));
-    g.DrawImage(right, w - width_of(right), 8, width_of(right), height_of(right));
+    ovelui::DrawStretched(g, m_pLeftEnd.get(), Gdiplus::Rect(21, 8, 5, height_of(m_pLeftEnd.get())));
+    ovelui::DrawStretched(
+        g, m_pMiddle.get(),
+        Gdiplus::Rect(21 + left_width, 8, w - width_of(right) - left_width - 21, height_of(m_pMiddle.get())));
+    ovelui::DrawStretched(g, right, Gdiplus::Rect(w - width_of(right), 8, width_of(right), height_of(right)));
 }
 
 void CProgressUICtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
@@ -317,5 +323,5 @@ void CProgressUICtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
         if (m_nMode == kWithBar) DrawBar(g, item);
     }
     Gdiplus::Graphics screen(dis->hDC);
-    screen.DrawImage(&buffer, item.left, item.top, item.Width(), item.Height());
+    ovelui::DrawStretched(screen, &buffer, Gdiplus::Rect(item.left, item.top, item.Width(), item.Height()));
 }

@@ -1,6 +1,8 @@
 #include <widgets/text_buttons.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 using ovelui::BackBuffer;
 
@@ -60,13 +62,16 @@ void CEvoMenuButton::DrawButton(CDC* dc) {
         const bool selected = m_nState == kSelected;
         Gdiplus::SolidBrush brush(Gdiplus::Color(selected ? kSelectedCaptionArgb : kCaptionArgb));
         Gdiplus::Image* icon = selected ? m_pSelectedIcon.get() : m_pNormalIcon.get();
-        g.DrawString(caption.c_str(), static_cast<INT>(caption.size()), &font, Gdiplus::RectF(69, 12, 185, 36),
-                     &format, &brush);
+        g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, &font,
+                     Gdiplus::RectF(69, 12, 185, 36), &format, &brush);
         // The normal icon is drawn at the selected icon's size.
         if (icon && m_pSelectedIcon)
-            g.DrawImage(icon, 9, 6, static_cast<INT>(m_pSelectedIcon->GetWidth()),
-                        static_cast<INT>(m_pSelectedIcon->GetHeight()));
-        if (m_pSeparator) g.DrawImage(m_pSeparator.get(), 0, static_cast<INT>(client.bottom - 1), client.right, 1);
+            ovelui::DrawStretched(g, icon,
+                                  Gdiplus::Rect(9, 6, static_cast<INT>(m_pSelectedIcon->GetWidth()),
+                                                static_cast<INT>(m_pSelectedIcon->GetHeight())));
+        if (m_pSeparator)
+            ovelui::DrawStretched(g, m_pSeparator.get(),
+                                  Gdiplus::Rect(0, static_cast<INT>(client.bottom - 1), client.right, 1));
     }
     buffer.Present();
 }
@@ -111,7 +116,8 @@ void CEvoTextButton::DrawButton(CDC* dc) {
         if (m_nTextPlacement == kAtPoint) {
             Gdiplus::StringFormat format;
             format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-            g.DrawString(caption.c_str(), static_cast<INT>(caption.size()), &font, m_ptText, &format, &brush);
+            g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, &font,
+                         m_ptText, &format, &brush);
         } else {
             Gdiplus::StringFormat format;
             format.SetAlignment(static_cast<Gdiplus::StringAlignment>(m_nAlignment));
@@ -121,7 +127,8 @@ void CEvoTextButton::DrawButton(CDC* dc) {
             if (!(box.Width > kEpsilon && box.Height > kEpsilon))
                 box = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right),
                                      static_cast<Gdiplus::REAL>(client.bottom));
-            g.DrawString(caption.c_str(), static_cast<INT>(caption.size()), &font, box, &format, &brush);
+            g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, &font, box,
+                         &format, &brush);
         }
     }
     buffer.Present();
@@ -165,7 +172,7 @@ void CEvoToolTip::OnPaint() {
             format.SetAlignment(Gdiplus::StringAlignmentNear);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
             g.DrawRectangle(&pen, 0, 0, client.right - 1, client.bottom - 1);
-            g.DrawString(m_strText.c_str(), static_cast<INT>(m_strText.size()), &font,
+            g.DrawString(ovelui::DrawnText(m_strText.c_str(), static_cast<INT>(m_strText.size())).c_str(), -1, &font,
                          Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right),
                                         static_cast<Gdiplus::REAL>(client.bottom)),
                          &format, &brush);

@@ -206,6 +206,27 @@ TEST_F(EvoButtonTest, LayoutsStretchSplitOrCentreThePicture) {
     }
 }
 
+// Every column of a split face shows its piece, the first of the stretched
+// middle (x 29) included, and every row down to the last; a stretched face
+// keeps its end colours to the outermost pixels.
+TEST_F(EvoButtonTest, FacesCoverTheWholeButtonWithoutSeams) {
+    const COLORREF red = RGB(200, 0, 0), green = RGB(0, 180, 0), blue = RGB(0, 0, 200);
+    button_.SetImages(9315, 9315, 9315, 9315, 9315);
+    button_.m_nImageLayout = CEvoButton::kThreePart;
+    auto split = Capture(dlg_, L"evo_button_split_face");
+    for (int y : {0, 12, 23})
+        for (int x = 0; x < 200; ++x) {
+            const COLORREF want = x < 29 ? red : x >= 171 ? blue : green;
+            ASSERT_PRED3(::kittest::NearAt, split, InDialog(button_, x, y), want) << x << "," << y;
+        }
+    button_.m_nImageLayout = CEvoButton::kStretch;
+    auto stretched = Capture(dlg_, L"evo_button_stretched_face");
+    for (int y : {0, 23}) {
+        EXPECT_PIXEL(stretched, InDialog(button_, 0, y), red);
+        EXPECT_PIXEL(stretched, InDialog(button_, 199, y), blue);
+    }
+}
+
 // ---------------------------------------------------------------- check box
 
 class CheckButtonTest : public KitTest {

@@ -3,6 +3,8 @@
 #include <kit8/module_look.h>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 #include "mouse.h"
 
 namespace kit8 {
@@ -90,19 +92,16 @@ void CEvoButton::DrawFace(HDC dc, COLORREF background, Gdiplus::Image* image) {
     const int iw = static_cast<int>(image->GetWidth()), ih = static_cast<int>(image->GetHeight());
     switch (m_nDrawMode) {
     case kStretch:
-        g.DrawImage(image, Gdiplus::Rect(0, 0, w, h));
+        ovelui::DrawStretched(g, image, Gdiplus::Rect(0, 0, w, h));
         break;
     case kThreePart: {
-        constexpr int end = kThreePartEnd;
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        g.DrawImage(image, Gdiplus::Rect(0, 0, end, h), 0, 0, end, ih, Gdiplus::UnitPixel);
-        g.DrawImage(image, Gdiplus::Rect(end, 0, w - 2 * end, h), end, 0, iw - 2 * end, ih, Gdiplus::UnitPixel);
-        g.DrawImage(image, Gdiplus::Rect(w - end, 0, end, h), iw - end, 0, end, ih, Gdiplus::UnitPixel);
+        ovelui::DrawThreeSlices(g, image, Gdiplus::Rect(0, 0, w, h), kThreePartEnd, ovelui::SliceEnds::kStretched);
         break;
     }
     case kCentred:
-        g.DrawImage(image, w / 2 - iw / 2, h / 2 - ih / 2, iw, ih);
+        ovelui::DrawStretched(g, image, Gdiplus::Rect(w / 2 - iw / 2, h / 2 - ih / 2, iw, ih));
         break;
     default:
         break;
@@ -233,10 +232,10 @@ void CEvoTextButton::Draw(CDC* dc) {
         if (!(box.Width > kTiny) || !(box.Height > kTiny))
             box = Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right),
                                  static_cast<Gdiplus::REAL>(client.bottom));
-        g.DrawString(text.c_str(), length, &font, box, &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font, box, &format, &brush);
     } else {
         format.SetHotkeyPrefix(Gdiplus::HotkeyPrefixShow);
-        g.DrawString(text.c_str(), length, &font, m_ptTextOrigin, &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font, m_ptTextOrigin, &format, &brush);
     }
     buffer.Present();
 }
@@ -319,21 +318,23 @@ void CEvoMenuButton::Draw(CDC* dc) {
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     Gdiplus::Image* icon = selected ? m_pSelectedIcon.get() : m_pNormalIcon.get();
     if (RightToLeftLayout() == 1) {
-        format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+        ovelui::SetRightToLeft(format);
         Gdiplus::SolidBrush brush(Gdiplus::Color(selected ? 0xFFFFFFFF : 0xFF000000));
-        g.DrawString(text.c_str(), length, &font, Gdiplus::RectF(10, 10, 162, 36), &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font, Gdiplus::RectF(10, 10, 162, 36),
+                     &format, &brush);
         if (icon) {
             const int iw = static_cast<int>(icon->GetWidth());
-            g.DrawImage(icon, w - iw - 10, 5, iw, static_cast<int>(icon->GetHeight()));
+            ovelui::DrawStretched(g, icon, Gdiplus::Rect(w - iw - 10, 5, iw, static_cast<int>(icon->GetHeight())));
         }
     } else {
         Gdiplus::SolidBrush brush(Gdiplus::Color(selected ? 0xFFFFFFFF : 0xFF3A3A3A));
-        g.DrawString(text.c_str(), length, &font, Gdiplus::RectF(64, 0, 153, static_cast<Gdiplus::REAL>(h)),
-                     &format, &brush);
+        g.DrawString(ovelui::DrawnText(text.c_str(), length).c_str(), -1, &font,
+                     Gdiplus::RectF(64, 0, 153, static_cast<Gdiplus::REAL>(h)), &format, &brush);
         if (icon)
-            g.DrawImage(icon, 10, 5, static_cast<int>(icon->GetWidth()), static_cast<int>(icon->GetHeight()));
+            ovelui::DrawStretched(
+                g, icon, Gdiplus::Rect(10, 5, static_cast<int>(icon->GetWidth()), static_cast<int>(icon->GetHeight())));
     }
-    if (m_pSeparator) g.DrawImage(m_pSeparator.get(), Gdiplus::Rect(0, h - 1, w, 1));
+    if (m_pSeparator) ovelui::DrawStretched(g, m_pSeparator.get(), Gdiplus::Rect(0, h - 1, w, 1));
     buffer.Present();
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 #include "mouse.h"
 
 namespace kit8 {
@@ -34,7 +36,8 @@ int Height(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetHe
 void DrawCentred(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y, int w, int h) {
     if (!image) return;
     const int iw = Width(image), ih = Height(image);
-    g.DrawImage(image, x + std::max(0, (w - iw) / 2), y + std::max(0, (h - ih) / 2), iw, ih);
+    ovelui::DrawStretched(g, image,
+                          Gdiplus::Rect(x + std::max(0, (w - iw) / 2), y + std::max(0, (h - ih) / 2), iw, ih));
 }
 
 Gdiplus::RectF Box(int x, int y, int w, int h) {
@@ -94,7 +97,7 @@ void CEvoToolTip::OnPaint() {
                 format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
                 format.SetAlignment(Gdiplus::StringAlignmentNear);
                 format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-                g.DrawString(m_strTip.c_str(), static_cast<INT>(m_strTip.size()), &font,
+                g.DrawString(ovelui::DrawnText(m_strTip.c_str(), static_cast<INT>(m_strTip.size())).c_str(), -1, &font,
                              Box(0, 0, client.right, client.bottom), &format, &brush);
             }
             buffer.Present();
@@ -334,8 +337,8 @@ void CEvoListCtrl::ShowTip() {
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingNone);
     Gdiplus::RectF measured;
-    g.MeasureString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font, Box(0, 0, 1000, 600), &format,
-                    &measured);
+    g.MeasureString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1, &font,
+                    Box(0, 0, 1000, 600), &format, &measured);
     const int width = static_cast<int>(measured.Width) + 5;
     const int column_width = m_columns[m_nHoverColumn].width;
     if (column_width >= width) return;
@@ -579,12 +582,13 @@ void CEvoListCtrl::PaintHeader(HDC target) {
                     for (const auto& row : m_rows) all = all && i < row->cells.size() && row->cells[i].flag;
                     DrawCentred(g, all ? m_pCheckAllSelect.get() : m_pCheckAllNormal.get(), x, 0, column.width, height);
                 } else {
-                    g.DrawString(column.title.c_str(), static_cast<INT>(column.title.size()), &font,
-                                 Box(x, 0, column.width, height), &format, &brush);
+                    g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(),
+                                 -1, &font, Box(x, 0, column.width, height), &format, &brush);
                 }
                 if (i + 1 < m_columns.size() && m_pTitleLine)
-                    g.DrawImage(m_pTitleLine.get(), x + column.width, 0, Width(m_pTitleLine.get()),
-                                Height(m_pTitleLine.get()));
+                    ovelui::DrawStretched(
+                        g, m_pTitleLine.get(),
+                        Gdiplus::Rect(x + column.width, 0, Width(m_pTitleLine.get()), Height(m_pTitleLine.get())));
                 x += column.width;
             }
         }
@@ -638,8 +642,8 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 const bool hover = static_cast<int>(c) == m_nHoverColumn && r == m_nHoverRow;
                 switch (m_columns[c].type) {
                 case kColumnText:
-                    g.DrawString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font,
-                                 Box(x, top, w, m_nRowHeight), &format, &text);
+                    g.DrawString(ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
+                                 &font, Box(x, top, w, m_nRowHeight), &format, &text);
                     break;
                 case kColumnLight:
                     DrawCentred(g, cell.flag && enabled ? m_pLedOn.get() : m_pLedOff.get(), x, top, w, m_nRowHeight);
@@ -673,10 +677,11 @@ void CEvoListCtrl::PaintBody(HDC target) {
             }
             if (!drop_list_) {
                 if (m_pRowLineTop)
-                    g.DrawImage(m_pRowLineTop.get(), Gdiplus::Rect(0, top, line_width, Height(m_pRowLineTop.get())));
+                    ovelui::DrawStretched(g, m_pRowLineTop.get(),
+                                          Gdiplus::Rect(0, top, line_width, Height(m_pRowLineTop.get())));
                 if (m_pRowLineBottom) {
                     const int h = Height(m_pRowLineBottom.get());
-                    g.DrawImage(m_pRowLineBottom.get(), Gdiplus::Rect(0, bottom - h, line_width, h));
+                    ovelui::DrawStretched(g, m_pRowLineBottom.get(), Gdiplus::Rect(0, bottom - h, line_width, h));
                 }
             }
         }
@@ -686,10 +691,11 @@ void CEvoListCtrl::PaintBody(HDC target) {
             Gdiplus::StringFormat centred;
             centred.SetAlignment(Gdiplus::StringAlignmentCenter);
             centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-            g.DrawString(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size()), &empty_font,
-                         Box(client.left, client.top, client.right - client.left,
-                             client.bottom - m_nHeaderHeight - client.top),
-                         &centred, &grey);
+            g.DrawString(
+                ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1,
+                &empty_font,
+                Box(client.left, client.top, client.right - client.left, client.bottom - m_nHeaderHeight - client.top),
+                &centred, &grey);
         }
         if (ThumbShown()) PaintScrollColumn(g, m_nScrollOffset);
         if (m_bFrame && !drop_list_) PaintFrame(g, m_nScrollOffset, width, view);
@@ -723,9 +729,10 @@ void CEvoListCtrl::PaintScrollColumn(Gdiplus::Graphics& g, int top) {
     const int bh = Height(m_pThumbBottom[s].get()), bw = Width(m_pThumbBottom[s].get());
     const int mw = Width(m_pThumbMiddle[s].get());
     const int cx = (thumb.left + thumb.right) / 2;
-    g.DrawImage(m_pThumbTop[s].get(), cx - tw / 2, thumb.top, tw, th);
-    g.DrawImage(m_pThumbMiddle[s].get(), cx - mw / 2, thumb.top + th, mw, thumb.bottom - thumb.top - th - bh);
-    g.DrawImage(m_pThumbBottom[s].get(), cx - bw / 2, thumb.bottom - bh, bw, bh);
+    ovelui::DrawStretched(g, m_pThumbTop[s].get(), Gdiplus::Rect(cx - tw / 2, thumb.top, tw, th));
+    ovelui::DrawStretched(g, m_pThumbMiddle[s].get(),
+                          Gdiplus::Rect(cx - mw / 2, thumb.top + th, mw, thumb.bottom - thumb.top - th - bh));
+    ovelui::DrawStretched(g, m_pThumbBottom[s].get(), Gdiplus::Rect(cx - bw / 2, thumb.bottom - bh, bw, bh));
     if (m_pGrip[0])
         DrawCentred(g, m_pGrip[0].get(), thumb.left, thumb.top, thumb.right - thumb.left, thumb.bottom - thumb.top);
     const int up = m_nUpState == kPartPressed ? 1 : m_nUpState == kPartHover ? 2 : 0;
@@ -734,8 +741,9 @@ void CEvoListCtrl::PaintScrollColumn(Gdiplus::Graphics& g, int top) {
     // Centred on rectangles of no height: half of each arrow lies outside.
     for (const auto& [image, r] : {std::pair{m_pUpArrow[up].get(), up_rect}, std::pair{m_pDownArrow[down].get(), down_rect}}) {
         if (!image) continue;
-        g.DrawImage(image, (r.left + r.right - Width(image)) / 2, (r.top + r.bottom - Height(image)) / 2, Width(image),
-                    Height(image));
+        ovelui::DrawStretched(g, image,
+                              Gdiplus::Rect((r.left + r.right - Width(image)) / 2,
+                                            (r.top + r.bottom - Height(image)) / 2, Width(image), Height(image)));
     }
 }
 
@@ -746,19 +754,20 @@ void CEvoListCtrl::PaintFrame(Gdiplus::Graphics& g, int top, int width, int heig
     const int upper = m_bTopEdge ? std::max(Height(ul), Height(ur)) : 0;
     if (side) {
         const int h = bottom - top - upper - std::max(Height(bl), Height(br));
-        g.DrawImage(side, Gdiplus::Rect(0, top + upper, Width(side), h));
-        g.DrawImage(side, Gdiplus::Rect(width - Width(side), top + upper, Width(side), h));
+        ovelui::DrawStretched(g, side, Gdiplus::Rect(0, top + upper, Width(side), h));
+        ovelui::DrawStretched(g, side, Gdiplus::Rect(width - Width(side), top + upper, Width(side), h));
     }
     if (base) {
-        g.DrawImage(base, Gdiplus::Rect(Width(bl), bottom - Height(base), width - Width(bl) - Width(br), Height(base)));
+        ovelui::DrawStretched(
+            g, base, Gdiplus::Rect(Width(bl), bottom - Height(base), width - Width(bl) - Width(br), Height(base)));
         if (m_bTopEdge)
-            g.DrawImage(base, Gdiplus::Rect(Width(ul), top, width - Width(ul) - Width(ur), Height(base)));
+            ovelui::DrawStretched(g, base, Gdiplus::Rect(Width(ul), top, width - Width(ul) - Width(ur), Height(base)));
     }
-    if (bl) g.DrawImage(bl, 0, bottom - Height(bl), Width(bl), Height(bl));
-    if (br) g.DrawImage(br, width - Width(br), bottom - Height(br), Width(br), Height(br));
+    if (bl) ovelui::DrawStretched(g, bl, Gdiplus::Rect(0, bottom - Height(bl), Width(bl), Height(bl)));
+    if (br) ovelui::DrawStretched(g, br, Gdiplus::Rect(width - Width(br), bottom - Height(br), Width(br), Height(br)));
     if (m_bTopEdge) {
-        if (ul) g.DrawImage(ul, 0, top, Width(ul), Height(ul));
-        if (ur) g.DrawImage(ur, width - Width(ur), top, Width(ur), Height(ur));
+        if (ul) ovelui::DrawStretched(g, ul, Gdiplus::Rect(0, top, Width(ul), Height(ul)));
+        if (ur) ovelui::DrawStretched(g, ur, Gdiplus::Rect(width - Width(ur), top, Width(ur), Height(ur)));
     }
 }
 
@@ -960,9 +969,10 @@ void CEvoComboBox::OnPaint() {
                 Gdiplus::Image *left = m_skin[look][0].get(), *middle = m_skin[look][1].get(),
                                *right = m_skin[look][2].get();
                 const int lw = Width(left), rw = Width(right);
-                if (left) g.DrawImage(left, 0, 0, lw, Height(left));
-                if (middle) g.DrawImage(middle, Gdiplus::Rect(lw, 0, w - lw - rw, Height(middle)));
-                if (right) g.DrawImage(right, w - rw, (h - Height(right)) / 2, rw, Height(right));
+                if (left) ovelui::DrawStretched(g, left, Gdiplus::Rect(0, 0, lw, Height(left)));
+                if (middle) ovelui::DrawStretched(g, middle, Gdiplus::Rect(lw, 0, w - lw - rw, Height(middle)));
+                if (right)
+                    ovelui::DrawStretched(g, right, Gdiplus::Rect(w - rw, (h - Height(right)) / 2, rw, Height(right)));
 
                 Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
                                    m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
@@ -977,15 +987,17 @@ void CEvoComboBox::OnPaint() {
                         const int cw = m_columns[c].width;
                         const EvoCell& cell = row.cells[c];
                         if (m_columns[c].type == kColumnText)
-                            g.DrawString(cell.text.c_str(), static_cast<INT>(cell.text.size()), &font, Box(x, 0, cw, h),
-                                         &format, &brush);
+                            g.DrawString(
+                                ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
+                                &font, Box(x, 0, cw, h), &format, &brush);
                         else if (m_columns[c].type == kColumnImage && cell.image && *cell.image)
                             DrawCentred(g, *cell.image, x, 0, cw, h);
                         x += cw;
                     }
                 } else if (!m_strPlaceholder.empty()) {
-                    g.DrawString(m_strPlaceholder.c_str(), static_cast<INT>(m_strPlaceholder.size()), &font,
-                                 Box(0, 0, w - 20, h), &format, &brush);
+                    g.DrawString(
+                        ovelui::DrawnText(m_strPlaceholder.c_str(), static_cast<INT>(m_strPlaceholder.size())).c_str(),
+                        -1, &font, Box(0, 0, w - 20, h), &format, &brush);
                 }
             }
             buffer.Present();

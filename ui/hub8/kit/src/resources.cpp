@@ -1,6 +1,7 @@
 #include <kit8/resources.h>
 
 #include <ovelmfc/app.h>
+#include <ovelui/stretch.h>
 
 #include <cstring>
 
@@ -70,15 +71,7 @@ ImagePtr LoadBitmapResource(UINT id) {
 
 Gdiplus::Status DrawThreePartImage(Gdiplus::Image* left, Gdiplus::Graphics& graphics, int x, int y, int rightX,
                                    Gdiplus::Image* middle, Gdiplus::Image* right) {
-    if (!left || !middle || !right) return Gdiplus::Ok;
-    const int left_width = static_cast<int>(left->GetWidth());
-    const int right_width = static_cast<int>(right->GetWidth());
-    Gdiplus::Status status =
-        graphics.DrawImage(left, x, y, left_width, static_cast<int>(left->GetHeight()));
-    const int middle_width = rightX - x - right_width - left_width;
-    status = graphics.DrawImage(middle, x + left_width, y, middle_width, static_cast<int>(middle->GetHeight()));
-    status = graphics.DrawImage(right, rightX - right_width, y, right_width, static_cast<int>(right->GetHeight()));
-    return status;
+    return ovelui::DrawThreePart(graphics, left, middle, right, x, y, rightX);
 }
 
 }  // namespace kit8

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/stretch.h>
 #include "mouse.h"
 
 namespace kit8 {
@@ -222,7 +223,8 @@ void CEvoScrollBar::Paint(HDC target) {
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground) g.DrawImage(m_pBackground.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+        if (m_pBackground)
+            ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
         if (!ThumbEmpty()) {
             bool complete = true;
             for (const auto& state : m_pThumb)
@@ -253,17 +255,20 @@ void CEvoScrollBar::Paint(HDC target) {
                 const int mw = static_cast<int>(middle->GetWidth()), mh = static_cast<int>(middle->GetHeight());
                 const RECT& t = m_rcThumb;
                 if (m_bVertical) {
-                    g.DrawImage(start, (thickness - sw) / 2, t.top, sw, sh);
-                    g.DrawImage(middle, (thickness - mw) / 2, t.top + sh, mw, t.bottom - t.top - sh - fh);
-                    g.DrawImage(finish, (thickness - fw) / 2, t.bottom - fh, fw, fh);
+                    ovelui::DrawStretched(g, start, Gdiplus::Rect((thickness - sw) / 2, t.top, sw, sh));
+                    ovelui::DrawStretched(
+                        g, middle, Gdiplus::Rect((thickness - mw) / 2, t.top + sh, mw, t.bottom - t.top - sh - fh));
+                    ovelui::DrawStretched(g, finish, Gdiplus::Rect((thickness - fw) / 2, t.bottom - fh, fw, fh));
                 } else {
-                    g.DrawImage(start, t.left, (thickness - sh) / 2, sw, sh);
-                    g.DrawImage(middle, t.left + sw, (thickness - mh) / 2, t.right - t.left - sw - fw, mh);
-                    g.DrawImage(finish, t.right - fw, (thickness - fh) / 2, fw, fh);
+                    ovelui::DrawStretched(g, start, Gdiplus::Rect(t.left, (thickness - sh) / 2, sw, sh));
+                    ovelui::DrawStretched(
+                        g, middle, Gdiplus::Rect(t.left + sw, (thickness - mh) / 2, t.right - t.left - sw - fw, mh));
+                    ovelui::DrawStretched(g, finish, Gdiplus::Rect(t.right - fw, (thickness - fh) / 2, fw, fh));
                 }
                 if (grip) {
                     const int gw = static_cast<int>(grip->GetWidth()), gh = static_cast<int>(grip->GetHeight());
-                    g.DrawImage(grip, (t.left + t.right - gw) / 2, (t.top + t.bottom - gh) / 2, gw, gh);
+                    ovelui::DrawStretched(
+                        g, grip, Gdiplus::Rect((t.left + t.right - gw) / 2, (t.top + t.bottom - gh) / 2, gw, gh));
                 }
             }
         }

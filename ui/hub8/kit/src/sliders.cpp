@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <ovelui/back_buffer.h>
+#include <ovelui/stretch.h>
 #include "mouse.h"
 
 namespace kit8 {
@@ -17,7 +18,9 @@ void Post(const CWnd& control, UINT message, LPARAM value) {
 }
 
 void DrawNatural(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
-    if (image) g.DrawImage(image, x, y, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+    if (image)
+        ovelui::DrawStretched(
+            g, image, Gdiplus::Rect(x, y, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight())));
 }
 
 bool Hovering(HWND hwnd, CPoint point) {
@@ -291,15 +294,17 @@ void CArProgressBar::OnPaint() {
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
                 const int track_height = m_rcTrack.bottom - m_rcTrack.top;
                 if (m_pTrack.get())
-                    g.DrawImage(m_pTrack.get(), Gdiplus::Rect(m_rcTrack.left, m_rcTrack.top,
-                                                              m_rcTrack.right - m_rcTrack.left, track_height));
+                    ovelui::DrawStretched(
+                        g, m_pTrack.get(),
+                        Gdiplus::Rect(m_rcTrack.left, m_rcTrack.top, m_rcTrack.right - m_rcTrack.left, track_height));
                 const bool disabled = m_nState == kDisabled;
                 if (m_rcThumb.left != m_rcClient.left) {
                     Gdiplus::Image* fill = disabled ? m_pDisabledFill.get() : m_pFill.get();
                     const int centre = (m_rcThumb.left + m_rcThumb.right) / 2;
                     if (fill)
-                        g.DrawImage(fill, Gdiplus::Rect(m_rcTrack.left, m_rcTrack.top, centre - m_rcTrack.left,
-                                                        track_height));
+                        ovelui::DrawStretched(
+                            g, fill,
+                            Gdiplus::Rect(m_rcTrack.left, m_rcTrack.top, centre - m_rcTrack.left, track_height));
                 }
                 DrawNatural(g, disabled ? m_pDisabledThumb.get() : m_pThumb.get(), m_rcThumb.left, m_rcThumb.top);
             }
@@ -412,13 +417,14 @@ void CArVerticalProgressBar::OnPaint() {
             buffer.Fill(client, m_bTwoLevels ? 0xFFF3DB : 0xFFFFFF);
             {
                 Gdiplus::Graphics g(buffer.dc());
-                if (m_pTrack.get()) g.DrawImage(m_pTrack.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+                if (m_pTrack.get())
+                    ovelui::DrawStretched(g, m_pTrack.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
                 if (m_rcThumb.top >= m_rcClient.top && m_pFill.get()) {
                     const int c = (m_rcThumb.top + m_rcThumb.bottom) / 2;
                     const int height = m_rcClient.bottom - c;
                     if (height > 0)
-                        g.DrawImage(m_pFill.get(), Gdiplus::Rect((client.right - 8) / 2, c - 7, 6, height), 0, c,
-                                    6, height, Gdiplus::UnitPixel);
+                        ovelui::DrawStretched(g, m_pFill.get(), Gdiplus::Rect((client.right - 8) / 2, c - 7, 6, height),
+                                              Gdiplus::Rect(0, c, 6, height));
                 }
                 if (m_pThumb.get()) {
                     const int x = static_cast<int>((static_cast<unsigned>(client.right) -

@@ -1,6 +1,8 @@
 #include <kit8/sound_chart.h>
 
 #include <kit8/module_look.h>
+#include <ovelui/drawn_text.h>
+#include <ovelui/stretch.h>
 
 namespace kit8 {
 
@@ -26,11 +28,11 @@ void DrawLabel(Gdiplus::Graphics& g, const std::wstring& text, int size, int mea
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
     const bool mirrored = RightToLeftLayout() == 1;
-    if (mirrored) format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionRightToLeft);
+    if (mirrored) ovelui::SetRightToLeft(format);
     Gdiplus::Font measure_font(UiFontFace().c_str(), static_cast<Gdiplus::REAL>(measure_size),
                                Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     Gdiplus::RectF measured;
-    g.MeasureString(text.c_str(), static_cast<INT>(text.size()), &measure_font,
+    g.MeasureString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, &measure_font,
                     Gdiplus::RectF(0, 0, measure_width, 140), &format, &measured);
     const Gdiplus::REAL x =
         mirrored ? static_cast<Gdiplus::REAL>(client_width) - (static_cast<Gdiplus::REAL>(inset) + measured.Width)
@@ -38,7 +40,7 @@ void DrawLabel(Gdiplus::Graphics& g, const std::wstring& text, int size, int mea
     Gdiplus::Font font(UiFontFace().c_str(), static_cast<Gdiplus::REAL>(size), Gdiplus::FontStyleRegular,
                        Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
-    g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
+    g.DrawString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, &font,
                  Gdiplus::RectF(x, static_cast<Gdiplus::REAL>(y), measured.Width, measured.Height), &format, &brush);
 }
 
@@ -133,7 +135,7 @@ void CArAdvancedSoundWnd::OnPaint() {
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
         Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
         g.FillRectangle(&white, Gdiplus::Rect(0, 0, client.right, client.bottom));
-        if (m_chart.get()) g.DrawImage(m_chart.get(), Gdiplus::Rect(0, 0, 449, 327));
+        if (m_chart.get()) ovelui::DrawStretched(g, m_chart.get(), Gdiplus::Rect(0, 0, 449, 327));
         DrawLabel(g, LanguageText(L"S_SOUND_AMBIENCE"), 13, 13, 0xFF222222, 300, 87, 271, client.right);
         DrawLabel(g, LanguageText(L"S_SOUND_AMBIENCE_DESC"), 12, 13, 0xFF666666, 350, 87, 297, client.right);
     }

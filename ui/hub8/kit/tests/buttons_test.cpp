@@ -181,6 +181,21 @@ TEST_F(ButtonTest, DrawModesPlaceThePicture) {
     for (const auto& p : points) EXPECT_PIXEL(pixels, InPage(p.button, p.x, p.y), p.colour);
 }
 
+// Every column and row of a three-part face shows its piece: the stretched
+// middle from its first column (x 29) on, nothing of the background between.
+TEST_F(ButtonTest, ThreePartFaceHasNoSeam) {
+    auto three = Make({20, 20, 180, 44});
+    three->SetImages(9415, 0, 0, 0, 0);
+    three->m_nDrawMode = CEvoButton::kThreePart;
+    three->m_crNormal = RGB(0, 0, 0);
+    auto pixels = Capture(page_.m_hWnd, L"button-three-part-face");
+    for (int y : {0, 12, 23})
+        for (int x = 0; x < 160; ++x) {
+            const COLORREF want = x < 29 ? RGB(200, 0, 0) : x >= 131 ? RGB(0, 0, 200) : RGB(0, 180, 0);
+            ASSERT_PRED3(::kit8test::NearAt, pixels, InPage(*three, x, y), want) << x << "," << y;
+        }
+}
+
 TEST_F(ButtonTest, CheckButtonDrawsTheFaceOfItsCheck) {
     auto b = Make<kit8::CEvoCheckButton>({20, 20, 40, 40});
     // Checked faces are the five-state ones; unchecked ones their own.
@@ -312,6 +327,20 @@ TEST_F(MenuButtonTest, IconTextAndSeparatorInBothReadingDirections) {
         EXPECT_LE(anywhere.right, c.text.right) << what;
         b->DestroyWindow();
     }
+}
+
+// Read right to left, the caption's lines end at the right of its box
+// (x 172), beside the icon, as the direction puts them.
+TEST_F(MenuButtonTest, RightToLeftCaptionEndsBesideTheIcon) {
+    kit8::SetRightToLeftLayout(1);
+    auto b = MakeMenu();
+    auto pixels = Capture(page_.m_hWnd, L"menu-button-rtl-right-aligned");
+    const RECT ink = InkBox(pixels, RECT{0, 0, 188, 48}, RGB(0, 0, 0), 40);
+    ASSERT_LT(ink.left, ink.right) << "no caption";
+    // (GDI+ pads a line by a sixth of the em on each side.)
+    EXPECT_GE(ink.right, 172 - 6);
+    EXPECT_LE(ink.right, 172);
+    b->DestroyWindow();
 }
 
 }  // namespace

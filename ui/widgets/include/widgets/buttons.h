@@ -15,6 +15,8 @@ class CEvoButton : public CWnd {
 public:
     enum State { kNormal0 = 0, kNormal = 1, kPressed = 2, kDisabled = 3, kHover = 4, kSelected = 5 };
     enum Layout { kStretch = 0, kThreePart = 1, kCentred = 2 };
+    // The unscaled columns at each side of a three-part face.
+    static constexpr int kThreePartEnd = 29;
     static constexpr UINT_PTR kRepeatTimer = 500;
     static constexpr UINT kRepeatPeriod = 150;
 
