@@ -25,8 +25,26 @@ if [ -n "${WINEPREFIX:-}" ] && [ "${CTEST_RESOURCE_GROUP_COUNT:-0}" -gt 0 ]; the
   if [ -n "$screen" ] && [ -d "${WINEPREFIX%/*}/s$screen/$version" ]; then
     WINEPREFIX="${WINEPREFIX%/*}/s$screen/$version"
     export WINEPREFIX
+    own_prefix=1
   fi
 fi
+# Programs an earlier test left running in this test's own copy of the prefix
+# (a test that reached its time limit leaves its servers, windows and shell
+# desktops behind, and they would hold the mutexes, windows and screen this
+# test needs) are ended first: everything of the copy but Wine's own
+# processes under C:\windows (a test's shell desktop there included).
+_end_leftovers() {
+  for dir in /proc/[0-9]*; do
+    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    args=$(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null)
+    case ${args%% *} in *.exe|*.EXE) ;; *) continue ;; esac
+    case $args in
+      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) case $args in *" /desktop=ovel-"*) ;; *) continue ;; esac ;;
+    esac
+    kill -9 "${dir#/proc/}" 2>/dev/null
+  done
+}
+[ "${own_prefix:-0}" = 1 ] && _end_leftovers
 if [ -n "${WINEPREFIX:-}" ] && [ -r "$WINEPREFIX/.ovel-display" ]; then
   DISPLAY=$(cat "$WINEPREFIX/.ovel-display")
   if [ "${OVEL_SHELL_SCREEN:-0}" = 1 ] && [ -r "$WINEPREFIX/.ovel-shell-display" ]; then

@@ -67,14 +67,19 @@ bool ShellDesktop::MakeReady(DWORD timeout_ms) {
     // Shown: a hidden desktop window hides everything on it, the taskbar too.
     ProcessOptions shown;
     shown.hidden = false;
-    if (!explorer_.Start(std::wstring(windows) + L"\\explorer.exe", {L"/desktop=" + name_ + L",1024x768"}, shown))
-        return false;
+    // Under load Wine's explorer now and then ends at once without making the
+    // desktop: it is started again, three times at most.
     const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < timeout_ms) {
-        if (!desktop_) desktop_ = ::OpenDesktopW(name_.c_str(), 0, FALSE, GENERIC_ALL);
-        if (desktop_ && FindVisibleTaskbar(desktop_)) return true;
-        if (!explorer_.Running()) return false;
-        ::Sleep(100);
+    for (int tries = 0; tries < 3; ++tries) {
+        if (!explorer_.Start(std::wstring(windows) + L"\\explorer.exe", {L"/desktop=" + name_ + L",1024x768"}, shown))
+            return false;
+        while (::GetTickCount() - start < timeout_ms) {
+            if (!desktop_) desktop_ = ::OpenDesktopW(name_.c_str(), 0, FALSE, GENERIC_ALL);
+            if (desktop_ && FindVisibleTaskbar(desktop_)) return true;
+            if (!explorer_.Running()) break;
+            ::Sleep(20);
+        }
+        if (explorer_.Running()) return false;
     }
     return false;
 }

@@ -159,9 +159,19 @@ bool Process::Start(const std::wstring& program, const std::vector<std::wstring>
     }
     std::wstring dir = options.working_dir.empty() ? SuiteDir() : options.working_dir;
     PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, options.capture_output, 0, nullptr,
-                          dir.c_str(), &si, &pi)) {
-        return false;
+    // Under full load Wine now and then fails a start it makes at the next
+    // try; a missing or broken program fails every try.
+    for (int tries = 0;; ++tries) {
+        if (::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, options.capture_output, 0, nullptr,
+                             dir.c_str(), &si, &pi))
+            break;
+        const DWORD error = ::GetLastError();
+        if (tries == 2 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_BAD_EXE_FORMAT || error == ERROR_DIRECTORY) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(50);
     }
     ::CloseHandle(pi.hThread);
     out_write.reset();  // the child holds its own copy: the pipe ends with it

@@ -97,6 +97,9 @@ inline bool JoinTransportDesktop(testsupport::ShellDesktop& desktop) {
         ::PostMessageW(old, WM_DESTROY, 0, 0);
         testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 15000);
     }
+    // One left by a test that ended at its time limit, on that test's
+    // desktop, holds the user's server mutex.
+    testsupport::EndProgramsNamed(L"OvelSettingsCmdServer.exe");
     return true;
 }
 

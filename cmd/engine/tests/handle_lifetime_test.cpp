@@ -116,7 +116,11 @@ TEST_F(HandleLifetimeTest, TwoThreadsPushWhileSweepsDiscardTheirCommands) {
     constexpr int kPushes = 400;
     std::atomic<int> pushers_left{2};
     std::atomic<int> unreadable{0};
+    // The pushers start once the sweeps have: on a loaded machine they could
+    // otherwise be done before the first sweep.
+    std::atomic<bool> sweeping{false};
     auto pusher = [&] {
+        while (!sweeping) std::this_thread::yield();
         for (int i = 0; i < kPushes; ++i) {
             OVELCMD_HANDLE h = OVELCMD_GetCommand(L"Quiet");
             OVELCMD_SetParamValue(h, 0, i);
@@ -132,10 +136,13 @@ TEST_F(HandleLifetimeTest, TwoThreadsPushWhileSweepsDiscardTheirCommands) {
     std::thread a(pusher);
     std::thread b(pusher);
     int sweeps = 0;
-    while (pushers_left > 0) {
+    // Three more sweeps after the last push: what it kept is stamped, and two
+    // sweeps later past its 45 s, however the threads were scheduled.
+    for (int after = 0; pushers_left > 0 || after++ < 3;) {
         g_shared_tick += 30000;  // every second sweep finds stamps past 45 s
         ovelcmd::Processor().Sweep(false);
         ++sweeps;
+        sweeping = true;
     }
     a.join();
     b.join();

@@ -33,6 +33,10 @@ public:
             ::PostMessageW(old, WM_DESTROY, 0, 0);
             testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 15000);
         }
+        // A server that an earlier test left (its test ended at its time
+        // limit) lives on that test's desktop, out of FindWindow's sight, and
+        // holds the user's server mutex: no new server would start.
+        testsupport::EndProgramsNamed(L"OvelSettingsCmdServer.exe");
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         folder_ = std::wstring(temp) + L"ovel-engine-" + std::to_wstring(::GetCurrentProcessId());
