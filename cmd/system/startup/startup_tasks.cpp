@@ -6,9 +6,11 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/com_ptr.h>
+#include <ovel/protected_folder.h>
 #include <ovel/task_triggers.h>
 #include <ovel/unique_handle.h>
 
+#include <knownfolders.h>
 #include <objbase.h>
 #include <oleauto.h>
 #include <shlobj.h>
@@ -185,21 +187,6 @@ std::wstring Expand(const wchar_t* text) {
     return n == 0 || n > MAX_PATH ? std::wstring(text) : std::wstring(buffer);
 }
 
-std::wstring ReadUserShellFolder(const wchar_t* key, const wchar_t* name) {
-    ovel::UniqueRegKey folders;
-    if (!OpenUserRegistryKey(std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + key,
-                             KEY_QUERY_VALUE, folders))
-        return {};
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD bytes = sizeof buffer - sizeof(wchar_t);
-    DWORD type = 0;
-    if (::RegQueryValueExW(folders.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    return buffer;
-}
-
 }  // namespace
 
 // ---- Tasks -------------------------------------------------------------------------
@@ -282,6 +269,7 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
         TraceLine("\nNo Tasks are currently running");
         return 0;
     }
+    bool found = false;
     for (LONG i = 1; i <= count; ++i) {
         ovel::ComPtr<IRegisteredTask> task;
         if (!TaskAt(root, i, task)) continue;
@@ -292,6 +280,7 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
         ovel::ComPtr<ITrigger> trigger;
         TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
         if (!FirstTrigger(definition.get(), trigger, type) || !IsBootOrLogon(type)) continue;
+        found = true;
         PutTriggerDelay(trigger.get(), type, delay);
         ovel::ComPtr<IPrincipal> principal;
         Bstr user;
@@ -307,7 +296,10 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
                                                                TextVariant(sddl.get()), registered.put());
         if (FAILED(hr) && allRegistered) *allRegistered = false;
     }
-    return 1;
+    // Nothing delayed is no success: the caller would record a delay that
+    // no task has.
+    if (!found) TraceLine("\nNo boot or logon task of that name");
+    return found ? 1 : 0;
 }
 
 // ---- Shortcuts ----------------------------------------------------------------------
@@ -352,33 +344,32 @@ std::wstring CommonStartupFolder() {
 }
 
 std::wstring UserStartupFolder() {
-    std::wstring folder = ReadUserShellFolder(L"Shell Folders", L"Startup");
-    if (folder.empty()) {
-        // The unexpanded form names the user's own profile folder.
-        std::wstring pattern = ReadUserShellFolder(L"User Shell Folders", L"Startup");
-        const std::wstring sid = TheUserContext().GetUserSid();
-        ovel::UniqueRegKey profile;
-        wchar_t home[MAX_PATH] = {};
-        DWORD bytes = sizeof home - sizeof(wchar_t);
-        constexpr wchar_t kProfile[] = L"%USERPROFILE%";
-        if (pattern.rfind(kProfile, 0) == 0 && !sid.empty() &&
-            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                            (L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid).c_str(), 0,
-                            KEY_QUERY_VALUE | KEY_WOW64_64KEY, profile.put()) == ERROR_SUCCESS &&
-            ::RegQueryValueExW(profile.get(), L"ProfileImagePath", nullptr, nullptr, reinterpret_cast<BYTE*>(home),
-                               &bytes) == ERROR_SUCCESS)
-            folder = Expand(home) + pattern.substr(std::size(kProfile) - 1);
+    // The known folder of the user's token, never a value of the user's
+    // hive read here: the folder is where the user's own rights apply.
+    std::wstring why;
+    const ovel::UniqueHandle token = LoggedOnUserToken(why);
+    if (!token) {
+        ::OutputDebugStringW((L"Startup folder of the user: " + why + L"\n").c_str());
+        return {};
     }
-    if (folder.empty()) folder = Expand(L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\startup");
+    PWSTR known = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Startup, KF_FLAG_DONT_VERIFY, token.get(), &known)) && known)
+        folder = known;
+    ::CoTaskMemFree(known);
     return WithBackslash(folder);
 }
 
-std::wstring ShortcutStoreFolder() { return WithBackslash(Expand(L"%programData%\\Korvane\\OvelSpeedUpManager\\")); }
+std::wstring ShortcutStoreFolder() {
+    const std::wstring data = ovel::ProgramDataFolder();
+    return data.empty() ? data : data + L"\\" + kShortcutStoreMaker + L"\\" + kShortcutStoreName + L"\\";
+}
 
 int EnumStartupFolderItems(StartupItemList& list) {
     const std::pair<std::wstring, int> folders[] = {{CommonStartupFolder(), kCommonStartupFolder},
                                                     {UserStartupFolder(), kUserStartupFolder}};
     for (const auto& [folder, localType] : folders) {
+        if (folder.empty()) continue;
         WIN32_FIND_DATAW found = {};
         ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"*.lnk").c_str(), &found));
         if (!search) continue;
