@@ -6,6 +6,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/com_ptr.h>
+#include <ovel/impersonation.h>
 #include <ovel/protected_folder.h>
 #include <ovel/task_triggers.h>
 #include <ovel/unique_handle.h>
@@ -187,6 +188,17 @@ std::wstring Expand(const wchar_t* text) {
     return n == 0 || n > MAX_PATH ? std::wstring(text) : std::wstring(buffer);
 }
 
+// The known folder of the user's token, never a value of the user's hive
+// read here: the folder is where the user's own rights apply.
+std::wstring StartupFolderOf(HANDLE userToken) {
+    PWSTR known = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Startup, KF_FLAG_DONT_VERIFY, userToken, &known)) && known)
+        folder = known;
+    ::CoTaskMemFree(known);
+    return WithBackslash(folder);
+}
+
 }  // namespace
 
 // ---- Tasks -------------------------------------------------------------------------
@@ -339,25 +351,40 @@ std::wstring GetShortcutWorkingFolder(const std::wstring& shortcutPath) {
     return folder;
 }
 
+namespace {
+
+void ListShortcutsIn(const std::wstring& folder, int localType, StartupItemList& list) {
+    if (folder.empty()) return;
+    WIN32_FIND_DATAW found = {};
+    ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"*.lnk").c_str(), &found));
+    if (!search) return;
+    do {
+        const std::wstring path = folder + found.cFileName;
+        StartupItem item;
+        item.ItemName = found.cFileName;
+        item.ItemValue = QuoteProgramFiles(ResolveShortcutCommand(path));
+        item.workingFolder = GetShortcutWorkingFolder(path);
+        item.Type = 1;
+        item.LocalType = localType;
+        item.ProcessName = GetProcessName(item.ItemValue);
+        list.Add(item);
+    } while (::FindNextFileW(search.get(), &found));
+}
+
+}  // namespace
+
 std::wstring CommonStartupFolder() {
     return WithBackslash(Expand(L"%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\startup"));
 }
 
 std::wstring UserStartupFolder() {
-    // The known folder of the user's token, never a value of the user's
-    // hive read here: the folder is where the user's own rights apply.
     std::wstring why;
     const ovel::UniqueHandle token = LoggedOnUserToken(why);
     if (!token) {
         ::OutputDebugStringW((L"Startup folder of the user: " + why + L"\n").c_str());
         return {};
     }
-    PWSTR known = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Startup, KF_FLAG_DONT_VERIFY, token.get(), &known)) && known)
-        folder = known;
-    ::CoTaskMemFree(known);
-    return WithBackslash(folder);
+    return StartupFolderOf(token.get());
 }
 
 std::wstring ShortcutStoreFolder() {
@@ -366,25 +393,18 @@ std::wstring ShortcutStoreFolder() {
 }
 
 int EnumStartupFolderItems(StartupItemList& list) {
-    const std::pair<std::wstring, int> folders[] = {{CommonStartupFolder(), kCommonStartupFolder},
-                                                    {UserStartupFolder(), kUserStartupFolder}};
-    for (const auto& [folder, localType] : folders) {
-        if (folder.empty()) continue;
-        WIN32_FIND_DATAW found = {};
-        ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"*.lnk").c_str(), &found));
-        if (!search) continue;
-        do {
-            const std::wstring path = folder + found.cFileName;
-            StartupItem item;
-            item.ItemName = found.cFileName;
-            item.ItemValue = QuoteProgramFiles(ResolveShortcutCommand(path));
-            item.workingFolder = GetShortcutWorkingFolder(path);
-            item.Type = 1;
-            item.LocalType = localType;
-            item.ProcessName = GetProcessName(item.ItemValue);
-            list.Add(item);
-        } while (::FindNextFileW(search.get(), &found));
+    ListShortcutsIn(CommonStartupFolder(), kCommonStartupFolder, list);
+    // The user's folder is read as the user: a link there leads only where
+    // the user may read anyway.
+    std::wstring why;
+    const ovel::UniqueHandle token = LoggedOnUserToken(why);
+    if (!token) {
+        ::OutputDebugStringW((L"Startup folder of the user not read: " + why + L"\n").c_str());
+        return 0;
     }
+    const std::wstring folder = StartupFolderOf(token.get());
+    const ovel::Impersonation asUser(token.get());
+    if (asUser.Active()) ListShortcutsIn(folder, kUserStartupFolder, list);
     return 0;
 }
 
