@@ -196,7 +196,7 @@ void CmdProgramExecution::CmdExecuteCarepoint::Run() {
         L"C:\\Program Files\\Korvane\\Carepoint\\QuillonMain.exe",
         L"C:\\Program Files (x86)\\Korvane\\Carepoint\\QuillonMain.exe",
     };
-    // It asks for administrator rights: elevated through the user's session.
+    // Started elevated, as it always was: now through the user's session.
     for (const wchar_t* path : kPaths) {
         if (!FileExists(path)) continue;
         StartElevatedInUserSession(path, L"");
@@ -225,8 +225,7 @@ void CmdProgramExecution::CmdExecuteExpressCacheRun::Run() {
     OnTimer();
     StartTimer(kRunnerPeriodMs);
 }
-// The runner shows no window and reads the cache accelerator, which asks for
-// the engine's rights: it stays the engine's own start.
+// The runner shows no window: it stays the engine's own start, hidden.
 void CmdProgramExecution::CmdExecuteExpressCacheRun::OnTimer() {
     ShellStart(L"open", ExpressCacheRunnerPath(), L"/info", nullptr, SW_HIDE);
 }
