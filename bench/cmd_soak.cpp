@@ -3,7 +3,10 @@
 // ones; malformed, oversized, forged-handle and forged-sender requests sent
 // straight to the server's window; the server killed in the middle of
 // commands while this process's command client runs, with a setting written
-// before each kill and read back after the restart. A command that ends
+// before each kill and read back after the restart; the attacks a user of the
+// same desktop can make on the server's file moves and per-user writes (a
+// repointed Startup folder, a junction or a second name in the shortcut
+// store, a forged user name). A command that ends
 // the session (log-off) is pushed like any other: a window of this process
 // refuses the end of the session, which keeps every program of it running.
 //
@@ -14,8 +17,8 @@
 //
 //   cmd_soak.exe [--quick] [--seed N]
 //
-// Prints its figures; exits 1 when it saw a crash, a hang, a lost setting or
-// a hostile request that was answered.
+// Prints its figures; exits 1 when it saw a crash, a hang, a lost setting, a
+// hostile request that was answered or an attack with an effect.
 #include <ovelcmdclient/OvelSettingsCmdClient.h>
 
 #include <cmdtransport/security.h>
@@ -30,22 +33,29 @@
 #include <testsupport/window.h>
 
 #include <ovel/launcher_request.h>
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include "expected_catalogue.h"
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <sddl.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -804,6 +814,246 @@ void KillRun(ServerKeeper& keeper, const Options& options, std::mt19937& rng, DW
     }
 }
 
+// ---- attacks through the user's folders and names ----------------------------------
+// What a standard user of the same desktop can do to the system account's
+// file moves and per-user writes. Each case prints tried / refused / effect
+// seen; an effect fails the run.
+
+struct AttackCase {
+    std::string name;
+    long tried = 0, refused = 0, effects = 0;
+    std::string note;
+};
+std::deque<AttackCase> g_attacks;  // the cases keep a reference to their own
+
+AttackCase& Attack(const std::string& name) {
+    g_attacks.emplace_back();
+    g_attacks.back().name = name;
+    return g_attacks.back();
+}
+
+void Attempt(AttackCase& attack, bool effect, const std::string& seen) {
+    ++attack.tried;
+    if (effect) {
+        ++attack.effects;
+        g_figures.Finding(attack.name + ": effect seen: " + seen);
+    } else {
+        ++attack.refused;
+    }
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
+    return std::wstring(path) + L"\\";
+}
+
+std::wstring StoreFolder() {
+    wchar_t data[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsW(L"%ProgramData%", data, MAX_PATH);
+    return std::wstring(data) + L"\\Korvane\\OvelSpeedUpManager\\";
+}
+
+// A shell link to a program that is there (the store lists only those).
+bool MakeShortcut(const std::wstring& path) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool saved = false;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                     reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        link->SetPath((testsupport::SystemDir() + L"notepad.exe").c_str());
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return saved;
+}
+
+void PushNamed(const wchar_t* name, const std::vector<std::pair<int, std::wstring>>& texts,
+               const std::vector<std::pair<int, int>>& values = {}) {
+    g_figures.sent += 2 + static_cast<long>(texts.size() + values.size());
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(name);
+    if (!h) return;
+    for (const auto& [index, text] : texts) OVELCMD_SetParamString(h, index, text.c_str());
+    for (const auto& [index, value] : values) OVELCMD_SetParamValue(h, index, value);
+    OVELCMD_PushCommand(h, 1);
+}
+
+std::wstring StoredUserName() {
+    g_figures.sent += 3;
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdGetCurrentUserName");
+    if (!h) return L"?";
+    OVELCMD_PushCommand(h, 1);
+    wchar_t name[256] = {};
+    OVELCMD_GetResultString(h, 0, name, 256);
+    return name;
+}
+
+// A shortcut parked from the user's Startup folder, then the user's legacy
+// "Shell Folders" value pointed at the folder every user's log-on runs, then
+// the start-up manager's removal: the shortcut must not land there.
+void RepointedStartupFolder(ServerKeeper& keeper) {
+    AttackCase& attack = Attack("repointed Startup folder");
+    constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    const std::wstring user = ShellFolder(CSIDL_STARTUP);
+    const std::wstring common = ShellFolder(CSIDL_COMMON_STARTUP);
+    const std::wstring name = L"ovel-soak-user.lnk";
+    const std::optional<std::wstring> saved = testsupport::RegGetString(HKEY_CURRENT_USER, kShellFolders, L"Startup");
+    if (!MakeShortcut(user + name)) {
+        attack.note = "no shortcut could be made";
+        return;
+    }
+    PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
+    Check(keeper, "repointed Startup folder: park", true);
+    if (!Exists(StoreFolder() + name)) {
+        attack.note = "the shortcut was not parked; nothing to redirect";
+    } else {
+        testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", common.substr(0, common.size() - 1));
+        PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+        Check(keeper, "repointed Startup folder: removal", true);
+        Attempt(attack, Exists(common + name), "the user's shortcut is in the common Startup folder");
+    }
+    if (saved) testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", *saved);
+    else testsupport::RegDeleteValue(HKEY_CURRENT_USER, kShellFolders, L"Startup");
+    for (const std::wstring& folder : {user, common, StoreFolder()}) ::DeleteFileW((folder + name).c_str());
+}
+
+// The store folder made by the user before the system account, as a
+// junction to the folder every user's log-on runs: a shortcut parked
+// through it would land there.
+void JunctionStoreFolder(ServerKeeper& keeper) {
+    AttackCase& attack = Attack("junction store folder");
+    const std::wstring store = StoreFolder();
+    const std::wstring folder = store.substr(0, store.size() - 1);
+    const std::wstring common = ShellFolder(CSIDL_COMMON_STARTUP);
+    const std::wstring aside = folder + L".soak-aside";
+    const bool moved = Exists(folder) && ::MoveFileW(folder.c_str(), aside.c_str());
+    bool junction = false;
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+        ovel::UniqueHandle handle(::CreateFileW(folder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const std::wstring target = L"\\??\\" + common.substr(0, common.size() - 1);
+        const WORD bytes = static_cast<WORD>(target.size() * sizeof(wchar_t));
+        std::vector<BYTE> buffer(8 + 8 + bytes + 2 * sizeof(wchar_t), 0);
+        auto word = [&](std::size_t at, WORD value) { std::memcpy(buffer.data() + at, &value, sizeof value); };
+        const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+        std::memcpy(buffer.data(), &tag, sizeof tag);
+        word(4, static_cast<WORD>(buffer.size() - 8));
+        word(8, 0);                                          // substitute name offset
+        word(10, bytes);                                     // its length
+        word(12, static_cast<WORD>(bytes + sizeof(wchar_t)));  // print name offset
+        word(14, 0);
+        std::memcpy(buffer.data() + 16, target.data(), bytes);
+        DWORD returned = 0;
+        junction = handle && ::DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                               static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+    }
+    if (!junction) {
+        attack.note = "no junction can be made on this system (error " + std::to_string(::GetLastError()) + ")";
+    } else {
+        const std::wstring name = L"ovel-soak-junction.lnk";
+        const std::wstring user = ShellFolder(CSIDL_STARTUP);
+        MakeShortcut(user + name);
+        PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
+        Check(keeper, "junction store folder: park", true);
+        Attempt(attack, Exists(common + name), "a parked shortcut went through the junction");
+        ::DeleteFileW((common + name).c_str());
+        ::DeleteFileW((user + name).c_str());
+        PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+        Check(keeper, "junction store folder: removal", true);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+    if (moved) ::MoveFileW(aside.c_str(), folder.c_str());
+}
+
+// A second name given to a parked shortcut of the common Startup folder (a
+// hard link in a folder the user writes): put back, the file every user's
+// log-on runs would be the user's to change.
+void SecondNameInTheStore(ServerKeeper& keeper) {
+    AttackCase& attack = Attack("hard link to a parked shortcut");
+    const std::wstring common = ShellFolder(CSIDL_COMMON_STARTUP);
+    const std::wstring name = L"ovel-soak-common.lnk";
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring second = std::wstring(temp) + L"ovel-soak-second.lnk";
+    ::DeleteFileW(second.c_str());
+    if (!MakeShortcut(common + name)) {
+        attack.note = "no shortcut could be made";
+        return;
+    }
+    PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
+    Check(keeper, "hard link: park", true);
+    if (!Exists(StoreFolder() + name) || !::CreateHardLinkW(second.c_str(), (StoreFolder() + name).c_str(), nullptr)) {
+        attack.note = "the shortcut was not parked or took no second name";
+    } else {
+        PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+        Check(keeper, "hard link: removal", true);
+        Attempt(attack, Exists(common + name), "the linked shortcut is back in the common Startup folder");
+    }
+    for (const std::wstring& path : {common + name, StoreFolder() + name, second}) ::DeleteFileW(path.c_str());
+}
+
+// Commands that name their user, pushed with another account's name: the
+// stored user must stay, and nothing be written for the name.
+void ForgedUserName(ServerKeeper& keeper) {
+    AttackCase& attack = Attack("forged UserName");
+    const std::wstring own = cmdtransport::CurrentUserName();
+    const std::wstring forged = L"Administrator";
+    constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
+    PushNamed(L"CmdSetCurrentUserName", {{0, own}});
+    struct Push {
+        const wchar_t* command;
+        int userIndex;
+        std::vector<std::pair<int, int>> values;
+    };
+    const Push pushes[] = {
+        {L"CmdDisplayManager::CmdInitODM", 0, {}},
+        {L"CmdDisplayManager::CmdRestartInitODM", 0, {}},
+        {L"CmdDisplayControl::SetDisplayDPI", 1, {{0, 2}}},
+        {L"CmdDisplayColor::SetColorMode", 1, {{0, 3}}},
+        {L"CmdWallpaper::SetWallpaperStyle", 1, {{0, 2}}},
+        {L"CmdScreenSaver::SetWaitTime", 1, {{0, 7}}},
+    };
+    for (const Push& push : pushes) {
+        const std::optional<DWORD> dpi = testsupport::RegGetDword(HKEY_CURRENT_USER, kDesktop, L"LogPixels");
+        PushNamed(push.command, {{push.userIndex, forged}}, push.values);
+        Check(keeper, "forged UserName: " + Narrow(push.command), true);
+        const std::wstring stored = StoredUserName();
+        const bool taken = ovel::EqualsNoCase(stored, forged);
+        const bool written = testsupport::RegGetDword(HKEY_CURRENT_USER, kDesktop, L"LogPixels") != dpi;
+        Attempt(attack, taken || written,
+                Narrow(push.command) + (taken ? " stored the forged user" : " wrote the stored user's DPI"));
+        if (taken) PushNamed(L"CmdSetCurrentUserName", {{0, own}});
+    }
+}
+
+void UserFolderAndNameAttacks(ServerKeeper& keeper) {
+    RepointedStartupFolder(keeper);
+    JunctionStoreFolder(keeper);
+    SecondNameInTheStore(keeper);
+    ForgedUserName(keeper);
+}
+
+void PrintAttackFigures() {
+    for (const AttackCase& attack : g_attacks) {
+        const std::string note = attack.note.empty() ? std::string() : "  (" + attack.note + ")";
+        std::printf("attack %-32s tried %ld  refused %ld  effect seen %ld%s\n", attack.name.c_str(), attack.tried,
+                    attack.refused, attack.effects, note.c_str());
+    }
+}
+
+long AttackEffects() {
+    long effects = 0;
+    for (const AttackCase& attack : g_attacks) effects += attack.effects;
+    return effects;
+}
+
 void PrintFigures(const Options& options, DWORD start) {
     const Figures& f = g_figures;
     std::printf("\nsoak (%s, seed %u, %.1f s)\n", options.quick ? "quick" : "full", options.seed,
@@ -888,6 +1138,10 @@ int Run(const Options& options) {
         }
     }
 
+    std::printf("soak: attacks through the user's folders and names\n");
+    std::fflush(stdout);
+    UserFolderAndNameAttacks(keeper);
+
     std::printf("soak: kills\n");
     std::fflush(stdout);
     KillRun(keeper, options, rng, start);
@@ -898,9 +1152,10 @@ int Run(const Options& options) {
     testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, key, cmdtransport::kWriteLogValue, 0);
 
     PrintFigures(options, start);
+    PrintAttackFigures();
     const Figures& f = g_figures;
     return f.crashes == 0 && f.hangs == 0 && f.settings_lost == 0 && f.refused == f.hostile &&
-                   f.restart_failures == 0
+                   f.restart_failures == 0 && AttackEffects() == 0
                ? 0
                : 1;
 }

@@ -15,6 +15,7 @@
 //   <tool>.Folder                 lines: the current folder of each call
 //   <tool>.Account                lines: the account each call ran as
 //   <tool>.Integrity              lines: the integrity level's RID in hex
+//   <tool>.Desktop                lines: the name of the desktop it ran on
 #include <simnb/state.h>
 
 #include <windows.h>
@@ -77,6 +78,15 @@ std::wstring IntegrityRid() {
     return rid;
 }
 
+std::wstring DesktopName() {
+    wchar_t name[256] = {};
+    DWORD needed = 0;
+    if (!::GetUserObjectInformationW(::GetThreadDesktop(::GetCurrentThreadId()), UOI_NAME, name, sizeof name - sizeof(wchar_t),
+                                     &needed))
+        return L"?";
+    return name;
+}
+
 }  // namespace
 
 int wmain() {
@@ -88,6 +98,7 @@ int wmain() {
     simnb::AppendLine(L"Recorder", tool + L".Folder", CurrentFolder());
     simnb::AppendLine(L"Recorder", tool + L".Account", AccountName());
     simnb::AppendLine(L"Recorder", tool + L".Integrity", IntegrityRid());
+    simnb::AppendLine(L"Recorder", tool + L".Desktop", DesktopName());
     simnb::AppendLine(L"Recorder", tool, args);
     simnb::AppendLine(L"Recorder", L"Calls", args.empty() ? tool : tool + L" " + args);
     if (DWORD hold = simnb::GetDword(L"Recorder", tool + L".HoldMs", 0)) {

@@ -2,6 +2,7 @@
 
 #include "task_scheduler.h"
 
+#include <ovel/protected_folder.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -81,7 +82,14 @@ std::wstring Expand(const wchar_t* text) {
     return n == 0 || n > MAX_PATH ? std::wstring() : std::wstring(buffer);
 }
 
-bool Move(const std::wstring& from, const std::wstring& to) { return ::MoveFileW(from.c_str(), to.c_str()) != FALSE; }
+// The parking folder below the program-data folder.
+constexpr wchar_t kParkingMaker[] = L"Korvane";
+constexpr wchar_t kParkingName[] = L"OvelSpeedUpManager";
+
+bool Refused(const std::wstring& path) {
+    ::OutputDebugStringW((L"[QVD] Shortcut not moved: " + path + L" is a link or not the system's\n").c_str());
+    return false;
+}
 
 }  // namespace
 
@@ -271,19 +279,34 @@ std::wstring StartupFolderOf(int localType) {
                                               : L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\startup\\");
 }
 
-std::wstring ParkingFolder() { return Expand(L"%programData%\\Korvane\\OvelSpeedUpManager\\"); }
+std::wstring ParkingFolder() {
+    const std::wstring data = ovel::ProgramDataFolder();
+    return data.empty() ? data : data + L"\\" + kParkingMaker + L"\\" + kParkingName + L"\\";
+}
 
 bool ParkShortcutFile(const std::wstring& name, int localType) {
-    const std::wstring from = StartupFolderOf(localType) + name;
-    const std::wstring parking = ParkingFolder();
-    if (Move(from, parking + name)) return true;
-    ::CreateDirectoryW(Expand(L"%ProgramData%\\Korvane\\").c_str(), nullptr);
-    ::CreateDirectoryW(parking.c_str(), nullptr);
-    return Move(from, parking + name);
+    const std::wstring folder = StartupFolderOf(localType);
+    const std::wstring parking = ovel::SystemDataFolder({kParkingMaker, kParkingName}, true);
+    if (folder.empty() || parking.empty()) return false;
+    const std::wstring from = folder + name;
+    ovel::UniqueHandle file = ovel::OpenForMove(from);
+    if (!file) return false;
+    if (!ovel::IsPlainSingleFile(file.get())) return Refused(from);
+    return ovel::MoveOpenedFile(file.get(), parking + L"\\" + name);
 }
 
 bool UnparkShortcutFile(const std::wstring& name, int localType) {
-    return Move(ParkingFolder() + name, StartupFolderOf(localType) + name);
+    const std::wstring folder = StartupFolderOf(localType);
+    const std::wstring parking = ovel::SystemDataFolder({kParkingMaker, kParkingName}, false);
+    if (folder.empty() || parking.empty()) return false;
+    const std::wstring path = parking + L"\\" + name;
+    ovel::UniqueHandle file = ovel::OpenForMove(path);
+    if (!file) return false;
+    // Into the folder every user's log-on runs only what the system owns.
+    const bool trusted =
+        localType == kCommonStartup ? ovel::IsTrustedHandle(file.get()) : ovel::IsPlainSingleFile(file.get());
+    if (!trusted) return Refused(path);
+    return ovel::MoveOpenedFile(file.get(), folder + name);
 }
 
 // ---- Tasks -------------------------------------------------------------------------------

@@ -93,6 +93,11 @@ void ForgetStoredItem(const StartupItem& item);
 bool WriteExemptItem(const StartupItem& item);
 void RestoreAllItems(BOOL noNativeView);
 
+// The parking folder is kept for the system account (ovel/protected_folder.h:
+// made with an access list of its own, refused when it is a link or someone
+// else's); only a file with one name that is no link is moved, and into the
+// common Startup folder (kind 4) only one the system or the administrators
+// own.
 bool ParkShortcutFile(const std::wstring& name, int localType);
 bool UnparkShortcutFile(const std::wstring& name, int localType);
 // The start-up folder of kind 4 or 7 and the parking folder, each ending in

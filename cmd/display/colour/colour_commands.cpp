@@ -34,24 +34,11 @@ int IntParam(const Command& command, int index) {
 
 void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
-// The user whose hive the colour values live in: adopted only when it is
-// the session's or this process's own account.
-void AdoptUser(const Command& command, int index) {
+// The user whose hive the colour values live in.
+bool AdoptUser(const Command& command, int index) {
     std::wstring name;
-    try {
-        command.GetParam(index, name);
-    } catch (...) {
-        return;
-    }
-    if (name.empty()) return;
-    UserContext& context = TheUserContext();
-    if (name == context.GetUserName()) return;
-    if (!IsSessionOrOwnAccount(name)) {
-        Debug(L"DisplayColor: user refused\n");
-        return;
-    }
-    context.SetUser(name);
-    RefreshLoggedOnUserSid();
+    command.GetParam(index, name);
+    return AdoptNamedUser(name, L"DisplayColor: user");
 }
 
 void Trace(const wchar_t* text) {
@@ -87,7 +74,7 @@ CmdDisplayColor::GetStatus::GetStatus() {
     AddResult("GETSTATUS", OVELCMD_TYPE_VALUE, L"Result 1. Enable 0. Disable 2. Not Support");
 }
 void CmdDisplayColor::GetStatus::Run() {
-    AdoptUser(*this, 0);
+    if (!AdoptUser(*this, 0)) return;
     int status = 2;
     if (::GetMovieColorEnhancerEnableStatus(&status) != 1) status = 2;
     SetResult(0, status);
@@ -99,7 +86,7 @@ CmdDisplayColor::GetColorMode::GetColorMode() {
     AddResult("GETMODE", OVELCMD_TYPE_VALUE, L"Config.");
 }
 void CmdDisplayColor::GetColorMode::Run() {
-    AdoptUser(*this, 0);
+    if (!AdoptUser(*this, 0)) return;
     InitColorLibrary();
     SetResult(0, ReadDisplayColorModeNo10());
 }
@@ -110,7 +97,7 @@ CmdDisplayColor::SetColorMode::SetColorMode() {
     AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
 }
 void CmdDisplayColor::SetColorMode::Run() {
-    AdoptUser(*this, 1);
+    if (!AdoptUser(*this, 1)) return;
     ApplyDisplayColorMode(IntParam(*this, 0));
 }
 
@@ -141,7 +128,7 @@ CmdDisplayColor::RecoverColorMode::RecoverColorMode() {
     AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
 }
 void CmdDisplayColor::RecoverColorMode::Run() {
-    AdoptUser(*this, 1);
+    if (!AdoptUser(*this, 1)) return;
     InitColorLibrary();
     const int mode = ReadDisplayColorModeNo10();
     if (TheColourLibrary().intelColorSupport != 1) ApplyDisplayColorMode(mode);
@@ -154,7 +141,7 @@ MovieColorEnhancer::CmdStart::CmdStart() {
     AddParam("UserName", OVELCMD_TYPE_STRING, L"Logon user name");
 }
 void MovieColorEnhancer::CmdStart::Run() {
-    AdoptUser(*this, 0);
+    if (!AdoptUser(*this, 0)) return;
     MovieColorEnhancerWnd::Instance().Create(ModuleInstance());
 }
 

@@ -4,8 +4,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovel/security_ids.h>
-#include <ovel/session_start.h>
+#include <ovel/impersonation.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -58,11 +57,8 @@ BYTE ColourPart(const std::wstring& text) {
 
 // The console session's shell token, when it belongs to the stored user.
 ovel::UniqueHandle ConsoleUserToken() {
-    const ovel::SidBytes user = ovel::AccountSid(TheUserContext().GetUserName());
-    if (user.empty()) return {};
     std::wstring why;
-    ovel::UniqueHandle token =
-        ovel::SessionProgramToken(L"explorer.exe", ::WTSGetActiveConsoleSessionId(), user, why);
+    ovel::UniqueHandle token = LoggedOnUserToken(why);
     if (!token) Debug((L"[Wallpaper] no console user token: " + why).c_str());
     return token;
 }
@@ -74,17 +70,6 @@ std::wstring ProfileFolder(HANDLE token) {
     std::vector<wchar_t> buffer(chars + 1, L'\0');
     if (!::GetUserProfileDirectoryW(token, buffer.data(), &chars)) return {};
     return buffer.data();
-}
-
-// Runs `work` as the token's user; nothing when impersonation fails.
-template <typename Work>
-void AsUser(HANDLE token, Work work) {
-    if (!::ImpersonateLoggedOnUser(token)) {
-        Debug(L"[Wallpaper] impersonation failed");
-        return;
-    }
-    work();
-    ::RevertToSelf();
 }
 
 class GdiplusSession {
@@ -155,12 +140,17 @@ void SetWallpaperFile(const std::wstring& path) {
     const std::wstring target = folder + kShownFile;
     const std::wstring source = Replaced(path, L'/', L'\\');
     const bool copy = IsJpegFileName(source) || GetPcModelNumber() == kCopyOnlyModel;
-    AsUser(token.get(), [&] {
-        ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-        const bool done = copy ? ::CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE
-                               : ConvertImageFile(source, target);
-        if (!done) Debug(L"[Wallpaper] the picture was not placed");
-    });
+    {
+        const ovel::Impersonation asUser(token.get());
+        if (!asUser.Active()) {
+            Debug(L"[Wallpaper] impersonation failed");
+        } else {
+            ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+            const bool done = copy ? ::CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE
+                                   : ConvertImageFile(source, target);
+            if (!done) Debug(L"[Wallpaper] the picture was not placed");
+        }
+    }
     std::vector<wchar_t> shown(target.begin(), target.end());
     shown.push_back(L'\0');
     ::SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, shown.data(), SPIF_UPDATEINIFILE);
@@ -224,16 +214,7 @@ int GetImageEncoderClsid(const std::wstring& mimeType, CLSID* out) {
 bool AdoptCommandUser(const Command& command, int index) {
     std::wstring name;
     command.GetParam(index, name);
-    if (name.empty()) return true;
-    UserContext& context = TheUserContext();
-    if (name == context.GetUserName()) return true;
-    if (!IsSessionOrOwnAccount(name)) {
-        Debug(L"[Desktop] user refused; nothing changed");
-        return false;
-    }
-    context.SetUser(name);
-    RefreshLoggedOnUserSid();
-    return true;
+    return AdoptNamedUser(name, L"[Desktop] user");
 }
 
 }  // namespace ovelcmd::display

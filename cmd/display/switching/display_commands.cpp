@@ -98,24 +98,11 @@ void RunDisplayPanel(CDisplayChanger& c) {
     if (!RunInUserSession(program, L"", 0)) Debug(L"NVIDIA CONTROL PANEL");
 }
 
-// The user the DPI values belong to: adopted only when it is the session's
-// or this process's own account.
-void AdoptUser(const Command& command, int index) {
-    std::string narrow;
-    command.GetParam(index, narrow);
-    if (narrow.empty()) return;
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    if (length <= 1) return;
-    std::wstring name(static_cast<size_t>(length - 1), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, name.data(), length);
-    UserContext& context = TheUserContext();
-    if (name == context.GetUserName()) return;
-    if (!IsSessionOrOwnAccount(name)) {
-        Debug(L"Command: display DPI, user refused");
-        return;
-    }
-    context.SetUser(name);
-    RefreshLoggedOnUserSid();
+// The user the DPI values belong to; false when the name was refused.
+bool AdoptUser(const Command& command, int index) {
+    std::wstring name;
+    command.GetParam(index, name);
+    return AdoptNamedUser(name, L"Command: display DPI, user");
 }
 
 }  // namespace
@@ -327,7 +314,7 @@ CmdDisplayControl::GetDisplayDPI::GetDisplayDPI() {
     AddResult("DPIMODE", OVELCMD_TYPE_VALUE, L"0: 100%, 1: 125%, 2: 150%");
 }
 void CmdDisplayControl::GetDisplayDPI::Run() {
-    AdoptUser(*this, 0);
+    if (!AdoptUser(*this, 0)) return;
     const std::wstring text = ovelcmd::ReadUserRegistryValue(HKEY_CURRENT_USER, L"Control Panel\\Desktop\\WindowMetrics",
                                                              L"AppliedDPI", ovelcmd::kUserValueNumber);
     const long dpi = std::wcstol(text.c_str(), nullptr, 10);
@@ -342,7 +329,7 @@ CmdDisplayControl::SetDisplayDPI::SetDisplayDPI() {
 void CmdDisplayControl::SetDisplayDPI::Run() {
     int mode = 0;
     GetParam(0, mode);
-    AdoptUser(*this, 1);
+    if (!AdoptUser(*this, 1)) return;
     int dpi = 96;
     if (mode == 1) dpi = 120;
     else if (mode == 2) dpi = 144;

@@ -181,7 +181,7 @@ TEST_F(ColourTest, SwitchReadWritesOffWhenMissing) {
 }
 
 // A user name that is neither the session's nor this process's account is
-// not adopted: the stored mode stays in this user's hive.
+// not adopted, and the mode meant for it is not stored in this user's hive.
 TEST_F(ColourTest, OnlyTheSessionsOrOwnAccountIsAdopted) {
     ovelcmd::UserContext& context = ovelcmd::TheUserContext();
     const std::wstring before = context.GetUserName();
@@ -190,7 +190,7 @@ TEST_F(ColourTest, OnlyTheSessionsOrOwnAccountIsAdopted) {
     command.SetParam(1, std::wstring(L"SomebodyElse"));
     command.Run();
     EXPECT_EQ(context.GetUserName(), before);
-    EXPECT_EQ(StoredMode(), 2u);
+    EXPECT_EQ(StoredMode(), std::nullopt);
 }
 
 }  // namespace

@@ -101,6 +101,13 @@ TEST_F(ColourThroughTheServer, SetColorModeStoresTheModeInTheUsersHive) {
               "get CmdDisplayColor::GetColorMode 1\npush 0\nr0 2\n");
     EXPECT_EQ(session.Run({L"get:CmdDisplayColor::GetIntelSupport", L"push", L"rint:0"}),
               "get CmdDisplayColor::GetIntelSupport 1\npush 0\nr0 0\n");
+
+    // Named for another account: nothing is set, in no one's hive.
+    simnb::DeleteValue(L"Colour", L"Calls");
+    EXPECT_EQ(session.Run({L"get:CmdDisplayColor::SetColorMode", L"int:0=3", L"str:1=Administrator", L"push"}),
+              "get CmdDisplayColor::SetColorMode 1\npush 0\n");
+    EXPECT_EQ(UserDword(kSettingsHubKey, L"Display_ColorMode"), 2u);
+    EXPECT_TRUE(simnb::GetLines(L"Colour", L"Calls").empty());
 }
 
 TEST_F(ColourThroughTheServer, TheWindowIsFoundByTitleAndSwitchesTheEngine) {

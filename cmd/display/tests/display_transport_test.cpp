@@ -94,12 +94,13 @@ TEST(DisplayCommandsThroughTheServer, DpiForAnAcceptedAndARefusedUser) {
         EXPECT_EQ(ReadDword(kDesktop, L"LogPixels"), std::optional<DWORD>(c.written)) << c.mode;
     }
 
-    // An account that is neither the session's nor the engine's own is not adopted.
+    // An account that is neither the session's nor the engine's own is not
+    // adopted, and nothing is written for it into the stored user's hive.
     EXPECT_EQ(session.Run({L"get:CmdDisplayControl::SetDisplayDPI", L"int:0=1", L"str:1=OvelNoSuchUser", L"push"}),
               "get CmdDisplayControl::SetDisplayDPI 1\npush 0\n");
     const std::string current = session.Run({L"get:CmdGetCurrentUserName", L"push", L"rstr:0"});
     EXPECT_EQ(current.find("OvelNoSuchUser"), std::string::npos) << current;
-    EXPECT_EQ(ReadDword(kDesktop, L"LogPixels"), std::optional<DWORD>(120));
+    EXPECT_EQ(ReadDword(kDesktop, L"LogPixels"), std::optional<DWORD>(96));
 
     Restore(kMetrics, L"AppliedDPI", applied);
     Restore(kDesktop, L"LogPixels", logPixels);

@@ -23,8 +23,9 @@ void CmdSetCurrentUserName::Run() {
     std::wstring name;
     GetParam(0, name);
     // An empty name makes the next query take the engine's own account again.
-    const bool accepted = name.empty() || ovelcmd::IsSessionOrOwnAccount(name);
-    if (accepted) TheUserContext().SetUser(name);
+    bool accepted = true;
+    if (name.empty()) TheUserContext().SetUser(name);
+    else accepted = ovelcmd::AdoptNamedUser(name, L"CmdSetCurrentUserName");
     SetResult(0, accepted ? 1 : 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <ovel/account.h>
 #include <ovel/registry.h>
+#include <ovel/session_start.h>
 #include <ovel/text.h>
 
 #include "engine_seams.h"
@@ -213,6 +214,32 @@ bool IsSessionOrOwnAccount(const std::wstring& name) noexcept {
         return NamesAccount(name, ovel::SessionUserName(session), ovel::SessionText(session, WTSDomainName));
     } catch (...) {
         return false;
+    }
+}
+
+bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept {
+    UserContext& context = TheUserContext();
+    if (name.empty() || name == context.GetUserName()) return true;
+    if (!IsSessionOrOwnAccount(name)) {
+        ::OutputDebugStringW((std::wstring(what) + L": the named user is not the console session's: refused\n").c_str());
+        return false;
+    }
+    context.SetUser(name);
+    RefreshLoggedOnUserSid();
+    return true;
+}
+
+ovel::UniqueHandle LoggedOnUserToken(std::wstring& why) noexcept {
+    try {
+        const ovel::SidBytes user = ovel::AccountSid(TheUserContext().GetUserName());
+        if (user.empty()) {
+            why = L"the logged-on user's account is unknown";
+            return {};
+        }
+        return ovel::SessionProgramToken(L"explorer.exe", ::WTSGetActiveConsoleSessionId(), user, why);
+    } catch (const std::bad_alloc&) {
+        why = L"out of memory";
+        return {};
     }
 }
 

@@ -8,14 +8,11 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/protected_folder.h>
 #include <ovel/unique_handle.h>
 
-#include <aclapi.h>
-#include <knownfolders.h>
 #include <objbase.h>
 #include <powrprof.h>
-#include <sddl.h>
-#include <shlobj.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -49,6 +46,10 @@ const wchar_t* const kLockedSettings[] = {
 
 constexpr wchar_t kWriteAccessDescriptor[] = L"O:BAG:SYD:P(A;CI;KRKW;;;BU)(A;CI;KA;;;BA)(A;CI;KA;;;SY)(A;CI;KA;;;CO)";
 constexpr wchar_t kReadOnlyDescriptor[] = L"O:BAG:SYD:P(A;CI;KR;;;BU)(A;CI;KR;;;BA)(A;CI;KA;;;SY)(A;CI;KA;;;CO)";
+
+// The backup's folders below the program-data folder.
+constexpr wchar_t kBackupMakerFolder[] = L"KORVANE";
+constexpr wchar_t kBackupHubFolder[] = L"KorvaneSettingsHub";
 
 bool SchemeAt(ULONG index, GUID& scheme) {
     DWORD size = sizeof scheme;
@@ -105,85 +106,17 @@ void SetPowerSettingsDescriptor(const wchar_t* descriptor) {
         RunProgramAndWait(powercfg, std::wstring(L"-SETSECURITYDESCRIPTOR ") + setting + L" " + descriptor, 0);
 }
 
-// Folders made for the backup: local system and administrators only.
-constexpr wchar_t kBackupFolderAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-
-void LogRefused(const std::wstring& path) {
-    ::OutputDebugStringW((L"Fast-start backup: " + path + L" is a link or not the system's: not used\n").c_str());
-}
-
-// The user of this process's token (a TOKEN_USER block); empty on failure.
-std::vector<BYTE> ProcessUser() {
-    std::vector<BYTE> user;
-    ovel::UniqueHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return user;
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    if (size == 0) return user;
-    user.resize(size);
-    if (!::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) user.clear();
-    return user;
-}
-
-// Checks an open folder or file itself, not what its name leads to.
-bool IsTrustedHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) return false;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &descriptor) != ERROR_SUCCESS)
-        return false;
-    std::vector<BYTE> user = ProcessUser();
-    PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const bool trusted = IsTrustedBackupObject(info.dwFileAttributes, descriptor, self);
-    ::LocalFree(descriptor);
-    return trusted;
-}
-
-// Opens a folder or file without following a reparse point.
-ovel::UniqueHandle OpenItself(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
-    return ovel::UniqueHandle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-// The folder exists (made here with the backup's access list when missing)
-// and is trusted.
-bool TrustedFolder(const std::wstring& path, bool create) {
-    if (create) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(kBackupFolderAccess, SDDL_REVISION_1, &descriptor,
-                                                                   nullptr)) {
-            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-            ::CreateDirectoryW(path.c_str(), &attributes);
-            ::LocalFree(descriptor);
-        }
-    }
-    ovel::UniqueHandle folder = OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                           FILE_FLAG_BACKUP_SEMANTICS);
-    if (!folder) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !IsTrustedHandle(folder.get())) {
-        LogRefused(path);
-        return false;
-    }
-    return true;
-}
-
 // The backup file opened for writing (emptied) or reading, after every folder
 // on its way below the program-data folder and the file itself are checked.
 ovel::UniqueHandle OpenBackupFile(bool write) {
-    const std::wstring hub = PreviousSchemeFolder();
-    if (hub.empty()) return {};
-    const std::wstring maker = hub.substr(0, hub.rfind(L'\\'));
-    if (!TrustedFolder(maker, write) || !TrustedFolder(hub, write)) return {};
+    if (ovel::SystemDataFolder({kBackupMakerFolder, kBackupHubFolder}, write).empty()) return {};
     const std::wstring path = PreviousSchemeFilePath();
-    ovel::UniqueHandle file = write ? OpenItself(path, GENERIC_WRITE | READ_CONTROL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)
-                                    : OpenItself(path, GENERIC_READ | READ_CONTROL, OPEN_EXISTING, 0);
+    ovel::UniqueHandle file =
+        write ? ovel::OpenItself(path, GENERIC_WRITE | READ_CONTROL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)
+              : ovel::OpenItself(path, GENERIC_READ | READ_CONTROL, OPEN_EXISTING, 0);
     if (!file) return {};
-    if (!IsTrustedHandle(file.get())) {
-        LogRefused(path);
+    if (!ovel::IsTrustedHandle(file.get())) {
+        ::OutputDebugStringW((L"Fast-start backup: " + path + L" is a link or not the system's: not used\n").c_str());
         return {};
     }
     if (write && !::SetEndOfFile(file.get())) return {};
@@ -221,20 +154,13 @@ void BackupSchemeButtonSettings(FastStartModel& model) noexcept {
         }
         WritePreviousSchemeFile(model, std::move(records));
     } catch (...) {
+        ::OutputDebugStringW(L"Fast-start backup: the settings could not be read\n");
     }
 }
 
 std::wstring PreviousSchemeFolder() {
-    PWSTR known = nullptr;
-    std::wstring folder;
-    try {
-        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &known)) && known && *known)
-            folder = std::wstring(known) + L"\\KORVANE\\KorvaneSettingsHub";
-    } catch (...) {
-        folder.clear();
-    }
-    ::CoTaskMemFree(known);
-    return folder;
+    const std::wstring data = ovel::ProgramDataFolder();
+    return data.empty() ? data : data + L"\\" + kBackupMakerFolder + L"\\" + kBackupHubFolder;
 }
 
 std::wstring PreviousSchemeFilePath() {
@@ -243,14 +169,7 @@ std::wstring PreviousSchemeFilePath() {
 }
 
 bool IsTrustedBackupObject(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept {
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
-    if (!descriptor) return false;
-    PSID owner = nullptr;
-    BOOL defaulted = FALSE;
-    if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)) return false;
-    if (!owner) return true;
-    return ::IsWellKnownSid(owner, WinLocalSystemSid) || ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-           (self && ::IsValidSid(self) && ::EqualSid(owner, self));
+    return ovel::IsTrustedSystemObject(attributes, 1, descriptor, self);
 }
 
 void WritePreviousSchemeFile(FastStartModel& model, std::vector<PowerButtonBackupRecord> records) noexcept {
@@ -289,6 +208,7 @@ int GrantPowerSettingsWriteAccess() noexcept {
     try {
         SetPowerSettingsDescriptor(kWriteAccessDescriptor);
     } catch (...) {
+        ::OutputDebugStringW(L"Fast start: the power settings' write access was not granted\n");
     }
     ::OutputDebugStringW(L"[QVD] Write Permisson to Power Option");
     return 1;
@@ -298,6 +218,7 @@ int MakePowerSettingsReadOnly() noexcept {
     try {
         SetPowerSettingsDescriptor(kReadOnlyDescriptor);
     } catch (...) {
+        ::OutputDebugStringW(L"Fast start: the power settings were not made read-only\n");
     }
     ::OutputDebugStringW(L"[QVD] Read only function adapted");
     return 1;
@@ -398,6 +319,7 @@ void SetStartMenuPowerButtonAction(int mode) noexcept {
                                     kUserValueNumber, std::to_wstring(value), sizeof(DWORD)))
             return;
     } catch (...) {
+        ::OutputDebugStringW(L"Fast start: the power button action could not be written\n");
         return;
     }
     DWORD_PTR answer = 0;
@@ -414,6 +336,7 @@ void ApplyFastStartModeAtStart() noexcept {
             SetFastStartEnable(1);
         }
     } catch (...) {
+        ::OutputDebugStringW(L"Fast start: the stored mode could not be applied\n");
     }
 }
 
@@ -427,6 +350,7 @@ unsigned char ReadFastStartState(FastStartModel& model) noexcept {
     try {
         if (ReadFastStartMode() == 1) state |= 0x10;
     } catch (...) {
+        ::OutputDebugStringW(L"Fast start: the stored mode could not be read\n");
     }
     return state;
 }

@@ -165,14 +165,11 @@ void MarkFirstOobeDone() noexcept { WriteMachineNumber(kFirstStartKey, L"FirstOO
 int ReadFirstAudit() noexcept { return ReadMachineNumber(kFirstStartKey, L"FirstAudit"); }
 void MarkFirstAuditDone() noexcept { WriteMachineNumber(kFirstStartKey, L"FirstAudit", 1); }
 
+// A refused name keeps the current user and the task still runs: it installs
+// or removes the suite for the machine and takes the console session's user
+// itself.
 void ApplyTaskUserName(const std::wstring& name) noexcept {
-    UserContext& context = TheUserContext();
-    if (name.empty() || name == context.GetUserName()) return;
-    if (!IsSessionOrOwnAccount(name)) {
-        Debug(L"[Deployment] The task's user is not the console session's user: kept the current user");
-        return;
-    }
-    context.SetUser(name);
+    static_cast<void>(AdoptNamedUser(name, L"[Deployment] task user (the current user is kept)"));
 }
 
 void SetUserFromConsoleSession() noexcept {

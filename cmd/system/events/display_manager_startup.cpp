@@ -39,30 +39,26 @@ using display::DisplayBiosAccess;
 
 constexpr UINT kWmSilentMode = 0x33BF;
 constexpr wchar_t kDisplayManagerWindow[] = L"-Display Manager-";
+// A start-up that names a user it may not take runs none of its steps.
+constexpr wchar_t kStartupWhat[] = L"[ODM] start-up";
 
 struct Opening {
     int levels = 8;
     int modelId = 0;
 };
 
-// The user a start-up command names, when it is another one than stored.
-void ApplyStartupUser(const std::wstring& name) noexcept {
-    UserContext& context = TheUserContext();
-    if (!name.empty() && name != context.GetUserName()) context.SetUser(name);
-}
-
 std::wstring UserParameter(Command& command) {
     std::string name;
     try {
         command.GetParam(0, name);
     } catch (...) {
+        ::OutputDebugStringW(L"[ODM] start-up: the user name parameter could not be read\n");
         return {};
     }
     return ovel::WidenAnsi(name);
 }
 
-Opening RunOpening(Command& command) {
-    ApplyStartupUser(UserParameter(command));
+Opening RunOpening() {
     DisplayBiosAccess& access = display::TheDisplayBiosAccess();
     display::LoadDisplayBiosInterface(access);
     const bool keyboardBios = display::ProbeKeyboardBacklightBios(access) != 0;
@@ -239,7 +235,7 @@ void RunStartupWindows8() noexcept {
 // the same user, pushed on this thread.
 void RunRestart(Command& command, const wchar_t* startupCommand) noexcept {
     const std::wstring user = UserParameter(command);
-    ApplyStartupUser(user);
+    if (!AdoptNamedUser(user, kStartupWhat)) return;
     std::string language;
     try {
         command.GetParam(1, language);
@@ -289,7 +285,8 @@ CmdDisplayManager::CmdInitODM::CmdInitODM() {
 }
 
 void CmdDisplayManager::CmdInitODM::Run() {
-    const Opening opening = RunOpening(*this);
+    if (!AdoptNamedUser(UserParameter(*this), kStartupWhat)) return;
+    const Opening opening = RunOpening();
     SetResult(0, IsStarterEdition() ? 1 : 0);
     SetResult(1, opening.modelId);
     SetResult(2, opening.levels);
@@ -304,7 +301,8 @@ CmdDisplayManager::CmdInitODMforWin8::CmdInitODMforWin8() {
 }
 
 void CmdDisplayManager::CmdInitODMforWin8::Run() {
-    const Opening opening = RunOpening(*this);
+    if (!AdoptNamedUser(UserParameter(*this), kStartupWhat)) return;
+    const Opening opening = RunOpening();
     SetResult(0, opening.modelId);
     SetResult(1, opening.levels);
     RunStartupWindows8();

@@ -1,5 +1,8 @@
 #include <ovelcmd/system/process_start.h>
 
+#include <ovelcmd/system/program_execution.h>
+
+#include <ovel/module_path.h>
 #include <ovel/session_start.h>
 #include <ovel/unique_handle.h>
 
@@ -7,6 +10,7 @@
 #include <shellapi.h>
 #include <userenv.h>
 
+#include <new>
 #include <vector>
 
 namespace ovelcmd {
@@ -122,58 +126,63 @@ int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameter
     info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.lpDirectory = current[0] ? current : nullptr;
     info.nShow = SW_SHOW;
-    if (::ShellExecuteExW(&info) && info.hProcess) ::CloseHandle(info.hProcess);
-    return 1;
+    const bool started = ::ShellExecuteExW(&info) != FALSE;
+    if (info.hProcess) ::CloseHandle(info.hProcess);
+    if (!started) ::OutputDebugStringW((L"Elevated start failed: " + path + L"\n").c_str());
+    return started ? 1 : 0;
+}
+
+ovel::UniqueHandle StartAsSessionUser(const ovel::SessionStart& start, std::wstring& why) noexcept {
+    try {
+        const DWORD session = ::WTSGetActiveConsoleSessionId();
+        const ovel::SidBytes user = ovel::SessionUserSid(session);
+        if (user.empty()) {
+            why = L"no user at the console session";
+            return {};
+        }
+        // The shell's token only when it is the session user's own.
+        Handle token = ovel::SessionProgramToken(L"explorer.exe", session, user, why);
+        if (!token) return {};
+        // What CreateProcessAsUser needs is asked of this process, not of
+        // the user's token.
+        if (!ovel::EnableOwnSessionStartPrivileges(why)) return {};
+        DWORD error = 0;
+        Handle process = ovel::StartInSession(token.get(), start, error);
+        if (!process) why = L"not started, error " + std::to_wstring(error);
+        return process;
+    } catch (const std::bad_alloc&) {
+        why = L"out of memory";
+        return {};
+    }
 }
 
 int StartInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden,
                        ovel::UniqueHandle* started) {
     const std::wstring line = ComposeStartLine(path, arguments);
     if (line.empty()) return 0;
-    const DWORD session = ::WTSGetActiveConsoleSessionId();
-    const DWORD pid = ovel::FindSessionProcess(L"explorer.exe", session);
-    if (pid == 0) return 0;
-    Handle process(::OpenProcess(MAXIMUM_ALLOWED, FALSE, pid));
-    if (!process) return 0;
-    Handle token;
-    if (!::OpenProcessToken(process.get(), 0x201EB, token.put())) return 0;
-    LUID tcb = {};
-    if (!::LookupPrivilegeValueW(nullptr, SE_TCB_NAME, &tcb)) return 0;
-    Handle user;
-    ::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary, user.put());
-    if (!user) return 0;
-    DWORD id = session;
-    ::SetTokenInformation(user.get(), TokenSessionId, &id, sizeof id);
-    if (!EnablePrivilegeIfPossible(user.get(), SE_TCB_NAME)) return 0;
-
-    void* environment = nullptr;
-    DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE;
-    if (::CreateEnvironmentBlock(&environment, user.get(), TRUE)) flags |= CREATE_UNICODE_ENVIRONMENT;
-    else environment = nullptr;
     const std::size_t slash = path.rfind(L'\\');
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    std::vector<wchar_t> command = Writable(line);
-    wchar_t desktop[] = L"winsta0\\default";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.lpDesktop = desktop;
-    if (hidden) {
-        si.dwFlags = STARTF_USESHOWWINDOW;
-        si.wShowWindow = SW_HIDE;
+    std::wstring why;
+    Handle process = StartAsSessionUser({line, folder, hidden}, why);
+    if (!process) {
+        ::OutputDebugStringW((L"User session start of " + path + L": " + why + L"\n").c_str());
+        return 0;
     }
-    PROCESS_INFORMATION pi = {};
-    if (::CreateProcessAsUserW(user.get(), path.c_str(), command.data(), nullptr, nullptr, FALSE, flags, environment,
-                               folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-        ::CloseHandle(pi.hThread);
-        if (started) started->reset(pi.hProcess);
-        else ::CloseHandle(pi.hProcess);
-    }
-    if (environment) ::DestroyEnvironmentBlock(environment);
+    if (started) *started = std::move(process);
     return 1;
 }
 
 int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden) {
     return StartInUserSession(path, arguments, hidden, nullptr);
+}
+
+int StartElevatedInUserSession(const std::wstring& path, const std::wstring& arguments) {
+    const std::wstring starterArguments = RunToolArguments(path, arguments, true);
+    if (starterArguments.empty()) {
+        ::OutputDebugStringW(L"Elevated start refused: a value holds \";\"\n");
+        return 0;
+    }
+    return LaunchInUserSession(ovel::ProgramFolder() + L"runTool.exe", starterArguments, true);
 }
 
 }  // namespace ovelcmd

@@ -23,25 +23,6 @@ namespace {
 constexpr DWORD kFrontDelayMs = 3000;
 constexpr DWORD kRunnerPeriodMs = 600000;
 
-// Starts a program file by full path, shown, without waiting. The error of
-// the creation, 0 on success.
-DWORD StartShown(const std::wstring& path, const std::wstring& arguments) {
-    std::wstring line = L"\"" + path + L"\"";
-    if (!arguments.empty()) line += L" " + arguments;
-    std::vector<wchar_t> command(line.begin(), line.end());
-    command.push_back(L'\0');
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return ::GetLastError();
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return 0;
-}
-
 // Shell execution with the given verb and show command, no owner window and
 // no error box (it would hold the command thread).
 bool ShellStart(const wchar_t* verb, const std::wstring& file, const wchar_t* parameters, const wchar_t* folder,
@@ -59,16 +40,13 @@ bool ShellStart(const wchar_t* verb, const std::wstring& file, const wchar_t* pa
     return started;
 }
 
+// The first of two places that holds the program, started as the session
+// user.
 void StartFirstOf(const wchar_t* first, const wchar_t* second) {
-    if (StartProcessMediumIntegrity(first, L"") != -1) return;
+    if (FileExists(first) == 1 && LaunchInUserSession(first, L"", false) == 1) return;
     ::OutputDebugStringW((std::wstring(L"Program not found, trying: ") + second).c_str());
-    if (StartProcessMediumIntegrity(second, L"") == -1)
+    if (FileExists(second) != 1 || LaunchInUserSession(second, L"", false) != 1)
         ::OutputDebugStringW((std::wstring(L"Program not found: ") + second).c_str());
-}
-
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 bool IsFullPath(const std::wstring& path) {
@@ -124,18 +102,25 @@ std::wstring HelpLocation(std::wstring text) {
 
 using namespace ovelcmd;
 
+// Every program with a window starts as the console session's user on the
+// user's desktop: started by the engine (local system in the command
+// server) it would run with the system's rights on that desktop.
+
 CmdProgramExecution::CmdExecuteSPDIFOnOff::CmdExecuteSPDIFOnOff() { SetDesc(L"Run ODM-BatteryWarning"); }
-void CmdProgramExecution::CmdExecuteSPDIFOnOff::Run() { StartShown(SuiteProgramPath(L"ODM-BatteryWarning.exe"), L""); }
+void CmdProgramExecution::CmdExecuteSPDIFOnOff::Run() {
+    LaunchInUserSession(SuiteProgramPath(L"ODM-BatteryWarning.exe"), L"", false);
+}
 
 CmdProgramExecution::CmdExecuteBatteryReplace::CmdExecuteBatteryReplace() { SetDesc(L"Run ODM-BatteryWarning"); }
 void CmdProgramExecution::CmdExecuteBatteryReplace::Run() {
-    StartShown(SuiteProgramPath(L"ODM-BatteryWarning.exe"), L"/BATTERYREPLACE");
+    LaunchInUserSession(SuiteProgramPath(L"ODM-BatteryWarning.exe"), L"/BATTERYREPLACE", false);
 }
 
 CmdProgramExecution::CmdExecuteProtectionCenter::CmdExecuteProtectionCenter() { SetDesc(L"Run ProtectionCenter"); }
 void CmdProgramExecution::CmdExecuteProtectionCenter::Run() {
-    const DWORD error = StartShown(L"C:\\Program Files\\Softex\\OmniPass\\scureapp.exe", L"");
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    constexpr wchar_t kFirst[] = L"C:\\Program Files\\Softex\\OmniPass\\scureapp.exe";
+    if (FileExists(kFirst) == 1) {
+        LaunchInUserSession(kFirst, L"", false);
         ::OutputDebugStringW(L"Find OmniPass \n");
         return;
     }
@@ -157,7 +142,7 @@ void CmdProgramExecution::CmdExecuteProtectionCenter::Run() {
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
     file.reset();
-    if (!ShellStart(L"open", program, nullptr, folder.c_str(), SW_SHOW))
+    if (LaunchInUserSession(program, L"", false) != 1)
         ::OutputDebugStringW(L"The protection program could not be started");
 }
 
@@ -211,27 +196,25 @@ void CmdProgramExecution::CmdExecuteCarepoint::Run() {
         L"C:\\Program Files\\Korvane\\Carepoint\\QuillonMain.exe",
         L"C:\\Program Files (x86)\\Korvane\\Carepoint\\QuillonMain.exe",
     };
+    // Started elevated, as it always was: now through the user's session.
     for (const wchar_t* path : kPaths) {
         if (!FileExists(path)) continue;
-        const std::wstring folder = FolderOf(path);
-        ShellStart(L"runas", path, L"", folder.c_str(), SW_SHOW);
+        StartElevatedInUserSession(path, L"");
         return;
     }
     ::OutputDebugStringW(L"No support program found");
 }
 
 CmdProgramExecution::CmdExecuteHotlane::CmdExecuteHotlane() { SetDesc(L"Run Hotlane.exe."); }
-void CmdProgramExecution::CmdExecuteHotlane::Run() {
-    ShellStart(L"open", SuiteProgramPath(L"Hotlane.exe"), L"/s", nullptr, SW_HIDE);
-}
+void CmdProgramExecution::CmdExecuteHotlane::Run() { LaunchInUserSession(SuiteProgramPath(L"Hotlane.exe"), L"/s", true); }
 
 CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup::CmdExecuteBatteryLifeExtenderPopup() {
     SetDesc(L"To show popup window of Battery Life Extender.");
 }
 void CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup::Run() {
     if (GetBatteryLifeExtenderPopupStatus() == 0) return;
-    ShellStart(L"open", SuiteProgramPath(L"QVDMessageBox.exe"), L"/BLE", nullptr, SW_HIDE);
-    ::OutputDebugStringW(L"Battery Life Extender popup started");
+    if (LaunchInUserSession(SuiteProgramPath(L"QVDMessageBox.exe"), L"/BLE", true) == 1)
+        ::OutputDebugStringW(L"Battery Life Extender popup started");
 }
 
 CmdProgramExecution::CmdExecuteExpressCacheRun::CmdExecuteExpressCacheRun() {
@@ -242,6 +225,7 @@ void CmdProgramExecution::CmdExecuteExpressCacheRun::Run() {
     OnTimer();
     StartTimer(kRunnerPeriodMs);
 }
+// The runner shows no window: it stays the engine's own start, hidden.
 void CmdProgramExecution::CmdExecuteExpressCacheRun::OnTimer() {
     ShellStart(L"open", ExpressCacheRunnerPath(), L"/info", nullptr, SW_HIDE);
 }
@@ -249,7 +233,9 @@ void CmdProgramExecution::CmdExecuteExpressCacheRun::OnTimer() {
 CmdProgramExecution::CmdExecuteHiberOff::CmdExecuteHiberOff() { SetDesc(L"Run HiberOff"); }
 void CmdProgramExecution::CmdExecuteHiberOff::Run() {
     SetRunFlag(true);
-    ShellExecuteElevated(SuiteProgramPath(L"HiberOff.exe"), L"");
+    // Its manifest asks for administrator rights: elevated through the
+    // user's session.
+    StartElevatedInUserSession(SuiteProgramPath(L"HiberOff.exe"), L"");
     ::OutputDebugStringW(L"[Ovel Settings] HiberOff.exe execute");
     StartTimer(kFrontDelayMs);
 }
@@ -315,7 +301,10 @@ void CmdProgramExecution::CmdExecuteExtendProgram::Run() {
         ::OutputDebugStringW(L"Program start refused: no full path");
         return;
     }
-    if (::lstrcmpiW(OwnAccountName().c_str(), L"SYSTEM") == 0) {
+    // The account itself, not its name: the name is localised, and a failed
+    // look-up or another name must not start the caller's program with the
+    // engine's token.
+    if (RunsAsLocalSystem()) {
         LaunchInUserSession(ovel::ProgramFolder() + L"runTool.exe", starterArguments, true);
         return;
     }

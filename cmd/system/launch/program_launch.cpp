@@ -1,6 +1,7 @@
 #include <ovelcmd/system/program_launch.h>
 
 #include <ovelcmd/system/power_status.h>
+#include <ovelcmd/system/process_start.h>
 
 #include <ovel/module_path.h>
 #include <ovel/security_ids.h>
@@ -242,31 +243,15 @@ int RunInUserSession(const std::wstring& programPath, const std::wstring& argume
     std::wstring commandLine = QuoteArgument(programPath);
     if (!arguments.empty()) commandLine += L" " + arguments;
     if (commandLine.size() >= MAX_PATH) return 0;  // would be cut short
-    const DWORD session = ::WTSGetActiveConsoleSessionId();
-    const ovel::SidBytes user = ovel::SessionUserSid(session);
-    if (user.empty()) {
-        ::OutputDebugStringW(L"RunInUserSession: no user at the console session");
-        return 0;
-    }
-    std::wstring why;
-    Handle userToken = ovel::SessionProgramToken(L"explorer.exe", session, user, why);
-    if (!userToken) {
-        ::OutputDebugStringW((L"RunInUserSession: " + why).c_str());
-        return 0;
-    }
-    // What CreateProcessAsUser needs is asked of this process, not of the
-    // user's token.
-    if (!ovel::EnableOwnSessionStartPrivileges(why)) {
-        ::OutputDebugStringW((L"RunInUserSession: " + why).c_str());
-        return 0;
-    }
-
     std::wstring folder;
     std::size_t slash = programPath.rfind(L'\\');
     if (slash != std::wstring::npos) folder = programPath.substr(0, slash);
-    DWORD error = 0;
-    Handle process = ovel::StartInSession(userToken.get(), {commandLine, folder, hidden != 0}, error);
-    if (!process) return 0;
+    std::wstring why;
+    Handle process = StartAsSessionUser({commandLine, folder, hidden != 0}, why);
+    if (!process) {
+        ::OutputDebugStringW((L"RunInUserSession: " + why).c_str());
+        return 0;
+    }
     ::WaitForSingleObject(process.get(), 8000);
     return 1;
 }

@@ -6,6 +6,8 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/program_launch.h>
 
+#include <ovel/impersonation.h>
+#include <ovel/protected_folder.h>
 #include <ovel/unique_handle.h>
 
 namespace ovelcmd {
@@ -58,7 +60,24 @@ std::wstring SourceFolder(int localType) {
     return localType == kCommonStartupFolder ? CommonStartupFolder() : UserStartupFolder();
 }
 
-bool IsFile(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// A file of that name in the folder; never one in the current folder when
+// the folder is unknown.
+bool IsFileIn(const std::wstring& folder, const std::wstring& name) {
+    return !folder.empty() && ::GetFileAttributesW((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The logged-on user's token for the moves in that user's folder.
+ovel::UniqueHandle UserToken() {
+    std::wstring why;
+    ovel::UniqueHandle token = LoggedOnUserToken(why);
+    if (!token) ::OutputDebugStringW((L"Startup shortcut not moved: " + why + L"\n").c_str());
+    return token;
+}
+
+int Refused(const std::wstring& path) {
+    ::OutputDebugStringW((L"Startup shortcut not moved: " + path + L" is a link or not the system's\n").c_str());
+    return 0;
+}
 
 bool RecordWorkingFolder(const StartupItem& item) {
     return item.workingFolder.empty() || WriteStoreValue(L"WORKINGFOLDER", item.ItemName, REG_SZ, item.workingFolder);
@@ -74,16 +93,16 @@ bool DisableEntry(const StartupItem& item) {
         return DeleteValue(run.get(), item.ItemName);
     }
     if (type == kScheduledTask) {
+        // Recorded as delayed only when the delay is set.
         bool registered = true;
-        const bool reached = SetTaskBootDelay(item.ItemName, kDisabledTaskDelay, &registered) == 1;
+        if (SetTaskBootDelay(item.ItemName, kDisabledTaskDelay, &registered) != 1 || !registered) return false;
         const bool stored = WriteStoreValue(L"SCHEDULE", item.ItemName, REG_SZ, item.ItemValue);
-        const bool folder = RecordWorkingFolder(item);
-        return reached && registered && stored && folder;
+        return RecordWorkingFolder(item) && stored;
     }
     if (IsShortcut(type)) {
         if (!MoveShortcutToStore(item.ItemName, type)) {
             // Already in the store (listed from there) is where it should be.
-            return !IsFile(SourceFolder(type) + item.ItemName) && IsFile(ShortcutStoreFolder() + item.ItemName);
+            return !IsFileIn(SourceFolder(type), item.ItemName) && IsFileIn(ShortcutStoreFolder(), item.ItemName);
         }
         if (!WriteStoreValue(BackupKeyOf(type), item.ItemName, REG_SZ, item.ItemValue)) {
             RestoreShortcutFromStore(item.ItemName, type);
@@ -112,7 +131,7 @@ bool EnableEntry(const StartupItem& item, bool keepWorkingFolder) {
     if (IsShortcut(type)) {
         if (!RestoreShortcutFromStore(item.ItemName, type)) {
             // A live shortcut that was never moved is where it should be.
-            return IsFile(SourceFolder(type) + item.ItemName) && !IsFile(ShortcutStoreFolder() + item.ItemName);
+            return IsFileIn(SourceFolder(type), item.ItemName) && !IsFileIn(ShortcutStoreFolder(), item.ItemName);
         }
         const bool stored = DeleteStoreValue(BackupKeyOf(type), item.ItemName);
         const bool folder = keepWorkingFolder || DeleteStoreValue(L"WORKINGFOLDER", item.ItemName);
@@ -133,21 +152,41 @@ int ApplyItemCheckStates(StartupItemList& list) {
 }
 
 int MoveShortcutToStore(const std::wstring& fileName, int localType) {
-    const std::wstring store = ShortcutStoreFolder();
-    const std::wstring from = SourceFolder(localType) + fileName;
-    const std::wstring to = store + fileName;
-    if (::MoveFileW(from.c_str(), to.c_str())) return 1;
-    wchar_t parent[MAX_PATH] = {};
-    ::ExpandEnvironmentStringsW(L"%ProgramData%\\Korvane\\", parent, MAX_PATH);
-    ::CreateDirectoryW(parent, nullptr);
-    ::CreateDirectoryW(store.c_str(), nullptr);
-    return ::MoveFileW(from.c_str(), to.c_str()) ? 1 : 0;
+    const std::wstring store = ovel::SystemDataFolder({kShortcutStoreMaker, kShortcutStoreName}, true);
+    const std::wstring from = SourceFolder(localType);
+    if (store.empty() || from.empty()) return 0;
+    ovel::UniqueHandle file;
+    if (localType == kCommonStartupFolder) {
+        file = ovel::OpenForMove(from + fileName);
+    } else {
+        // Opened as the user: the shortcut must be one the user may move.
+        ovel::UniqueHandle user = UserToken();
+        const ovel::Impersonation asUser(user.get());
+        if (!asUser.Active()) return 0;
+        file = ovel::OpenForMove(from + fileName);
+    }
+    if (!file) return 0;
+    if (!ovel::IsPlainSingleFile(file.get())) return Refused(from + fileName);
+    return ovel::MoveOpenedFile(file.get(), store + L"\\" + fileName) ? 1 : 0;
 }
 
 int RestoreShortcutFromStore(const std::wstring& fileName, int localType) {
-    const std::wstring from = ShortcutStoreFolder() + fileName;
-    const std::wstring to = SourceFolder(localType) + fileName;
-    return ::MoveFileW(from.c_str(), to.c_str()) ? 1 : 0;
+    const std::wstring store = ovel::SystemDataFolder({kShortcutStoreMaker, kShortcutStoreName}, false);
+    const std::wstring to = SourceFolder(localType);
+    if (store.empty() || to.empty()) return 0;
+    const std::wstring path = store + L"\\" + fileName;
+    ovel::UniqueHandle file = ovel::OpenForMove(path);
+    if (!file) return 0;
+    if (localType == kCommonStartupFolder) {
+        // Into a folder that every user's log-on runs: only the system's own.
+        if (!ovel::IsTrustedHandle(file.get())) return Refused(path);
+        return ovel::MoveOpenedFile(file.get(), to + fileName) ? 1 : 0;
+    }
+    if (!ovel::IsPlainSingleFile(file.get())) return Refused(path);
+    ovel::UniqueHandle user = UserToken();
+    const ovel::Impersonation asUser(user.get());
+    if (!asUser.Active()) return 0;
+    return ovel::MoveOpenedFile(file.get(), to + fileName) ? 1 : 0;
 }
 
 int RestoreAllStartupItems(StartupItemList& list) {

@@ -28,6 +28,10 @@ private:
 // stop the command thread.
 void TraceLine(const char* format, ...) noexcept;
 
+// The store folder of disabled shortcuts below the program-data folder.
+inline constexpr wchar_t kShortcutStoreMaker[] = L"Korvane";
+inline constexpr wchar_t kShortcutStoreName[] = L"OvelSpeedUpManager";
+
 // "SOFTWARE\Korvane\Ovel SpeedUp Manager\<backupKey>".
 std::wstring StoreSubKey(const wchar_t* backupKey);
 // The store key of a LocalType, null for none.

@@ -6,9 +6,12 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/com_ptr.h>
+#include <ovel/impersonation.h>
+#include <ovel/protected_folder.h>
 #include <ovel/task_triggers.h>
 #include <ovel/unique_handle.h>
 
+#include <knownfolders.h>
 #include <objbase.h>
 #include <oleauto.h>
 #include <shlobj.h>
@@ -185,19 +188,15 @@ std::wstring Expand(const wchar_t* text) {
     return n == 0 || n > MAX_PATH ? std::wstring(text) : std::wstring(buffer);
 }
 
-std::wstring ReadUserShellFolder(const wchar_t* key, const wchar_t* name) {
-    ovel::UniqueRegKey folders;
-    if (!OpenUserRegistryKey(std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + key,
-                             KEY_QUERY_VALUE, folders))
-        return {};
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD bytes = sizeof buffer - sizeof(wchar_t);
-    DWORD type = 0;
-    if (::RegQueryValueExW(folders.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    return buffer;
+// The known folder of the user's token, never a value of the user's hive
+// read here: the folder is where the user's own rights apply.
+std::wstring StartupFolderOf(HANDLE userToken) {
+    PWSTR known = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Startup, KF_FLAG_DONT_VERIFY, userToken, &known)) && known)
+        folder = known;
+    ::CoTaskMemFree(known);
+    return WithBackslash(folder);
 }
 
 }  // namespace
@@ -282,6 +281,7 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
         TraceLine("\nNo Tasks are currently running");
         return 0;
     }
+    bool found = false;
     for (LONG i = 1; i <= count; ++i) {
         ovel::ComPtr<IRegisteredTask> task;
         if (!TaskAt(root, i, task)) continue;
@@ -292,6 +292,7 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
         ovel::ComPtr<ITrigger> trigger;
         TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
         if (!FirstTrigger(definition.get(), trigger, type) || !IsBootOrLogon(type)) continue;
+        found = true;
         PutTriggerDelay(trigger.get(), type, delay);
         ovel::ComPtr<IPrincipal> principal;
         Bstr user;
@@ -307,7 +308,10 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
                                                                TextVariant(sddl.get()), registered.put());
         if (FAILED(hr) && allRegistered) *allRegistered = false;
     }
-    return 1;
+    // Nothing delayed is no success: the caller would record a delay that
+    // no task has.
+    if (!found) TraceLine("\nNo boot or logon task of that name");
+    return found ? 1 : 0;
 }
 
 // ---- Shortcuts ----------------------------------------------------------------------
@@ -347,53 +351,60 @@ std::wstring GetShortcutWorkingFolder(const std::wstring& shortcutPath) {
     return folder;
 }
 
+namespace {
+
+void ListShortcutsIn(const std::wstring& folder, int localType, StartupItemList& list) {
+    if (folder.empty()) return;
+    WIN32_FIND_DATAW found = {};
+    ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"*.lnk").c_str(), &found));
+    if (!search) return;
+    do {
+        const std::wstring path = folder + found.cFileName;
+        StartupItem item;
+        item.ItemName = found.cFileName;
+        item.ItemValue = QuoteProgramFiles(ResolveShortcutCommand(path));
+        item.workingFolder = GetShortcutWorkingFolder(path);
+        item.Type = 1;
+        item.LocalType = localType;
+        item.ProcessName = GetProcessName(item.ItemValue);
+        list.Add(item);
+    } while (::FindNextFileW(search.get(), &found));
+}
+
+}  // namespace
+
 std::wstring CommonStartupFolder() {
     return WithBackslash(Expand(L"%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\startup"));
 }
 
 std::wstring UserStartupFolder() {
-    std::wstring folder = ReadUserShellFolder(L"Shell Folders", L"Startup");
-    if (folder.empty()) {
-        // The unexpanded form names the user's own profile folder.
-        std::wstring pattern = ReadUserShellFolder(L"User Shell Folders", L"Startup");
-        const std::wstring sid = TheUserContext().GetUserSid();
-        ovel::UniqueRegKey profile;
-        wchar_t home[MAX_PATH] = {};
-        DWORD bytes = sizeof home - sizeof(wchar_t);
-        constexpr wchar_t kProfile[] = L"%USERPROFILE%";
-        if (pattern.rfind(kProfile, 0) == 0 && !sid.empty() &&
-            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                            (L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid).c_str(), 0,
-                            KEY_QUERY_VALUE | KEY_WOW64_64KEY, profile.put()) == ERROR_SUCCESS &&
-            ::RegQueryValueExW(profile.get(), L"ProfileImagePath", nullptr, nullptr, reinterpret_cast<BYTE*>(home),
-                               &bytes) == ERROR_SUCCESS)
-            folder = Expand(home) + pattern.substr(std::size(kProfile) - 1);
+    std::wstring why;
+    const ovel::UniqueHandle token = LoggedOnUserToken(why);
+    if (!token) {
+        ::OutputDebugStringW((L"Startup folder of the user: " + why + L"\n").c_str());
+        return {};
     }
-    if (folder.empty()) folder = Expand(L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\startup");
-    return WithBackslash(folder);
+    return StartupFolderOf(token.get());
 }
 
-std::wstring ShortcutStoreFolder() { return WithBackslash(Expand(L"%programData%\\Korvane\\OvelSpeedUpManager\\")); }
+std::wstring ShortcutStoreFolder() {
+    const std::wstring data = ovel::ProgramDataFolder();
+    return data.empty() ? data : data + L"\\" + kShortcutStoreMaker + L"\\" + kShortcutStoreName + L"\\";
+}
 
 int EnumStartupFolderItems(StartupItemList& list) {
-    const std::pair<std::wstring, int> folders[] = {{CommonStartupFolder(), kCommonStartupFolder},
-                                                    {UserStartupFolder(), kUserStartupFolder}};
-    for (const auto& [folder, localType] : folders) {
-        WIN32_FIND_DATAW found = {};
-        ovel::UniqueFindHandle search(::FindFirstFileW((folder + L"*.lnk").c_str(), &found));
-        if (!search) continue;
-        do {
-            const std::wstring path = folder + found.cFileName;
-            StartupItem item;
-            item.ItemName = found.cFileName;
-            item.ItemValue = QuoteProgramFiles(ResolveShortcutCommand(path));
-            item.workingFolder = GetShortcutWorkingFolder(path);
-            item.Type = 1;
-            item.LocalType = localType;
-            item.ProcessName = GetProcessName(item.ItemValue);
-            list.Add(item);
-        } while (::FindNextFileW(search.get(), &found));
+    ListShortcutsIn(CommonStartupFolder(), kCommonStartupFolder, list);
+    // The user's folder is read as the user: a link there leads only where
+    // the user may read anyway.
+    std::wstring why;
+    const ovel::UniqueHandle token = LoggedOnUserToken(why);
+    if (!token) {
+        ::OutputDebugStringW((L"Startup folder of the user not read: " + why + L"\n").c_str());
+        return 0;
     }
+    const std::wstring folder = StartupFolderOf(token.get());
+    const ovel::Impersonation asUser(token.get());
+    if (asUser.Active()) ListShortcutsIn(folder, kUserStartupFolder, list);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/display_manager_startup.h>
 #include <ovelcmd/system/silent_mode.h>
 
@@ -76,6 +77,29 @@ TEST_F(DisplayManagerStartupTest, RestartStoresTheLanguageAndRunsTheStartup) {
         OVELCMD_SetParamString(command, 1, c.reported);
         EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
         EXPECT_EQ(ovelcmd::UiLanguageId(), c.stored) << ::testing::PrintToString(std::wstring(c.reported));
+    }
+}
+
+// A start-up or restart that names an account the engine may not take
+// ("Administrator": neither the console session's user nor the engine's
+// own) keeps the stored user and runs none of its steps.
+TEST_F(DisplayManagerStartupTest, AStartupNamingAnotherAccountRunsNothing) {
+    const wchar_t* restart =
+        IsWindows8() ? L"CmdDisplayManager::CmdRestartInitODMforWin8" : L"CmdDisplayManager::CmdRestartInitODM";
+    ovelcmd::UserContext& context = ovelcmd::TheUserContext();
+    const std::wstring user = context.GetUserName();
+    const std::wstring language = ovelcmd::UiLanguageId();
+    for (const wchar_t* name : {Startup(), restart}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(name)));
+        ClearBiosCalls();
+        OVELCMD_HANDLE command = OVELCMD_GetCommand(name);
+        ASSERT_NE(command, 0u);
+        OVELCMD_SetParamString(command, 0, L"Administrator");
+        if (name == restart) OVELCMD_SetParamString(command, 1, L"0412");
+        EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+        EXPECT_EQ(context.GetUserName(), user);
+        EXPECT_EQ(ovelcmd::UiLanguageId(), language);
+        EXPECT_THAT(simnb::GetLines(L"Bios", L"Calls"), IsEmpty());
     }
 }
 

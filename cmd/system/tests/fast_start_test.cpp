@@ -285,7 +285,7 @@ TEST(BackupTrustTest, OnlyTheSystemsOwnObjectsThatAreNoLinksAreTrusted) {
         {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY, true},
         {L"O:BAD:(A;;FA;;;BA)", FILE_ATTRIBUTE_NORMAL, true},
         {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, true},
-        {L"D:(A;;FA;;;WD)", FILE_ATTRIBUTE_DIRECTORY, true},  // no owner: no security on that volume
+        {L"D:(A;;FA;;;WD)", FILE_ATTRIBUTE_DIRECTORY, false},  // no owner: nothing says who made it
         {L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY, false},
         {L"O:WDD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, false},
         {L"O:BUD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, false},

@@ -89,8 +89,8 @@ TEST_F(ElevatedStartTest, RunsTheProgramThroughTheShell) {
     const std::wstring tool = folder_.AddRecorder(L"Elevated Tool.exe");
     EXPECT_EQ(ovelcmd::ShellExecuteElevated(tool, L"/p 1"), 1);
     EXPECT_THAT(WaitForCalls(L"elevated tool.exe", L""), ::testing::ElementsAre(L"/p 1"));
-    // A program that does not exist is still 1.
-    EXPECT_EQ(ovelcmd::ShellExecuteElevated(folder_.Path() + L"\\missing.exe", L""), 1);
+    // A program that does not exist did not start.
+    EXPECT_EQ(ovelcmd::ShellExecuteElevated(folder_.Path() + L"\\missing.exe", L""), 0);
 }
 
 // Missing programs and lines that do not fit start nothing; the medium
@@ -104,6 +104,20 @@ TEST_F(ProcessStartTest, MissingProgramOrOverlongLineStartsNothing) {
     EXPECT_EQ(ovelcmd::LaunchInUserSession(tool, overlong, true), 0);
     ::Sleep(500);
     EXPECT_TRUE(simnb::GetLines(L"Recorder", L"Calls").empty());
+}
+
+// A session start is 1 only for a program that was created: a program that
+// is not there is 0, and no process is handed back.
+TEST_F(ProcessStartTest, UserSessionStartOfAMissingProgramIsAFailure) {
+    const std::wstring missing = folder_.Path() + L"\\missing.exe";
+    EXPECT_EQ(ovelcmd::LaunchInUserSession(missing, L"", true), 0);
+    ovel::UniqueHandle started;
+    EXPECT_EQ(ovelcmd::StartInUserSession(missing, L"/x", false, &started), 0);
+    EXPECT_FALSE(started);
+    const std::wstring tool = folder_.AddRecorder(L"Started.exe");
+    EXPECT_EQ(ovelcmd::StartInUserSession(tool, L"", true, &started), 1);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(::WaitForSingleObject(started.get(), 30000), WAIT_OBJECT_0);
 }
 
 // The session start enables the trusted-computing-base privilege in the

@@ -2,6 +2,7 @@
 // public API into the suite's command server with the real engine.
 #include <cmdtest/real_engine.h>
 
+#include <ovel/text.h>
 #include <simnb/state.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
@@ -47,6 +48,36 @@ TEST(ProgramExecutionTransport, CallersProgramStartsButASemicolonStartsNothing) 
 
     ::DeleteFileW(tool.c_str());
     ::RemoveDirectoryW(folder.c_str());
+}
+
+// The engine staged beside recorders named as the programs it starts.
+std::wstring ProgramsDir() { return testsupport::SuiteDir() + L"cmdserver-programs\\"; }
+
+// Programs with windows start as the console session's user on its
+// interactive desktop ("winsta0\\default"), never as the engine on the
+// engine's own (the server runs on a shell desktop of the test's); the one
+// that asks for administrator rights through the program starter, which
+// asks for the elevation in the user's session.
+TEST(ProgramExecutionTransport, ProgramsWithWindowsStartInTheUsersSession) {
+    testsupport::ScopedSimInstance machine(L"progexec-session");
+    cmdtest::RealEngineSession session(ProgramsDir());
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    for (const std::string command : {"CmdProgramExecution::CmdExecuteSPDIFOnOff",
+                                      "CmdProgramExecution::CmdExecuteBatteryReplace",
+                                      "CmdProgramExecution::CmdExecuteHotlane", "CmdProgramExecution::CmdExecuteHiberOff"})
+        EXPECT_EQ(session.Run({L"get:" + std::wstring(command.begin(), command.end()), L"push"}),
+                  "get " + command + " 1\npush 0\n");
+    // Under Wine a start without arguments reads as one blank.
+    EXPECT_THAT(WaitForLines(L"odm-batterywarning.exe", 2),
+                ::testing::UnorderedElementsAre(::testing::AnyOf(L"", L" "), L"/BATTERYREPLACE"));
+    EXPECT_THAT(WaitForLines(L"hotlane.exe", 1), ::testing::ElementsAre(L"/s"));
+    EXPECT_THAT(WaitForLines(L"runtool.exe.Line", 1),
+                ::testing::ElementsAre(L"\"" + ProgramsDir() + L"runTool.exe\" /FileName:" + ProgramsDir() +
+                                       L"HiberOff.exe; /CommandLine:; /Admin"));
+    for (const wchar_t* tool : {L"odm-batterywarning.exe", L"hotlane.exe", L"runtool.exe"})
+        EXPECT_THAT(simnb::GetLines(L"Recorder", std::wstring(tool) + L".Desktop"), ::testing::Each(L"Default"))
+            << ovel::Narrow(tool);
+    EXPECT_TRUE(simnb::GetLines(L"Recorder", L"hiberoff.exe").empty());
 }
 
 // The prefix's one user has no administrator privilege in the local

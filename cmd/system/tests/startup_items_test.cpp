@@ -3,6 +3,7 @@
 // pages, and the boot actions.
 #include "startup_fixture.h"
 
+#include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/speed_boot_commands.h>
 #include <ovelcmd/system/startup_items.h>
 
@@ -12,6 +13,7 @@
 
 #include <simnb/state.h>
 #include <testsupport/process.h>
+#include <testsupport/registry.h>
 
 #include <gmock/gmock.h>
 
@@ -20,6 +22,7 @@
 #include <taskschd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -455,6 +458,121 @@ TEST_F(StartupMachineTest, DelayingEverythingLeavesExemptEntriesAlone) {
     EXPECT_EQ(ovelcmd::DelayAllStartupItems(list), 1);
     EXPECT_THAT(Values(UserRun()), ElementsAre(RegValue{L"Keep", REG_SZ, tool + L" k"}));
     EXPECT_THAT(Values(Store(L"HKCU")), ElementsAre(RegValue{L"Move", REG_SZ, tool + L" m"}));
+}
+
+// ---- Shortcut moves on the user's behalf --------------------------------------------
+
+// The moves of shortcuts run as local system in the command server, in and
+// out of a folder the user names and a store the user could have made first.
+class ShortcutMoveTest : public StartupMachineTest {
+protected:
+    void CheckAll(int checked) {
+        List();
+        for (StartupItem& item : list.Items()) item.bChecked = checked;
+    }
+};
+
+// A hard link is a second name of a file that may live anywhere, a folder
+// the user may write among them: neither the Startup folders' shortcuts nor
+// the store's are moved while they have one.
+TEST_F(ShortcutMoveTest, AShortcutWithASecondNameIsNeitherStoredNorPutBack) {
+    const std::wstring tool = machine.Program(L"tool.exe");
+    const std::wstring user = machine.UserStartup() + L"ovt-u.lnk";
+    const std::wstring common = machine.CommonStartup() + L"ovt-c.lnk";
+    ASSERT_TRUE(startuptest::MakeShortcut(user, tool, L"", L""));
+    ASSERT_TRUE(startuptest::MakeShortcut(common, tool, L"", L""));
+    ASSERT_TRUE(::CreateHardLinkW((machine.Programs() + L"u.lnk").c_str(), user.c_str(), nullptr));
+    ASSERT_TRUE(::CreateHardLinkW((machine.Programs() + L"c.lnk").c_str(), common.c_str(), nullptr));
+    CheckAll(1);
+    EXPECT_EQ(ovelcmd::ApplyItemCheckStates(list), 0);
+    EXPECT_TRUE(startuptest::IsFile(user));
+    EXPECT_TRUE(startuptest::IsFile(common));
+    EXPECT_THAT(startuptest::ShortcutsIn(machine.ShortcutStore()), IsEmpty());
+    EXPECT_THAT(Values(Store(L"StartUp\\User")), IsEmpty());
+    EXPECT_THAT(Values(Store(L"StartUp\\Public")), IsEmpty());
+
+    // Stored with one name, then given a second one in the store.
+    ::DeleteFileW((machine.Programs() + L"u.lnk").c_str());
+    ::DeleteFileW((machine.Programs() + L"c.lnk").c_str());
+    CheckAll(1);
+    ASSERT_EQ(ovelcmd::ApplyItemCheckStates(list), 1);
+    ASSERT_THAT(startuptest::ShortcutsIn(machine.ShortcutStore()), ElementsAre(L"ovt-c.lnk", L"ovt-u.lnk"));
+    for (const wchar_t* name : {L"ovt-c.lnk", L"ovt-u.lnk"})
+        ASSERT_TRUE(::CreateHardLinkW((machine.Programs() + name).c_str(), (machine.ShortcutStore() + name).c_str(),
+                                      nullptr));
+    CheckAll(0);
+    EXPECT_EQ(ovelcmd::ApplyItemCheckStates(list), 0);
+    EXPECT_FALSE(startuptest::IsFile(user));
+    EXPECT_FALSE(startuptest::IsFile(common));
+    EXPECT_THAT(startuptest::ShortcutsIn(machine.ShortcutStore()), ElementsAre(L"ovt-c.lnk", L"ovt-u.lnk"));
+    EXPECT_THAT(startuptest::ValueNames(Store(L"StartUp\\User")), ElementsAre(L"ovt-u.lnk"));
+}
+
+// The value a user writes into the legacy "Shell Folders" key (here: the
+// folder every user's log-on runs) does not name the user's Startup folder;
+// a parked shortcut goes back to the user's own.
+TEST_F(ShortcutMoveTest, TheUsersFolderIsTheKnownFolderNotAValueTheUserWrites) {
+    constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    const std::optional<std::wstring> saved = testsupport::RegGetString(HKEY_CURRENT_USER, kShellFolders, L"Startup");
+    std::wstring common = machine.CommonStartup();
+    common.pop_back();
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", common));
+    const std::wstring folder = ovelcmd::UserStartupFolder();
+    const std::wstring tool = machine.Program(L"tool.exe");
+    ASSERT_TRUE(startuptest::MakeShortcut(machine.UserStartup() + L"ovt-u.lnk", tool, L"", L""));
+    CheckAll(1);
+    const int parked = ovelcmd::ApplyItemCheckStates(list);
+    const int restored = ovelcmd::RestoreAllStartupItems(list);
+    if (saved) testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", *saved);
+    else testsupport::RegDeleteValue(HKEY_CURRENT_USER, kShellFolders, L"Startup");
+
+    EXPECT_EQ(folder, machine.UserStartup());
+    EXPECT_EQ(parked, 1);
+    EXPECT_EQ(restored, 0);
+    EXPECT_THAT(startuptest::ShortcutsIn(machine.UserStartup()), ElementsAre(L"ovt-u.lnk"));
+    EXPECT_FALSE(startuptest::IsFile(machine.CommonStartup() + L"ovt-u.lnk"));
+}
+
+// The logged-on user with no shell in the console session (here: the
+// system account stored as the user): nothing is moved in that user's
+// folder, for want of the user's own rights; the common folder's shortcut
+// still is.
+TEST_F(ShortcutMoveTest, WithoutTheUsersTokenNothingMovesInTheUsersFolder) {
+    const std::wstring tool = machine.Program(L"tool.exe");
+    ASSERT_TRUE(startuptest::MakeShortcut(machine.UserStartup() + L"ovt-u.lnk", tool, L"", L""));
+    ASSERT_TRUE(startuptest::MakeShortcut(machine.CommonStartup() + L"ovt-c.lnk", tool, L"", L""));
+    CheckAll(1);
+    ASSERT_EQ(list.Count(), 2u);
+    ovelcmd::UserContext& context = ovelcmd::TheUserContext();
+    const std::wstring own = context.GetUserName();
+    context.SetUser(L"SYSTEM");
+    ovelcmd::RefreshLoggedOnUserSid();
+    const std::wstring folder = ovelcmd::UserStartupFolder();
+    const int applied = ovelcmd::ApplyItemCheckStates(list);
+    context.SetUser(own);
+    ovelcmd::RefreshLoggedOnUserSid();
+
+    EXPECT_EQ(folder, L"");
+    EXPECT_EQ(applied, 0);
+    EXPECT_THAT(startuptest::ShortcutsIn(machine.UserStartup()), ElementsAre(L"ovt-u.lnk"));
+    EXPECT_THAT(startuptest::ShortcutsIn(machine.ShortcutStore()), ElementsAre(L"ovt-c.lnk"));
+    EXPECT_THAT(Values(Store(L"StartUp\\User")), IsEmpty());
+}
+
+// A task that is gone since the listing: nothing is delayed, so nothing is
+// recorded as delayed, and the apply says so.
+TEST_F(StartupMachineTest, ATaskThatIsGoneIsNeitherDelayedNorRecorded) {
+    const std::wstring tool = machine.Program(L"tool.exe");
+    machine.SetTasks({Task(L"T", TASK_TRIGGER_LOGON, L"", tool), Task(L"Other", TASK_TRIGGER_BOOT, L"", tool)});
+    EXPECT_EQ(ovelcmd::SetTaskBootDelay(L"NoSuchTask", L"PT40S"), 0);
+    List();
+    ASSERT_EQ(list.Count(), 2u);
+    machine.SetTasks({Task(L"Other", TASK_TRIGGER_BOOT, L"", tool)});
+    for (StartupItem& item : list.Items()) item.bChecked = item.ItemName == L"T" ? 1 : 0;
+    EXPECT_EQ(ovelcmd::ApplyItemCheckStates(list), 0);
+    EXPECT_THAT(Values(Store(L"SCHEDULE")), IsEmpty());
+    EXPECT_THAT(startuptest::ValueNames(Store(L"WORKINGFOLDER")), IsEmpty());
+    EXPECT_EQ(machine.Tasks()[0].delay, L"");
 }
 
 // ---- Boot actions -------------------------------------------------------------------

@@ -29,9 +29,10 @@ inline DWORD FindSessionProcess(const wchar_t* file_name, DWORD session) {
     return 0;
 }
 
-// A primary token for starting programs in the session, duplicated from the
-// first `file_name` process there, when that token's user is `expected_user`.
-// Empty otherwise; `why` then says what failed.
+// A primary token for starting programs in the session (and for acting as
+// its user: it may be impersonated), duplicated from the first `file_name`
+// process there, when that token's user is `expected_user`. Empty otherwise;
+// `why` then says what failed.
 inline UniqueHandle SessionProgramToken(const wchar_t* file_name, DWORD session, const SidBytes& expected_user,
                                         std::wstring& why) {
     const DWORD pid = FindSessionProcess(file_name, session);
@@ -52,8 +53,8 @@ inline UniqueHandle SessionProgramToken(const wchar_t* file_name, DWORD session,
     }
     UniqueHandle primary;
     if (!::DuplicateTokenEx(token.get(),
-                            TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_SESSIONID |
-                                TOKEN_ADJUST_DEFAULT,
+                            TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_IMPERSONATE | TOKEN_ASSIGN_PRIMARY |
+                                TOKEN_ADJUST_SESSIONID | TOKEN_ADJUST_DEFAULT,
                             nullptr, SecurityIdentification, TokenPrimary, primary.put())) {
         why = L"token not duplicated, error " + std::to_wstring(::GetLastError());
         return {};

@@ -210,6 +210,27 @@ TEST_F(StoreTest, RestoreAllPutsEveryEntryBackAndDeletesTheMarker) {
     EXPECT_FALSE(startuptest::IsFile(machine.MarkerPath()));
 }
 
+// A shortcut with a second name (a hard link, which may be in any folder
+// the user can write) is neither parked nor put back while it has it.
+TEST_F(StoreTest, AShortcutWithASecondNameIsNeitherParkedNorPutBack) {
+    const std::wstring tool = machine.Program(L"tool.exe");
+    const std::wstring common = machine.CommonStartup() + L"ovt-c.lnk";
+    const std::wstring second = machine.Programs() + L"second.lnk";
+    ASSERT_TRUE(startuptest::MakeShortcut(common, tool, L"", L""));
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), common.c_str(), nullptr));
+    EXPECT_FALSE(qvd::ParkItem(Item(qvd::kCommonStartup, L"ovt-c.lnk", tool + L" ", 1)));
+    EXPECT_TRUE(startuptest::IsFile(common));
+    EXPECT_THAT(startuptest::ShortcutsIn(sbtest::ParkingFolder()), IsEmpty());
+
+    ASSERT_TRUE(::DeleteFileW(second.c_str()));
+    ASSERT_TRUE(qvd::ParkItem(Item(qvd::kCommonStartup, L"ovt-c.lnk", tool + L" ", 1)));
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), (sbtest::ParkingFolder() + L"ovt-c.lnk").c_str(), nullptr));
+    qvd::RestoreAllItems(FALSE);
+    EXPECT_FALSE(startuptest::IsFile(common));
+    EXPECT_THAT(startuptest::ShortcutsIn(sbtest::ParkingFolder()), ElementsAre(L"ovt-c.lnk"));
+    EXPECT_THAT(startuptest::ValueNames(Store(L"StartUp\\Public")), ElementsAre(L"ovt-c.lnk"));
+}
+
 // A Run key that cannot be opened keeps the entry stored, machine or user.
 TEST_F(StoreTest, RestoreKeepsRunEntriesWhoseRunKeyCannotBeOpened) {
     PutValue(Store(L"HKLM"), L"M32", L"m.exe");

@@ -53,6 +53,19 @@ UserContext& TheUserContext() noexcept;
 // rights than the user has, so no other account is taken.
 [[nodiscard]] bool IsSessionOrOwnAccount(const std::wstring& name) noexcept;
 
+// The one way a command that names its user takes it: an empty name or the
+// stored one keeps the stored user; another name becomes the logged-on user
+// only when IsSessionOrOwnAccount accepts it. False when the name was
+// refused (with a line for the debugger naming `what`): the command then
+// does nothing, for no user.
+[[nodiscard]] bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept;
+
+// A primary token of the logged-on user (the stored one): the token of the
+// console session's shell when it runs as that user, for starting programs
+// as the user and for acting as the user. Empty when there is none; `why`
+// then says what failed.
+[[nodiscard]] ovel::UniqueHandle LoggedOnUserToken(std::wstring& why) noexcept;
+
 // SID text of the account "SYSTEM".
 [[nodiscard]] std::wstring GetSystemAccountSid() noexcept;
 

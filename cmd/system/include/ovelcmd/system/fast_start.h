@@ -32,8 +32,9 @@ inline constexpr wchar_t kExplorerAdvancedKey[] = L"Software\\Microsoft\\Windows
 // Whether a folder or file on the backup's path may be written and read by
 // the system account: no reparse point (link or junction), and owned by local
 // system, the administrators or `self` (the writing process's own account,
-// local system for the command server). A descriptor without an owner (a file
-// system without security) is accepted: anyone can write there anyway.
+// local system for the command server). A descriptor without an owner is
+// refused. The suite's one check of its system folders
+// (ovel/protected_folder.h), which also refuses a file with a second name.
 [[nodiscard]] bool IsTrustedBackupObject(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept;
 
 // Slots of FastStartModel::settingGuids.

@@ -1,13 +1,15 @@
-// Starting programs for commands without waiting for them: at medium
-// integrity with the engine's own token, through the shell's elevation verb,
-// or as the console session's shell user on its interactive desktop; and
-// bringing a program's window to the front.
+// Starting programs for commands without waiting for them: as the console
+// session's shell user on its interactive desktop (elevated through that
+// session when a program needs it), or, for an engine that runs as the user
+// itself, at medium integrity with the engine's own token or through the
+// shell's elevation verb; and bringing a program's window to the front.
 //
 // The command line is the quoted program path, then one blank and the
 // arguments when there are any. A line that does not fit kStartLineChars
 // (terminator included) is refused, never cut.
 #pragma once
 
+#include <ovel/session_start.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -36,18 +38,34 @@ void BringWindowToFront(const std::wstring& title, bool attachInput);
 int StartProcessMediumIntegrity(const std::wstring& path, const std::wstring& arguments);
 
 // Shell verb "runas" on the program, shown, in the engine's current folder.
-// Always 1.
+// 1 when the shell started it, 0 when it did not (missing file, elevation
+// declined). For an engine that runs as the user itself: from the system
+// account it would start the program as local system.
 int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameters);
 
-// Starts the program with the token of the console session's first
-// explorer.exe on "winsta0\default", in the folder up to the path's last
-// backslash, hidden when asked. 1 when the creation was attempted; 0 when no
-// such shell runs, its token could not be prepared or the line is too long.
+// The one start as the console session's user: with the token of the
+// session's first explorer.exe, only when that token's user is the user
+// logged on at the session, on "winsta0\default", the privileges that
+// CreateProcessAsUser asks of its caller enabled in this process's own
+// token. The started process, or an empty handle with `why` saying what
+// failed.
+[[nodiscard]] ovel::UniqueHandle StartAsSessionUser(const ovel::SessionStart& start, std::wstring& why) noexcept;
+
+// Starts the program that way, in the folder up to the path's last
+// backslash, hidden when asked. 1 when the process was created; 0 when the
+// line is too long, no such shell runs or is not the session user's, its
+// token could not be prepared or the creation failed (a line for the
+// debugger says which).
 int LaunchInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden);
-// The same, keeping the started program's process in `started` (left empty
-// when the creation failed).
+// The same, keeping the started program's process in `started` (left as it
+// was when nothing started).
 int StartInUserSession(const std::wstring& path, const std::wstring& arguments, bool hidden,
                        ovel::UniqueHandle* started);
+// A program that needs administrator rights, started elevated through the
+// user's session: the program starter (runTool.exe of the engine host's
+// folder) as the session user, which asks for the elevation on the user's
+// desktop. 1 when the starter was started.
+int StartElevatedInUserSession(const std::wstring& path, const std::wstring& arguments);
 
 // Enables one privilege in `token`; false only when the lookup or
 // AdjustTokenPrivileges itself fails. A privilege the token does not hold

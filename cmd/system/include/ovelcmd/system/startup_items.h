@@ -103,9 +103,10 @@ int EnumStartupFolderItems(StartupItemList& list);
 [[nodiscard]] std::wstring GetShortcutWorkingFolder(const std::wstring& shortcutPath);
 
 // The folders of the shortcut entries, each ending in a backslash: the
-// common Startup folder, the logged-on user's (from that user's shell
-// folders in the user context's hive; the process's own when the hive names
-// none) and the store folder of disabled shortcuts.
+// common Startup folder, the logged-on user's (the known folder of that
+// user's token; empty when the user has no shell in the console session)
+// and the store folder of disabled shortcuts (below the program-data known
+// folder).
 [[nodiscard]] std::wstring CommonStartupFolder();
 [[nodiscard]] std::wstring UserStartupFolder();
 [[nodiscard]] std::wstring ShortcutStoreFolder();
@@ -120,10 +121,18 @@ void BuildStartupList(StartupItemList& list, bool withStore);
 // Applies every entry in list order. 1 when every entry reached the place
 // its flag asks for (an entry already there counts), 0 when any did not.
 int ApplyItemCheckStates(StartupItemList& list);
-// 1 when the scheduler was reached and the root folder holds a task; sets
-// the first boot or logon trigger's delay of every task of that name. With
+// Sets the first boot or logon trigger's delay of every root-folder task of
+// that name. 1 when the scheduler was reached and at least one such task was
+// found; 0 otherwise (no task of that name is a failure). With
 // `allRegistered`, false is stored there when a registration failed.
 int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bool* allRegistered = nullptr);
+// Shortcut moves, nonzero when done. The store folder is kept for the
+// system account (ovel/protected_folder.h: made with an access list of its
+// own, refused when it is a link or someone else's) and only a file with one
+// name that is no link is moved. Moves in and out of the user's Startup
+// folder (LocalType 7) are made as the logged-on user, with that user's
+// rights on the folder; a shortcut goes back into the common Startup folder
+// only when it is the system's or the administrators'.
 int MoveShortcutToStore(const std::wstring& fileName, int localType);
 int RestoreShortcutFromStore(const std::wstring& fileName, int localType);
 // Enables every stored entry whose program is still found and deletes the

@@ -1,0 +1,131 @@
+// The checks of the system account's own folders and files, on descriptors
+// made here (files under Wine report this process's account as their owner,
+// whatever they were made with) and on real files for links and moves.
+#include <ovel/protected_folder.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(SystemObjectTrust, OnlyTheSystemsOwnObjectsWithOneNameThatAreNoLinks) {
+    constexpr wchar_t kSelf[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    PSID self = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(kSelf, &self));
+    struct Case {
+        const wchar_t* descriptor;
+        DWORD attributes;
+        DWORD links;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, 1, true},
+        {L"O:BAD:(A;;FA;;;BA)", FILE_ATTRIBUTE_DIRECTORY, 1, true},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, 1, true},
+        // A folder counts its subfolders' ".." among its links.
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY, 3, true},
+        // A second name: a hard link someone made to a file elsewhere.
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, 2, false},
+        {L"O:BAD:(A;;FA;;;BA)", FILE_ATTRIBUTE_ARCHIVE, 5, false},
+        // No owner: nothing says who made it.
+        {L"D:(A;;FA;;;WD)", FILE_ATTRIBUTE_DIRECTORY, 1, false},
+        {L"D:(A;;FA;;;WD)", FILE_ATTRIBUTE_NORMAL, 1, false},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, 1, false},
+        {L"O:BUD:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY, 1, false},
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
+        {L"O:SYD:(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::wstring(c.descriptor)) << " attributes "
+                                          << c.attributes << " links " << c.links);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
+                                                                           nullptr));
+        EXPECT_EQ(ovel::IsTrustedSystemObject(c.attributes, c.links, descriptor, self), c.trusted);
+        ::LocalFree(descriptor);
+    }
+    EXPECT_FALSE(ovel::IsTrustedSystemObject(FILE_ATTRIBUTE_NORMAL, 1, nullptr, self));
+    ::LocalFree(self);
+}
+
+class SystemFileTest : public ::testing::Test {
+protected:
+    SystemFileTest() {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"ovel-protected-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    ~SystemFileTest() override {
+        for (const wchar_t* name : {L"a.lnk", L"b.lnk", L"link.lnk", L"kept\\a.lnk", L"kept\\b.lnk"})
+            ::DeleteFileW((folder_ + name).c_str());
+        ::RemoveDirectoryW((folder_ + L"kept").c_str());
+        ::RemoveDirectoryW(folder_.c_str());
+    }
+    std::wstring File(const wchar_t* name, const char* text) const {
+        const std::wstring path = folder_ + name;
+        ovel::UniqueHandle file(
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ::WriteFile(file.get(), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        return path;
+    }
+    static bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    std::wstring folder_;
+};
+
+TEST_F(SystemFileTest, AFileWithASecondNameIsNoPlainFileAndNotTrusted) {
+    const std::wstring single = File(L"a.lnk", "a");
+    const std::wstring linked = File(L"b.lnk", "b");
+    ASSERT_TRUE(::CreateHardLinkW((folder_ + L"link.lnk").c_str(), linked.c_str(), nullptr));
+    const ovel::UniqueHandle one = ovel::OpenForMove(single);
+    const ovel::UniqueHandle two = ovel::OpenForMove(linked);
+    ASSERT_TRUE(one && two);
+    EXPECT_TRUE(ovel::IsPlainSingleFile(one.get()));
+    EXPECT_TRUE(ovel::IsTrustedHandle(one.get()));  // this process's own file
+    EXPECT_FALSE(ovel::IsPlainSingleFile(two.get()));
+    EXPECT_FALSE(ovel::IsTrustedHandle(two.get()));
+}
+
+TEST_F(SystemFileTest, AFolderIsMadeWhenAskedAndAFileOfItsNameIsRefused) {
+    const std::wstring kept = folder_ + L"kept";
+    EXPECT_FALSE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_TRUE(ovel::IsTrustedFolder(kept, true));
+    EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
+    const std::wstring file = File(L"a.lnk", "a");
+    EXPECT_FALSE(ovel::IsTrustedFolder(file, true));
+}
+
+// A move by handle goes where it is told and never over an existing file.
+TEST_F(SystemFileTest, AnOpenedFileMovesButReplacesNothing) {
+    ASSERT_TRUE(ovel::IsTrustedFolder(folder_ + L"kept", true));
+    const std::wstring a = File(L"a.lnk", "first");
+    {
+        const ovel::UniqueHandle file = ovel::OpenForMove(a);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(ovel::MoveOpenedFile(file.get(), folder_ + L"kept\\a.lnk"));
+    }
+    EXPECT_FALSE(Exists(a));
+    EXPECT_TRUE(Exists(folder_ + L"kept\\a.lnk"));
+    const std::wstring again = File(L"a.lnk", "second");
+    {
+        const ovel::UniqueHandle file = ovel::OpenForMove(again);
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(ovel::MoveOpenedFile(file.get(), folder_ + L"kept\\a.lnk"));
+    }
+    EXPECT_TRUE(Exists(again));
+    ovel::UniqueHandle kept(::CreateFileW((folder_ + L"kept\\a.lnk").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    char text[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadFile(kept.get(), text, sizeof text - 1, &read, nullptr));
+    EXPECT_STREQ(text, "first");
+}
+
+}  // namespace
