@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 namespace {
 
 TEST(RealEngine, CommandsOfTheEngineRunInTheServerProcess) {
@@ -23,6 +26,27 @@ TEST(RealEngine, CommandsOfTheEngineRunInTheServerProcess) {
     EXPECT_EQ(session.Run({L"get:CmdGetCurrentUserName", L"push", L"rstr:0"}),
               "get CmdGetCurrentUserName 1\npush 0\nr0 " + name + "\n");
     EXPECT_EQ(session.Run({L"get:NoSuchCommand"}), "get NoSuchCommand 0\n");
+}
+
+// The engine asks WMI for the chassis at its start, as on Windows; the
+// machine's WMI answers from the simulated notebook. Each server runs on a
+// thread of its own: a thread joins one shell desktop only.
+TEST(RealEngine, PcTypeIsTheChassisThatWmiReports) {
+    const struct {
+        const wchar_t* chassisType;
+        const char* pcType;
+    } cases[] = {{L"10", "1"}, {L"9", "1"}, {L"13", "2"}, {L"3", "3"}, {L"8", "4"}, {L"2", "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chassis type " << std::wstring(c.chassisType).c_str());
+        testsupport::ScopedSimInstance machine(L"real-engine-chassis");
+        simnb::SetLines(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", {c.chassisType});
+        std::string answer = "no command server window";
+        std::thread([&] {
+            cmdtest::RealEngineSession session;
+            if (session.Ready()) answer = session.Run({L"get:CmdPCInfo::GetPCType", L"push", L"rint:0"});
+        }).join();
+        EXPECT_EQ(answer, std::string("get CmdPCInfo::GetPCType 1\npush 0\nr0 ") + c.pcType + "\n");
+    }
 }
 
 }  // namespace
