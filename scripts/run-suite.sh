@@ -127,7 +127,7 @@ _prefix_up() {
 # platform/, whose state can make each absent): the disk-cache library, the
 # touchpad library and its tool, the audio-effect COM server and the maker's
 # FFSR tool (the recorder); and the suite's hotspot library, which the build
-# keeps out of the suite's folder for the tests.
+# keeps out of the suite's folder for the tests, and its module lists.
 _machine_software() {
   local from="$build/platform-bin" programs="$WINEPREFIX/drive_c/Program Files"
   local cache="$programs/Diskeeper Corporation/ExpressCache" touchpad="$programs/Elantech"
@@ -144,6 +144,15 @@ _machine_software() {
   printf '[ModelEnvironment]\r\nIsECSSD=1\r\n' >"$ffsr/ModelEnvironment.ini"
   _reg add 'HKLM\SOFTWARE\Korvane\FFSR' /v FFSRPath /t REG_SZ /d 'C:\Program Files\Korvane\FFSR\FFSRTool.exe' /f
   cp -f "$build/hotspot/HotspotCore.dll" "$bin/HotspotCore.dll"
+  # The maker's wireless manager's flags of the radio modules it found, which
+  # the hardware feature library reads (the notebook's BIOS says which of
+  # them is there), and the module lists shipped beside the suite (the tree
+  # has none): the simulated notebook's Bluetooth module and 3G modem, as WMI
+  # lists them.
+  _reg add 'HKCU\Software\Korvane\pdlcore\wifimanager' /v BT /t REG_DWORD /d 1 /f
+  _reg add 'HKCU\Software\Korvane\pdlcore\wifimanager' /v 3G /t REG_DWORD /d 1 /f
+  printf '1 USB\\VID_53A1&PID_B701\r\n' >"$bin/btModules.dat"
+  printf '1 USB\\VID_53A1&PID_3E01\r\n' >"$bin/hsdpaModules.dat"
 }
 
 # The simulated machine fresh from its preset at every start, and the suite
@@ -164,19 +173,22 @@ _fresh_machine() {
   _in_prefix HwCallHost64.exe /info >/dev/null || true
 }
 
-# The launcher service, the command server it starts, and the main program.
-_suite_up() {
-  _in_prefix OvelLauncher.exe -u >/dev/null || true  # a service left by an earlier run
+# The launcher service and the command server it starts, once ServerStart
+# is 1.
+_server_up() {
+  _reg delete 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart /f
+  _in_prefix OvelLauncher.exe -u >/dev/null || true  # a service left by an earlier start
   _in_prefix OvelLauncher.exe -i | sed 's/^/run-suite: /'
-  local up=0
   for _ in $(seq 1 120); do
-    if _in_prefix reg query 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart | grep -q '0x1'; then
-      up=1
-      break
-    fi
+    _in_prefix reg query 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart | grep -q '0x1' && return 0
     sleep 0.5
   done
-  [ "$up" = 1 ] || echo "run-suite: the command server did not come up (ServerStart is not 1)" >&2
+  echo "run-suite: the command server did not come up (ServerStart is not 1)" >&2
+}
+
+# The launcher service and the command server, then the main program.
+_suite_up() {
+  _server_up
   setsid "$WINE64" OvelSettings.exe /s </dev/null >"$run_root/run-suite-main.log" 2>&1 &
   if ! _in_prefix simshot.exe wait OvelSettingsMainDlg 60000; then
     echo "run-suite: the main program did not come up (no \"OvelSettingsMainDlg\"); see $run_root/run-suite-main.log" >&2
