@@ -125,9 +125,10 @@ _prefix_up() {
 # Outside software of the machine that the suite finds by its files and its
 # registration rather than through the notebook's state (stand-ins from
 # platform/, whose state can make each absent): the disk-cache library, the
-# touchpad library and its tool, the audio-effect COM server and the maker's
-# FFSR tool (the recorder); and the suite's hotspot library, which the build
-# keeps out of the suite's folder for the tests, and its module lists.
+# touchpad library and its tool, the audio-effect COM server, the maker's
+# FFSR tool (the recorder) and mode-shift program; and the suite's hotspot
+# library, which the build keeps out of the suite's folder for the tests,
+# and its module lists.
 _machine_software() {
   local from="$build/platform-bin" programs="$WINEPREFIX/drive_c/Program Files"
   local cache="$programs/Diskeeper Corporation/ExpressCache" touchpad="$programs/Elantech"
@@ -153,6 +154,15 @@ _machine_software() {
   _reg add 'HKCU\Software\Korvane\pdlcore\wifimanager' /v 3G /t REG_DWORD /d 1 /f
   printf '1 USB\\VID_53A1&PID_B701\r\n' >"$bin/btModules.dat"
   printf '1 USB\\VID_53A1&PID_3E01\r\n' >"$bin/hsdpaModules.dat"
+  # The maker's mode-shift program, running, on a machine that has it.
+  if [ "$(_in_prefix simctl.exe get Shiftora Installed)" = 1 ]; then
+    mkdir -p "$programs/Korvane/Shiftora"
+    cp -f "$from/Shiftora.exe" "$programs/Korvane/Shiftora/Shiftora.exe"
+    setsid "$WINE64" 'C:\Program Files\Korvane\Shiftora\Shiftora.exe' </dev/null >/dev/null 2>&1 &
+    _in_prefix simshot.exe wait Shiftora 30000 || echo "run-suite: the mode-shift program did not start" >&2
+  else
+    rm -rf "$programs/Korvane/Shiftora"
+  fi
 }
 
 # The simulated machine fresh from its preset at every start, and the suite

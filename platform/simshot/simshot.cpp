@@ -193,6 +193,45 @@ void ClickAt(POINT at) {
     ::SendInput(3, input, sizeof(INPUT));
 }
 
+RECT RectOf(HWND hwnd) {
+    RECT rect = {};
+    ::GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+// The whole button shows in its menu (a long menu scrolls its buttons).
+bool InView(HWND button) {
+    const RECT b = RectOf(button), menu = RectOf(::GetParent(button));
+    return b.top >= menu.top && b.bottom <= menu.bottom;
+}
+
+// The scroll bar right beside the menu, when it shows one.
+HWND MenuScrollBar(HWND menu) {
+    const RECT m = RectOf(menu);
+    for (HWND child = ::GetWindow(::GetParent(menu), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT r = RectOf(child);
+        if (child != menu && ::IsWindowVisible(child) && r.left >= m.right - 2 && r.left <= m.right + 2 &&
+            r.bottom - r.top > 3 * (r.right - r.left))
+            return child;
+    }
+    return nullptr;
+}
+
+// Clicks the menu's scroll bar, a page at a time towards the button, until
+// the button shows whole.
+void ScrollIntoView(HWND button) {
+    constexpr int kMaxPages = 10;
+    constexpr int kBesideArrow = 30;  // into the track, clear of the arrow
+    for (int page = 0; page < kMaxPages && !InView(button); ++page) {
+        const HWND bar = MenuScrollBar(::GetParent(button));
+        if (!bar) return;
+        const RECT before = RectOf(button), r = RectOf(bar);
+        const bool down = before.bottom > RectOf(::GetParent(button)).bottom;
+        ClickAt({(r.left + r.right) / 2, down ? r.bottom - kBesideArrow : r.top + kBesideArrow});
+        WaitFor([&] { return RectOf(button).top != before.top; }, kSettleTimeoutMs);
+    }
+}
+
 std::wstring FileWord(const std::wstring& caption) {
     std::wstring word;
     for (wchar_t c : caption) word += std::iswalnum(c) ? c : L'-';
@@ -205,6 +244,7 @@ bool ShootPage(HWND window, HWND button, bool first, const std::wstring& path) {
     const HWND menu = ::GetParent(button);
     const HWND before = ShownPage(menu);
     ::SetForegroundWindow(window);
+    ScrollIntoView(button);
     RECT rect;
     ::GetWindowRect(button, &rect);
     ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
