@@ -92,6 +92,8 @@ if [ "$stop" = 1 ]; then
   echo "run-suite: stopped"
   exit 0
 fi
+# A preset is named, never a path.
+case "$preset" in *[!A-Za-z0-9_-]*|"") echo "run-suite: no preset \"$preset\"" >&2; usage ;; esac
 [ -f "$root/platform/simnb/presets/$preset.sim" ] || { echo "run-suite: no preset \"$preset\"" >&2; usage; }
 _stop
 

@@ -92,8 +92,8 @@ void ScalarOf(CIMTYPE type, const std::wstring& text, VARIANT& out) {
     }
 }
 
-OwnedVariant ValueOf(CIMTYPE type, const std::wstring& text) {
-    OwnedVariant value;
+ovel::Variant ValueOf(CIMTYPE type, const std::wstring& text) {
+    ovel::Variant value;
     VARIANT scalar;
     ScalarOf(type, text, scalar);
     if (!(type & CIM_FLAG_ARRAY)) {
@@ -182,7 +182,7 @@ void SetNumber(SimObject& object, const wchar_t* name, CIMTYPE type, DWORD numbe
 
 void SetInstanceKeys(SimObject& object) {
     object.Set(L"InstanceName", CIM_STRING, *ValueOf(CIM_STRING, kPanelInstance).get());
-    OwnedVariant active;
+    ovel::Variant active;
     V_VT(active.get()) = VT_BOOL;
     V_BOOL(active.get()) = VARIANT_TRUE;
     object.Set(L"Active", CIM_BOOLEAN, *active.get());
@@ -191,7 +191,7 @@ void SetInstanceKeys(SimObject& object) {
 void SetLevels(SimObject& object) {
     std::vector<BYTE> levels;
     if (auto data = simnb::GetBinary(kComponent, L"Level")) levels = *data;
-    OwnedVariant value;
+    ovel::Variant value;
     SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(levels.size()));
     if (array && !levels.empty()) {
         void* bytes = nullptr;
@@ -225,7 +225,7 @@ ovel::ComPtr<IWbemClassObject> MethodsInstance() {
 
 ovel::ComPtr<IWbemClassObject> MethodsClass() {
     auto input = NewObject(L"__PARAMETERS", L"root\\wmi", {}, SimObject::Genus::Class);
-    OwnedVariant none;
+    ovel::Variant none;
     V_VT(none.get()) = VT_NULL;
     Sim(input).Set(L"Timeout", CIM_UINT32, *none.get());
     Sim(input).Set(L"Brightness", CIM_UINT8, *none.get());
@@ -287,7 +287,7 @@ HRESULT ExecMethod(const std::wstring& method, IWbemClassObject* input, IWbemCla
     if (!ovel::EqualsNoCase(method, kSetBrightness)) return WBEM_E_INVALID_METHOD;
     if (!BrightnessSupported()) return WBEM_E_NOT_FOUND;
     if (simnb::GetDword(kComponent, L"WmiSetBrightnessFails", 0) != 0) return WBEM_E_FAILED;
-    OwnedVariant brightness;
+    ovel::Variant brightness;
     if (!input || FAILED(input->Get(L"Brightness", 0, brightness.get(), nullptr, nullptr)) ||
         FAILED(::VariantChangeType(brightness.get(), brightness.get(), 0, VT_UI1)))
         return WBEM_E_INVALID_PARAMETER;

@@ -5,6 +5,7 @@
 #include "com_object.h"
 
 #include <ovel/com_ptr.h>
+#include <ovel/variant.h>
 
 #include <wbemcli.h>
 
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace wbemsim {
-
-// A VARIANT that owns its value and copies it whole.
-class OwnedVariant {
-public:
-    OwnedVariant() noexcept { ::VariantInit(&v_); }
-    OwnedVariant(const OwnedVariant& other) : OwnedVariant() { ::VariantCopy(&v_, const_cast<VARIANT*>(&other.v_)); }
-    OwnedVariant& operator=(const OwnedVariant& other) {
-        if (this != &other) ::VariantCopy(&v_, const_cast<VARIANT*>(&other.v_));
-        return *this;
-    }
-    ~OwnedVariant() { ::VariantClear(&v_); }
-    VARIANT* get() noexcept { return &v_; }
-    const VARIANT* get() const noexcept { return &v_; }
-
-private:
-    VARIANT v_;
-};
 
 // Named properties with their CIM types, in the order they were set, and
 // the input parameters of the methods of a class.
@@ -85,7 +69,7 @@ private:
     struct Property {
         std::wstring name;
         CIMTYPE type;
-        OwnedVariant value;
+        ovel::Variant value;
     };
     struct Method {
         std::wstring name;

@@ -5,6 +5,7 @@
 
 #include <ovel/com_ptr.h>
 #include <ovel/text.h>
+#include <ovel/variant.h>
 
 #include <gtest/gtest.h>
 
@@ -21,29 +22,8 @@ constexpr wchar_t kWmi[] = L"Wmi";
 constexpr CLSID kAdministrativeLocator = {0xcb8555cc, 0x9128, 0x11d1,
                                           {0xad, 0x9b, 0x00, 0xc0, 0x4f, 0xd8, 0xfd, 0xff}};
 
-class Bstr {
-public:
-    explicit Bstr(const wchar_t* text) : s_(::SysAllocString(text)) {}
-    ~Bstr() { ::SysFreeString(s_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    operator BSTR() const { return s_; }
-
-private:
-    BSTR s_;
-};
-
-class Variant {
-public:
-    Variant() { ::VariantInit(&v_); }
-    ~Variant() { ::VariantClear(&v_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT* get() { return &v_; }
-
-private:
-    VARIANT v_;
-};
+using ovel::Bstr;
+using ovel::Variant;
 
 HRESULT Connect(REFCLSID clsid, const wchar_t* space, ovel::ComPtr<IWbemServices>& services) {
     ovel::ComPtr<IWbemLocator> locator;
