@@ -124,17 +124,16 @@ bool SavePng(Pixels& pixels, const std::wstring& path) {
 
 // ---- the settings window ----
 
+BOOL CALLBACK NotePendingChild(HWND child, LPARAM found) {
+    if (!::IsWindowVisible(child) || !::GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
 bool PaintPending(HWND hwnd) {
     if (::GetUpdateRect(hwnd, nullptr, FALSE)) return true;
     bool pending = false;
-    ::EnumChildWindows(
-        hwnd,
-        [](HWND child, LPARAM found) -> BOOL {
-            if (!::IsWindowVisible(child) || !::GetUpdateRect(child, nullptr, FALSE)) return TRUE;
-            *reinterpret_cast<bool*>(found) = true;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&pending));
+    ::EnumChildWindows(hwnd, NotePendingChild, reinterpret_cast<LPARAM>(&pending));
     return pending;
 }
 
@@ -149,16 +148,15 @@ bool WaitForPainted(HWND hwnd) {
                    kPageTimeoutMs);
 }
 
+BOOL CALLBACK NoteMenuButton(HWND child, LPARAM list) {
+    if (::IsWindowVisible(child) && IsMenuButtonId(::GetDlgCtrlID(child)))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> MenuButtons(HWND window) {
     std::vector<HWND> buttons;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) -> BOOL {
-            if (::IsWindowVisible(child) && IsMenuButtonId(::GetDlgCtrlID(child)))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&buttons));
+    ::EnumChildWindows(window, NoteMenuButton, reinterpret_cast<LPARAM>(&buttons));
     std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
         RECT ra, rb;
         ::GetWindowRect(a, &ra);
