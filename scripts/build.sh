@@ -4,6 +4,8 @@
 # OVEL_BUILD_ROOT: build folder (default: build/ in the tree).
 # OVEL_TARGETS: build only these targets (space-separated).
 # OVEL_BUILD_TESTS=ON|OFF: build the tests (default: x86_64 only).
+# OVEL_BUILD_STANDINS=ON|OFF: build the stand-ins and the simulated notebook
+#   of platform/ (default ON; the tests need them).
 # OVEL_DEBUG_INFO=ON|OFF: debug information (default: off when CI=true).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,14 +39,16 @@ for arch in "${archs[@]}"; do
   tests=ON
   [ "$arch" = i686 ] && tests=OFF
   tests=${OVEL_BUILD_TESTS:-$tests}
+  standins=${OVEL_BUILD_STANDINS:-ON}
   if [ ! -f "$dir/build.ninja" ] ||
      ! grep -qx "OVEL_BUILD_TESTS:BOOL=$tests" "$dir/CMakeCache.txt" ||
+     ! grep -qx "OVEL_BUILD_STANDINS:BOOL=$standins" "$dir/CMakeCache.txt" ||
      ! grep -qx "OVEL_DEBUG_INFO:BOOL=$debug_info" "$dir/CMakeCache.txt" ||
      ! grep -qx "OVEL_DEPS_DIR:PATH=$deps" "$dir/CMakeCache.txt"; then
     cmake -S "$root" -B "$dir" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DOVEL_BUILD_TESTS=$tests -DOVEL_DEBUG_INFO=$debug_info -DOVEL_DEPS_DIR="$deps" >/dev/null
+      -DOVEL_BUILD_TESTS=$tests -DOVEL_BUILD_STANDINS=$standins -DOVEL_DEBUG_INFO=$debug_info -DOVEL_DEPS_DIR="$deps" >/dev/null
   fi
   echo "build: $arch"
   # shellcheck disable=SC2086

@@ -1,18 +1,61 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the suite and brings it up under Wine on the
-# simulated notebook, in the Windows 7 prefix of build/x86_64: installs and
-# starts the launcher service, which starts the command server, then starts
-# the main program with "/s".
-#   scripts/run-suite.sh          set up, build, start
-#   scripts/run-suite.sh --stop   remove the service, stop Wine and Xvfb
+# Builds the suite and brings it up under Wine on a simulated notebook, in a
+# build and Wine prefixes of its own (build/run/x86_64, which the tests never
+# use): installs and starts the launcher service "Ovel Launcher", which starts
+# the command server, starts the main program with "/s", then opens the
+# settings window as a second start of the main program does and waits until
+# it shows.
+#   scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR]
+#   scripts/run-suite.sh --stop
+# --win8        the Windows 8 prefix: the Windows 8 settings window and OSD
+#               (default: the Windows 7 prefix)
+# --preset NAME the simulated machine (platform/simnb/presets): notebook, the
+#               default, with every feature the suite shows; desktop,
+#               allinone or slate
+# --shots DIR   also a screenshot of every page of the settings window, each
+#               menu entry clicked as a user would
+# With DISPLAY naming a reachable X display, the suite runs there in a Wine
+# virtual desktop window; otherwise on an Xvfb of its own. Either way a PNG of
+# the desktop with the settings window is written and its path printed.
+# The build holds the x86_64 deliverables and stand-ins only: no tests, no
+# i686, no debug information unless OVEL_DEBUG_INFO=ON. A second run reuses
+# the build and the prefix; --stop removes the service and stops Wine and
+# the Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${OVEL_BUILD_ROOT:-$root/build}/x86_64"
-state="$build/run-suite.env"
+run_root="${OVEL_BUILD_ROOT:-$root/build}/run"
+build="$run_root/x86_64"
+state="$run_root/run-suite.env"
 bin="$build/bin"
 
 . "$root/scripts/wine-env.sh"
 wine_env_init "$build"
+
+usage() {
+  echo "usage: scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR] | --stop" >&2
+  exit 2
+}
+
+version=win7 preset=notebook shots="" stop=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --win8) version=win8 ;;
+    --preset) [ $# -ge 2 ] || usage; preset=$2; shift ;;
+    --shots) [ $# -ge 2 ] || usage; shots=$2; shift ;;
+    --stop) stop=1 ;;
+    *) usage ;;
+  esac
+  shift
+done
+
+_in_prefix() { "$WINE64" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+_reg() { "$WINE64" reg "$@" </dev/null >/dev/null 2>&1 || true; }
+# A path of this machine as Wine's programs name it (drive Z: is the root).
+_windows_path() {
+  local p
+  if [ -d "$1" ]; then p=$(cd "$1" && pwd); else p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); fi
+  echo "Z:${p//\//\\}"
+}
 
 # The suite's programs running in the prefix: "<pid> <command line>".
 _suite_processes() {
@@ -24,82 +67,189 @@ _suite_processes() {
   done
 }
 
-_reg() { "$WINE64" reg "$@" </dev/null >/dev/null 2>&1 || true; }
-
-# The command server starts once the taskbar is visible, which Wine shows
-# only on a shell desktop: for the run, the default desktop of the prefix's
-# user becomes one (a virtual desktop with the taskbar), from a fresh start
-# of the prefix. --stop puts the prefix back to Wine's root-window mode.
-_suite_desktop_up() {
-  _reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f
-  _reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f
-  _reg add 'HKCU\Software\Wine\Explorer\Desktops\Default' /v EnableShell /t REG_DWORD /d 1 /f
-  "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-  "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
-  _wine_prefix_up "$WINEPREFIX" win7
-}
-
-_suite_desktop_down() {
-  _reg delete 'HKCU\Software\Wine\Explorer\Desktops\Default' /f
-  _reg delete 'HKCU\Software\Wine\Explorer\Desktops' /v Default /f
-  _reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f
-}
-
-if [ "${1:-}" = "--stop" ]; then
-  if [ -f "$state" ]; then
-    . "$state"
+# Ends what the last start left: the service, the prefix's Wine processes and
+# the Xvfb it started.
+_stop() {
+  [ -f "$state" ] || return 0
+  local OVEL_RUN_PREFIX="" OVEL_RUN_XVFB_PID="" OVEL_RUN_XVFB_DISPLAY=""
+  . "$state"
+  if [ -n "$OVEL_RUN_PREFIX" ] && [ -d "$OVEL_RUN_PREFIX" ]; then
     if [ -x "$bin/OvelLauncher.exe" ]; then
-      (cd "$bin" && "$WINE64" OvelLauncher.exe -u </dev/null 2>/dev/null | tr -d '\r' | sed 's/^/run-suite: /') || true
+      (cd "$bin" && WINEPREFIX="$OVEL_RUN_PREFIX" _in_prefix OvelLauncher.exe -u | sed 's/^/run-suite: /') || true
     fi
-    _suite_desktop_down
-    _reg delete 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerAccount /f
+    _wine_server_down "$OVEL_RUN_PREFIX"
   fi
-  wine_stop
+  if [ -n "$OVEL_RUN_XVFB_PID" ]; then
+    # shellcheck disable=SC2086
+    kill $OVEL_RUN_XVFB_PID 2>/dev/null || true
+    rm -f "/tmp/.ovel-xvfb/${OVEL_RUN_XVFB_DISPLAY#:}"
+  fi
   rm -f "$state"
+}
+
+if [ "$stop" = 1 ]; then
+  _stop
   echo "run-suite: stopped"
   exit 0
 fi
+# A preset is named, never a path.
+case "$preset" in *[!A-Za-z0-9_-]*|"") echo "run-suite: no preset \"$preset\"" >&2; usage ;; esac
+[ -f "$root/platform/simnb/presets/$preset.sim" ] || { echo "run-suite: no preset \"$preset\"" >&2; usage; }
+_stop
+
+# The display the suite is shown on: the user's, or an Xvfb of its own.
+_display_up() {
+  xvfb_pid=""
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+    shown_on="the X display $DISPLAY, in a Wine virtual desktop window"
+    return 0
+  fi
+  DISPLAY=$(_wine_xvfb) || { echo "run-suite: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY
+  xvfb_pid=$(_wine_xvfb_pids "$DISPLAY")
+  shown_on="an Xvfb of its own, display $DISPLAY"
+}
+
+# The command server starts once the taskbar is visible, which Wine shows
+# only on a shell desktop: the default desktop of the prefix's user is one (a
+# virtual desktop with the taskbar), from a fresh start of the prefix.
+_prefix_up() {
+  _wine_prefix_up "$WINEPREFIX" "$version"
+  [ ! -f "$WINEPREFIX/.ovel-run-desktop" ] || return 0
+  _reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f
+  _reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f
+  _reg add 'HKCU\Software\Wine\Explorer\Desktops\Default' /v EnableShell /t REG_DWORD /d 1 /f
+  _wine_server_down "$WINEPREFIX"
+  _wine_prefix_up "$WINEPREFIX" "$version"
+  touch "$WINEPREFIX/.ovel-run-desktop"
+}
+
+# Outside software of the machine that the suite finds by its files and its
+# registration rather than through the notebook's state (stand-ins from
+# platform/, whose state can make each absent): the disk-cache library, the
+# touchpad library and its tool, the audio-effect COM server, the maker's
+# FFSR tool (the recorder) and mode-shift program; and the suite's hotspot
+# library, which the build keeps out of the suite's folder for the tests,
+# and its module lists.
+_machine_software() {
+  local from="$build/platform-bin" programs="$WINEPREFIX/drive_c/Program Files"
+  local cache="$programs/Diskeeper Corporation/ExpressCache" touchpad="$programs/Elantech"
+  local ffsr="$programs/Korvane/FFSR"
+  mkdir -p "$cache" "$touchpad" "$ffsr"
+  cp -f "$from/ECAPI.dll" "$cache/ECAPI.dll"
+  cp -f "$from/ETDApi.dll" "$touchpad/ETDApi.dll"
+  cp -f "$from/ETDApi.dll" "$touchpad/TouchPadEnableDisable.exe"
+  cp -f "$from/AurivoxFx.dll" "$WINEPREFIX/drive_c/windows/system32/AurivoxFx.dll"
+  local key='HKLM\Software\Classes\CLSID\{38361248-B055-4EA8-A373-940464FB318E}\InprocServer32'
+  _reg add "$key" /ve /t REG_SZ /d 'C:\windows\system32\AurivoxFx.dll' /f
+  _reg add "$key" /v ThreadingModel /t REG_SZ /d Both /f
+  cp -f "$from/recorder.exe" "$ffsr/FFSRTool.exe"
+  printf '[ModelEnvironment]\r\nIsECSSD=1\r\n' >"$ffsr/ModelEnvironment.ini"
+  _reg add 'HKLM\SOFTWARE\Korvane\FFSR' /v FFSRPath /t REG_SZ /d 'C:\Program Files\Korvane\FFSR\FFSRTool.exe' /f
+  cp -f "$build/hotspot/HotspotCore.dll" "$bin/HotspotCore.dll"
+  # The maker's wireless manager's flags of the radio modules it found, which
+  # the hardware feature library reads (the notebook's BIOS says which of
+  # them is there), and the module lists shipped beside the suite (the tree
+  # has none): the simulated notebook's Bluetooth module and 3G modem, as WMI
+  # lists them.
+  _reg add 'HKCU\Software\Korvane\pdlcore\wifimanager' /v BT /t REG_DWORD /d 1 /f
+  _reg add 'HKCU\Software\Korvane\pdlcore\wifimanager' /v 3G /t REG_DWORD /d 1 /f
+  printf '1 USB\\VID_53A1&PID_B701\r\n' >"$bin/btModules.dat"
+  printf '1 USB\\VID_53A1&PID_3E01\r\n' >"$bin/hsdpaModules.dat"
+  # The maker's mode-shift program, running, on a machine that has it.
+  if [ "$(_in_prefix simctl.exe get Shiftora Installed)" = 1 ]; then
+    mkdir -p "$programs/Korvane/Shiftora"
+    cp -f "$from/Shiftora.exe" "$programs/Korvane/Shiftora/Shiftora.exe"
+    setsid "$WINE64" 'C:\Program Files\Korvane\Shiftora\Shiftora.exe' </dev/null >/dev/null 2>&1 &
+    _in_prefix simshot.exe wait Shiftora 30000 || echo "run-suite: the mode-shift program did not start" >&2
+  else
+    rm -rf "$programs/Korvane/Shiftora"
+  fi
+}
+
+# The simulated machine fresh from its preset at every start, and the suite
+# on it as just installed: nothing it stored in an earlier run is left.
+_fresh_machine() {
+  _in_prefix simctl.exe clear
+  _in_prefix simctl.exe load "$preset" | sed 's/^/run-suite: /'
+  local view user
+  for view in 32 64; do _reg delete 'HKLM\SOFTWARE\Korvane' /f /reg:$view; done
+  _reg delete 'HKCU\Software\Korvane' /f
+  # Wine runs no process as the local system account: the server runs as
+  # the prefix's user, whom the command client must then accept.
+  user=$(_in_prefix cmd /c 'echo %USERNAME%')
+  _reg add 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerAccount /t REG_SZ /d "$user" /f
+  _machine_software
+  # What the disk cache reported at an earlier boot, as the suite's runner
+  # records it: the settings window reads it when it opens.
+  _in_prefix HwCallHost64.exe /info >/dev/null || true
+}
+
+# The launcher service and the command server it starts, once ServerStart
+# is 1.
+_server_up() {
+  _reg delete 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart /f
+  _in_prefix OvelLauncher.exe -u >/dev/null || true  # a service left by an earlier start
+  _in_prefix OvelLauncher.exe -i | sed 's/^/run-suite: /'
+  for _ in $(seq 1 120); do
+    _in_prefix reg query 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart | grep -q '0x1' && return 0
+    sleep 0.5
+  done
+  echo "run-suite: the command server did not come up (ServerStart is not 1)" >&2
+}
+
+# The launcher service and the command server, then the main program.
+_suite_up() {
+  _server_up
+  setsid "$WINE64" OvelSettings.exe /s </dev/null >"$run_root/run-suite-main.log" 2>&1 &
+  if ! _in_prefix simshot.exe wait OvelSettingsMainDlg 60000; then
+    echo "run-suite: the main program did not come up (no \"OvelSettingsMainDlg\"); see $run_root/run-suite-main.log" >&2
+    exit 1
+  fi
+}
+
+# A second start of the main program asks the first to open the settings
+# window; then the desktop with it, and each page when asked.
+_window_up() {
+  _in_prefix OvelSettings.exe >/dev/null || true
+  if ! _in_prefix simshot.exe shown "$title" 60000; then
+    echo "run-suite: the settings window \"$title\" did not show" >&2
+    exit 1
+  fi
+  mkdir -p "$run_root/screenshots"
+  local shot="$run_root/screenshots/run-suite-$version-$preset.png"
+  _in_prefix simshot.exe desktop "$(_windows_path "$shot")" || echo "run-suite: no screenshot of the desktop" >&2
+  echo "run-suite: the settings window \"$title\" is open; the desktop: $shot"
+  [ -n "$shots" ] || return 0
+  mkdir -p "$shots"
+  echo "run-suite: every page of the settings window in $shots:"
+  _in_prefix simshot.exe pages "$(_windows_path "$shots")" "$title" | sed 's/^/  /' ||
+    echo "run-suite: not every page could be shown" >&2
+}
 
 if [ "${OVEL_SKIP_SETUP:-0}" != 1 ]; then
   if [ "$(id -u)" = 0 ]; then "$root/scripts/setup.sh"; else sudo "$root/scripts/setup.sh"; fi
 fi
-"$root/scripts/build.sh" x86_64 i686
+OVEL_BUILD_ROOT="$run_root" OVEL_BUILD_TESTS=OFF OVEL_BUILD_STANDINS=ON OVEL_DEBUG_INFO="${OVEL_DEBUG_INFO:-OFF}" \
+  "$root/scripts/build.sh" x86_64
 
-wine_start
-printf "OVEL_XVFB_PID='%s'\nDISPLAY=%s\n" "${OVEL_XVFB_PID:-}" "$DISPLAY" > "$state"
-_suite_desktop_up
-
-echo "run-suite: Wine prefix $WINEPREFIX (Windows 7), display $DISPLAY"
-echo "run-suite: built programs and libraries in $bin:"
-(cd "$bin" && ls -1 *.exe *.dll 2>/dev/null | grep -v -E '_tests(_win8)?\.exe$|^harness_' | sed 's/^/  /')
-
-# Wine runs no process as the local system account: the server runs as the
-# prefix's user, whom the command client must then accept.
-user=$("$WINE64" cmd /c 'echo %USERNAME%' </dev/null 2>/dev/null | tr -d '\r')
-_reg add 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerAccount /t REG_SZ /d "$user" /f
-_reg delete 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart /f
-
+if [ "$version" = win8 ]; then export WINEPREFIX="$OVEL_PREFIX_WIN8"; title="Settings"
+else export WINEPREFIX="$OVEL_PREFIX_WIN7"; title="_Korvane Settings Hub"; fi
+_display_up
+mkdir -p "$run_root"
+printf "OVEL_RUN_PREFIX='%s'\nOVEL_RUN_XVFB_PID='%s'\nOVEL_RUN_XVFB_DISPLAY='%s'\n" \
+  "$WINEPREFIX" "$xvfb_pid" "${xvfb_pid:+$DISPLAY}" >"$state"
+_prefix_up
 cd "$bin"
-"$WINE64" OvelLauncher.exe -u </dev/null >/dev/null 2>&1 || true  # a service left by an earlier run
-"$WINE64" OvelLauncher.exe -i </dev/null 2>/dev/null | tr -d '\r' | sed 's/^/run-suite: /'
-
-server_up=0
-for _ in $(seq 1 60); do
-  if "$WINE64" reg query 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart </dev/null 2>/dev/null | grep -q '0x1'; then
-    server_up=1
-    break
-  fi
-  sleep 1
-done
-if [ "$server_up" != 1 ]; then
-  echo "run-suite: the command server did not come up (ServerStart is not 1)" >&2
-fi
-
-setsid "$WINE64" OvelSettings.exe /s </dev/null >"$build/run-suite-main.log" 2>&1 &
-sleep 3
+_fresh_machine
+echo "run-suite: Wine prefix $WINEPREFIX ($version), simulated $preset, on $shown_on"
+echo "run-suite: built programs and libraries in $bin:"
+ls -1 ./*.exe ./*.dll ./*.DLL 2>/dev/null | sed 's|^\./|  |'
+_suite_up
+_window_up
 
 echo "run-suite: running in the prefix (pid, command line):"
 _suite_processes | sed 's/^/  /'
-echo "run-suite: a second start asks the main program to open the settings window:"
+echo "run-suite: open the window again with:"
 echo "  (cd $bin && DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX $WINE64 OvelSettings.exe)"
-echo "run-suite: stop with: scripts/run-suite.sh --stop (removes the service, stops Wine and Xvfb)"
+echo "run-suite: stop with: scripts/run-suite.sh --stop (removes the service, stops Wine and the Xvfb)"

@@ -175,6 +175,24 @@ REG
   rm -f "$reg"
 }
 
+# Both WMI locator classes are served by the stand-in in front of Wine's WMI
+# provider (it answers what the simulated notebook knows and hands the rest
+# on), or by Wine's own provider when the stand-in is not staged. Written at
+# every start: a prefix update registers Wine's own again.
+_wine_prefix_wmi() {
+  local prefix=$1 reg="$1/ovel-wmi.reg" server='C:\\windows\\system32\\wbem\\wbemprox.dll' clsid
+  [ -f "$prefix/drive_c/windows/system32/wbemsim.dll" ] && server='C:\\windows\\system32\\wbemsim.dll'
+  {
+    printf 'Windows Registry Editor Version 5.00\n'
+    for clsid in 4590F811-1D3A-11D0-891F-00AA004B2E24 CB8555CC-9128-11D1-AD9B-00C04FD8FDFF; do
+      printf '\n[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{%s}\\InprocServer32]\n@="%s"\n"ThreadingModel"="Both"\n' \
+        "$clsid" "$server"
+    done
+  } >"$reg"
+  WINEPREFIX="$prefix" "$WINE64" regedit /S "$reg" </dev/null >/dev/null 2>&1
+  rm -f "$reg"
+}
+
 _wine_prefix_up() {
   local prefix=$1 version=$2
   local marker="$prefix/.ovel-ready" fresh=0
@@ -204,6 +222,7 @@ _wine_prefix_up() {
   _wine_prefix_devices "$prefix"
   _wine_prefix_app_overrides "$prefix"
   _wine_program_overrides "$prefix"
+  _wine_prefix_wmi "$prefix"
   _wine_session_up "$prefix" "$fresh"
 }
 

@@ -30,7 +30,7 @@ bool Windows8() {
     return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
 }
 
-std::wstring EngineDir() { return testsupport::SuiteDir() + L"cmdserver-backlight\\"; }
+std::wstring EngineDir() { return testsupport::SuiteDir() + L"cmdserver-display\\"; }
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 

@@ -48,7 +48,8 @@ void SetChassis(int chassisType) {
     simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(chassisType));
 }
 
-// The engine staged with the simulated notebook's WMI answers (the chassis).
+// The engine staged with the simulated notebook's display functions; the
+// chassis comes through WMI from the simulated notebook.
 std::wstring EngineDir() { return testsupport::SuiteDir() + L"cmdserver-display\\"; }
 
 std::string Pushed(const char* command) { return std::string("get ") + command + " 1\npush 0\n"; }

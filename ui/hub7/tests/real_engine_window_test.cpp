@@ -149,6 +149,13 @@ HWND FindPopup(DWORD pid) {
     return search.second;
 }
 
+// The shown message popup of the process (the one with OK and Cancel), or
+// null.
+HWND FindMessagePopup(DWORD pid) {
+    HWND popup = FindPopup(pid);
+    return popup && FindControl(popup, 200029) ? popup : nullptr;
+}
+
 // The general page of the window in the main program: its switches and
 // bars change the simulated notebook through the server.
 TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
@@ -240,7 +247,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     const DWORD pid = main.Pid();
     ASSERT_TRUE(testsupport::WaitFor(
         [&] {
-            popup = FindPopup(pid);
+            popup = FindMessagePopup(pid);
             return popup != nullptr;
         },
         90000))
@@ -328,13 +335,6 @@ struct InstalledFfsrTool {
     std::wstring folder, tool;
     bool installed = false;
 };
-
-// The shown message popup of the process (the one with OK and Cancel), or
-// null.
-HWND FindMessagePopup(DWORD pid) {
-    HWND popup = FindPopup(pid);
-    return popup && FindControl(popup, 200029) ? popup : nullptr;
-}
 
 // Opens the page of this menu button in the shown settings window; the
 // control `id` of the page once it is there, or null.

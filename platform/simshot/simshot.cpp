@@ -1,0 +1,294 @@
+// simshot: the run command's eyes and hands on the simulated notebook's
+// screen (scripts/run-suite.sh).
+//
+//   simshot wait <title> <timeout-ms>  exit 0 once a top-level window has
+//                                      this title (shown or hidden), 1 on
+//                                      time-out
+//   simshot shown <title> <timeout-ms> the same for a visible one
+//   simshot desktop <file.png>         the whole screen as it shows now
+//   simshot pages <folder> <title>     each menu entry of that settings window
+//                                      clicked as a user would, and its page,
+//                                      once painted, saved as
+//                                      <folder>\<nn>-<entry>.png
+//
+// Exit code 2 on bad usage, 1 when the window or a page did not come.
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr DWORD kPageTimeoutMs = 15000;
+constexpr DWORD kSettleMs = 50;
+constexpr DWORD kSettleTimeoutMs = 3000;
+
+// The menu buttons of the two settings windows, by control id: Windows 7
+// (fast boot, general ... game mode) and Windows 8 (the categories).
+bool IsMenuButtonId(int id) { return (id >= 1011 && id <= 1024) || (id >= 104 && id <= 110); }
+
+template <typename Pred>
+bool WaitFor(Pred pred, DWORD timeout_ms) {
+    const DWORD start = ::GetTickCount();
+    while (!pred()) {
+        if (::GetTickCount() - start >= timeout_ms) return pred();
+        ::Sleep(kPollMs);
+    }
+    return true;
+}
+
+HWND WindowTitled(const std::wstring& title, bool visible) {
+    HWND found = nullptr;
+    while ((found = ::FindWindowExW(nullptr, found, nullptr, title.c_str())) != nullptr)
+        if (!visible || ::IsWindowVisible(found)) return found;
+    return nullptr;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                          &copied);
+    return text;
+}
+
+// ---- pixels and PNG files ----
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<DWORD> argb;  // rows from the top
+};
+
+Pixels ReadScreen(const RECT& area) {
+    Pixels result;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return result;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memory && bitmap && bits) {
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        if (::BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY)) {
+            ::GdiFlush();
+            const auto* quads = static_cast<const DWORD*>(bits);
+            result = {w, h, std::vector<DWORD>(quads, quads + static_cast<size_t>(w) * h)};
+            for (DWORD& p : result.argb) p |= 0xFF000000u;
+        }
+        ::SelectObject(memory, old);
+    }
+    if (bitmap) ::DeleteObject(bitmap);
+    if (memory) ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return result;
+}
+
+// The screen once two reads a moment apart agree: a window's thread puts
+// what it painted on the screen just after its paint.
+Pixels ReadScreenSettled(const RECT& area) {
+    Pixels last = ReadScreen(area);
+    WaitFor(
+        [&] {
+            ::Sleep(kSettleMs);
+            Pixels next = ReadScreen(area);
+            const bool settled = next.argb == last.argb;
+            last = std::move(next);
+            return settled;
+        },
+        kSettleTimeoutMs);
+    return last;
+}
+
+bool SavePng(Pixels& pixels, const std::wstring& path) {
+    if (pixels.width <= 0) return false;
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+    bool ok;
+    {
+        Gdiplus::Bitmap bitmap(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppARGB,
+                               reinterpret_cast<BYTE*>(pixels.argb.data()));
+        static const CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        ok = bitmap.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return ok;
+}
+
+// ---- the settings window ----
+
+BOOL CALLBACK NotePendingChild(HWND child, LPARAM found) {
+    if (!::IsWindowVisible(child) || !::GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+bool PaintPending(HWND hwnd) {
+    if (::GetUpdateRect(hwnd, nullptr, FALSE)) return true;
+    bool pending = false;
+    ::EnumChildWindows(hwnd, NotePendingChild, reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+
+bool Answers(HWND hwnd) {
+    DWORD_PTR ignored = 0;
+    return ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored) != 0;
+}
+
+// Nothing left to paint and the window's thread idle after its last paint.
+bool WaitForPainted(HWND hwnd) {
+    return WaitFor([&] { return !PaintPending(hwnd) && Answers(hwnd) && !PaintPending(hwnd) && Answers(hwnd); },
+                   kPageTimeoutMs);
+}
+
+BOOL CALLBACK NoteMenuButton(HWND child, LPARAM list) {
+    if (::IsWindowVisible(child) && IsMenuButtonId(::GetDlgCtrlID(child)))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> MenuButtons(HWND window) {
+    std::vector<HWND> buttons;
+    ::EnumChildWindows(window, NoteMenuButton, reinterpret_cast<LPARAM>(&buttons));
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        ::GetWindowRect(a, &ra);
+        ::GetWindowRect(b, &rb);
+        return ra.top < rb.top;
+    });
+    return buttons;
+}
+
+// The page on show: the visible dialog beside the menu, in the menu's parent.
+HWND ShownPage(HWND menu) {
+    HWND page = nullptr;
+    for (HWND child = ::GetWindow(::GetParent(menu), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        ::GetClassNameW(child, name, std::size(name));
+        if (child != menu && ::IsWindowVisible(child) && std::wstring(name) == L"#32770") page = child;
+    }
+    return page;
+}
+
+void ClickAt(POINT at) {
+    const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT input[3] = {};
+    for (INPUT& i : input) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = MulDiv(at.x, 65535, w - 1);
+        i.mi.dy = MulDiv(at.y, 65535, h - 1);
+        i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    }
+    input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    ::SendInput(3, input, sizeof(INPUT));
+}
+
+RECT RectOf(HWND hwnd) {
+    RECT rect = {};
+    ::GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+// The whole button shows in its menu (a long menu scrolls its buttons).
+bool InView(HWND button) {
+    const RECT b = RectOf(button), menu = RectOf(::GetParent(button));
+    return b.top >= menu.top && b.bottom <= menu.bottom;
+}
+
+// The scroll bar right beside the menu, when it shows one.
+HWND MenuScrollBar(HWND menu) {
+    const RECT m = RectOf(menu);
+    for (HWND child = ::GetWindow(::GetParent(menu), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT r = RectOf(child);
+        if (child != menu && ::IsWindowVisible(child) && r.left >= m.right - 2 && r.left <= m.right + 2 &&
+            r.bottom - r.top > 3 * (r.right - r.left))
+            return child;
+    }
+    return nullptr;
+}
+
+// Clicks the menu's scroll bar, a page at a time towards the button, until
+// the button shows whole.
+void ScrollIntoView(HWND button) {
+    constexpr int kMaxPages = 10;
+    constexpr int kBesideArrow = 30;  // into the track, clear of the arrow
+    for (int page = 0; page < kMaxPages && !InView(button); ++page) {
+        const HWND bar = MenuScrollBar(::GetParent(button));
+        if (!bar) return;
+        const RECT before = RectOf(button), r = RectOf(bar);
+        const bool down = before.bottom > RectOf(::GetParent(button)).bottom;
+        ClickAt({(r.left + r.right) / 2, down ? r.bottom - kBesideArrow : r.top + kBesideArrow});
+        WaitFor([&] { return RectOf(button).top != before.top; }, kSettleTimeoutMs);
+    }
+}
+
+std::wstring FileWord(const std::wstring& caption) {
+    std::wstring word;
+    for (wchar_t c : caption) word += std::iswalnum(c) ? c : L'-';
+    return word.empty() ? std::wstring(L"page") : word;
+}
+
+// Clicks one entry and saves its page; the first entry's page is on show
+// when the window opens.
+bool ShootPage(HWND window, HWND button, bool first, const std::wstring& path) {
+    const HWND menu = ::GetParent(button);
+    const HWND before = ShownPage(menu);
+    ::SetForegroundWindow(window);
+    ScrollIntoView(button);
+    RECT rect;
+    ::GetWindowRect(button, &rect);
+    ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    if (!WaitFor([&] { return ShownPage(menu) != nullptr && (first || ShownPage(menu) != before); }, kPageTimeoutMs) ||
+        !WaitForPainted(window)) {
+        fwprintf(stderr, L"simshot: the page of \"%ls\" did not show\n", TextOf(button).c_str());
+        return false;
+    }
+    ::GetWindowRect(window, &rect);
+    Pixels pixels = ReadScreenSettled(rect);
+    return SavePng(pixels, path);
+}
+
+int Pages(const std::wstring& folder, const std::wstring& title) {
+    const HWND window = WindowTitled(title, true);
+    if (!window) return 1;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::vector<HWND> buttons = MenuButtons(window);
+    int failed = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        wchar_t number[8];
+        swprintf(number, std::size(number), L"%02u", static_cast<unsigned>(i + 1));
+        const std::wstring path = folder + L"\\" + number + L"-" + FileWord(TextOf(buttons[i])) + L".png";
+        if (ShootPage(window, buttons[i], i == 0, path)) wprintf(L"%ls\n", path.c_str());
+        else ++failed;
+    }
+    return buttons.empty() || failed ? 1 : 0;
+}
+
+int Desktop(const std::wstring& path) {
+    const RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    Pixels pixels = ReadScreenSettled(screen);
+    return SavePng(pixels, path) ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring verb = argc > 1 ? argv[1] : L"";
+    if ((verb == L"wait" || verb == L"shown") && argc == 4) {
+        const std::wstring title = argv[2];
+        const bool visible = verb == L"shown";
+        return WaitFor([&] { return WindowTitled(title, visible) != nullptr; }, wcstoul(argv[3], nullptr, 10)) ? 0 : 1;
+    }
+    if (verb == L"desktop" && argc == 3) return Desktop(argv[2]);
+    if (verb == L"pages" && argc == 4) return Pages(argv[2], argv[3]);
+    fwprintf(stderr, L"usage: simshot wait|shown <title> <timeout-ms> | desktop <file.png> | pages <folder> <title>\n");
+    return 2;
+}
