@@ -35,8 +35,8 @@ fi
 # processes under C:\windows (a test's shell desktop there included).
 _end_leftovers() {
   for dir in /proc/[0-9]*; do
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    args=$(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null)
+    { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    args=$({ tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null)
     case ${args%% *} in *.exe|*.EXE) ;; *) continue ;; esac
     case $args in
       [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) case $args in *" /desktop=ovel-"*) ;; *) continue ;; esac ;;
