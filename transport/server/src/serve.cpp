@@ -205,7 +205,7 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     const RequestScope scope(sender);
     {
         OVEL_TIMED_SECTION(engine, 7, "server: engine call");
-        CallEngine(record, peer.admin);
+        CallEngine(record, peer);
     }
 
     OVEL_TIMED_SECTION(write, 8, "server: write reply");

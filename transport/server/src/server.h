@@ -39,9 +39,13 @@ std::size_t KnownPeerCount();
 // Serves one WM_COPYDATA request from `sender`.
 void ServeRequest(HWND sender, const COPYDATASTRUCT* data);
 
-// Makes the call named by the request's Name and appends its results. False
-// when the table holds no such name (the record is echoed unchanged).
-// `admin` false turns the push flag to 0, so a shielded command is held.
+// Makes the call named by the request's Name for `peer` and appends its
+// results. False when the table holds no such name (the record is echoed
+// unchanged). A peer that is no administrator pushes with flag 0, so a
+// shielded command is held, and may not push the commands that need an
+// administrator (result -1).
+bool CallEngine(XmlCmdMessage& request, const Peer& peer);
+// The same for a peer of no known account.
 bool CallEngine(XmlCmdMessage& request, bool admin);
 
 // While one request is served: its sender, checked for this request, and the
