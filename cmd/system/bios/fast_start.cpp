@@ -9,6 +9,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/unique_handle.h>
+#include <ovel/window_notice.h>
 
 #include <aclapi.h>
 #include <knownfolders.h>
@@ -400,8 +401,9 @@ void SetStartMenuPowerButtonAction(int mode) noexcept {
     } catch (...) {
         return;
     }
-    DWORD_PTR answer = 0;
-    ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_ABORTIFHUNG, 100, &answer);
+    // 100 ms for each window that is slow to answer, 1 s for all of them.
+    if (!ovel::NotifyTopLevelWindows({WM_SETTINGCHANGE, 0, 0, 100, 1000}))
+        ::OutputDebugStringW(L"Start_PowerButtonAction: not every window was told of the change\n");
 }
 
 void ApplyFastStartModeAtStart() noexcept {
