@@ -4,19 +4,6 @@
 
 namespace testsupport {
 
-namespace {
-
-struct WellKnownSid {
-    explicit WellKnownSid(WELL_KNOWN_SID_TYPE type) {
-        DWORD size = sizeof bytes;
-        ::CreateWellKnownSid(type, nullptr, bytes, &size);
-    }
-    PSID get() { return bytes; }
-    BYTE bytes[SECURITY_MAX_SID_SIZE];
-};
-
-}  // namespace
-
 ovel::UniqueHandle StandardUserToken() {
     ovel::UniqueHandle own, standard;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, own.put())) return {};

@@ -9,6 +9,16 @@
 
 namespace testsupport {
 
+// A well-known SID held by value.
+struct WellKnownSid {
+    explicit WellKnownSid(WELL_KNOWN_SID_TYPE type) noexcept {
+        DWORD size = sizeof bytes;
+        ::CreateWellKnownSid(type, nullptr, bytes, &size);
+    }
+    PSID get() noexcept { return bytes; }
+    BYTE bytes[SECURITY_MAX_SID_SIZE];
+};
+
 // This process's token with the administrators group deny-only: the token
 // of a standard user, or of an administrator's program under UAC.
 ovel::UniqueHandle StandardUserToken();
