@@ -145,8 +145,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // Only a wait that takes sent messages brings a request here in the
     // middle of other work: the engine's sends to the suite's windows. The
     // program of the awaited window may push a command back while it handles
-    // the message; any other client's request waits for no command and is
-    // refused, so the engine is not entered again for it.
+    // the message; another client's request is refused, as it would run in
+    // the middle of the command and take its notices.
     if (InWork() && !FromAwaitedProgram(sender)) {
         Refuse("it arrived while a command runs");
         return;
