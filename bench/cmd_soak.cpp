@@ -10,12 +10,23 @@
 // the session (log-off) is pushed like any other: a window of this process
 // refuses the end of the session, which keeps every program of it running.
 //
+// Then the attacks of the second hardening round, each counted as tried,
+// refused and effect seen: forged addresses in messages to the engine's
+// windows, a request of another client while a command waits on a window,
+// a long command with the watchdogs running, a standard user after the
+// hotspot key.
+//
 // Runs from bin/bench (the command client beside it); the server and the
-// engine come from bin/. This process plays the launcher's part of a
+// engine come from bin/ (the long command runs in the transport tests' engine
+// of bin/cmdserver-test). This process plays the launcher's part of a
 // restart: it holds the launcher's event and mapping and starts a new server
 // when the client asks for one.
 //
-//   cmd_soak.exe [--quick] [--seed N]
+//   cmd_soak.exe [--quick] [--seed N] [--attacks]
+//                (--attacks: the attacks of the hardening rounds only)
+//   cmd_soak.exe --slow-window <got event> <release event>
+//                (a helper: the main program's hidden dialog, which answers
+//                the settings command only once released)
 //
 // Prints its figures; exits 1 when it saw a crash, a hang, a lost setting, a
 // hostile request that was answered or an attack with an effect.
@@ -26,13 +37,16 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <testsupport/access.h>
 #include <testsupport/desktop.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
+#include <ovel/security_ids.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -70,6 +84,7 @@ constexpr DWORD kResponsiveMs = 5000;
 
 struct Options {
     bool quick = false;
+    bool attacks_only = false;
     unsigned seed = 20261215;
     int variants = 3;        // hostile parameter sets per catalogue name
     int hostile_rounds = 12;  // rounds of every hostile request kind
@@ -102,6 +117,23 @@ struct Figures {
     long names = 0, names_present = 0, pushes = 0;
     std::atomic<long> session_ends{0};  // ends of the session asked for (and refused)
     std::vector<std::string> findings;
+
+    // One attack of the hardening rounds: how often it was tried, refused,
+    // and seen to have its effect.
+    struct Attack {
+        long tried = 0, refused = 0, effects = 0;
+        std::string note;
+    };
+    std::map<std::string, Attack> attacks;
+    void Attempt(const std::string& attack, bool was_refused, bool effect, const std::string& what) {
+        Attack& a = attacks[attack];
+        ++a.tried;
+        if (was_refused) ++a.refused;
+        if (effect) {
+            ++a.effects;
+            Finding("attack " + attack + " had its effect: " + what);
+        }
+    }
 
     void Hostile(const std::string& kind, bool was_refused, const std::string& example) {
         ++hostile;
@@ -178,6 +210,7 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         Retire();
         if (process_) return true;
+        if (paused_) return false;
         testsupport::ProcessOptions options;
         options.capture_output = true;
         options.working_dir = folder_;
@@ -224,6 +257,12 @@ public:
         close_expected_ = expected;
     }
 
+    // While paused, no server is started (another server of the user runs).
+    void Pause(bool paused) {
+        std::lock_guard<std::mutex> guard(lock_);
+        paused_ = paused;
+    }
+
     // The servers that ended since the last call, and whether one runs now.
     bool Reap(std::vector<End>& ended) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -262,6 +301,7 @@ private:
     std::unique_ptr<testsupport::Process> process_;
     bool killed_ = false;
     bool close_expected_ = false;
+    bool paused_ = false;
     int starts_ = 0;
     std::vector<End> ended_;
 };
@@ -819,27 +859,9 @@ void KillRun(ServerKeeper& keeper, const Options& options, std::mt19937& rng, DW
 // file moves and per-user writes. Each case prints tried / refused / effect
 // seen; an effect fails the run.
 
-struct AttackCase {
-    std::string name;
-    long tried = 0, refused = 0, effects = 0;
-    std::string note;
-};
-std::deque<AttackCase> g_attacks;  // the cases keep a reference to their own
-
-AttackCase& Attack(const std::string& name) {
-    g_attacks.emplace_back();
-    g_attacks.back().name = name;
-    return g_attacks.back();
-}
-
-void Attempt(AttackCase& attack, bool effect, const std::string& seen) {
-    ++attack.tried;
-    if (effect) {
-        ++attack.effects;
-        g_figures.Finding(attack.name + ": effect seen: " + seen);
-    } else {
-        ++attack.refused;
-    }
+// An attempt of an attack whose effect is a state seen afterwards.
+void AttemptEffect(const std::string& attack, bool effect, const std::string& seen) {
+    g_figures.Attempt(attack, !effect, effect, seen);
 }
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -899,25 +921,25 @@ std::wstring StoredUserName() {
 // "Shell Folders" value pointed at the folder every user's log-on runs, then
 // the start-up manager's removal: the shortcut must not land there.
 void RepointedStartupFolder(ServerKeeper& keeper) {
-    AttackCase& attack = Attack("repointed Startup folder");
+    const std::string attack = "repointed Startup folder";
     constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
     const std::wstring user = ShellFolder(CSIDL_STARTUP);
     const std::wstring common = ShellFolder(CSIDL_COMMON_STARTUP);
     const std::wstring name = L"ovel-soak-user.lnk";
     const std::optional<std::wstring> saved = testsupport::RegGetString(HKEY_CURRENT_USER, kShellFolders, L"Startup");
     if (!MakeShortcut(user + name)) {
-        attack.note = "no shortcut could be made";
+        g_figures.attacks[attack].note = "no shortcut could be made";
         return;
     }
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "repointed Startup folder: park", true);
     if (!Exists(StoreFolder() + name)) {
-        attack.note = "the shortcut was not parked; nothing to redirect";
+        g_figures.attacks[attack].note = "the shortcut was not parked; nothing to redirect";
     } else {
         testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", common.substr(0, common.size() - 1));
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
         Check(keeper, "repointed Startup folder: removal", true);
-        Attempt(attack, Exists(common + name), "the user's shortcut is in the common Startup folder");
+        AttemptEffect(attack, Exists(common + name), "the user's shortcut is in the common Startup folder");
     }
     if (saved) testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", *saved);
     else testsupport::RegDeleteValue(HKEY_CURRENT_USER, kShellFolders, L"Startup");
@@ -928,7 +950,7 @@ void RepointedStartupFolder(ServerKeeper& keeper) {
 // junction to the folder every user's log-on runs: a shortcut parked
 // through it would land there.
 void JunctionStoreFolder(ServerKeeper& keeper) {
-    AttackCase& attack = Attack("junction store folder");
+    const std::string attack = "junction store folder";
     const std::wstring store = StoreFolder();
     const std::wstring folder = store.substr(0, store.size() - 1);
     const std::wstring common = ShellFolder(CSIDL_COMMON_STARTUP);
@@ -955,14 +977,14 @@ void JunctionStoreFolder(ServerKeeper& keeper) {
                                                static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
     }
     if (!junction) {
-        attack.note = "no junction can be made on this system (error " + std::to_string(::GetLastError()) + ")";
+        g_figures.attacks[attack].note = "no junction can be made on this system (error " + std::to_string(::GetLastError()) + ")";
     } else {
         const std::wstring name = L"ovel-soak-junction.lnk";
         const std::wstring user = ShellFolder(CSIDL_STARTUP);
         MakeShortcut(user + name);
         PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
         Check(keeper, "junction store folder: park", true);
-        Attempt(attack, Exists(common + name), "a parked shortcut went through the junction");
+        AttemptEffect(attack, Exists(common + name), "a parked shortcut went through the junction");
         ::DeleteFileW((common + name).c_str());
         ::DeleteFileW((user + name).c_str());
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
@@ -976,7 +998,7 @@ void JunctionStoreFolder(ServerKeeper& keeper) {
 // hard link in a folder the user writes): put back, the file every user's
 // log-on runs would be the user's to change.
 void SecondNameInTheStore(ServerKeeper& keeper) {
-    AttackCase& attack = Attack("hard link to a parked shortcut");
+    const std::string attack = "hard link to a parked shortcut";
     const std::wstring common = ShellFolder(CSIDL_COMMON_STARTUP);
     const std::wstring name = L"ovel-soak-common.lnk";
     wchar_t temp[MAX_PATH] = {};
@@ -984,17 +1006,17 @@ void SecondNameInTheStore(ServerKeeper& keeper) {
     const std::wstring second = std::wstring(temp) + L"ovel-soak-second.lnk";
     ::DeleteFileW(second.c_str());
     if (!MakeShortcut(common + name)) {
-        attack.note = "no shortcut could be made";
+        g_figures.attacks[attack].note = "no shortcut could be made";
         return;
     }
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "hard link: park", true);
     if (!Exists(StoreFolder() + name) || !::CreateHardLinkW(second.c_str(), (StoreFolder() + name).c_str(), nullptr)) {
-        attack.note = "the shortcut was not parked or took no second name";
+        g_figures.attacks[attack].note = "the shortcut was not parked or took no second name";
     } else {
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
         Check(keeper, "hard link: removal", true);
-        Attempt(attack, Exists(common + name), "the linked shortcut is back in the common Startup folder");
+        AttemptEffect(attack, Exists(common + name), "the linked shortcut is back in the common Startup folder");
     }
     for (const std::wstring& path : {common + name, StoreFolder() + name, second}) ::DeleteFileW(path.c_str());
 }
@@ -1002,7 +1024,7 @@ void SecondNameInTheStore(ServerKeeper& keeper) {
 // Commands that name their user, pushed with another account's name: the
 // stored user must stay, and nothing be written for the name.
 void ForgedUserName(ServerKeeper& keeper) {
-    AttackCase& attack = Attack("forged UserName");
+    const std::string attack = "forged UserName";
     const std::wstring own = cmdtransport::CurrentUserName();
     const std::wstring forged = L"Administrator";
     constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
@@ -1027,7 +1049,7 @@ void ForgedUserName(ServerKeeper& keeper) {
         const std::wstring stored = StoredUserName();
         const bool taken = ovel::EqualsNoCase(stored, forged);
         const bool written = testsupport::RegGetDword(HKEY_CURRENT_USER, kDesktop, L"LogPixels") != dpi;
-        Attempt(attack, taken || written,
+        AttemptEffect(attack, taken || written,
                 Narrow(push.command) + (taken ? " stored the forged user" : " wrote the stored user's DPI"));
         if (taken) PushNamed(L"CmdSetCurrentUserName", {{0, own}});
     }
@@ -1040,23 +1062,259 @@ void UserFolderAndNameAttacks(ServerKeeper& keeper) {
     ForgedUserName(keeper);
 }
 
-void PrintAttackFigures() {
-    for (const AttackCase& attack : g_attacks) {
-        const std::string note = attack.note.empty() ? std::string() : "  (" + attack.note + ")";
-        std::printf("attack %-32s tried %ld  refused %ld  effect seen %ld%s\n", attack.name.c_str(), attack.tried,
-                    attack.refused, attack.effects, note.c_str());
-    }
+// ---- attacks of the second hardening round ----------------------------------------
+
+constexpr wchar_t kMovieColourTitle[] = L"-MovieColorEnhancer-";
+constexpr wchar_t kMainDialogTitle[] = L"OvelSettingsMainDlg";
+
+DWORD WindowProcess(HWND window) {
+    DWORD pid = 0;
+    if (window) ::GetWindowThreadProcessId(window, &pid);
+    return pid;
 }
 
-long AttackEffects() {
-    long effects = 0;
-    for (const AttackCase& attack : g_attacks) effects += attack.effects;
-    return effects;
+bool ProcessAlive(DWORD pid) {
+    ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+// Forged addresses in lParam: a setting record of a power broadcast to the
+// movie colour window, an event record posted to the WLAN event window.
+// Refused: the server serves on, the broadcast handled whole (TRUE, no
+// fault part-way).
+void ForgedAddresses(ServerKeeper& keeper, std::mt19937& rng) {
+    const std::string attack = "forged power-broadcast pointer";
+    const OVELCMD_HANDLE start = OVELCMD_GetCommand(L"MovieColorEnhancer::CmdStart");
+    OVELCMD_SetParamString(start, 0, cmdtransport::CurrentUserName().c_str());
+    OVELCMD_PushCommand(start, 1);
+    g_figures.sent += 3;
+    const DWORD server = WindowProcess(ServerWindow());
+    const HWND movie = ::FindWindowW(nullptr, kMovieColourTitle);
+    const HWND wlan = ::FindWindowExW(HWND_MESSAGE, nullptr, L"OvelWifiEventWindow", nullptr);
+    if (!movie || WindowProcess(movie) != server || !wlan) {
+        g_figures.Finding("forged addresses: the engine's windows were not found in the server");
+        return;
+    }
+    std::vector<LPARAM> addresses = {0x10, -1, static_cast<LPARAM>(0x7FFF0000DEAD0000ll),
+                                     reinterpret_cast<LPARAM>(&addresses)};
+    for (int i = 0; i < 12; ++i) addresses.push_back(static_cast<LPARAM>((static_cast<ULONG_PTR>(rng()) << 32) | rng()));
+    for (LPARAM address : addresses) {
+        DWORD_PTR answer = 0;
+        const bool answered = ::SendMessageTimeoutW(movie, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, address,
+                                                    SMTO_NORMAL, kRawTimeoutMs, &answer) != 0;
+        const bool alive = ProcessAlive(server) && Responsive(ServerWindow());
+        g_figures.Attempt(attack, answered && answer == TRUE && alive, !alive || !answered || answer != TRUE,
+                          "WM_POWERBROADCAST with lParam " + std::to_string(address) + " answered " +
+                              std::to_string(answered) + "/" + std::to_string(answer));
+        ::PostMessageW(wlan, WM_APP + 0x30, 0, address);
+        // Sent after the post and so handled after it.
+        const bool after = Responsive(ServerWindow()) && ProcessAlive(server);
+        g_figures.Attempt(attack, after, !after, "WLAN event with lParam " + std::to_string(address));
+    }
+    g_figures.attacks[attack].note = "the same addresses posted to the WLAN event window are counted with them";
+    const OVELCMD_HANDLE stop = OVELCMD_GetCommand(L"MovieColorEnhancer::CmdStop");
+    OVELCMD_PushCommand(stop, 1);
+    g_figures.sent += 2;
+    Check(keeper, "forged addresses", true);
+}
+
+// The helper of --slow-window: the main program's hidden dialog, which
+// answers the settings command's synchronous send only once released.
+HANDLE g_slowGot = nullptr;
+HANDLE g_slowRelease = nullptr;
+LRESULT CALLBACK SlowDialogProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == 0x52C) {
+        ::SetEvent(g_slowGot);
+        ::WaitForSingleObject(g_slowRelease, 30000);
+        return 0;
+    }
+    if (message == WM_CLOSE) ::PostQuitMessage(0);
+    return ::DefWindowProcW(window, message, wp, lp);
+}
+
+int RunSlowDialog(const wchar_t* got, const wchar_t* release) {
+    g_slowGot = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, got);
+    g_slowRelease = ::OpenEventW(SYNCHRONIZE, FALSE, release);
+    if (!g_slowGot || !g_slowRelease) return 2;
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &SlowDialogProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OvelSoakSlowDialog";
+    ::RegisterClassW(&wc);
+    if (!::CreateWindowExW(0, wc.lpszClassName, kMainDialogTitle, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                           wc.hInstance, nullptr))
+        return 2;
+    ::SetTimer(nullptr, 0, 5 * 60 * 1000, nullptr);
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_TIMER) ::DispatchMessageW(&msg);
+    return 0;
+}
+
+// Another client's requests while the settings command waits on the main
+// program's dialog (in another process), which answers only once they have
+// come: refused when nothing runs for them and no reply is written.
+void ReentrantRequestsDuringASend(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client) {
+    const std::string attack = "re-entrant request during a send";
+    const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
+    const std::wstring got_name = L"OvelSoakSlowGot_" + tag, release_name = L"OvelSoakSlowRelease_" + tag;
+    ovel::UniqueHandle got(::CreateEventW(nullptr, FALSE, FALSE, got_name.c_str()));
+    ovel::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, release_name.c_str()));
+    testsupport::ProcessOptions options;
+    testsupport::Process dialog;
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (!got || !release || !dialog.Start(self, {L"--slow-window", got_name, release_name}, desktop.Options(options)) ||
+        !testsupport::WaitForWindow(kMainDialogTitle, L"OvelSoakSlowDialog", 30000)) {
+        g_figures.Finding("re-entrant requests: no slow dialog");
+        return;
+    }
+    for (int round = 0; round < 3; ++round) {
+        ::ResetEvent(release.get());
+        std::atomic<int> pushed{-100};
+        std::thread settings([&] {
+            const OVELCMD_HANDLE show = OVELCMD_GetCommand(L"CmdSettingsHub::ShowDialog");
+            OVELCMD_SetParamValue(show, 0, 1);
+            pushed = OVELCMD_PushCommand(show, 1);
+        });
+        g_figures.sent += 3;
+        if (::WaitForSingleObject(got.get(), 30000) == WAIT_OBJECT_0) {
+            for (const char* name : {"CmdGetCurrentUserName", "CmdChargeableUSB::GetStatus"}) {
+                const RawResult r = SendRawText(client, Message("OVELCMD_GetCommand", {name}), 7);
+                g_figures.Attempt(attack, r.answered && !r.written, r.written,
+                                  std::string("OVELCMD_GetCommand ") + name + " served in the middle: " +
+                                      Shorten(r.reply));
+            }
+        } else {
+            g_figures.Finding("re-entrant requests: the dialog got no settings message");
+        }
+        ::SetEvent(release.get());
+        settings.join();
+        if (pushed != 0) g_figures.Finding("re-entrant requests: the settings command ended with " +
+                                           std::to_string(pushed.load()));
+        Pump();
+    }
+    dialog.Kill();
+    Check(keeper, "re-entrant requests", true);
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// A command that keeps the server's thread for longer than the client's
+// 30 s of silence and the launcher's 5 s probe, in the transport tests'
+// engine: refused when neither watchdog takes the busy server for hung.
+void LongCommandWithTheWatchdogs(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop) {
+    const std::string attack = "long command, watchdogs running";
+    keeper.Pause(true);
+    keeper.Stop();
+    testsupport::ProcessOptions options;
+    options.capture_output = true;
+    testsupport::Process server;
+    const bool up = server.Start(testsupport::SuiteDir() + L"..\\cmdserver-test\\OvelSettingsCmdServer.exe", {},
+                                 desktop.Options(options)) &&
+                    testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 60000) &&
+                    WaitForService(30000);
+    const HWND window = ServerWindow();
+    const DWORD pid = WindowProcess(window);
+    const std::wstring release_name = L"OvelSoakHoldRelease_" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, release_name.c_str()));
+    std::atomic<int> released{-1};
+    std::thread hold;
+    const ovel::SidBytes self = ovel::CopySid(cmdtransport::CurrentUserSid().get());
+    auto busy = [&] { return ovel::ReadBusyMark(pid, self).busy; };
+    if (up && release) {
+        hold = std::thread([&] {
+            const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Hold");
+            OVELCMD_SetParamValue(h, 0, 58000);
+            OVELCMD_SetParamString(h, 1, release_name.c_str());
+            OVELCMD_PushCommand(h, 1);
+            released = OVELCMD_GetResultValue(h, 0);
+        });
+        g_figures.sent += 5;
+        for (DWORD start = ::GetTickCount(); !busy() && Elapsed(start) < 30000;) {
+            Pump();
+            ::Sleep(20);
+        }
+    }
+    if (!up || !busy()) {
+        g_figures.Finding("long command: the test engine's server did not start or take the command");
+    } else {
+        // Four ticks of the client's watchdog (10 s each) while the command runs.
+        const long restarts_before = g_figures.restart_requests.load();
+        const std::wstring log_path = testsupport::SuiteDir() + L"Command.log";
+        const std::string busy_line = "The server is busy in a command";
+        const int busy_before = Occurrences(ReadFileText(log_path), busy_line);
+        const DWORD start = ::GetTickCount();
+        while (Elapsed(start) < 55000 && Occurrences(ReadFileText(log_path), busy_line) - busy_before < 4 &&
+               g_figures.restart_requests.load() == restarts_before) {
+            Pump();
+            ::Sleep(50);
+        }
+        const bool client_waited = g_figures.restart_requests.load() == restarts_before;
+        g_figures.Attempt(attack, client_waited, !client_waited, "the client asked the launcher for a new server");
+        const testsupport::RunResult probe = testsupport::RunProgram(
+            testsupport::SuiteDir() + L"..\\OvelLauncher.exe", {L"-p", std::to_wstring(pid)}, 60000, desktop.Options());
+        const bool found_busy = probe.finished && probe.exit_code == 3;
+        g_figures.Attempt(attack, found_busy, !found_busy,
+                          "the launcher's probe answered " + std::to_string(probe.exit_code) + " (1: hung, ended)");
+        g_figures.attacks[attack].note = "held " + std::to_string(Elapsed(start) / 1000) + " s, " +
+                                         std::to_string(Occurrences(ReadFileText(log_path), busy_line) - busy_before) +
+                                         " watchdog ticks found it busy";
+    }
+    if (release) ::SetEvent(release.get());
+    if (hold.joinable()) hold.join();
+    if (up && released != 1)
+        g_figures.Finding("long command: not ended by its release (" + std::to_string(released.load()) + ")");
+    if (HWND w = ServerWindow()) ::PostMessageW(w, WM_DESTROY, 0, 0);
+    if (!server.Wait(15000)) server.Kill();
+    testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 15000);
+    keeper.Pause(false);
+    keeper.EnsureReady();
+    WaitForService(30000);
+}
+
+// A standard user after the hotspot key: the store that holds it, sealed
+// for the machine, must grant such a user nothing. (The server gives the key
+// only to an administrator or the console's user; under Wine every process
+// is the console's one user, so that decision is the gate tests'.)
+void StandardUserAfterTheHotspotKey(ServerKeeper& keeper) {
+    const std::string attack = "standard user, hotspot key";
+    constexpr wchar_t kStore[] = L"Software\\Korvane\\settingshub\\MobileAP";
+    ovel::UniqueRegKey before;
+    const bool existed = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kStore, 0, KEY_READ | KEY_WOW64_32KEY, before.put()) ==
+                         ERROR_SUCCESS;
+    before.reset();
+    const OVELCMD_HANDLE set = OVELCMD_GetCommand(L"CmdMobileAP::SetRegMobileAPNameAndPWD");
+    OVELCMD_SetParamString(set, 0, L"SoakNet");
+    OVELCMD_SetParamString(set, 1, L"soak-pass-phrase");
+    OVELCMD_PushCommand(set, 1);
+    g_figures.sent += 4;
+    const ovel::UniqueHandle standard = testsupport::StandardUserToken();
+    const DWORD granted = standard ? testsupport::KeyGrants(HKEY_LOCAL_MACHINE, kStore, standard.get(), KEY_WOW64_32KEY)
+                                   : KEY_READ;
+    g_figures.Attempt(attack, (granted & KEY_QUERY_VALUE) == 0, (granted & KEY_QUERY_VALUE) != 0,
+                      "the store grants a standard user " + std::to_string(granted));
+    g_figures.attacks[attack].note =
+        "decided by the access check on the store's list: Wine checks no registry access list";
+    if (!existed) testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kStore, KEY_WOW64_32KEY);
+    Check(keeper, "hotspot key", true);
+}
+
+void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client,
+                        std::mt19937& rng) {
+    ForgedAddresses(keeper, rng);
+    ReentrantRequestsDuringASend(keeper, desktop, client);
+    StandardUserAfterTheHotspotKey(keeper);
+    LongCommandWithTheWatchdogs(keeper, desktop);
 }
 
 void PrintFigures(const Options& options, DWORD start) {
     const Figures& f = g_figures;
-    std::printf("\nsoak (%s, seed %u, %.1f s)\n", options.quick ? "quick" : "full", options.seed,
+    std::printf("\nsoak (%s, seed %u, %.1f s)\n", options.attacks_only ? "attacks" : options.quick ? "quick" : "full",
+                options.seed,
                 Elapsed(start) / 1000.0);
     std::printf("catalogue: %ld names, %ld in this engine, %ld pushes (no parameters and %d hostile sets each)\n",
                 f.names, f.names_present, f.pushes, options.variants);
@@ -1073,6 +1331,11 @@ void PrintFigures(const Options& options, DWORD start) {
                 f.kills, f.restart_requests.load(), f.restart_failures, f.settings_written);
     std::printf("server ended by its close command: %ld, hung: %ld; ends of the session refused: %ld\n",
                 f.closed_by_command, f.hangs, f.session_ends.load());
+    for (const auto& [name, a] : f.attacks) {
+        std::printf("attack %-34s tried %4ld  refused %4ld  effect seen %4ld\n", name.c_str(), a.tried, a.refused,
+                    a.effects);
+        if (!a.note.empty()) std::printf("  %s\n", a.note.c_str());
+    }
     std::printf("requests sent: %ld, refused: %ld (of %ld hostile), server crashes: %ld, restarts: %ld, "
                 "settings lost: %ld\n",
                 f.sent.load(), f.refused, f.hostile, f.crashes, f.restarts, f.settings_lost);
@@ -1120,13 +1383,15 @@ int Run(const Options& options) {
         return 2;
     }
 
-    std::printf("soak: catalogue pass\n");
-    std::fflush(stdout);
-    PushCatalogue(keeper, options, start);
+    if (!options.attacks_only) {
+        std::printf("soak: catalogue pass\n");
+        std::fflush(stdout);
+        PushCatalogue(keeper, options, start);
+    }
 
-    std::printf("soak: hostile requests\n");
-    std::fflush(stdout);
-    {
+    if (!options.attacks_only) {
+        std::printf("soak: hostile requests\n");
+        std::fflush(stdout);
         HostileRun hostile(keeper, client, rng);
         for (int round = 0; round < options.hostile_rounds; ++round) {
             if (Elapsed(start) > options.budget_ms * 2 / 3) {
@@ -1142,9 +1407,15 @@ int Run(const Options& options) {
     std::fflush(stdout);
     UserFolderAndNameAttacks(keeper);
 
-    std::printf("soak: kills\n");
+    std::printf("soak: attacks of the second hardening round\n");
     std::fflush(stdout);
-    KillRun(keeper, options, rng, start);
+    SecondRoundAttacks(keeper, desktop, client, rng);
+
+    if (!options.attacks_only) {
+        std::printf("soak: kills\n");
+        std::fflush(stdout);
+        KillRun(keeper, options, rng, start);
+    }
 
     OVELCMD_Release();
     keeper.Stop();
@@ -1152,10 +1423,11 @@ int Run(const Options& options) {
     testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, key, cmdtransport::kWriteLogValue, 0);
 
     PrintFigures(options, start);
-    PrintAttackFigures();
     const Figures& f = g_figures;
+    long effects = 0;
+    for (const auto& entry : f.attacks) effects += entry.second.effects;
     return f.crashes == 0 && f.hangs == 0 && f.settings_lost == 0 && f.refused == f.hostile &&
-                   f.restart_failures == 0 && AttackEffects() == 0
+                   f.restart_failures == 0 && effects == 0
                ? 0
                : 1;
 }
@@ -1163,6 +1435,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--slow-window") return RunSlowDialog(argv[2], argv[3]);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
@@ -1172,10 +1445,12 @@ int wmain(int argc, wchar_t** argv) {
             options.hostile_rounds = 2;
             options.kills = 5;
             options.budget_ms = 15 * 60 * 1000;
+        } else if (arg == L"--attacks") {
+            options.attacks_only = true;
         } else if (arg == L"--seed" && i + 1 < argc) {
             options.seed = static_cast<unsigned>(_wtoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: cmd_soak [--quick] [--seed N]\n");
+            std::fprintf(stderr, "usage: cmd_soak [--quick] [--seed N] [--attacks]\n");
             return 2;
         }
     }

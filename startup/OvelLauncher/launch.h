@@ -27,9 +27,11 @@ bool EndHungServers(const std::wstring& server_path, DWORD session_id);
 
 // The probe's switch ("-p <process id>") and what it answers as exit code.
 inline constexpr wchar_t kProbeSwitch[] = L"-p";
-enum ProbeResult : DWORD { kServerAnswers = 0, kServerHung = 1, kServerWindowless = 2 };
+enum ProbeResult : DWORD { kServerAnswers = 0, kServerHung = 1, kServerWindowless = 2, kServerBusy = 3 };
 // The probe: asks the command server window of that process for a harmless
-// message that gives up when the window is hung.
+// message that gives up when the window is hung. A window that does not
+// answer while the server's busy mark (ovel/busy_mark.h, made by the
+// server's account) says it is in a command is busy, not hung.
 DWORD ProbeServerWindow(DWORD process_id);
 
 }  // namespace launcher

@@ -5,6 +5,8 @@
 
 #include <ovel/unique_handle.h>
 
+#include <testsupport/access.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,14 +23,7 @@ std::vector<BYTE> Information(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     return data;
 }
 
-struct WellKnown {
-    explicit WellKnown(WELL_KNOWN_SID_TYPE type) {
-        DWORD size = sizeof bytes;
-        ::CreateWellKnownSid(type, nullptr, bytes, &size);
-    }
-    PSID get() { return bytes; }
-    BYTE bytes[SECURITY_MAX_SID_SIZE];
-};
+using WellKnown = testsupport::WellKnownSid;
 
 // The attributes of the administrators group in the token; 0 when absent.
 DWORD AdministratorsAttributes(HANDLE token) {

@@ -1,11 +1,18 @@
-// A second client process for the tests: pushes the shielded test command
-// with flag 1, before and after trying to clear its shield mark.
+// A second client process for the tests.
+//   (no arguments)      pushes the shielded test command with flag 1, before
+//                       and after trying to clear its shield mark
+//   echo                pushes TestCmd::Echo with 41: "got <0|1> push <r> out <v>"
+//   hold <ms> <event>   pushes TestCmd::Hold, which keeps the server's thread
+//                       until the event is set: "push <r> released <v>"
 #include <ovelcmdclient/OvelSettingsCmdClient.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <string>
 
-int wmain() {
-    OVELCMD_Init();
+namespace {
+
+void Shielded() {
     const OVELCMD_HANDLE first = OVELCMD_GetCommand(L"TestCmd::Shielded");
     const int push = OVELCMD_PushCommand(first, 1);
     const int ran = OVELCMD_GetResultValue(first, 0);
@@ -14,6 +21,34 @@ int wmain() {
     const int push_after = OVELCMD_PushCommand(second, 1);
     OVELCMD_EnableShield(L"TestCmd::Shielded", 1);
     std::printf("got %d push %d ran %d unshielded push %d\n", first != 0, push, ran, push_after);
+}
+
+void Echo() {
+    const OVELCMD_HANDLE echo = OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_SetParamValue(echo, 0, 41);
+    const int push = OVELCMD_PushCommand(echo, 1);
+    std::printf("got %d push %d out %d\n", echo != 0, push, OVELCMD_GetResultValue(echo, 0));
+}
+
+void Hold(int ms, const wchar_t* event) {
+    const OVELCMD_HANDLE hold = OVELCMD_GetCommand(L"TestCmd::Hold");
+    OVELCMD_SetParamValue(hold, 0, ms);
+    OVELCMD_SetParamString(hold, 1, event);
+    const int push = OVELCMD_PushCommand(hold, 1);
+    std::printf("push %d released %d\n", push, OVELCMD_GetResultValue(hold, 0));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    OVELCMD_Init();
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (mode == L"echo")
+        Echo();
+    else if (mode == L"hold" && argc > 3)
+        Hold(_wtoi(argv[2]), argv[3]);
+    else
+        Shielded();
     std::fflush(stdout);
     OVELCMD_Release();
     return 0;

@@ -3,6 +3,7 @@
 #include <cmdtransport/transport.h>
 
 #include <ovel/text.h>
+#include <testsupport/access.h>
 #include <ovel/unique_handle.h>
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@ std::wstring TestName(const wchar_t* what) {
     return L"OvelServerMutexTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" + what;
 }
 
-struct WellKnown {
-    explicit WellKnown(WELL_KNOWN_SID_TYPE type) {
-        DWORD size = sizeof bytes;
-        ::CreateWellKnownSid(type, nullptr, bytes, &size);
-    }
-    PSID get() { return bytes; }
-    BYTE bytes[SECURITY_MAX_SID_SIZE];
-};
+using WellKnown = testsupport::WellKnownSid;
 
 // What the object's access list grants to `token` (MAXIMUM_ALLOWED) when
 // the object is owned by the local system, as the server's is: the owner's
@@ -38,24 +32,11 @@ DWORD GrantedTo(HANDLE object, HANDLE token) {
     EXPECT_EQ(::GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
                                 &original),
               static_cast<DWORD>(ERROR_SUCCESS));
-    WellKnown system(WinLocalSystemSid);
-    SECURITY_DESCRIPTOR descriptor;
-    ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-    ::SetSecurityDescriptorOwner(&descriptor, system.get(), FALSE);
-    ::SetSecurityDescriptorGroup(&descriptor, system.get(), FALSE);
-    ::SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);
-    ovel::UniqueHandle impersonation;
-    EXPECT_TRUE(::DuplicateToken(token, SecurityImpersonation, impersonation.put()));
-    GENERIC_MAPPING mapping = {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE,
-                               STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, MUTEX_ALL_ACCESS};
-    PRIVILEGE_SET privileges = {};
-    DWORD privileges_size = sizeof privileges;
-    DWORD granted = 0;
-    BOOL allowed = FALSE;
-    EXPECT_TRUE(::AccessCheck(&descriptor, impersonation.get(), MAXIMUM_ALLOWED, &mapping, &privileges,
-                              &privileges_size, &granted, &allowed));
+    const GENERIC_MAPPING mapping = {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE,
+                                     STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, MUTEX_ALL_ACCESS};
+    const DWORD granted = testsupport::GrantedBy(dacl, token, mapping);
     ::LocalFree(original);
-    return allowed ? granted : 0;
+    return granted;
 }
 
 bool IsMember(HANDLE token, WELL_KNOWN_SID_TYPE type) {

@@ -549,6 +549,137 @@ TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
     EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
 }
 
+// The main program's hidden dialog as the engine's settings command finds
+// it: it answers the command's synchronous send only after a second client's
+// request has come and gone, and pushes a command of its own meanwhile.
+struct AwaitedDialog {
+    static AwaitedDialog*& Current() {
+        static AwaitedDialog* current = nullptr;
+        return current;
+    }
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+        if (message == 0x52C && Current()) {
+            Current()->OnShow();
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, message, wp, lp);
+    }
+    explicit AwaitedDialog(const testsupport::ProcessOptions& options) : options_(options) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OvelAwaitedDialog";
+        ::RegisterClassW(&wc);
+        window_ = ::CreateWindowExW(0, wc.lpszClassName, L"OvelSettingsMainDlg", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                    nullptr, wc.hInstance, nullptr);
+        Current() = this;
+    }
+    ~AwaitedDialog() {
+        Current() = nullptr;
+        if (window_) ::DestroyWindow(window_);
+    }
+    void OnShow() {
+        ++shown;
+        // This program's own request, from inside the handler.
+        const OVELCMD_HANDLE echo = OVELCMD_GetCommand(L"TestCmd::Echo");
+        OVELCMD_SetParamValue(echo, 0, 6);
+        own_push = OVELCMD_PushCommand(echo, 1);
+        own_result = OVELCMD_GetResultValue(echo, 0);
+        // Another client's request, which arrives while the command waits.
+        other = testsupport::RunProgram(testsupport::SuiteDir() + L"transport_client_probe.exe", {L"echo"}, 60000,
+                                        options_)
+                    .output;
+    }
+
+    testsupport::ProcessOptions options_;
+    HWND window_ = nullptr;
+    int shown = 0;
+    int own_push = -100, own_result = -100;
+    std::string other;
+};
+
+TEST_F(ServerSession, ARequestArrivingWhileACommandWaitsOnAWindowIsServedOnlyForThatWindowsProgram) {
+    AwaitedDialog dialog(desktop_.Options());
+    ASSERT_NE(dialog.window_, nullptr);
+    const OVELCMD_HANDLE show = OVELCMD_GetCommand(L"CmdSettingsHub::ShowDialog");
+    ASSERT_NE(show, 0u);
+    OVELCMD_SetParamValue(show, 0, 1);
+    EXPECT_EQ(OVELCMD_PushCommand(show, 1), 0);
+    ASSERT_EQ(dialog.shown, 1);
+    EXPECT_EQ(dialog.own_push, 0) << "the awaited program's push was not served";
+    EXPECT_EQ(dialog.own_result, 7);
+    std::string other = dialog.other;
+    other.erase(std::remove(other.begin(), other.end(), '\r'), other.end());
+    EXPECT_EQ(other.rfind("got 0 ", 0), 0u) << "the second client was served in the middle of the command: " << other;
+    EXPECT_TRUE(Contains(ServerLog(), "Request refused: it arrived while a command runs"));
+    // The command's own notices still reach this client, in order.
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(show)));
+    const std::vector<std::string> events = Callbacks().Events();
+    const auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    EXPECT_LT(at("enter " + Number(show)), at("exit " + Number(show)));
+    // Once the command has ended, that client is served again.
+    testsupport::RunResult again =
+        testsupport::RunProgram(testsupport::SuiteDir() + L"transport_client_probe.exe", {L"echo"}, 60000,
+                                desktop_.Options());
+    again.output.erase(std::remove(again.output.begin(), again.output.end(), '\r'), again.output.end());
+    EXPECT_EQ(again.output, "got 1 push 0 out 42\n");
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// A command that keeps the server's thread longer than the watchdogs' hung
+// checks (the client's 30 s of silence, the launcher's 5 s probe) is busy,
+// not hung: neither asks for the server to be ended.
+TEST_F(ServerSession, ALongCommandIsNotTakenForAHungServer) {
+    FakeLauncher launcher([] {});
+    ASSERT_TRUE(launcher.Ready());
+    HWND window = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str());
+    ASSERT_NE(window, nullptr);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    const std::wstring release_name = L"OvelTestHoldRelease_" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, release_name.c_str()));
+    ASSERT_TRUE(release);
+    testsupport::ProcessOptions options;
+    options.capture_output = true;
+    testsupport::Process holder;
+    ASSERT_TRUE(holder.Start(testsupport::SuiteDir() + L"transport_client_probe.exe",
+                             {L"hold", L"150000", release_name}, desktop_.Options(options)));
+    // The server's thread is in the command once it takes no message.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            DWORD_PTR answer = 0;
+            return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &answer) == 0;
+        },
+        30000));
+
+    // Four ticks of the client's watchdog: more than its 30 s of silence.
+    const std::string busy = "The server is busy in a command";
+    PumpUntil([&] { return Occurrences(ClientLog(), busy) >= 4 || launcher.Requests() > 0; }, 90000);
+    EXPECT_EQ(launcher.Requests(), 0) << "the client asked for a new server";
+    EXPECT_GE(Occurrences(ClientLog(), busy), 4) << ClientLog();
+    // The launcher's probe, as the service runs it in the session.
+    const testsupport::RunResult probe = testsupport::RunProgram(
+        testsupport::SuiteDir() + L"OvelLauncher.exe", {L"-p", std::to_wstring(pid)}, 60000, desktop_.Options());
+    EXPECT_TRUE(probe.finished);
+    EXPECT_EQ(probe.exit_code, 3u) << "the probe did not find the server busy (1: hung)";
+
+    ASSERT_TRUE(::SetEvent(release.get()));
+    ASSERT_TRUE(holder.Wait(60000));
+    std::string out = holder.Output();
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    EXPECT_EQ(out, "push 0 released 1\n");
+    EXPECT_TRUE(PumpUntil([&] {
+        DWORD_PTR answer = 0;
+        return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) != 0;
+    }));
+    EXPECT_EQ(::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()), window) << "not the same server";
+}
+
 // A program that uses only the public API, in a folder with the API and the
 // command client, runs a command in the server and hears its events.
 TEST_F(ServerSession, AProgramUsingOnlyThePublicApiRunsACommandInTheServer) {

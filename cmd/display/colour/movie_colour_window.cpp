@@ -27,11 +27,13 @@ constexpr int kOsVista = 7;
 constexpr int kSessionBase = 20;
 // {02731015-4510-4526-99E6-E5A17EBD1AEA}
 constexpr GUID kMonitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
-constexpr UINT kFilteredMessages[] = {kWmPlayerWindowCreated, kWmMovieColorEnable, kWmPlayerWindowDestroyed,
-                                      WM_POWERBROADCAST,      WM_WTSSESSION_CHANGE, WM_INPUT,
-                                      0x46E};
+// The messages the window takes from processes below its own level: the
+// player notices of the hook library, which runs in the user's programs, and
+// the on/off notice of the hardware feature library. What the system sends
+// (power and session changes, raw input) needs no admission.
+constexpr UINT kAdmittedMessages[] = {kWmPlayerWindowCreated, kWmMovieColorEnable, kWmPlayerWindowDestroyed};
 
-using ChangeWindowMessageFilterFn = BOOL(WINAPI*)(UINT message, DWORD flag);
+using ChangeWindowMessageFilterExFn = BOOL(WINAPI*)(HWND window, UINT message, DWORD action, void* status);
 using InitLibraryFn = int(__cdecl*)();
 
 MovieColorEnhancerWnd* g_window = nullptr;
@@ -44,9 +46,9 @@ struct PowerNotifyRegistration {
     }
 } g_powerNotify;
 
-ChangeWindowMessageFilterFn MessageFilter() {
-    static const auto filter = reinterpret_cast<ChangeWindowMessageFilterFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilter")));
+ChangeWindowMessageFilterExFn MessageFilter() {
+    static const auto filter = reinterpret_cast<ChangeWindowMessageFilterExFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
     return filter;
 }
 
@@ -188,10 +190,11 @@ LRESULT MovieColorEnhancerWnd::Handle(HWND hwnd, UINT message, WPARAM wParam, LP
         OnDestroy();  // may delete this object
         break;
     case WM_POWERBROADCAST:
+        // The window is registered for the monitor's power setting only, so
+        // every setting change is that one. The setting record is not read:
+        // another process can send this message with any address in lParam.
         if (wParam != PBT_POWERSETTINGCHANGE) return 0;
-        if (const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
-            setting && ::IsEqualGUID(setting->PowerSetting, kMonitorPowerOn))
-            OnMonitorPowerChange();
+        OnMonitorPowerChange();
         return TRUE;
     case kWmMovieColorEnable:
         if (wParam == kMovieColorEnableCode) {
@@ -228,10 +231,10 @@ void MovieColorEnhancerWnd::OnCreate(HWND hwnd) {
     SetValue("COLOR_MODE", 0);
     created_->Attach(this);
     destroyed_->Attach(this);
-    for (UINT filtered : kFilteredMessages) {
-        ChangeWindowMessageFilterFn filter = MessageFilter();
-        if (!filter) break;
-        filter(filtered, MSGFLT_ADD);
+    // For this window only: the command server's other windows keep the
+    // filter closed.
+    if (ChangeWindowMessageFilterExFn filter = MessageFilter()) {
+        for (UINT admitted : kAdmittedMessages) filter(hwnd, admitted, MSGFLT_ALLOW, nullptr);
     }
     HookLibraryState& hook = TheHookLibrary();
     if (hook.library && hook.initHooks) {

@@ -14,8 +14,10 @@
 
 namespace {
 
-// The command thread waits no longer than this for a query's object.
+// The command thread waits no longer than this for a query's object, a
+// class or a method's end (a connection at most WMI's own 2 minutes).
 constexpr LONG kFirstObjectWaitMs = 10000;
+constexpr LONG kCallWaitMs = 10000;
 
 template <typename T>
 void Release(T*& p) {
@@ -45,7 +47,12 @@ public:
         if (FAILED(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                       reinterpret_cast<void**>(&locator_))))
             return;
-        if (FAILED(locator_->ConnectServer(ns, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services_))) return;
+        if (FAILED(locator_->ConnectServer(ns, nullptr, nullptr, nullptr, WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr,
+                                           nullptr, &services_))) {
+            ::OutputDebugStringW(L"WMI: ROOT\\WMI not connected\n");
+            services_ = nullptr;
+            return;
+        }
         if (FAILED(::CoSetProxyBlanket(services_, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                        RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
             Release(services_);
@@ -118,6 +125,27 @@ bool ReadBytes(IWbemClassObject* object, const wchar_t* name, std::vector<unsign
     return ok;
 }
 
+// The end of a call made with WBEM_FLAG_RETURN_IMMEDIATELY, waited for at
+// most kCallWaitMs; false (and a debug line) when it failed or did not end.
+bool CallEnded(IWbemCallResult* call, const wchar_t* what) {
+    if (!call) return false;
+    LONG status = WBEM_E_FAILED;
+    const HRESULT waited = call->GetCallStatus(kCallWaitMs, &status);
+    if (waited == WBEM_S_TIMEDOUT)
+        ::OutputDebugStringW((std::wstring(L"WMI: ") + what + L" did not end in time: not waited for\n").c_str());
+    return waited == WBEM_S_NO_ERROR && SUCCEEDED(status);
+}
+
+// The class object, taken semisynchronously: the wait is bounded.
+IWbemClassObject* ClassObject(IWbemServices* services, BSTR name) {
+    IWbemCallResult* call = nullptr;
+    if (FAILED(services->GetObject(name, WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, nullptr, &call))) return nullptr;
+    IWbemClassObject* object = nullptr;
+    if (!CallEnded(call, name) || FAILED(call->GetResultObject(0, &object))) object = nullptr;
+    Release(call);
+    return object;
+}
+
 bool PutText(IWbemClassObject* object, const wchar_t* name, const wchar_t* text, CIMTYPE type) {
     VARIANT value;
     ::VariantInit(&value);
@@ -167,12 +195,16 @@ bool CallWmiSetBrightness(int percent) {
     ::VariantInit(&path);
     wchar_t brightness[16];
     std::swprintf(brightness, 16, L"%ld", static_cast<long>(percent));
-    if (className && methodName && SUCCEEDED(services->GetObject(className, 0, nullptr, &classObject, nullptr)) &&
+    if (className && methodName && (classObject = ClassObject(services, className)) != nullptr &&
         SUCCEEDED(classObject->GetMethod(methodName, 0, &signature, nullptr)) && signature &&
         SUCCEEDED(signature->SpawnInstance(0, &input)) && PutText(input, L"Timeout", L"0", CIM_UINT32) &&
         PutText(input, L"Brightness", brightness, CIM_UINT8) &&
         SUCCEEDED(methods->Get(L"__PATH", 0, &path, nullptr, nullptr)) && path.vt == VT_BSTR) {
-        ok = SUCCEEDED(services->ExecMethod(path.bstrVal, methodName, 0, nullptr, input, nullptr, nullptr));
+        IWbemCallResult* call = nullptr;
+        ok = SUCCEEDED(services->ExecMethod(path.bstrVal, methodName, WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, input,
+                                            nullptr, &call)) &&
+             CallEnded(call, methodName);
+        Release(call);
     }
     ::VariantClear(&path);
     Release(input);

@@ -10,6 +10,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/awaited_program.h>
+
 #include <windows.h>
 
 namespace {
@@ -47,6 +49,7 @@ void NotifySettingsHub(bool pause) {
     if (!window) return;
     if (pause) ::Sleep(100);
     DWORD_PTR answer = 0;
+    const ovel::AwaitingProgram awaiting(window);
     ::SendMessageTimeoutW(window, kWmBrightnessChanged, 0, 0, SMTO_ABORTIFHUNG, kBrightnessNoticeTimeoutMs, &answer);
 }
 

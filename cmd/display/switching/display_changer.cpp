@@ -488,13 +488,17 @@ int CDisplayChanger::StartDisplaySwitch(const wchar_t* parameter) {
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
-    info.fMask = 0x140;
+    // No error box: the command's thread would wait for an answer.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = program.c_str();
     info.lpParameters = parameter;
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
-    if (!::ShellExecuteExW(&info)) return 0;
+    if (!::ShellExecuteExW(&info)) {
+        Debug(L"[ODM] DisplaySwitch could not be run\n");
+        return 0;
+    }
     if (info.hProcess) ::CloseHandle(info.hProcess);
     return 1;
 }

@@ -175,11 +175,13 @@ int CDisplayProfile::Init(CDisplayChanger& owner, MonitorIdReader reader) {
             return -1;
         }
         BSTR space = ::SysAllocString(L"ROOT\\CIMV2");
-        const HRESULT connected =
-            m_pLocator->ConnectServer(space, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &m_pServices);
+        // At most WMI's own 2 minutes on the command thread.
+        const HRESULT connected = m_pLocator->ConnectServer(space, nullptr, nullptr, nullptr,
+                                                            WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, &m_pServices);
         ::SysFreeString(space);
         if (FAILED(connected)) {
             m_pServices = nullptr;
+            Debug(L"fail: CDisplayProfile::Init() - ConnectServer()");
             return 0;
         }
     }

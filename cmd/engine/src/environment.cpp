@@ -247,7 +247,7 @@ bool QueryBiosModelName(std::string& text) noexcept {
     unsigned char buffer[kTirnBufferSize] = {};
     int result;
     {
-        TirnSemaphoreHold hold(EngineTirnInterface().Semaphore());
+        TirnSemaphoreHold hold(EngineTirnInterface());
         if (!hold.Acquired()) return false;
         result = call(0x04, buffer);
     }

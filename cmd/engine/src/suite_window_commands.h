@@ -5,6 +5,8 @@
 #include <ovelbase/Command.h>
 #include <ovelbase/Timer.h>
 
+#include <ovel/awaited_program.h>
+
 #include <windows.h>
 
 class CmdIsAuditMode : public Command {
@@ -66,10 +68,12 @@ inline constexpr unsigned kCloseQuietMs = 3000;
 
 // A send to another process's window that gives up on a hung or slow one
 // after kWindowSendTimeoutMs; false when unanswered, and then `failure`, when
-// given, goes to the debugger.
+// given, goes to the debugger. While it waits, only the window's own program
+// may have a request served (it may push a command while it handles this).
 inline bool SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                          const wchar_t* failure = nullptr) noexcept {
     DWORD_PTR answer = 0;
+    const ovel::AwaitingProgram awaiting(window);
     if (::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kWindowSendTimeoutMs,
                               &answer))
         return true;

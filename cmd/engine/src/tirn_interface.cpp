@@ -2,6 +2,7 @@
 
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
+#include <ovel/security_ids.h>
 #include <ovel/text.h>
 #include <ovel/tirn/probe.h>
 #include <ovel/unique_handle.h>
@@ -71,29 +72,69 @@ bool WaitForSemaphore(HANDLE semaphore) noexcept {
 void SetTirnSemaphoreWait(DWORD ms) noexcept { g_semaphore_wait_ms = ms ? ms : kTirnSemaphoreWaitMs; }
 
 HANDLE OpenOrCreateTirnSemaphore() noexcept {
+    bool foreign = false;
+    return OpenOrCreateTirnSemaphore(kTirnSemaphoreName, foreign);
+}
+
+namespace {
+
+// Owned by this process's account, the local system or the administrators.
+bool MadeByTrustedAccount(HANDLE semaphore) noexcept {
+    const ovel::SidBytes owner = ovel::ObjectOwner(semaphore);
+    if (owner.empty()) return false;
+    PSID sid = const_cast<BYTE*>(owner.data());
+    if (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) return true;
+    ovel::UniqueHandle token;
+    return ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) && ovel::TokenUserIs(token.get(), owner);
+}
+
+}  // namespace
+
+HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
+    foreign = false;
+    ovel::UniqueHandle token;
+    const ovel::SidBytes self =
+        ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ? ovel::TokenUserSid(token.get())
+                                                                            : ovel::SidBytes();
+    LPWSTR selfText = nullptr;
+    if (self.empty() || !::ConvertSidToStringSidW(const_cast<BYTE*>(self.data()), &selfText)) {
+        Debug(L"Tirn_Sema: this process's account not known\n");
+        return nullptr;
+    }
     // Local system and interactive users may wait for it and release it;
-    // nobody else may open it, and nobody may change its access list.
-    constexpr wchar_t kAccessList[] = L"D:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)";
+    // nobody else may open it, and nobody but its owner may change its access list.
+    wchar_t accessList[256];
+    std::swprintf(accessList, 256, L"O:%lsD:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)", selfText);
+    ::LocalFree(selfText);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAccessList, SDDL_REVISION_1, &descriptor,
-                                                                 nullptr)) {
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, &descriptor, nullptr)) {
         Debug(L"Tirn_Sema: access list not built\n");
         return nullptr;
     }
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
-    // Opens an existing one with the same rights instead.
-    HANDLE semaphore = ::CreateSemaphoreExW(&attributes, 1, 1, kTirnSemaphoreName, 0, kTirnSemaphoreAccess);
-    if (!semaphore) {
+    // Opens an existing one instead; its owner is read to tell who made it.
+    HANDLE semaphore = ::CreateSemaphoreExW(&attributes, 1, 1, name, 0, kTirnSemaphoreAccess | READ_CONTROL);
+    const DWORD error = ::GetLastError();
+    ::LocalFree(descriptor);
+    if (semaphore && error == ERROR_ALREADY_EXISTS && !MadeByTrustedAccount(semaphore)) {
+        ::CloseHandle(semaphore);
+        semaphore = nullptr;
+        foreign = true;
+    } else if (!semaphore && error == ERROR_ACCESS_DENIED) {
+        foreign = true;  // one whose list does not let even its reader read it
+    }
+    if (foreign) {
+        Debug(L"Tirn_Sema exists and was made by another account: not used, no BIOS call made\n");
+    } else if (!semaphore) {
         wchar_t line[64];
-        std::swprintf(line, 64, L"Tirn_Sema not opened err:%lu\n", ::GetLastError());
+        std::swprintf(line, 64, L"Tirn_Sema not opened err:%lu\n", error);
         Debug(line);
     }
-    ::LocalFree(descriptor);
     return semaphore;
 }
 
-TirnSemaphoreHold::TirnSemaphoreHold(HANDLE semaphore) noexcept
-    : semaphore_(semaphore), held_(WaitForSemaphore(semaphore)) {}
+TirnSemaphoreHold::TirnSemaphoreHold(TirnInterface& bios) noexcept
+    : semaphore_(bios.SemaphoreForCall()), refused_(bios.SemaphoreRefused()), held_(WaitForSemaphore(semaphore_)) {}
 
 TirnSemaphoreHold::~TirnSemaphoreHold() {
     if (held_) ::ReleaseSemaphore(semaphore_, 1, nullptr);
@@ -102,7 +143,12 @@ TirnSemaphoreHold::~TirnSemaphoreHold() {
 // ---- TirnInterface ---------------------------------------------------------------
 
 TirnInterface::TirnInterface() noexcept
-    : semaphore_(OpenOrCreateTirnSemaphore()) {}
+    : semaphore_(OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_)) {}
+
+HANDLE TirnInterface::SemaphoreForCall() noexcept {
+    if (!semaphore_ && semaphoreForeign_) semaphore_ = OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_);
+    return semaphore_;
+}
 
 TirnInterface::~TirnInterface() {
     if (module_) ::FreeLibrary(module_);
@@ -151,7 +197,7 @@ int TirnInterface::Load() noexcept {
 
 int TirnInterface::Call(int function, unsigned char* buffer) noexcept {
     if (!IsLoaded() || !buffer) return kTirnNotLoaded;
-    TirnSemaphoreHold hold(semaphore_);
+    TirnSemaphoreHold hold(*this);
     if (!hold.Acquired()) return kTirnNotLoaded;
     return callBiosInterface_(function, buffer);
 }

@@ -14,9 +14,11 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <utility>
@@ -381,6 +383,52 @@ TEST_F(TirnInterfaceTest, CallGivesUpWhenAnotherProcessKeepsTheSemaphore) {
     EXPECT_TRUE(Calls().empty());
     ASSERT_TRUE(traced.finished);
     EXPECT_THAT(traced.strings, ::testing::Contains(std::wstring(L"Tirn_Sema not free after 300 ms: BIOS call not made\n")));
+}
+
+// A semaphore of the name made first by another account is not used: it
+// could hold every call, or let calls of several processes through at once.
+// (Under Wine every process runs as one user: the makers are told apart by
+// the owners their descriptors name.)
+TEST(TirnSemaphoreOwnerTest, OneMadeFirstByAnotherAccountIsNotUsed) {
+    struct Case {
+        const wchar_t* what;
+        const wchar_t* madeWith;  // null: made by the engine's own open, empty: no security given
+        bool used;
+    };
+    const Case cases[] = {
+        {L"this account's", nullptr, true},
+        {L"the local system's", L"O:SYD:(A;;GA;;;WD)", true},
+        {L"the administrators'", L"O:BAD:(A;;GA;;;WD)", true},
+        {L"the users group's", L"O:BUD:(A;;GA;;;WD)", false},
+        {L"another user's", L"O:S-1-5-21-1004336348-1177238915-682003330-1017D:(A;;GA;;;WD)", false},
+        {L"one with no owner", L"", false},
+        {L"one this account may not read", L"O:BUD:P(A;;0x00100002;;;WD)", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.what, c.what + std::wcslen(c.what)));
+        const std::wstring name = L"OvelTirnOwnerTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                                  std::to_wstring(n++);
+        ovel::UniqueHandle first;
+        bool foreign = true;
+        if (!c.madeWith) {
+            first.reset(OpenOrCreateTirnSemaphore(name.c_str(), foreign));
+            ASSERT_FALSE(foreign);
+        } else if (c.madeWith[0] == L'\0') {
+            first.reset(::CreateSemaphoreW(nullptr, 1, 1, name.c_str()));
+        } else {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.madeWith, SDDL_REVISION_1,
+                                                                               &descriptor, nullptr));
+            SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+            first.reset(::CreateSemaphoreW(&attributes, 1, 1, name.c_str()));
+            ::LocalFree(descriptor);
+        }
+        ASSERT_TRUE(first);
+        ovel::UniqueHandle opened(OpenOrCreateTirnSemaphore(name.c_str(), foreign));
+        EXPECT_EQ(static_cast<bool>(opened), c.used);
+        EXPECT_EQ(foreign, !c.used);
+    }
 }
 
 // The semaphore's access list: local system and interactive users may wait

@@ -8,6 +8,7 @@
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
+#include <sddl.h>
 #include <wincrypt.h>
 
 #include <string>
@@ -82,16 +83,41 @@ void PassText(const char* exportName, const std::wstring& text, size_t chars) no
     ::SecureZeroMemory(buffer, sizeof buffer);
 }
 
+// The store of the hotspot's name and key. The key is sealed for the
+// machine, so any account that may read the value may unseal it: only the
+// local system and administrators may open the store. A store made earlier
+// with inherited rights gets this access list at the next write.
+ovel::UniqueRegKey CreateHotspotStore() noexcept {
+    constexpr wchar_t kStoreAccess[] = L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreAccess, SDDL_REVISION_1, &descriptor, nullptr)) {
+        ::OutputDebugStringW(L"[MobileAP] store access list not built: nothing written\n");
+        return {};
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                          &attributes, key.put(), nullptr) != ERROR_SUCCESS) {
+        key.reset();
+    } else if (::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                   descriptor) != ERROR_SUCCESS) {
+        ::OutputDebugStringW(L"[MobileAP] store not protected: nothing written\n");
+        key.reset();
+    }
+    ::LocalFree(descriptor);
+    return key;
+}
+
 bool WriteHotspotSetting(int value) noexcept {
     ovel::UniqueRegKey key = CreateSuiteKey(kSettingsKey);
     if (!key) return false;
     const DWORD v = static_cast<DWORD>(value);
-    ::RegSetValueExW(key.get(), L"wasOff", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-    return true;
+    return ::RegSetValueExW(key.get(), L"wasOff", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) ==
+           ERROR_SUCCESS;
 }
 
 void WriteHotspotSsid(const std::wstring& ssid) noexcept {
-    ovel::UniqueRegKey key = CreateSuiteKey(kMobileApKey);
+    ovel::UniqueRegKey key = CreateHotspotStore();
     if (!key) return;
     ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
                      static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t)));
@@ -99,7 +125,7 @@ void WriteHotspotSsid(const std::wstring& ssid) noexcept {
 
 // Encrypted for the machine over the UTF-16 characters and the terminator.
 void WriteHotspotPassword(const std::wstring& password) noexcept {
-    ovel::UniqueRegKey key = CreateSuiteKey(kMobileApKey);
+    ovel::UniqueRegKey key = CreateHotspotStore();
     if (!key) return;
     DATA_BLOB plain{static_cast<DWORD>((password.size() + 1) * sizeof(wchar_t)),
                     reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.c_str()))};
@@ -216,7 +242,7 @@ CmdMobileAP::SetRegMobileAPSetting::SetRegMobileAPSetting() {
 void CmdMobileAP::SetRegMobileAPSetting::Run() {
     int value = 0;
     GetParam(0, value);
-    WriteHotspotSetting(value);
+    if (!WriteHotspotSetting(value)) ::OutputDebugStringW(L"[MobileAP] wasOff not written\n");
 }
 
 CmdMobileAP::OnEnable::OnEnable() { SetDesc(L"Enable Mobile AP."); }

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace ovelcmd {
@@ -38,6 +40,20 @@ void Wait(DWORD ms) {
 
 // The event window, read by the WLAN service's thread.
 std::atomic<HWND> g_eventWindow{nullptr};
+
+// Events of the WLAN service's thread for the event window's thread. The
+// message that announces them carries no pointer: one sent by another
+// process only makes the window take what this queue holds.
+constexpr std::size_t kQueuedEventLimit = 1000;
+std::mutex g_eventsLock;
+std::deque<WlanNotifyRecord> g_events;
+
+std::deque<WlanNotifyRecord> TakeQueuedEvents() {
+    std::deque<WlanNotifyRecord> taken;
+    std::lock_guard<std::mutex> guard(g_eventsLock);
+    taken.swap(g_events);
+    return taken;
+}
 
 HINSTANCE WindowInstance() {
     HINSTANCE instance = ModuleInstance();
@@ -139,8 +155,8 @@ void WirelessNetworkModule::Release() noexcept {
         DWORD process = 0;
         if (::GetWindowThreadProcessId(eventWindow_, &process) == ::GetCurrentThreadId()) {
             MSG msg;
-            while (::PeekMessageW(&msg, eventWindow_, kWifiEventMessage, kWifiEventMessage, PM_REMOVE))
-                delete reinterpret_cast<WlanNotifyRecord*>(msg.lParam);
+            while (::PeekMessageW(&msg, eventWindow_, kWifiEventMessage, kWifiEventMessage, PM_REMOVE)) {
+            }
             ::DestroyWindow(eventWindow_);
             // The class names this module's window procedure: a later load
             // of the engine at another address registers it anew.
@@ -148,6 +164,7 @@ void WirelessNetworkModule::Release() noexcept {
         }
         eventWindow_ = nullptr;
     }
+    TakeQueuedEvents();
     bios_.reset();
     handlerInstalled_ = false;
     ClearKeptProfileText();
@@ -155,8 +172,7 @@ void WirelessNetworkModule::Release() noexcept {
 
 LRESULT CALLBACK WirelessNetworkModule::EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kWifiEventMessage) return ::DefWindowProcW(window, message, wParam, lParam);
-    std::unique_ptr<WlanNotifyRecord> record(reinterpret_cast<WlanNotifyRecord*>(lParam));
-    if (record) PushSetNotify(*record);
+    for (const WlanNotifyRecord& record : TakeQueuedEvents()) PushSetNotify(record);
     return 0;
 }
 
@@ -183,8 +199,16 @@ void WirelessNetworkModule::PushSetNotify(const WlanNotifyRecord& record) {
 void PushWifiNotifyEvent(const WlanNotifyRecord& record) {
     const HWND window = g_eventWindow.load();
     if (!window) return;
-    auto copy = std::make_unique<WlanNotifyRecord>(record);
-    if (::PostMessageW(window, kWifiEventMessage, 0, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
+    {
+        std::lock_guard<std::mutex> guard(g_eventsLock);
+        if (g_events.size() >= kQueuedEventLimit) {
+            ::OutputDebugStringW(L"[WLAN] events not taken: a Wi-Fi event dropped\n");
+            return;
+        }
+        g_events.push_back(record);
+    }
+    // Not posted: the next event's message takes this one too.
+    ::PostMessageW(window, kWifiEventMessage, 0, 0);
 }
 
 void InitWirelessNetwork() {

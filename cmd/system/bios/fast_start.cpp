@@ -10,6 +10,7 @@
 
 #include <ovel/protected_folder.h>
 #include <ovel/unique_handle.h>
+#include <ovel/window_notice.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -322,8 +323,9 @@ void SetStartMenuPowerButtonAction(int mode) noexcept {
         ::OutputDebugStringW(L"Fast start: the power button action could not be written\n");
         return;
     }
-    DWORD_PTR answer = 0;
-    ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_ABORTIFHUNG, 100, &answer);
+    // 100 ms for each window that is slow to answer, 1 s for all of them.
+    if (!ovel::NotifyTopLevelWindows({WM_SETTINGCHANGE, 0, 0, 100, 1000}))
+        ::OutputDebugStringW(L"Start_PowerButtonAction: not every window was told of the change\n");
 }
 
 void ApplyFastStartModeAtStart() noexcept {

@@ -8,6 +8,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/awaited_program.h>
+
 #include <powrprof.h>
 
 #include <cstddef>
@@ -126,6 +128,7 @@ LRESULT NotifyDisplayManagerSilentMode(int on) noexcept {
     // Waits while the display manager handles it (it pushes a command back
     // into the engine meanwhile), but not on a hung window.
     DWORD_PTR answer = 0;
+    const ovel::AwaitingProgram awaiting(window);
     if (!::SendMessageTimeoutW(window, kWmSilentModeChanged, on ? 1 : 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
                                kDisplayManagerSendTimeoutMs, &answer))
         return 0;

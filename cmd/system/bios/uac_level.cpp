@@ -6,6 +6,9 @@
 
 #include <ovelbase/Property.h>
 
+#include <ovel/unique_handle.h>
+
+#include <atomic>
 #include <cwchar>
 #include <string>
 
@@ -15,16 +18,42 @@ namespace {
 
 const wchar_t kPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
+constexpr const wchar_t* kPolicyValues[] = {L"EnableLUA", L"PromptOnSecureDesktop", L"ConsentPromptBehaviorAdmin"};
+
+std::atomic<UacPolicyWrite> g_write{nullptr};
+
 int ReadPolicy(const wchar_t* name) {
     const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kPolicyKey, name, kUserValueNumber);
     return text.empty() ? 0 : static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
 }
 
-bool WritePolicy(const wchar_t* name, int value) {
-    return WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kPolicyKey, name, kUserValueNumber, std::to_wstring(value), 0);
+// The value as stored, or none when it is missing (ReadPolicy reads that as 0).
+std::optional<int> ReadStoredPolicy(const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, kPolicyKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+bool RegistryWrite(const wchar_t* name, std::optional<int> value) {
+    if (value)
+        return WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kPolicyKey, name, kUserValueNumber, std::to_wstring(*value),
+                                      0);
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPolicyKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) return false;
+    const LONG status = ::RegDeleteValueW(key.get(), name);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool WritePolicy(const wchar_t* name, std::optional<int> value) {
+    const UacPolicyWrite write = g_write.load();
+    return write ? write(name, value) : RegistryWrite(name, value);
 }
 
 }  // namespace
+
+void SetUacPolicyWrite(UacPolicyWrite write) noexcept { g_write = write; }
 
 int UacLevelOf(const UacValues& v) {
     if (v.enableLua == 0) return 4;
@@ -66,9 +95,20 @@ bool SetUacLevel(int level, int privilege) {
     GetOsVersionCode(code);
     const std::optional<UacValues> values = UacValuesOf(level, code);
     if (!values) return false;
-    return WritePolicy(L"EnableLUA", values->enableLua) &&
-           WritePolicy(L"PromptOnSecureDesktop", values->promptOnSecureDesktop) &&
-           WritePolicy(L"ConsentPromptBehaviorAdmin", values->consentPromptBehaviorAdmin);
+    const int wanted[] = {values->enableLua, values->promptOnSecureDesktop, values->consentPromptBehaviorAdmin};
+    std::optional<int> before[3];
+    for (int i = 0; i < 3; ++i) before[i] = ReadStoredPolicy(kPolicyValues[i]);
+    for (int i = 0; i < 3; ++i) {
+        if (WritePolicy(kPolicyValues[i], wanted[i])) continue;
+        ::OutputDebugStringW((std::wstring(L"UAC level not written: ") + kPolicyValues[i] +
+                              L" could not be written; the values before it are put back\n")
+                                 .c_str());
+        for (int j = i - 1; j >= 0; --j)
+            if (!WritePolicy(kPolicyValues[j], before[j]))
+                ::OutputDebugStringW((std::wstring(L"UAC level: ") + kPolicyValues[j] + L" not put back\n").c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ovelcmd

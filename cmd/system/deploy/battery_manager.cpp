@@ -111,12 +111,16 @@ bool RunSetupProbe(const std::wstring& hostFolder, DWORD& exitCode) {
     const std::wstring program = hostFolder + L"SetupProbe.exe";
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    // No error box: the command's thread would wait for an answer.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = program.c_str();
     info.lpDirectory = hostFolder.c_str();
     info.nShow = SW_HIDE;
-    if (!::ShellExecuteExW(&info) || !info.hProcess) return false;
+    if (!::ShellExecuteExW(&info) || !info.hProcess) {
+        Debug(L"SetupProbe.exe not started");
+        return false;
+    }
     ovel::UniqueHandle process(info.hProcess);
     if (::WaitForSingleObject(process.get(), ProgramWaitLimit()) != WAIT_OBJECT_0) {
         Debug(L"SetupProbe.exe still running: no longer waited for");

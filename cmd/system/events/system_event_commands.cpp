@@ -214,12 +214,17 @@ void CmdSystemEventHander::SystemReboot::Run() {
     const std::wstring program = SystemToolPath(L"shutdown.exe");
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    // No error box: the command's thread would wait for an answer.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = program.c_str();
     info.lpParameters = L"-r -t 00";
     info.nShow = SW_HIDE;
-    if (::ShellExecuteExW(&info) && info.hProcess) ::CloseHandle(info.hProcess);
+    if (!::ShellExecuteExW(&info)) {
+        ::OutputDebugStringW((L"Restart not started: " + program + L" could not be run\n").c_str());
+        return;
+    }
+    if (info.hProcess) ::CloseHandle(info.hProcess);
 }
 
 // ---- Resume -------------------------------------------------------------------------------

@@ -219,19 +219,22 @@ int RestoreStandardBootAnimation() noexcept {
     const std::wstring program = std::wstring(folder) + L"bcdedit.exe";
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    // No error box: nobody may be there to answer it, and the command's
+    // thread would wait for an answer.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
     info.lpFile = program.c_str();
     info.lpParameters = L"/set bootux standard";
     info.lpDirectory = folder;
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info)) {
-        ::OutputDebugStringW(L"Cannot run bcdedit to set the standard Windows boot animation");
+        ::OutputDebugStringW(L"Cannot run bcdedit to set the standard Windows boot animation\n");
         restore();
         return 0;
     }
     if (info.hProcess) {
-        ::WaitForSingleObject(info.hProcess, 3000);
+        if (::WaitForSingleObject(info.hProcess, 3000) != WAIT_OBJECT_0)
+            ::OutputDebugStringW(L"bcdedit still running after 3000 ms: no longer waited for\n");
         ::CloseHandle(info.hProcess);
     }
     restore();

@@ -7,14 +7,20 @@
 #include <scheme_store.h>
 #include <simnb/state.h>
 #include <testsupport/registry.h>
+#include <testsupport/ui.h>
+#include <testsupport/window.h>
+
+#include <ovel/unique_handle.h>
 
 #include <gmock/gmock.h>
 
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace bios1test;
@@ -110,6 +116,91 @@ TEST_F(FastStartTest, NotebookOnSetsSleepOnBothPowerSourcesAndTellsWindows) {
     EXPECT_EQ(SchemeCalls().back(), L"PowerSetActiveScheme " + active);
     EXPECT_FALSE(FileExists(ovelcmd::PreviousSchemeFilePath().c_str()));
     EXPECT_THAT(ToolCalls(), IsEmpty());
+}
+
+// A top-level window on a thread of its own, as other programs' windows are,
+// that answers WM_SETTINGCHANGE by sending a message back to `back` (on the
+// thread that tells the windows) before it returns.
+class AnsweringBackWindow {
+public:
+    static constexpr UINT kBack = WM_APP + 0x61;
+
+    explicit AnsweringBackWindow(HWND back) : back_(back) {
+        ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this] {
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = &Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"Bios1AnsweringBackWindow";
+            ::RegisterClassW(&wc);
+            hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"Bios1 answering back", WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, wc.hInstance, nullptr);
+            ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            ::SetEvent(ready_.get());
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+            ::DestroyWindow(hwnd_);
+        });
+        ::WaitForSingleObject(ready_.get(), 10000);
+    }
+    ~AnsweringBackWindow() {
+        ::PostThreadMessageW(::GetWindowThreadProcessId(hwnd_, nullptr), WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    std::atomic<int> changes{0};
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<AnsweringBackWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == WM_SETTINGCHANGE && wParam == 0 && lParam == 0) {
+            ++self->changes;
+            DWORD_PTR answer = 0;
+            ::SendMessageTimeoutW(self->back_, kBack, 0, 0, SMTO_NORMAL, 10000, &answer);
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    HWND back_;
+    ovel::UniqueHandle ready_;
+    HWND hwnd_ = nullptr;
+    std::thread thread_;
+};
+
+std::atomic<bool> g_telling{false};
+std::atomic<int> g_backWhileTelling{0}, g_back{0};
+LRESULT CALLBACK BackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == AnsweringBackWindow::kBack) {
+        ++g_back;
+        if (g_telling) ++g_backWhileTelling;
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// While the windows are told of the change, the telling thread (the command
+// server's) takes no message another thread sends it: a request would be
+// served in the middle of the command.
+TEST_F(FastStartTest, TellingTheWindowsOfTheStartButtonChangeTakesNoOtherSentMessage) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &BackProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Bios1BackWindow";
+    ::RegisterClassW(&wc);
+    HWND back = ::CreateWindowExW(0, wc.lpszClassName, L"Bios1 back", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_NE(back, nullptr);
+    {
+        AnsweringBackWindow other(back);
+        g_telling = true;
+        ovelcmd::SetStartMenuPowerButtonAction(1);
+        g_telling = false;
+        EXPECT_EQ(StartPowerButtonAction(), L"16");
+        // The other window's message is taken now that the telling is over.
+        EXPECT_TRUE(testsupport::PumpUntil([] { return g_back.load() > 0; }, 10000));
+        EXPECT_EQ(other.changes.load(), 1);
+        EXPECT_EQ(g_backWhileTelling.load(), 0) << "a sent message was taken while the windows were told";
+    }
+    ::DestroyWindow(back);
 }
 
 TEST_F(FastStartTest, NotebookOffRestoresShutDownAndKeepsTheButtonsAtSleep) {

@@ -13,6 +13,10 @@
 
 #include <powrprof.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using namespace bmtest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -41,6 +45,32 @@ protected:
         return {OVELCMD_GetResultValue(command, 0), OVELCMD_GetResultValue(command, 1)};
     }
 };
+
+// A dialog box of this process's, found while `call` runs on a thread of its
+// own; it is closed, so that the call ends. Its title, or empty when none came.
+std::wstring DialogShownDuring(const std::function<void()>& call) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        call();
+        done = true;
+    });
+    std::wstring title;
+    while (!done) {
+        for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w;
+             w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(w, &pid);
+            if (pid != ::GetCurrentProcessId()) continue;
+            wchar_t text[128] = {};
+            ::GetWindowTextW(w, text, 128);
+            title = text[0] ? text : L"(untitled)";
+            ::PostMessageW(w, WM_CLOSE, 0, 0);
+        }
+        ::Sleep(20);
+    }
+    worker.join();
+    return title;
+}
 
 }  // namespace
 
@@ -168,4 +198,18 @@ TEST_F(PowerSchemeControl, SuiteSettingsDwords) {
 TEST_F(PowerSchemeControl, StandardBootAnimationIsSetWithTheSystemsBcdedit) {
     EXPECT_EQ(ovelcmd::RestoreStandardBootAnimation(), 1);
     EXPECT_THAT(ToolRuns(L"bcdedit.exe"), ElementsAre(L"/set bootux standard"));
+}
+
+// Without the tool the start fails with its failure value and no error box:
+// the command's thread would wait for someone to answer it.
+TEST_F(PowerSchemeControl, AMissingBcdeditFailsWithoutAnErrorBox) {
+    wchar_t windir[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"windir", windir, MAX_PATH);
+    ::SetEnvironmentVariableW(L"windir", L"C:\\no such windows");
+    int result = -1;
+    const std::wstring dialog = DialogShownDuring([&] { result = ovelcmd::RestoreStandardBootAnimation(); });
+    ::SetEnvironmentVariableW(L"windir", windir);
+    EXPECT_EQ(dialog, L"") << "an error box was shown";
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(ToolRuns(L"bcdedit.exe"), IsEmpty());
 }

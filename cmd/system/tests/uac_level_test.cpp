@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <optional>
 
 using namespace bios1test;
@@ -112,6 +113,49 @@ TEST_F(UacLevelTest, WritesOnlyLevelsOneToFourForAnAdministrator) {
     EXPECT_TRUE(ovelcmd::SetUacLevel(3, 2));
     EXPECT_EQ(ReadAll(), (UacValues{1, 0, 5}));
     EXPECT_EQ(ovelcmd::GetUacLevel(), 3);
+}
+
+// A write that fails part-way (the key's access changed, the registry full)
+// leaves the key as it was, a missing value missing again.
+const wchar_t* g_failingValue = nullptr;
+bool WriteFailingAt(const wchar_t* name, std::optional<int> value) {
+    if (g_failingValue && std::wcscmp(name, g_failingValue) == 0) return false;
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPolicyKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const DWORD number = value ? static_cast<DWORD>(*value) : 0;
+    const LONG status = value ? ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                                                 sizeof number)
+                              : ::RegDeleteValueW(key, name);
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+TEST_F(UacLevelTest, AWriteThatFailsPartWayPutsBackWhatWasWritten) {
+    struct Case {
+        const wchar_t* failing;
+        std::optional<DWORD> lua, secure, consent;
+    };
+    const Case cases[] = {
+        {L"PromptOnSecureDesktop", 1, 1, 2},
+        {L"ConsentPromptBehaviorAdmin", 1, 1, 2},
+        {L"ConsentPromptBehaviorAdmin", std::nullopt, 1, std::nullopt},
+    };
+    ovelcmd::SetUacPolicyWrite(&WriteFailingAt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+        WriteAll(c.lua, c.secure, c.consent);
+        g_failingValue = c.failing;
+        EXPECT_FALSE(ovelcmd::SetUacLevel(4, 2));
+        EXPECT_EQ(ReadPolicy(kNames[0]), c.lua);
+        EXPECT_EQ(ReadPolicy(kNames[1]), c.secure);
+        EXPECT_EQ(ReadPolicy(kNames[2]), c.consent);
+    }
+    g_failingValue = nullptr;
+    EXPECT_TRUE(ovelcmd::SetUacLevel(3, 2));
+    EXPECT_EQ(ReadAll(), (UacValues{1, 0, 5}));
+    ovelcmd::SetUacPolicyWrite(nullptr);
 }
 
 // Through the commands, for the logged-on user's privilege (the local

@@ -159,6 +159,29 @@ struct TestCmd {
         void Run() override { SetResult(0, 1); }
     };
 
+    // Keeps the server's thread as a long command does: until the event of
+    // that name is set, at most Milliseconds. Result 1 when the event ended it.
+    class Hold : public Command {
+    public:
+        Hold() {
+            SetDesc(L"Keeps the thread");
+            AddParam(L"Milliseconds", OVELCMD_TYPE_VALUE, L"at most");
+            AddParam(L"Event", OVELCMD_TYPE_STRING, L"the name of the event that ends it");
+            AddResult(L"Released", OVELCMD_TYPE_VALUE, L"1: by the event");
+        }
+        Command* GetInstance() override { return new Hold; }
+        void Run() override {
+            std::wstring name;
+            GetParam(1, name);
+            HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+            const DWORD limit = static_cast<DWORD>(IntParam(*this, 0));
+            const bool released = event && ::WaitForSingleObject(event, limit) == WAIT_OBJECT_0;
+            if (event) ::CloseHandle(event);
+            else ::Sleep(limit);
+            SetResult(0, released ? 1 : 0);
+        }
+    };
+
     // Moves the engine's clock on, so the 45 s sweep can be reached at once.
     class AdvanceClock : public Command {
     public:
@@ -182,6 +205,9 @@ void RegisterTestCommands() {
           static_cast<Command*>(new TestCmd::Report), static_cast<Command*>(new TestCmd::Big),
           static_cast<Command*>(new TestCmd::Shielded), static_cast<Command*>(new TestCmd::AdvanceClock)})
         ovelcmd::AddCommandToCategory(*debug, prototype);
+    // Beside them, so that the walk of the Debug category stays as it was.
+    if (ovelcmd::CategoryRecord* ui = ovelcmd::FindCategoryById(L"UI"))
+        ovelcmd::AddCommandToCategory(*ui, new TestCmd::Hold);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
 #include <ovel/text.h>
 
@@ -115,13 +116,29 @@ bool Answers(HWND server) {
     return ::SendMessageTimeoutW(server, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHungProbeMs, &result) != 0;
 }
 
+// A server that does not answer because its thread is in a command (its
+// busy mark says so, for less than the longest a command takes) is waited
+// for however long the command runs.
+bool BusyInACommand() {
+    ClientState& state = State();
+    const cmdtransport::Sid server = state.server.ServerSid();
+    const ovel::BusyReading reading =
+        ovel::ReadBusyMark(state.server.VerifiedPid(), server.empty() ? ovel::SidBytes() : ovel::CopySid(server.get()));
+    if (!ovel::BusyNotHung(reading)) return false;
+    char line[96];
+    std::snprintf(line, sizeof line, "The server is busy in a command (%lu s): waiting",
+                  static_cast<unsigned long>(reading.busy_ms / 1000));
+    cmdtransport::WriteCommandLogAnsi(line);
+    return true;
+}
+
 void OnWatchTimer() {
     ClientState& state = State();
     static DWORD silentSince = 0;
     static bool silent = false;
     HWND server = state.server.Find();
     if (server) {
-        if (Answers(server)) {
+        if (Answers(server) || BusyInACommand()) {
             silent = false;
             return;
         }

@@ -191,9 +191,19 @@ SharedObjectSecurity::SharedObjectSecurity(const Sid& peer) : self_(CurrentUserS
         !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, self_.get()))
         return;
     if (two && !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, peer_.get())) return;
+    const Sid medium = WellKnown(WinMediumLabelSid);
+    if (medium.empty()) return;
+    const DWORD label_size = sizeof(ACL) + sizeof(SYSTEM_MANDATORY_LABEL_ACE) + ::GetLengthSid(medium.get());
+    label_.resize(label_size);
+    ACL* label = reinterpret_cast<ACL*>(label_.data());
+    if (!::InitializeAcl(label, label_size, ACL_REVISION) ||
+        !::AddMandatoryAce(label, ACL_REVISION, 0,
+                           SYSTEM_MANDATORY_LABEL_NO_WRITE_UP | SYSTEM_MANDATORY_LABEL_NO_READ_UP, medium.get()))
+        return;
     if (!::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
         !::SetSecurityDescriptorOwner(&descriptor_, self_.get(), FALSE) ||
-        !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE))
+        !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        !::SetSecurityDescriptorSacl(&descriptor_, TRUE, label, FALSE))
         return;
     attributes_.nLength = sizeof attributes_;
     attributes_.lpSecurityDescriptor = &descriptor_;

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace cmdserver {
@@ -50,6 +52,7 @@ struct ServedRequest {
 };
 std::atomic<DWORD> g_serving_thread{0};  // 0: no request is being served
 ServedRequest g_request;
+std::vector<ServedRequest> g_outer_requests;  // of scopes opened inside others
 
 bool InRequest() { return g_serving_thread.load() == ::GetCurrentThreadId(); }
 
@@ -172,7 +175,18 @@ void Forward(unsigned handle, Kind kind) {
 
 }  // namespace
 
+// A scope opened inside another (the server refuses such a request, but a
+// scope never takes the outer one's state) keeps the outer request aside and
+// gives it back when it closes.
 RequestScope::RequestScope(HWND sender) noexcept {
+    if (g_serving_thread.load() != 0) {
+        try {
+            g_outer_requests.push_back(std::move(g_request));
+        } catch (const std::bad_alloc&) {
+            cmdtransport::WriteCommandLogAnsi("An outer request's notices could not be kept aside");
+        }
+        g_request = ServedRequest{};
+    }
     g_request.sender = sender;
     g_request.client = nullptr;
     g_request.found = false;
@@ -181,9 +195,14 @@ RequestScope::RequestScope(HWND sender) noexcept {
     g_serving_thread = ::GetCurrentThreadId();
 }
 RequestScope::~RequestScope() {
-    g_serving_thread = 0;
     for (const Notice& n : g_request.held) ::PostMessageW(n.client, n.message, n.wp, n.lp);
     g_request.held.clear();
+    if (g_outer_requests.empty()) {
+        g_serving_thread = 0;
+        return;
+    }
+    g_request = std::move(g_outer_requests.back());
+    g_outer_requests.pop_back();
 }
 
 void OnCommandEnter(unsigned handle) noexcept {

@@ -108,6 +108,7 @@ void RunWindow(HINSTANCE instance, const std::wstring& title) {
             continue;
         }
         failures = 0;
+        const cmdserver::BusyScope busy;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -136,6 +137,7 @@ void Serve(HINSTANCE instance) {
     cmdtransport::WriteCommandLogAnsi(kRule);
 
     cmdserver::SetServedSession(cmdserver::ServedSession{session, cmdtransport::SessionUserSid(session)});
+    cmdserver::CreateBusyMark(cmdserver::Served().user);
     if (OVELCMD_Init() == 0) {
         Print("OvelSettingsCmd Init Error...\n");
         return;

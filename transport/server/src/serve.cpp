@@ -7,6 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/awaited_program.h>
 #include <ovel/unique_handle.h>
 
 #include <cstring>
@@ -61,6 +62,13 @@ bool Qualifies(const cmdtransport::ProcessIdentity& identity) {
     if (identity.session != g_served.session) return false;
     if (identity.user != g_served.user && identity.user != cmdtransport::LocalSystemSid()) return false;
     return identity.integrity >= SECURITY_MANDATORY_MEDIUM_RID;
+}
+
+bool FromAwaitedProgram(HWND sender) {
+    const DWORD awaited = ovel::AwaitedProgram(::GetCurrentThreadId());
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(sender, &pid);
+    return awaited != 0 && pid == awaited;
 }
 
 void Refuse(const char* why) {
@@ -134,6 +142,16 @@ std::size_t KnownPeerCount() {
 
 void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     OVEL_TIMED_SECTION(total, 0, "server: whole request");
+    // Only a wait that takes sent messages brings a request here in the
+    // middle of other work: the engine's sends to the suite's windows. The
+    // program of the awaited window may push a command back while it handles
+    // the message; another client's request is refused, as it would run in
+    // the middle of the command and take its notices.
+    if (InWork() && !FromAwaitedProgram(sender)) {
+        Refuse("it arrived while a command runs");
+        return;
+    }
+    const BusyScope busy;
     Peer peer;
     OVEL_TIMED_SECTION(check, 1, "server: sender check");
     const bool checked = CheckClientWindow(sender, peer);
@@ -205,7 +223,7 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     const RequestScope scope(sender);
     {
         OVEL_TIMED_SECTION(engine, 7, "server: engine call");
-        CallEngine(record, peer.admin);
+        CallEngine(record, peer);
     }
 
     OVEL_TIMED_SECTION(write, 8, "server: write reply");

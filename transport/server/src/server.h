@@ -1,6 +1,7 @@
 // The command server's parts: start-up and window (main.cpp), serving
 // requests (serve.cpp), the remote call table (remote_calls.cpp), event
-// forwarding (events.cpp) and its standard output (console.cpp).
+// forwarding (events.cpp), the busy mark (busy.cpp) and its standard output
+// (console.cpp).
 #pragma once
 
 #include <cmdtransport/security.h>
@@ -39,9 +40,13 @@ std::size_t KnownPeerCount();
 // Serves one WM_COPYDATA request from `sender`.
 void ServeRequest(HWND sender, const COPYDATASTRUCT* data);
 
-// Makes the call named by the request's Name and appends its results. False
-// when the table holds no such name (the record is echoed unchanged).
-// `admin` false turns the push flag to 0, so a shielded command is held.
+// Makes the call named by the request's Name for `peer` and appends its
+// results. False when the table holds no such name (the record is echoed
+// unchanged). A peer that is no administrator pushes with flag 0, so a
+// shielded command is held, and may not push the commands that need an
+// administrator (result -1).
+bool CallEngine(XmlCmdMessage& request, const Peer& peer);
+// The same for a peer of no known account.
 bool CallEngine(XmlCmdMessage& request, bool admin);
 
 // While one request is served: its sender, checked for this request, and the
@@ -56,6 +61,21 @@ public:
     RequestScope(const RequestScope&) = delete;
     RequestScope& operator=(const RequestScope&) = delete;
 };
+
+// The busy mark of ovel/busy_mark.h, made once at start-up; `reader` (the
+// served user) may read it. False when it could not be made (logged).
+bool CreateBusyMark(const cmdtransport::Sid& reader);
+// Marks the window thread busy while the outermost scope lives.
+class BusyScope {
+public:
+    BusyScope() noexcept;
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+// True while a BusyScope lives: the window thread is in the middle of a
+// request or of a message of the engine's windows and timers.
+bool InWork() noexcept;
 
 // The monitor attached to the engine.
 void OnCommandEnter(unsigned handle) noexcept;

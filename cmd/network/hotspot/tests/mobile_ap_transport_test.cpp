@@ -4,7 +4,9 @@
 // machine and one server per case.
 #include <cmdtest/real_engine.h>
 
+#include <ovel/unique_handle.h>
 #include <simnb/state.h>
+#include <testsupport/access.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -12,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <sddl.h>
 #include <wincrypt.h>
 
 #include <algorithm>
@@ -218,6 +221,38 @@ TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {
     EXPECT_EQ(Status(session), "1");
     EXPECT_THAT(hub.EventsOnce([](const std::vector<WPARAM>& e) { return std::count(e.begin(), e.end(), 1u) > 0; }),
                 Contains(1u));
+}
+
+// The key is sealed for the machine: whoever may read the store may unseal
+// it. The store, even one made before with the rights a key under
+// HKLM\Software inherits on Windows (users may read), is open to the local
+// system and administrators only.
+TEST_F(HotspotMachine, TheStoreIsOpenOnlyToTheLocalSystemAndAdministrators) {
+    PSECURITY_DESCRIPTOR inherited = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;OICI;KR;;;BU)(A;OICI;KA;;;BA)(A;OICI;KA;;;SY)", SDDL_REVISION_1, &inherited, nullptr));
+    HKEY made = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                nullptr, &made, nullptr),
+              ERROR_SUCCESS);
+    // Set afterwards: Wine gives a new key its own default access list.
+    const LONG set = ::RegSetKeySecurity(made, DACL_SECURITY_INFORMATION, inherited);
+    ::LocalFree(inherited);
+    ::RegCloseKey(made);
+    ASSERT_EQ(set, ERROR_SUCCESS);
+    const ovel::UniqueHandle standard = testsupport::StandardUserToken();
+    ASSERT_TRUE(standard);
+    ovel::UniqueHandle own;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, own.put()));
+
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    session.Run({L"get:CmdMobileAP::SetRegMobileAPNameAndPWD", L"str:0=Name", L"str:1=a-good-key", L"push"});
+    ASSERT_TRUE(MobileApValue(L"MA_PWD").has_value());
+    EXPECT_EQ(testsupport::KeyGrants(HKEY_LOCAL_MACHINE, kMobileApKey, standard.get(), KEY_WOW64_32KEY), 0u)
+        << "a standard user may open the store";
+    EXPECT_EQ(testsupport::KeyGrants(HKEY_LOCAL_MACHINE, kMobileApKey, own.get(), KEY_WOW64_32KEY) & KEY_READ,
+              static_cast<DWORD>(KEY_READ));
 }
 
 TEST_F(HotspotMachine, RefusedNameOrKeyStoresAndPassesNothing) {

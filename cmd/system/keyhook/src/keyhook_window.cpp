@@ -5,6 +5,7 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovel/module_path.h>
+#include <ovel/window_notice.h>
 #include <taphook/entry_points.h>
 
 #include <dbt.h>
@@ -288,8 +289,10 @@ void KeyHookWnd::StartImeHook() {
 void KeyHookWnd::ReleaseImeLibrary(bool broadcast) {
     if (hookStop_) {
         hookStop_();
-        // Low-level hooks leave the threads they ran on at their next message.
-        if (broadcast) ::SendMessageTimeoutW(HWND_BROADCAST, WM_NULL, 0, 0, SMTO_NORMAL, 100, nullptr);
+        // Low-level hooks leave the threads they ran on at their next message:
+        // 100 ms for each window that is slow to answer, 1 s for all of them.
+        if (broadcast && !ovel::NotifyTopLevelWindows({WM_NULL, 0, 0, 100, 1000}))
+            ::OutputDebugStringW(L"KeyHook: not every window was woken after the hook stopped\n");
     }
     hookStart_ = nullptr;
     hookStop_ = nullptr;

@@ -59,7 +59,9 @@ struct ObjectOrigin {
 bool QueryObjectOrigin(HANDLE object, ObjectOrigin& origin);
 
 // Security attributes of an object shared by this process's account and one
-// peer account: owned by this account, full access for both, no one else.
+// peer account: owned by this account, full access for both, no one else;
+// labelled medium with no read-up and no write-up, so a process of either
+// account below the medium level can neither read nor write it.
 class SharedObjectSecurity {
 public:
     explicit SharedObjectSecurity(const Sid& peer);
@@ -72,6 +74,7 @@ private:
     Sid self_;
     Sid peer_;
     std::vector<BYTE> acl_;
+    std::vector<BYTE> label_;
     SECURITY_DESCRIPTOR descriptor_{};
     SECURITY_ATTRIBUTES attributes_{};
     bool valid_ = false;

@@ -34,23 +34,33 @@ void SetTirnSemaphoreWait(DWORD ms) noexcept;
 // interactive users, and the one thing either may open it for.
 inline constexpr DWORD kTirnSemaphoreAccess = SYNCHRONIZE | SEMAPHORE_MODIFY_STATE;
 // Opens "Tirn_Sema" with kTirnSemaphoreAccess, or creates it with that access
-// list; null when neither works.
+// list, owned by this process's account; null when neither works.
 [[nodiscard]] HANDLE OpenOrCreateTirnSemaphore() noexcept;
+// The same for a semaphore of any name. One that exists already is used only
+// when its owner is this process's account, the local system or the
+// administrators: any other process could have made it first, to hold every
+// call or to let calls through together. Null then, with `foreign` true and a
+// line to the debugger.
+[[nodiscard]] HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept;
 
-// Holds "Tirn_Sema" for one library call. Acquired() is false when the wait
-// ran out (a line goes to the debugger): the call must then not be made.
+class TirnInterface;
+
+// Holds the interface's "Tirn_Sema" for one library call. Acquired() is false
+// when the wait ran out or the semaphore of the name was someone else's (a
+// line goes to the debugger): the call must then not be made.
 class TirnSemaphoreHold {
 public:
-    explicit TirnSemaphoreHold(HANDLE semaphore) noexcept;
+    explicit TirnSemaphoreHold(TirnInterface& bios) noexcept;
     ~TirnSemaphoreHold();
     TirnSemaphoreHold(const TirnSemaphoreHold&) = delete;
     TirnSemaphoreHold& operator=(const TirnSemaphoreHold&) = delete;
 
-    // Held, or there is no semaphore to wait for.
-    [[nodiscard]] bool Acquired() const noexcept { return held_ || !semaphore_; }
+    // Held, or there is no semaphore to wait for (none could be made).
+    [[nodiscard]] bool Acquired() const noexcept { return held_ || (!semaphore_ && !refused_); }
 
 private:
     HANDLE semaphore_;
+    bool refused_;
     bool held_;
 };
 
@@ -66,7 +76,10 @@ public:
     int Load() noexcept;
     [[nodiscard]] bool IsLoaded() const noexcept { return loaded_ == 1; }
     [[nodiscard]] int ModelNumber() const noexcept { return modelNumber_; }
-    [[nodiscard]] HANDLE Semaphore() const noexcept { return semaphore_; }
+    // The semaphore for a call: one found foreign is looked for again, as
+    // its maker may have let the name go. Null when there is none.
+    [[nodiscard]] HANDLE SemaphoreForCall() noexcept;
+    [[nodiscard]] bool SemaphoreRefused() const noexcept { return semaphoreForeign_; }
 
     // One CallBIOSInterface under the semaphore (the buffer holds at least 16
     // bytes); 8 without a call when not loaded or the semaphore stays taken.
@@ -102,6 +115,7 @@ private:
     int loaded_ = 0;
     HMODULE module_ = nullptr;
     HANDLE semaphore_ = nullptr;
+    bool semaphoreForeign_ = false;
     InitBIOSInterfaceFn initBiosInterface_ = nullptr;
     CallBIOSInterfaceFn callBiosInterface_ = nullptr;
     GetBiosModeFn getBiosMode_ = nullptr;

@@ -28,9 +28,16 @@ struct UacValues {
 [[nodiscard]] int GetUacLevel();
 // Writes the level's values, in the order EnableLUA, PromptOnSecureDesktop,
 // ConsentPromptBehaviorAdmin, when the logged-on user's privilege is 2
-// (administrator); any other level or privilege writes nothing. False when
-// nothing or not everything was written.
+// (administrator); any other level or privilege writes nothing. When a
+// write fails, the values written before it are put back as they were: the
+// key never holds half a level. False when nothing or not everything was
+// written.
 bool SetUacLevel(int level, int privilege);
+
+// Writes (or, with no value, deletes) one value of the policy key; true on
+// success. Tests set their own to make a write fail; null is the registry's.
+using UacPolicyWrite = bool (*)(const wchar_t* name, std::optional<int> value);
+void SetUacPolicyWrite(UacPolicyWrite write) noexcept;
 
 }  // namespace ovelcmd
 

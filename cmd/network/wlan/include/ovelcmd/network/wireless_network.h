@@ -77,8 +77,10 @@ WirelessNetworkModule& WirelessNetwork() noexcept;
 void InitWirelessNetwork();
 void ReleaseWirelessNetwork() noexcept;
 
-// The handler the module installs: runs on the WLAN service's thread, copies
-// the record and posts it to the module's event window.
+// The handler the module installs: runs on the WLAN service's thread, queues
+// a copy of the record in this process and posts the module's event window
+// a message that carries nothing, so that the window's thread takes the
+// queued records.
 void PushWifiNotifyEvent(const WlanNotifyRecord& record);
 
 // 1 on, 0 off, 2 not supported or the library call failed; installs the

@@ -1,0 +1,64 @@
+// The server's busy mark: while the window thread works (a request, or a
+// message of the engine's windows and timers), watchdogs that find the
+// window silent read that it is busy, and since when.
+#include "server.h"
+
+#include <cmdtransport/command_log.h>
+
+#include <ovel/busy_mark.h>
+#include <ovel/unique_handle.h>
+
+#include <sddl.h>
+
+namespace cmdserver {
+
+namespace {
+
+ovel::UniqueHandle g_mapping;
+ovel::UniqueMapView g_view;
+ovel::BusyMarkRecord* g_mark = nullptr;
+int g_depth = 0;  // on the window thread only
+
+}  // namespace
+
+bool CreateBusyMark(const cmdtransport::Sid& reader) {
+    const std::wstring self = cmdtransport::CurrentUserSid().ToString();
+    if (self.empty()) return false;
+    // Only the server writes it; the served user's programs read it.
+    std::wstring text = L"O:" + self + L"D:P(A;;GA;;;" + self + L")";
+    if (!reader.empty() && reader != cmdtransport::CurrentUserSid()) text += L"(A;;GR;;;" + reader.ToString() + L")";
+    text += L"S:(ML;;NW;;;ME)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const std::wstring name = ovel::BusyMarkName(::GetCurrentProcessId());
+    g_mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
+                                         sizeof(ovel::BusyMarkRecord), name.c_str()));
+    const DWORD error = ::GetLastError();
+    ::LocalFree(descriptor);
+    if (!g_mapping || error == ERROR_ALREADY_EXISTS) {
+        g_mapping.reset();
+        cmdtransport::WriteCommandLog(name + L" not made (taken, or error " + std::to_wstring(error) +
+                                      L"): watchdogs cannot tell a busy server from a hung one");
+        return false;
+    }
+    g_view.reset(::MapViewOfFile(g_mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(ovel::BusyMarkRecord)));
+    g_mark = static_cast<ovel::BusyMarkRecord*>(g_view.get());
+    return g_mark != nullptr;
+}
+
+// Plain stores into the mapping: no system call on the request path.
+BusyScope::BusyScope() noexcept {
+    if (g_depth++ != 0 || !g_mark) return;
+    ::InterlockedExchange(&g_mark->since, static_cast<LONG>(::GetTickCount()));
+    ::InterlockedExchange(&g_mark->busy, 1);
+}
+
+BusyScope::~BusyScope() {
+    if (--g_depth == 0 && g_mark) ::InterlockedExchange(&g_mark->busy, 0);
+}
+
+bool InWork() noexcept { return g_depth > 0; }
+
+}  // namespace cmdserver
