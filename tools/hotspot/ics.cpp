@@ -260,8 +260,11 @@ InternetFinder::~InternetFinder() {
 
 void InternetFinder::Run() noexcept {
     if (boundary::AdapterReachesInternet(guid)) {
-        WriteDebugText(L"MobileAP: internet detected.");
+        // The search waits on the event, not on the debugger line: a
+        // debug-output reader that is slow to take it holds a writer for
+        // up to 10 s.
         ::SetEvent(event_);
+        WriteDebugText(L"MobileAP: internet detected.");
     }
 }
 
