@@ -1,6 +1,7 @@
 #!/bin/sh
 # Launcher of the test programs.
 # - A test that holds a screen runs in that screen's prefix (see below).
+# - Tells the program the build's screenshots folder (OVEL_SCREENSHOTS).
 # - Runs wine64 with the X display of the test's prefix (scripts/wine-env.sh
 #   gives each prefix one and writes it to <prefix>/.ovel-display), so windows
 #   of the two prefixes never overlap; a program with OVEL_SHELL_SCREEN=1
@@ -45,6 +46,12 @@ _end_leftovers() {
   done
 }
 [ "${own_prefix:-0}" = 1 ] && _end_leftovers
+# Every test program keeps its screenshots in the build's one folder,
+# <build>/bin/screenshots, also one that runs from a folder of its own
+# (Wine's Z: is the root).
+case ${WINEPREFIX:-} in
+  */wine/*) OVEL_SCREENSHOTS="Z:${WINEPREFIX%%/wine/*}/bin/screenshots"; export OVEL_SCREENSHOTS ;;
+esac
 if [ -n "${WINEPREFIX:-}" ] && [ -r "$WINEPREFIX/.ovel-display" ]; then
   DISPLAY=$(cat "$WINEPREFIX/.ovel-display")
   if [ "${OVEL_SHELL_SCREEN:-0}" = 1 ] && [ -r "$WINEPREFIX/.ovel-shell-display" ]; then

@@ -80,8 +80,21 @@ bool PressKey(HWND control, UINT virtual_key) {
            Post(control, WM_KEYUP, virtual_key, 1 | (scan << 16) | (3u << 30));
 }
 
+namespace {
+
+// The build's one screenshots folder (OVEL_SCREENSHOTS, set by the test
+// registration: programs that run from folders of their own keep theirs
+// there too), or the one beside the program.
+std::wstring ScreenshotFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"OVEL_SCREENSHOTS", folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(folder, n) : SuiteDir() + L"screenshots";
+}
+
+}  // namespace
+
 std::wstring SaveScreenshot(HWND hwnd, const std::wstring& name) {
-    std::wstring folder = SuiteDir() + L"screenshots";
+    std::wstring folder = ScreenshotFolder();
     ::CreateDirectoryW(folder.c_str(), nullptr);
     // Windows 8 prefix runs keep theirs apart from the Windows 7 ones.
     const std::wstring tag = PrefixTag() == L"win8" ? L"-win8" : L"";
@@ -190,7 +203,7 @@ ClientPixels CaptureShownWindow(HWND hwnd) {
 
 std::wstring SavePixelsPng(const ClientPixels& pixels, const std::wstring& name) {
     if (pixels.width <= 0 || pixels.height <= 0) return {};
-    std::wstring folder = SuiteDir() + L"screenshots";
+    std::wstring folder = ScreenshotFolder();
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring tag = PrefixTag() == L"win8" ? L"-win8" : L"";
     const std::wstring path = folder + L"\\" + name + tag + L".png";
