@@ -464,6 +464,26 @@ TEST_F(PowerPage, ShowingAndHidingSwitchTheCollectionPace) {
     EXPECT_FALSE(controller_->IsTimerOn());
 }
 
+// One selection shows its page once: the pace pair goes out once when the
+// power page is chosen, once again when its button is clicked while it is on
+// show, and the slow pair once when another page is chosen.
+TEST_F(PowerPage, OneSelectionPushesThePaceOnce) {
+    Notebook nb;
+    const std::vector<std::wstring> fast = {V(L"CmdEcoMode::CallEcomodeKeepGoing_1min", 0),
+                                            V(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", 1)};
+    const std::vector<std::wstring> slow = {V(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", 0),
+                                            V(L"CmdEcoMode::CallEcomodeKeepGoing_1min", 1)};
+    Open(nb);
+    EXPECT_EQ(pagetest::Pushes(openMark_, L"CmdEcoMode::Call"), fast);
+    Mark();
+    ShowPowerPage();
+    EXPECT_EQ(NewPushes(L"CmdEcoMode::Call"), fast) << "the page on show, chosen again";
+    Mark();
+    ::SendMessageW(root_->MenuBar()->m_hWnd, widgets::kButtonClicked, 1010 + 1, 0);
+    viewtest::Pump();
+    EXPECT_EQ(NewPushes(L"CmdEcoMode::Call"), slow);
+}
+
 TEST_F(PowerPage, EachTickReadsEcoDataAndFollowsOutsideChanges) {
     Notebook nb;
     nb.ecoData = {12, 50, 3, 7, 1};
