@@ -539,15 +539,21 @@ TEST_F(SoundPage, PageAsDrawn) {
     EXPECT_NEAR_COLOUR(chart, 35 + 40, 596 + 135, pagetest::ProbeColour(7400));
     // The option texts lie inside the chart's window, below its pad: scrolled
     // into view, headings and descriptions show, not covered by the window.
+    // A window that fits the smallest test screen, as the capture is read
+    // from the screen.
     const int y0 = 35 + 844;
     ASSERT_GE(Rect(page_->Chart()).bottom, y0 + 86) << "the texts are inside the chart's rectangle";
-    page_->ScrollTo(CViewContents_BaseDlg::kVerticalBar, y0 + 130 - client.bottom);
+    Open(nb, RECT{0, 0, 800, 600});
+    Click(Controller_SNDDlg::kFirstCell + 12);
+    page_->ScrollTo(CViewContents_BaseDlg::kVerticalBar, y0 - 160);
     page_->UpdateLayout();
     const int scrolled = page_->m_nVPos;
     ASSERT_GT(scrolled, 0);
     const ClientPixels options = viewtest::Capture(*page_, L"hub7_sound_page_chart_options");
     const int v0 = y0 - scrolled;
-    ASSERT_GE(options.height, v0 + 126);
+    RECT shown = {};
+    page_->GetClientRect(&shown);
+    ASSERT_GE(shown.bottom, v0 + 126) << "the texts are in the window";
     EXPECT_GT(options.Count(RECT{90, v0, 451, v0 + 20}, headingInk), 5);
     EXPECT_GT(options.Count(RECT{90, v0 + 20, 451, v0 + 60}, descriptionInk), 5);
     EXPECT_GT(options.Count(RECT{90, v0 + 66, 451, v0 + 86}, headingInk), 5);
