@@ -296,12 +296,10 @@ void View_Root::ActivateContents(bool active) {
 
 void View_Root::SetPageFlag(const char* key) { m_MenuModel.SetValue(key, 1); }
 
-void View_Root::OnModelUpdate(Subject*) {
-    const Model* model = GetModel();
-    if (!model) return;
-    const int active = ReadInt(*model, kActiveView);
-    if (active > 0) ShowPage(active);
-}
+// A page request ("ACTIVE_VIEW") is shown by the controller's routing, which
+// this view's notification would otherwise double: one selection activates
+// its page once.
+void View_Root::OnModelUpdate(Subject*) {}
 
 void View_Root::OnPaint() {
     PAINTSTRUCT ps;
@@ -409,9 +407,12 @@ bool Controller_Root::SelectPage(int page) {
     if (!m_pRoot->ShowPage(page)) return false;
     if (Model* model = GetModel()) model->SetValue(kShowView, page);
     Model& menu = m_pRoot->MenuModel();
+    const int outer = m_nSelecting;
+    m_nSelecting = page;
     menu.SetValue("ACTIVE_MENU", page);
     menu.Notify();
     menu.SetValue("ACTIVE_MENU", 0);
+    m_nSelecting = outer;
     return true;
 }
 
@@ -428,6 +429,8 @@ void Controller_Root::OnModelUpdate(Subject*) {
     if (!model) return;
     const int active = Key(kActiveView);
     if (active > 0) {
+        // The menu's answer to a selection that has shown its page already.
+        if (active == m_nSelecting) return;
         if (m_pRoot->ShowPage(active)) model->SetValue(kShowView, active);
         return;
     }

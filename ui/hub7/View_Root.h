@@ -115,4 +115,6 @@ private:
     void PulseOnPage(int page, const char* key);
 
     View_Root* m_pRoot;
+    // The page SelectPage has shown while the menu marks its button.
+    int m_nSelecting = 0;
 };

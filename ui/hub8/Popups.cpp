@@ -433,7 +433,8 @@ void CPopup_ConfirmDlg::OnPaint() {
 }
 
 LRESULT CPopup_ConfirmDlg::OnButtonClicked(WPARAM id, LPARAM) {
-    if (id == kOkButton)
+    // The one button of mode 1 sits in Cancel's place but says OK: it confirms.
+    if (id == kOkButton || (id == kCancelButton && m_nButtonMode == 1))
         OnOK();
     else if (id == kCancelButton)
         OnCancel();

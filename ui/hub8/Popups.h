@@ -191,6 +191,7 @@ protected:
 // fires), then shows the wait popup unless one is up.
 void StartWaitPopup(int periodMs);
 void CloseWaitPopup();
-// Runs the warning popup with the message; `type` is its button mode.
-// IDOK when confirmed; 0 without a settings window.
+// Runs the warning popup with the message; `type` is its button mode (2 OK
+// and Cancel, 1 OK only). IDOK when confirmed, IDCANCEL when cancelled; 0
+// without a settings window.
 int ShowWarningPopup(CString message, int type);

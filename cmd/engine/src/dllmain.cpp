@@ -1,5 +1,9 @@
 // Module entry of the engine. Both notices run under the loader lock: the
-// catalogue build waits for no other thread and shows nothing.
+// catalogue build waits for no other thread and shows nothing, and the
+// detach does nothing at all. The release (which stops the engine's threads
+// and frees its libraries) is OVELCMD_Release's, which the binder and the
+// public API call before they free the engine; a process that ends without
+// it leaves the rest to Windows.
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/catalogue.h>
@@ -8,16 +12,9 @@
 #include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-    switch (reason) {
-        case DLL_PROCESS_ATTACH:
-            ovelcmd::SetModuleInstance(instance);
-            ovelcmd::BuildCommandCatalogue();
-            break;
-        case DLL_PROCESS_DETACH:
-            OVELCMD_Release();
-            break;
-        default:
-            break;
+    if (reason == DLL_PROCESS_ATTACH) {
+        ovelcmd::SetModuleInstance(instance);
+        ovelcmd::BuildCommandCatalogue();
     }
     return TRUE;
 }

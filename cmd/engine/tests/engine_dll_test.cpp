@@ -5,9 +5,13 @@
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
+#include <simnb/state.h>
+#include <testsupport/simstate.h>
+
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <string>
 #include <vector>
@@ -212,6 +216,69 @@ TEST(EngineDllReloadTest, EveryLoadBuildsTheCatalogueAgain) {
         EXPECT_EQ(OVELCMD_GetChildCategoryCount(OVELCMD_GetRootCategory()), 3) << load;
         if (load == 0) OVELCMD_Release();  // then unloaded: the detach notice finds nothing to do
     }
+}
+
+// The handles open on an object, this process's and every other's.
+ULONG HandleCountOf(HANDLE object) {
+    PUBLIC_OBJECT_BASIC_INFORMATION info = {};
+    if (!NT_SUCCESS(::NtQueryObject(object, ObjectBasicInformation, &info, sizeof info, nullptr))) return 0;
+    return info.HandleCount;
+}
+
+// OVELCMD_Release frees the BIOS accessors of the fast-start, FFSR, iSCT and
+// power-mode models (each holds a handle to "Tirn_Sema"); the next load
+// initialises them again and their commands reach the BIOS.
+TEST(EngineDllReleaseTest, ReleaseFreesTheBiosAccessorsAndTheNextLoadWorks) {
+    testsupport::ScopedSimInstance sim(L"engine-release");
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        EngineDll dll;
+        ASSERT_TRUE(dll);
+        BIND(dll, OVELCMD_Init);
+        BIND(dll, OVELCMD_Release);
+        BIND(dll, OVELCMD_GetCommand);
+        BIND(dll, OVELCMD_PushCommand);
+        OVELCMD_Init();
+        simnb::DeleteValue(L"Bios", L"Calls");
+        for (const wchar_t* name : {L"CmdFFSR::GetStatus", L"CmdISCT::GetStatus", L"CmdFastStart::GetStatus"}) {
+            const OVELCMD_HANDLE command = OVELCMD_GetCommand(name);
+            ASSERT_NE(command, 0u) << ovel::Narrow(name);
+            EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+        }
+        bool ffsrAsked = false;
+        for (const std::wstring& call : simnb::GetLines(L"Bios", L"Calls")) ffsrAsked |= call.rfind(L"7F:", 0) == 0;
+        EXPECT_TRUE(ffsrAsked) << "the FFSR accessor reached the BIOS";
+
+        ovel::UniqueHandle semaphore(::OpenSemaphoreW(SYNCHRONIZE, FALSE, L"Tirn_Sema"));
+        ASSERT_TRUE(semaphore);
+        const ULONG before = HandleCountOf(semaphore.get());
+        OVELCMD_Release();
+        EXPECT_LE(HandleCountOf(semaphore.get()) + 4, before) << "four accessors closed their semaphore handles";
+    }
+}
+
+// The detach notice runs under the loader lock and does nothing: an engine
+// freed without OVELCMD_Release has freed none of the libraries its models
+// loaded (the wired-network library here); released first, it has.
+TEST(EngineDllReleaseTest, TheDetachLeavesTheReleaseToTheExport) {
+    constexpr wchar_t kWiredLibrary[] = L"QVDNetworkDll.dll";
+    {
+        EngineDll dll;
+        ASSERT_TRUE(dll);
+        BIND(dll, OVELCMD_Init);
+        BIND(dll, OVELCMD_Release);
+        OVELCMD_Init();
+        ASSERT_NE(::GetModuleHandleW(kWiredLibrary), nullptr) << "loaded by the wired-network model";
+        OVELCMD_Release();
+        EXPECT_EQ(::GetModuleHandleW(kWiredLibrary), nullptr) << "freed by the release";
+    }
+    {
+        EngineDll dll;
+        ASSERT_TRUE(dll);
+        BIND(dll, OVELCMD_Init);
+        OVELCMD_Init();
+    }
+    EXPECT_NE(::GetModuleHandleW(kWiredLibrary), nullptr) << "the unload freed nothing under the loader lock";
 }
 
 }  // namespace

@@ -227,7 +227,12 @@ int MakePowerSettingsReadOnly() noexcept {
 
 // ---- Fast start ----------------------------------------------------------------
 
-void InitFastStart() noexcept { InitFastStart(g_model); }
+// The accessor is freed by OVELCMD_Release, never at unload: the detach
+// notice runs under the loader lock.
+void InitFastStart() noexcept {
+    AddReleaseStep(&ReleaseFastStart);
+    InitFastStart(g_model);
+}
 
 void InitFastStart(FastStartModel& model) noexcept {
     int status = g_status.load();

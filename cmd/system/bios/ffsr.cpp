@@ -73,7 +73,10 @@ TirnInterface* FfsrTirnInterface() noexcept { return g_wrapper; }
 int FfsrOsVersionCode() noexcept { return g_os_code; }
 void SetFfsrOsVersionCode(int code) noexcept { g_os_code = code; }
 
-void InitFfsr() noexcept { InitFfsr(g_wrapper); }
+void InitFfsr() noexcept {
+    AddReleaseStep(&ReleaseFfsr);
+    InitFfsr(g_wrapper);
+}
 
 void InitFfsr(TirnInterface*& wrapper) noexcept {
     try {

@@ -36,7 +36,10 @@ void ProbeFailed() { ::OutputDebugStringW(L"[QVD] iSCT support probe failed"); }
 std::atomic<int>& IsctStatus() noexcept { return g_status; }
 TirnInterface* IsctTirnInterface() noexcept { return g_wrapper; }
 
-void InitIsct() noexcept { InitIsct(g_wrapper); }
+void InitIsct() noexcept {
+    AddReleaseStep(&ReleaseIsct);
+    InitIsct(g_wrapper);
+}
 
 void InitIsct(TirnInterface*& wrapper) noexcept {
     if (!wrapper) wrapper = new (std::nothrow) TirnInterface;

@@ -3,6 +3,7 @@
 #include <ovelcmd/system/battery_manager.h>
 
 #include <ovelcmd/engine/account_text.h>
+#include <ovelcmd/engine/engine.h>
 
 #include <ovel/unique_handle.h>
 
@@ -30,10 +31,11 @@ GUID ReadSchemeGuid(HKEY key, const wchar_t* name) {
     }
 }
 
-// Filled while the module loads, released when it unloads.
+// Filled while the module loads. Released by OVELCMD_Release, not by a
+// static destructor: that runs in the detach notice, under the loader lock,
+// where the accessor must not free its library.
 struct PowerModeTableLifetime {
     PowerModeTableLifetime() { InitPowerModeGlobals(); }
-    ~PowerModeTableLifetime() { ReleasePowerModeGlobals(); }
 } g_lifetime;
 
 }  // namespace
@@ -58,6 +60,7 @@ void InitPowerModeGlobals() noexcept {
     g_table.powerSaverScheme = StringToGuid(L"{a1841308-3541-4fab-bc81-f71556f20b4a}");
     ReadBatteryManagerSchemeGuids(g_table.korvaneModeScheme, g_table.korvaneEcoModeScheme);
     g_filled = true;
+    AddReleaseStep(&ReleasePowerModeGlobals);
 }
 
 void ReleasePowerModeGlobals() noexcept {

@@ -15,10 +15,12 @@
 #include <ovelcmd/system/keyhook.h>
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/odd_speed.h>
+#include <ovelcmd/system/power_mode_table.h>
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/power_scheme_values.h>
 #include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/system/system_events.h>
 
@@ -126,11 +128,9 @@ void RestoreKeptRadioStates() noexcept {
     if (auto restore = RegisteredRadioCalls().restoreKept) restore();
 }
 
-// ---- Services of families that are not in the engine yet ------------------------
-// The mode-switching program's start-up mode comes with its model; until it
-// is in, only the radios are switched on.
-
+// The mode-switching program's recorded mode, then the radios' BIOS status on.
 void ApplyShiftoraStartupModeAndRadios() noexcept {
+    ApplyStartupModeRequest(ThePowerModeSchemeTable());
     if (auto turnOn = RegisteredRadioCalls().turnOnRadiosBios) turnOn();
 }
 

@@ -6,7 +6,9 @@
 #include <cmdtest/real_engine.h>
 
 #include <audio_store.h>
+#include <scheme_store.h>
 #include <simnb/state.h>
+#include <ovel/unique_handle.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -138,6 +140,109 @@ TEST(DisplayManagerStartupThroughTheServer, RestartStartsTheKeyHookAndRunsTheSta
     }
     EXPECT_EQ(session.Run({L"get:CmdKeyhook::CmdIsRunning", L"push", L"rint:0"}),
               Pushed("CmdKeyhook::CmdIsRunning") + "r0 1\n");
+}
+
+// The mode-shift program installed, with the machine values of a mode
+// request: the maker's two schemes (in the battery manager's key and in the
+// simulated notebook), the stored keyboard level. All gone afterwards.
+class ShiftoraMachine : public StartupMachine {
+public:
+    static constexpr wchar_t kMaker[] = L"{5c2d1a40-0b7e-4f3a-9d61-2e8f0c4b7a10}";
+    static constexpr wchar_t kMakerEco[] = L"{5c2d1a41-0b7e-4f3a-9d61-2e8f0c4b7a10}";
+    static constexpr wchar_t kBalanced[] = L"{381b4222-f694-41f0-9685-ff5bb260df2e}";
+    static constexpr wchar_t kHighPerformance[] = L"{8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c}";
+    static constexpr wchar_t kPowerSaver[] = L"{a1841308-3541-4fab-bc81-f71556f20b4a}";
+
+    ShiftoraMachine() {
+        ClearKeys();
+        wchar_t files[MAX_PATH] = {};
+        ::ExpandEnvironmentStringsW(L"%ProgramFiles%", files, MAX_PATH);
+        folder_ = std::wstring(files) + L"\\Korvane\\Shiftora";
+        ::CreateDirectoryW((std::wstring(files) + L"\\Korvane").c_str(), nullptr);
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+        ovel::UniqueHandle program(::CreateFileW((folder_ + L"\\Shiftora.exe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        EXPECT_TRUE(program) << "the mode-shift program's file";
+        testsupport::RegSetString(HKEY_LOCAL_MACHINE, kBatteryKey, L"KorvaneMode", Bare(kMaker));
+        testsupport::RegSetString(HKEY_LOCAL_MACHINE, kBatteryKey, L"KorvaneEcoMode", Bare(kMakerEco));
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_Level", 3);
+        powersim::StoreAccess store;
+        store.AddScheme(*powersim::ParseGuid(kMaker), L"Maker");
+        store.AddScheme(*powersim::ParseGuid(kMakerEco), L"Maker eco");
+    }
+    ~ShiftoraMachine() {
+        ::DeleteFileW((folder_ + L"\\Shiftora.exe").c_str());
+        ::RemoveDirectoryW(folder_.c_str());
+        ClearKeys();
+    }
+
+    // What the mode-shift program recorded, and the machine before the start-up.
+    static void Prepare(int mode, int changed, int silent, const wchar_t* active) {
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kShiftoraKey, L"CurrentMode", static_cast<DWORD>(mode));
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kShiftoraKey, L"ModeChanged", static_cast<DWORD>(changed));
+        testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSpeedUpKey, L"Mode", static_cast<DWORD>(silent));
+        simnb::SetDword(L"Bios", L"SilentMode", static_cast<DWORD>(silent));
+        simnb::SetDword(L"Bios", L"KeyboardBacklightLevel", 1);
+        powersim::StoreAccess().SetActive(*powersim::ParseGuid(active));
+    }
+    static std::wstring Active() {
+        const auto active = powersim::StoreAccess().Active();
+        return active ? powersim::GuidText(*active) : L"(none)";
+    }
+
+private:
+    static constexpr wchar_t kShiftoraKey[] = L"Software\\Korvane\\Shiftora";
+    static constexpr wchar_t kSpeedUpKey[] = L"Software\\Korvane\\OvelSpeedUpManager";
+    static constexpr wchar_t kBatteryKey[] = L"SOFTWARE\\Korvane\\OvelBatteryManager";
+    static constexpr wchar_t kKeyboardKey[] = L"Software\\Korvane\\pdlcore\\VynKeyboardBacklit";
+
+    static std::wstring Bare(const wchar_t* braced) {
+        const std::wstring text = braced;
+        return text.substr(1, text.size() - 2);
+    }
+    static void ClearKeys() {
+        for (const wchar_t* key : {kShiftoraKey, kSpeedUpKey, kBatteryKey, kKeyboardKey})
+            testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
+    }
+
+    std::wstring folder_;
+};
+
+// With the mode-shift program installed, each start-up of a notebook returns
+// to the mode it recorded: the keyboard level for normal and game, silent
+// mode switched off (by the start-up's own step) or on, and the mode's scheme.
+TEST(DisplayManagerStartupThroughTheServer, ReturnsToTheRecordedModeOfTheModeShiftProgram) {
+    if (Windows8()) GTEST_SKIP() << "the Windows 8 start-up has no mode request step";
+    using M = ShiftoraMachine;
+    ShiftoraMachine machine;
+    SetChassis(10);
+    cmdtest::RealEngineSession session(EngineDir());
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    const struct {
+        const char* name;
+        int mode, changed, silent;
+        const wchar_t* before;
+        const wchar_t* after;
+        DWORD keyboard, silentAfter;
+    } cases[] = {
+        {"normal, changed", 0, 1, 0, M::kHighPerformance, M::kMaker, 3, 0},
+        {"game", 1, 0, 0, M::kBalanced, M::kHighPerformance, 3, 0},
+        {"eco from silent", 2, 0, 1, M::kPowerSaver, M::kMakerEco, 1, 0},
+        {"silent", 3, 0, 0, M::kBalanced, M::kPowerSaver, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        M::Prepare(c.mode, c.changed, c.silent, c.before);
+        simnb::DeleteValue(L"Bios", L"Calls");
+        EXPECT_EQ(session.Run({L"get:CmdDisplayManager::CmdInitODM", L"str:0=", L"push"}),
+                  Pushed("CmdDisplayManager::CmdInitODM"));
+        EXPECT_EQ(M::Active(), powersim::GuidText(*powersim::ParseGuid(c.after)));
+        EXPECT_EQ(simnb::GetDword(L"Bios", L"KeyboardBacklightLevel", 0), c.keyboard) << "keyboard level";
+        EXPECT_EQ(simnb::GetDword(L"Bios", L"SilentMode", 9), c.silentAfter) << "BIOS silent mode";
+        if (c.mode == 3) {
+            EXPECT_EQ(simnb::GetDword(L"Bios", L"SilentOption", 0), 0x81u) << "the flag was off";
+        }
+    }
 }
 
 // The event commands through the server: the display-manager pairs, any

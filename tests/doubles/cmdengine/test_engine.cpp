@@ -212,21 +212,16 @@ void RegisterTestCommands() {
 
 }  // namespace
 
+// As the engine's own entry: the detach does nothing (OVELCMD_Release is
+// the binder's, before it frees the module).
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    switch (reason) {
-        case DLL_PROCESS_ATTACH:
-            ovelcmd::SetModuleInstance(instance);
-            ovelcmd::BuildCommandCatalogue();
-            try {
-                RegisterTestCommands();
-            } catch (...) {
-            }
-            break;
-        case DLL_PROCESS_DETACH:
-            OVELCMD_Release();
-            break;
-        default:
-            break;
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    ovelcmd::SetModuleInstance(instance);
+    ovelcmd::BuildCommandCatalogue();
+    try {
+        RegisterTestCommands();
+    } catch (...) {
+        ::OutputDebugStringW(L"Test engine: the Debug commands could not be registered\n");
     }
     return TRUE;
 }

@@ -23,6 +23,8 @@ constexpr Gdiplus::ARGB kOptionDescriptionArgb = 0xFFA8A8A8;
 constexpr int kLeft = 35;
 constexpr int kEntryWidth = 416;
 constexpr int kBoxSize = 20;
+constexpr int kChartHeight = 390;
+constexpr int kChartPadHeight = 270;  // the pad's picture; the cells lie on it
 
 // Entry skins (normal, pressed, hover, disabled, selected).
 constexpr UINT kSkins[4][5] = {{7383, 7385, 7384, 0, 7386},
@@ -190,10 +192,17 @@ void View_SNDDlg::CreatePresetControls() {
     MakeEntry(*advanced, rect, kLastSkin);
     rect.OffsetRect(0, kRowHeight);
 
-    // The chart starts below the advanced entry's row.
+    // The chart starts below the advanced entry's row. Its window is taller
+    // than the pad it paints; the option texts under the pad are drawn on the
+    // page inside the window's rectangle, so only the pad may cover the page.
     const int top = rows.chartTop + m_n3DRowOffset;
     m_Chart.Create(nullptr, L"AdvancedSoundButtonWnd", WS_CHILD | WS_VISIBLE,
-                   CRect(kLeft, top, kLeft + kEntryWidth, top + 390), this, kChart);
+                   CRect(kLeft, top, kLeft + kEntryWidth, top + kChartHeight), this, kChart);
+    if (m_Chart.m_hWnd) {
+        HRGN pad = ::CreateRectRgn(0, 0, kEntryWidth, kChartPadHeight);
+        // The window owns the region once it is set.
+        if (pad && !::SetWindowRgn(m_Chart.m_hWnd, pad, FALSE)) ::DeleteObject(pad);
+    }
     m_Chart.ShowWindow(SW_HIDE);
     m_Chart.BuildLevelTables();
     m_Chart.CreatePresetButtons();

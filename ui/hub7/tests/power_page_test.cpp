@@ -80,6 +80,15 @@ void ScriptNotebook(const Notebook& nb) {
 
 std::wstring V(const wchar_t* command, int value) { return std::wstring(command) + L" v:" + std::to_wstring(value); }
 
+// The pushes that switch the eco collection to its fast pace (page shown) and
+// back to the slow one (page hidden).
+std::vector<std::wstring> FastPace() {
+    return {V(L"CmdEcoMode::CallEcomodeKeepGoing_1min", 0), V(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", 1)};
+}
+std::vector<std::wstring> SlowPace() {
+    return {V(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", 0), V(L"CmdEcoMode::CallEcomodeKeepGoing_1min", 1)};
+}
+
 // Every Timer is set on the base timer window with one procedure: learn it
 // from a timer of our own, then deliver ticks to the page's controller.
 class ProbeTimer : public Timer {
@@ -431,10 +440,7 @@ TEST_F(PowerPage, TimeoutRowsFromSeconds) {
 
 TEST_F(PowerPage, ShowingAndHidingSwitchTheCollectionPace) {
     Notebook nb;
-    const std::vector<std::wstring> fast = {V(L"CmdEcoMode::CallEcomodeKeepGoing_1min", 0),
-                                            V(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", 1)};
-    const std::vector<std::wstring> slow = {V(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", 0),
-                                            V(L"CmdEcoMode::CallEcomodeKeepGoing_1min", 1)};
+    const std::vector<std::wstring> fast = FastPace(), slow = SlowPace();
     Open(nb);
     // The root view may show a chosen page more than once: each showing
     // pushes the pair.
@@ -462,6 +468,23 @@ TEST_F(PowerPage, ShowingAndHidingSwitchTheCollectionPace) {
     ASSERT_FALSE(hidden.empty());
     for (size_t i = 0; i < hidden.size(); ++i) EXPECT_EQ(hidden[i], slow[i % 2]) << i;
     EXPECT_FALSE(controller_->IsTimerOn());
+}
+
+// One selection shows its page once: the pace pair goes out once when the
+// power page is chosen, once again when its button is clicked while it is on
+// show, and the slow pair once when another page is chosen.
+TEST_F(PowerPage, OneSelectionPushesThePaceOnce) {
+    Notebook nb;
+    const std::vector<std::wstring> fast = FastPace(), slow = SlowPace();
+    Open(nb);
+    EXPECT_EQ(pagetest::Pushes(openMark_, L"CmdEcoMode::Call"), fast);
+    Mark();
+    ShowPowerPage();
+    EXPECT_EQ(NewPushes(L"CmdEcoMode::Call"), fast) << "the page on show, chosen again";
+    Mark();
+    ::SendMessageW(root_->MenuBar()->m_hWnd, widgets::kButtonClicked, 1010 + 1, 0);
+    viewtest::Pump();
+    EXPECT_EQ(NewPushes(L"CmdEcoMode::Call"), slow);
 }
 
 TEST_F(PowerPage, EachTickReadsEcoDataAndFollowsOutsideChanges) {

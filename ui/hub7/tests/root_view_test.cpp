@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -465,6 +467,41 @@ TEST_F(PageFrame, ActivationTable) {
     EXPECT_EQ(Page(1)->created, (std::vector<int>{1, 2})) << "sections made once";
     EXPECT_EQ(root_->PageModel(1)->GetValue("GEN_INITIALIZE"), 1);
     EXPECT_EQ(root_->PageModel(4)->GetValue("WLNET_INITIALIZE"), 1);
+}
+
+// Each way of choosing a page activates it once: the start-up's first page,
+// a menu click (also on the page on show) and a page request of the main
+// window (the controller's selection).
+TEST_F(PageFrame, OneSelectionActivatesItsPageOnce) {
+    auto shownNotices = [](TestPageView* page) {
+        return std::count(page->codes.begin(), page->codes.end(), kShownNotice);
+    };
+    Notebook nb;
+    nb.userPriv = 2;
+    Open(nb);
+    EXPECT_EQ(shownNotices(Page(14)), 1) << "the first page at start-up";
+    const struct {
+        const char* name;
+        int page;
+        std::function<void()> select;
+    } cases[] = {
+        {"menu click", 4, [&] { ClickMenu(4); }},
+        {"menu click on the page on show", 4, [&] { ClickMenu(4); }},
+        {"page request for the fast boot page", 14, [&] { Send(0x52C, 1); }},
+        {"page request for the wireless page", 4, [&] { Send(0x52C, 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearCodes();
+        c.select();
+        EXPECT_EQ(root_->ShownPage(), c.page);
+        EXPECT_EQ(shownNotices(Page(c.page)), 1);
+        for (int other : {14, 1, 3, 4, 6, 8}) {
+            if (other != c.page) {
+                EXPECT_EQ(shownNotices(Page(other)), 0) << other;
+            }
+        }
+    }
 }
 
 // The desktop wireless page tells its first showing only by WM_INITDIALOG.

@@ -537,11 +537,29 @@ TEST_F(SoundPage, PageAsDrawn) {
     const ClientPixels chart = viewtest::Capture(*page_, L"hub7_sound_page_chart");
     EXPECT_NEAR_COLOUR(chart, 35 + 5, 561 + 17, pagetest::ProbeColour(7396));
     EXPECT_NEAR_COLOUR(chart, 35 + 40, 596 + 135, pagetest::ProbeColour(7400));
+    // The option texts lie inside the chart's window, below its pad: scrolled
+    // into view, headings and descriptions show, not covered by the window.
+    // A window that fits the smallest test screen, as the capture is read
+    // from the screen.
     const int y0 = 35 + 844;
-    if (chart.height > y0 + 86) {
-        EXPECT_GT(chart.Count(RECT{90, y0, 451, y0 + 20}, headingInk), 5);
-        EXPECT_GT(chart.Count(RECT{90, y0 + 66, 451, y0 + 86}, headingInk), 5);
-    }
+    ASSERT_GE(Rect(page_->Chart()).bottom, y0 + 86) << "the texts are inside the chart's rectangle";
+    Open(nb, RECT{0, 0, 800, 600});
+    Click(Controller_SNDDlg::kFirstCell + 12);
+    page_->ScrollTo(CViewContents_BaseDlg::kVerticalBar, y0 - 160);
+    page_->UpdateLayout();
+    const int scrolled = page_->m_nVPos;
+    ASSERT_GT(scrolled, 0);
+    const ClientPixels options = viewtest::Capture(*page_, L"hub7_sound_page_chart_options");
+    const int v0 = y0 - scrolled;
+    RECT shown = {};
+    page_->GetClientRect(&shown);
+    ASSERT_GE(shown.bottom, v0 + 126) << "the texts are in the window";
+    EXPECT_GT(options.Count(RECT{90, v0, 451, v0 + 20}, headingInk), 5);
+    EXPECT_GT(options.Count(RECT{90, v0 + 20, 451, v0 + 60}, descriptionInk), 5);
+    EXPECT_GT(options.Count(RECT{90, v0 + 66, 451, v0 + 86}, headingInk), 5);
+    EXPECT_GT(options.Count(RECT{90, v0 + 86, 451, v0 + 126}, descriptionInk), 5);
+    // The pad itself still shows above them.
+    EXPECT_NEAR_COLOUR(options, 35 + 40, 596 + 135 - scrolled, pagetest::ProbeColour(7400));
 }
 
 TEST_F(SoundPage, BasicListWithout3DDrawsNoLogo) {

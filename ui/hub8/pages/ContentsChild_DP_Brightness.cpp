@@ -61,11 +61,34 @@ int CViewContentsChild_DP_Brightness::LevelCountFor(int dpBrightness) {
     return 0;
 }
 
-int CViewContentsChild_DP_Brightness::PositionOf(int level, int levelCount) {
+int CViewContentsChild_DP_Brightness::EngineLevelCountFor(int supportMode) {
+    if (supportMode == 0) return 20;
+    if (supportMode == 1) return 8;
+    return 0;
+}
+
+namespace {
+
+// a * b / c rounded to the nearest whole number (non-negative a, b; c > 0).
+int ScaledRounded(int a, int b, int c) { return (2 * a * b + c) / (2 * c); }
+
+}  // namespace
+
+int CViewContentsChild_DP_Brightness::PositionOf(int level, int levelCount, int engineLevels) {
     if (level <= 0 || levelCount <= 0) return -1;
-    // The engine may count more levels than the slider has (20 against 8):
-    // the thumb stays on the track at its last position.
-    return std::min(level, levelCount) - 1;
+    const int levels = engineLevels > 0 ? engineLevels : levelCount;
+    // A level past the engine's count keeps the thumb at the track's end.
+    const int top = std::min(level, levels) - 1;
+    if (levels == 1 || levelCount == 1) return 0;
+    return ScaledRounded(top, levelCount - 1, levels - 1);
+}
+
+int CViewContentsChild_DP_Brightness::LevelOf(int position, int levelCount, int engineLevels) {
+    if (levelCount <= 0) return position + 1;
+    const int levels = engineLevels > 0 ? engineLevels : levelCount;
+    if (levelCount == 1 || levels <= 1) return 1;
+    const int at = std::clamp(position, 0, levelCount - 1);
+    return 1 + ScaledRounded(at, levels - 1, levelCount - 1);
 }
 
 BOOL CViewContentsChild_DP_Brightness::OnInitDialog() {
@@ -85,7 +108,7 @@ void CViewContentsChild_DP_Brightness::OnActivate(bool shown) {
 
 void CViewContentsChild_DP_Brightness::ShowLevel(int level) {
     if (!Exists(m_pSlider.get())) return;
-    m_pSlider->m_nPos = PositionOf(level, m_pSlider->m_nLevels);
+    m_pSlider->m_nPos = PositionOf(level, m_pSlider->m_nLevels, m_nEngineLevels);
     m_pSlider->UpdateThumbPosition();
 }
 
@@ -165,9 +188,12 @@ LRESULT CViewContentsChild_DP_Brightness::WindowProc(UINT message, WPARAM wParam
         GetController()->OnMsg(m_hWnd, kit8::kButtonClicked, wParam, value);
         return 0;
     }
-    case kit8::kHorizontalBarChanged:
-        GetController()->OnMsg(m_hWnd, kit8::kHorizontalBarChanged, wParam, lParam + 1);
+    case kit8::kHorizontalBarChanged: {
+        const int levels = Exists(m_pSlider.get()) ? m_pSlider->m_nLevels : 0;
+        const int level = LevelOf(static_cast<int>(lParam), levels, m_nEngineLevels);
+        GetController()->OnMsg(m_hWnd, kit8::kHorizontalBarChanged, wParam, level);
         return 0;
+    }
     default: break;
     }
     return CViewContentsChild_FeatureDlg::WindowProc(message, wParam, lParam);
@@ -192,7 +218,12 @@ void Controller_ContentsChild_DP_Brightness::Pulse() { NotifyGated(kGate); }
 LRESULT Controller_ContentsChild_DP_Brightness::OnMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     using Page_ = CViewContentsChild_DP_Brightness;
     switch (message) {
-    case WM_INITDIALOG: ReadBrightnessState(); break;
+    case WM_INITDIALOG:
+        // The slider's positions map onto the engine's levels.
+        Page()->SetEngineLevelCount(
+            Page_::EngineLevelCountFor(ReadResult(L"CmdLCDBrightness::GetBrightnessSupportMode", 2)));
+        ReadBrightnessState();
+        break;
     case 1000:
         if (wParam == 1) {
             // Showing only reads: the adaptive-brightness setters rewrite

@@ -231,6 +231,64 @@ TEST_F(Hub8BrightnessPage, TheSliderSendsLevelsOneToEight) {
     EXPECT_EQ(model_.GetValue("DISPLAY_BRIGHTNESS"), 2);
 }
 
+// The slider spans the engine's levels (20 through the power scheme, the
+// BIOS's 8) whatever its own positions (8 or 20): the thumb shows the
+// engine's level, a drag to the end sets the highest level and one to the
+// start level 1.
+TEST_F(Hub8BrightnessPage, TheSliderSpansTheEnginesLevels) {
+    const struct {
+        const char* name;
+        int supportMode, dp, engineLevels, positions;
+    } cases[] = {
+        {"20 levels on 8 positions", 0, 1, 20, 8},
+        {"20 levels on 20 positions", 0, 0, 20, 20},
+        {"8 BIOS levels on 8 positions", 1, 1, 8, 8},
+        {"8 BIOS levels on 20 positions", 1, 0, 8, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCmdDefine(L"CmdLCDBrightness::GetBrightnessSupportMode", {FakeResult::Value(c.supportMode)});
+        model_.SetValue("DP_BRIGHTNESS", c.dp);
+        SetLevel(c.engineLevels);
+        Open();
+        ASSERT_EQ(Slider()->m_nLevels, c.positions);
+        EXPECT_EQ(Slider()->m_nPos, c.positions - 1) << "the highest level at the end";
+        SetLevel(1);
+        page_->OnActivate(true);
+        EXPECT_EQ(Slider()->m_nPos, 0);
+
+        HWND bar = Slider()->GetSafeHwnd();
+        const int y = (Slider()->m_rcThumb.top + Slider()->m_rcThumb.bottom) / 2;
+        for (const bool toEnd : {true, false}) {
+            const size_t mark = Mark();
+            ::SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ThumbCentre(), y));
+            ::SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toEnd ? 400 : -50, y));
+            Pump();
+            ::SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(toEnd ? 400 : -50, y));
+            Pump();
+            const Lines pushes = PushesSince(mark);
+            ASSERT_FALSE(pushes.empty());
+            const int level = toEnd ? c.engineLevels : 1;
+            EXPECT_EQ(pushes.back(), L"CmdLCDBrightness::SetBrightnessLevel v:" + std::to_wstring(level));
+            EXPECT_EQ(model_.GetValue("DISPLAY_BRIGHTNESS"), level);
+            EXPECT_EQ(Slider()->m_nPos, toEnd ? c.positions - 1 : 0);
+        }
+        TearDown();
+    }
+    FakeCmdRemove(L"CmdLCDBrightness::GetBrightnessSupportMode");
+    // Between the ends the nearest position and back: 20 levels on 8.
+    const struct {
+        int level, position, back;
+    } spread[] = {{1, 0, 1}, {4, 1, 4}, {10, 3, 9}, {11, 4, 12}, {19, 7, 20}, {20, 7, 20}, {21, 7, 20}};
+    for (const auto& c : spread) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(Page::PositionOf(c.level, 8, 20), c.position);
+        EXPECT_EQ(Page::LevelOf(c.position, 8, 20), c.back);
+    }
+    EXPECT_EQ(Page::EngineLevelCountFor(2), 0) << "no brightness control: one level per position";
+    EXPECT_EQ(Page::LevelOf(4, 8), 5);
+}
+
 // The boxes ask for the other state; they show it only while the sensor is
 // active (1). Without a sensor (2) there are none.
 TEST_F(Hub8BrightnessPage, SensorBoxesPushOnlyOnAClick) {

@@ -153,8 +153,9 @@ TEST_F(Hub8Popups, FrameLinesAndTitle) {
 }
 
 // ShowWarningPopup: centred over the settings window, dimmed behind, the
-// buttons of its mode (any mode other than 1 is OK and Cancel), each button
-// ending the popup with its result; the dimming layer goes with it.
+// buttons of its mode (any mode other than 1 is OK and Cancel; mode 1 has one
+// OK button, in Cancel's place, which confirms), each button ending the popup
+// with its result; the dimming layer goes with it.
 TEST_F(Hub8Popups, WarningPopupModesAndButtons) {
     struct Case {
         int mode;
@@ -165,7 +166,7 @@ TEST_F(Hub8Popups, WarningPopupModesAndButtons) {
                           {2, CPopup_ConfirmDlg::kCancelButton, IDCANCEL},
                           {0, CPopup_ConfirmDlg::kOkButton, IDOK},
                           {3, CPopup_ConfirmDlg::kCancelButton, IDCANCEL},
-                          {1, CPopup_ConfirmDlg::kCancelButton, IDCANCEL}};
+                          {1, CPopup_ConfirmDlg::kCancelButton, IDOK}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", button " << c.click);
         bool checked = false;

@@ -30,6 +30,7 @@ constexpr wchar_t kMainDialog[] = L"OvelSettingsMainDlg";
 constexpr wchar_t kSettingsWindow[] = L"Settings";
 constexpr int kGeneral = 104, kBoot = 105, kPower = 106, kNetwork = 107, kDisplay = 108, kSound = 109, kInput = 110;
 constexpr int kCategories[] = {kGeneral, kBoot, kPower, kNetwork, kDisplay, kSound, kInput};
+constexpr int kHotspotTab = 141, kHotspotSwitch = 194, kHotspotNameEdit = 8003;
 constexpr int kPowerTabs[] = {133, 134, 135, 136};  // plan, eco, battery life extender, USB charging
 constexpr int kSilentTab = 126, kSilentSwitch = 170, kSilentAuto = 167, kSilentLow = 168, kSilentOff = 169;
 constexpr int kUsbTab = 136, kUsbSwitch = 155;
@@ -577,6 +578,27 @@ TEST_F(Hub8WithRealEngine, TouchpadPageSwitchesTheBiosTouchpad) {
             << "shown " << Shown(touchpad);
     }
     testsupport::SaveScreenshot(window, L"hub8_real_engine_touchpad");
+    CloseByEngine(session);
+}
+
+// The suite's folder holds the hotspot library: the Network category offers
+// the mobile hotspot page, with the network's name and key to edit.
+TEST_F(Hub8WithRealEngine, TheSuitesFolderOffersTheHotspotPage) {
+    testsupport::ScopedSimInstance machine(L"hub8-engine-hotspot");
+    // A hosted network and a connection to share.
+    simnb::SetBinary(L"Wlan", L"Hosted.Ssid", "Harbour", 7);
+    simnb::SetDword(L"Sharing", L"Connections", 2);
+    simnb::SetString(L"Sharing", L"Conn0.Guid", L"{8a000000-0000-4000-8000-000000000001}");
+    simnb::SetString(L"Sharing", L"Conn1.Guid", L"{5d1c0a77-0b6e-4f1e-9c3a-0000000000a0}");
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    HWND window = Open(session);
+    ASSERT_NE(window, nullptr) << "no settings window";
+    HWND name = ShowTab(window, kNetwork, kHotspotTab, kHotspotNameEdit);
+    testsupport::SaveScreenshot(window, L"hub8_real_engine_hotspot");
+    ASSERT_NE(name, nullptr) << "no hotspot page";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ::IsWindowVisible(name) != FALSE; }, 10000));
+    EXPECT_NE(Descendant(window, kHotspotSwitch), nullptr) << "no hotspot switch";
     CloseByEngine(session);
 }
 

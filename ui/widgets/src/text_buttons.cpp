@@ -22,6 +22,8 @@ std::wstring WindowTextOf(HWND hwnd) {
 
 BEGIN_MESSAGE_MAP(CEvoMenuButton, CEvoButton)
     ON_WM_CREATE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CEvoMenuButton::~CEvoMenuButton() = default;
@@ -30,6 +32,30 @@ int CEvoMenuButton::OnCreate(LPCREATESTRUCT) {
     if (Default() == -1) return -1;
     m_nFontSize = FontSizeFor(::GetUserDefaultUILanguage());
     return 0;
+}
+
+void CEvoMenuButton::OnLButtonDown(UINT flags, CPoint point) {
+    if (m_nState != kSelected) {
+        CEvoButton::OnLButtonDown(flags, point);
+        return;
+    }
+    if (HWND parent = ::GetParent(m_hWnd)) ::SetFocus(parent);
+    m_bPressed = TRUE;
+    Default();
+}
+
+void CEvoMenuButton::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_nState != kSelected) {
+        CEvoButton::OnLButtonUp(flags, point);
+        return;
+    }
+    const BOOL wasPressed = m_bPressed;
+    m_bPressed = FALSE;
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    RECT client;
+    GetClientRect(&client);
+    // The parent may destroy this button while handling the click.
+    if (wasPressed && ::PtInRect(&client, point)) Notify(widgets::kButtonClicked);
 }
 
 int CEvoMenuButton::FontSizeFor(LANGID language) noexcept {

@@ -327,6 +327,53 @@ TEST_F(KitTest, MenuButtonCaptionIconAndSeparatorByState) {
     EXPECT_PIXEL(selected, InDialog(menu, 5, 30), Probe(9314).colour);
 }
 
+// The menu entry of the page on show is selected and still takes a click:
+// a release inside reports it, one outside does not, and the entry stays
+// selected either way. A disabled entry ignores the mouse.
+TEST_F(KitTest, SelectedMenuButtonStillReportsAClick) {
+    CEvoMenuButton menu;
+    constexpr UINT kMenuId = 1013;
+    ASSERT_TRUE(menu.Create(nullptr, L"Power", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 252, 70), &dlg_,
+                            kMenuId));
+    const struct {
+        const char* name;
+        bool disabled;
+        POINT release;
+        bool notified;
+        int stateAfter;
+    } cases[] = {
+        {"released inside", false, {120, 30}, true, CEvoButton::kSelected},
+        {"released outside", false, {300, 30}, false, CEvoButton::kSelected},
+        {"disabled", true, {120, 30}, false, CEvoButton::kDisabled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        menu.EnableWindow(TRUE);
+        menu.SetSelected(TRUE);
+        if (c.disabled) menu.EnableWindow(FALSE);
+        dlg_.notes.clear();
+        Mouse(menu, WM_MOUSEMOVE, 120, 30);
+        Mouse(menu, WM_LBUTTONDOWN, 120, 30, MK_LBUTTON);
+        EXPECT_EQ(menu.m_nState, c.stateAfter) << "no pressed face";
+        Mouse(menu, WM_MOUSEMOVE, c.release.x, c.release.y, MK_LBUTTON);
+        Mouse(menu, WM_LBUTTONUP, c.release.x, c.release.y);
+        const std::vector<Note> clicked = {{kButtonClicked, kMenuId, 0, WM_LBUTTONUP}};
+        EXPECT_EQ(dlg_.notes, c.notified ? clicked : std::vector<Note>{});
+        EXPECT_EQ(menu.m_nState, c.stateAfter);
+        EXPECT_EQ(menu.m_bPressed, FALSE);
+    }
+    // Not selected, it behaves as every kit button.
+    menu.EnableWindow(TRUE);
+    menu.SetSelected(FALSE);
+    dlg_.notes.clear();
+    Mouse(menu, WM_MOUSEMOVE, 120, 30);
+    Mouse(menu, WM_LBUTTONDOWN, 120, 30, MK_LBUTTON);
+    EXPECT_EQ(menu.m_nState, CEvoButton::kPressed);
+    Mouse(menu, WM_LBUTTONUP, 120, 30);
+    EXPECT_EQ(dlg_.notes, (std::vector<Note>{{kButtonClicked, kMenuId, 0, WM_LBUTTONUP}}));
+    EXPECT_EQ(menu.m_nState, CEvoButton::kNormal);
+}
+
 TEST(MenuButtonFont, OneSizeSmallerForCompactLanguagesAndFrench) {
     const struct {
         LANGID language;

@@ -34,6 +34,8 @@ constexpr wchar_t kInternetGuidText[] = L"{8a000000-0000-4000-8000-000000000001}
 constexpr UINT kHotspotEvent = 0x460;
 
 std::wstring EngineDir() { return testsupport::SuiteDir() + L"cmdserver-hotspot\\"; }
+// The same server and engine without the hotspot library.
+std::wstring EngineDirWithoutTheLibrary() { return testsupport::SuiteDir() + L"cmdserver-nohotspot\\"; }
 
 std::vector<std::string> Lines(const std::string& out, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -166,7 +168,7 @@ protected:
 };
 
 TEST_F(HotspotMachine, WithoutTheLibraryStatusIsNotSupported) {
-    cmdtest::RealEngineSession session;
+    cmdtest::RealEngineSession session(EngineDirWithoutTheLibrary());
     ASSERT_TRUE(session.Ready()) << "no command server window";
     EXPECT_EQ(Status(session), "2");
     EXPECT_EQ(Name(session), "");
@@ -175,6 +177,16 @@ TEST_F(HotspotMachine, WithoutTheLibraryStatusIsNotSupported) {
         session.Run({L"xml", L"get:CmdMobileAP::OnEnable", L"push", L"until:30000=CmdMobileAP::SetNotify"});
     EXPECT_EQ(Lines(out, "xml enter <").size() + Lines(out, "xml exit <").size() > 0, true) << out;
     EXPECT_NE(out.find("CmdMobileAP::SetNotify"), std::string::npos) << out;
+}
+
+// The suite as it is shipped (its own folder, where the engine finds the
+// library) has the hotspot on this notebook.
+TEST_F(HotspotMachine, TheSuitesFolderHasTheHotspot) {
+    ASSERT_NE(::GetFileAttributesW((testsupport::SuiteDir() + L"HotspotCore.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    EXPECT_EQ(Status(session), "0");
+    EXPECT_EQ(Name(session), "Before");
 }
 
 TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {

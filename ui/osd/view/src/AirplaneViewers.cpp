@@ -1,5 +1,7 @@
 #include <osdview/ImageViewer.h>
 
+#include "stored_value.h"
+
 namespace {
 
 constexpr int kAirplanePlacement = 6;
@@ -64,9 +66,10 @@ constexpr int kRowCaption = 2;  // C
 
 }  // namespace
 
+// A state never written (the result without its toggle) reads as a radio
+// that is not present: nothing of it is drawn.
 void RFImageViewer::ReadStates(int (&states)[kRadios]) const {
-    GetValue("MAXINDEX");
-    for (int i = 0; i < kRadios; ++i) states[i] = GetValue("WIRELESSSTATUS", i);
+    for (int i = 0; i < kRadios; ++i) states[i] = osdview::EntryOr(*this, "WIRELESSSTATUS", i, kRadioAbsent);
 }
 
 int RFImageViewer::Prepare() {

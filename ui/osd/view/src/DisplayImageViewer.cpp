@@ -1,5 +1,7 @@
 #include <osdview/ImageViewer.h>
 
+#include "stored_value.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -18,11 +20,7 @@ void SetOsdPause(OsdPause pause) { g_pause = pause ? pause : &SleepPause; }
 
 namespace {
 
-int ValueOr(const Property& store, const char* key, int fallback) {
-    int value = fallback;
-    store.getValue(key, value);
-    return value;
-}
+using osdview::ValueOr;
 
 struct ModePages {
     int mode;

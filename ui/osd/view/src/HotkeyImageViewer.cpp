@@ -1,14 +1,12 @@
 #include <osdview/ImageViewer.h>
 
+#include "stored_value.h"
+
 #include <algorithm>
 
 namespace {
 
-int ValueOr(const Property& store, const char* key, int fallback) {
-    int value = fallback;
-    store.getValue(key, value);
-    return value;
-}
+using osdview::ValueOr;
 
 bool IsLevelPictureCode(int map_code) { return map_code == 13 || map_code == 16 || map_code == 41; }
 

@@ -1,14 +1,8 @@
 #include <osdview/ImageViewer.h>
 
-namespace {
+#include "stored_value.h"
 
-int ValueOr(const Property& store, const char* key, int fallback) {
-    int value = fallback;
-    store.getValue(key, value);
-    return value;
-}
-
-}  // namespace
+using osdview::ValueOr;
 
 int SelectionOverlayViewer::Prepare() {
     const Layout layout = ChooseLayout();

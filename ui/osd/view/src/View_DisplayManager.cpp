@@ -1,5 +1,7 @@
 #include <osdview/View_DisplayManager.h>
 
+#include "stored_value.h"
+
 #include <osdview/resource.h>
 
 #include <ovel/module_path.h>
@@ -10,22 +12,15 @@
 
 namespace {
 
-int ValueOr(const Property& store, const char* key, int fallback) {
-    int value = fallback;
-    store.getValue(key, value);
-    return value;
-}
-
-int EntryOr(const Property& store, const char* key, int index, int fallback) {
-    return ValueOr(store, Property::GetArrayKey(key, index).c_str(), fallback);
-}
+using osdview::ValueOr;
+using osdview::EntryOr;
 
 constexpr int kNoOsd = -1;
 constexpr int kAirplaneAnimationCode = 29;
 constexpr int kAirplaneResultCode = 30;
 constexpr int kWirelessLanOnCode = 70;
 constexpr int kWirelessLanOffCode = 71;
-constexpr int kWirelessPresent = 2;
+constexpr int kWirelessAbsent = 2;  // a radio state: not present
 
 }  // namespace
 
@@ -135,16 +130,16 @@ ImageViewerImp* View_DisplayManager::ChooseViewer(int ui_type, int& map_code) {
             }
             if (map_code == kAirplaneResultCode) {
                 ShowWindow(SW_HIDE);
-                model.GetValue("MAXINDEX");
+                // A result without the toggle's values shows no radio.
                 int status[5];
-                for (int i = 0; i < 5; ++i) status[i] = model.GetValue("WIRELESSSTATUS", i);
+                for (int i = 0; i < 5; ++i) status[i] = EntryOr(model, "WIRELESSSTATUS", i, kWirelessAbsent);
                 // Only the wireless LAN is present: its icon alone.
-                if (status[0] != kWirelessPresent && status[1] == kWirelessPresent && status[2] == kWirelessPresent) {
+                if (status[0] != kWirelessAbsent && status[1] == kWirelessAbsent && status[2] == kWirelessAbsent) {
                     map_code = status[0] != 0 ? kWirelessLanOnCode : kWirelessLanOffCode;
                     m_HotkeyViewer.SetValue("MAPCODE_ICON", map_code, EntryOr(model, "MAPCODE_ICON", map_code, 0));
                     return &m_HotkeyViewer;
                 }
-                m_RFViewer.SetValue("MAXINDEX", model.GetValue("MAXINDEX"));
+                m_RFViewer.SetValue("MAXINDEX", ValueOr(model, "MAXINDEX", 0));
                 for (int i = 0; i < 5; ++i) m_RFViewer.SetValue("WIRELESSSTATUS", i, status[i]);
                 return &m_RFViewer;
             }

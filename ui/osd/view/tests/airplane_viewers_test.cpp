@@ -60,3 +60,18 @@ TEST_F(RadioViewerTest, NoPresentRadioDrawsNothing) {
     ShowRadios(2, 2, 2);
     EXPECT_EQ(view_->Radios().LayoutModeNow(), RFImageViewer::kNothing);
 }
+
+// The result's code without the toggle's values (none written): no radio is
+// drawn and nothing raises; the next result with values shows as usual.
+TEST_F(RadioViewerTest, AResultWithoutItsValuesShowsNoRadio) {
+    MakeView();
+    Show(30);
+    EXPECT_EQ(view_->CurrentViewer(), &view_->Radios());
+    EXPECT_EQ(view_->Radios().LayoutModeNow(), RFImageViewer::kNothing);
+    ShowRadios(1, 1, 1);
+    EXPECT_EQ(view_->Radios().LayoutModeNow(), RFImageViewer::kReadyMade);
+    // A viewer whose own store lacks the values prepares as for no radio.
+    RFImageViewer viewer;
+    EXPECT_EQ(viewer.Prepare(), 1);
+    EXPECT_EQ(viewer.LayoutModeNow(), RFImageViewer::kNothing);
+}

@@ -27,6 +27,11 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
+    // The entry of the page on show (selected) takes a click as well: the
+    // menu forwards every click, and the page is then activated again. It
+    // stays selected; hover and press do not change its face.
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -28,9 +28,11 @@ void SetCatalogueBuilt(bool built) noexcept;
 void EndObjectUse(std::uint32_t handle) noexcept;
 
 // A feature model's step of OVELCMD_Release, run first there (each step once
-// per add; OVELCMD_Release may run again at unload, so steps are repeatable).
-// The binder calls OVELCMD_Release before it frees the engine, so a step
-// that waits for another thread does not wait under the loader lock.
+// per add; OVELCMD_Release may be called again, so steps are repeatable).
+// Only the explicit OVELCMD_Release runs them, never the detach notice: a
+// step may wait for another thread or free a library, which must not happen
+// under the loader lock. The binder and the public API call OVELCMD_Release
+// before they free the engine.
 void AddReleaseStep(void (*step)() noexcept) noexcept;
 
 // An object found by its handle. While this lives, no other thread can

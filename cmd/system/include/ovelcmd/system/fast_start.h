@@ -110,7 +110,8 @@ void SetStartMenuPowerButtonAction(int mode) noexcept;
 void ApplyFastStartModeAtStart() noexcept;
 // Reply byte 1 of BIOS function 0x6D, with 0x10 added while "FastStartMode" is 1.
 unsigned char ReadFastStartState(FastStartModel& model) noexcept;
-// Engine unload: frees the model's BIOS accessor.
+// OVELCMD_Release's step (added by InitFastStart): frees the model's BIOS
+// accessor; a later InitFastStart makes a new one.
 void ReleaseFastStart() noexcept;
 
 }  // namespace ovelcmd

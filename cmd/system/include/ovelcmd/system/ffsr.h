@@ -43,7 +43,7 @@ int IsFfsrToolPresent() noexcept;
 int IsEcSsdModel() noexcept;
 // 1 when "GameMode" is non-zero and a "_Shiftora_" window exists, else 2.
 int GetGameModeStatus() noexcept;
-// Engine unload: destroys the unit's accessor.
+// OVELCMD_Release's step (added by InitFfsr): destroys the unit's accessor.
 void ReleaseFfsr() noexcept;
 
 }  // namespace ovelcmd

@@ -24,6 +24,7 @@ int IsIsctInstalled() noexcept;
 void GetIsctStatus(TirnInterface* wrapper) noexcept;
 // 1 when the BIOS confirmed a state (on or off), else 0. Leaves IsctStatus.
 int SetIsctEnable(TirnInterface* wrapper, int enable) noexcept;
+// OVELCMD_Release's step (added by InitIsct): destroys the unit's accessor.
 void ReleaseIsct() noexcept;
 
 }  // namespace ovelcmd

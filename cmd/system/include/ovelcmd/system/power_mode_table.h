@@ -1,6 +1,6 @@
 // The Windows power scheme of each power mode (normal, game, eco, silent),
 // and the BIOS-interface accessor the silent mode needs: one record filled
-// when the engine module loads and read-only until it unloads.
+// when the engine module loads and read-only until OVELCMD_Release.
 #pragma once
 
 #include <ovelcmd/engine/tirn_interface.h>
@@ -30,7 +30,8 @@ PowerModeSchemeTable& ThePowerModeSchemeTable() noexcept;
 // Once per process (later calls do nothing until a release): the holder and
 // its accessor, the two Windows schemes and the two maker schemes.
 void InitPowerModeGlobals() noexcept;
-// Destroys the accessor and the holder and clears the guard.
+// Destroys the accessor and the holder and clears the guard; OVELCMD_Release's
+// step (added by InitPowerModeGlobals).
 void ReleasePowerModeGlobals() noexcept;
 
 // The maker's schemes as the battery manager recorded them ("KorvaneMode",
