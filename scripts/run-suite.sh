@@ -82,7 +82,7 @@ _stop() {
   if [ -n "$OVEL_RUN_XVFB_PID" ]; then
     # shellcheck disable=SC2086
     kill $OVEL_RUN_XVFB_PID 2>/dev/null || true
-    rm -f "/tmp/.ovel-xvfb/${OVEL_RUN_XVFB_DISPLAY#:}"
+    rm -f "/tmp/.ovel-xvfbs/${OVEL_RUN_XVFB_DISPLAY#:}"
   fi
   rm -f "$state"
 }

@@ -262,11 +262,15 @@ _wine_session_up() {
 # Starts an Xvfb on a display it picks itself (-displayfd: no race with
 # another checkout's run starting its own) and prints the display once the
 # server takes connections. Such a server writes no lock file: its process
-# id goes to /tmp/.ovel-xvfb/<display number>.
+# id goes to /tmp/.ovel-xvfbs/<display number>, and its environment names its
+# owner (the build folder), so that a run stops only servers of its own, not
+# one of another run that got a display number this run's files still name.
+_wine_xvfb_owner() { echo "${OVEL_BUILD_DIR:-pid$$}"; }
 _wine_xvfb() {
   local out n="" i pid
   out=$(mktemp)
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" </dev/null >/dev/null 2>&1 &
+  OVEL_XVFB_OWNER=$(_wine_xvfb_owner) setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$out" </dev/null >/dev/null 2>&1 &
   pid=$!
   for i in $(seq 1 100); do
     if [ "$(wc -l <"$out")" -gt 0 ]; then n=$(tr -dc 0-9 <"$out"); break; fi
@@ -274,17 +278,19 @@ _wine_xvfb() {
   done
   rm -f "$out"
   [ -n "$n" ] || return 1
-  mkdir -p /tmp/.ovel-xvfb
-  echo "$pid" >"/tmp/.ovel-xvfb/$n"
+  mkdir -p /tmp/.ovel-xvfbs
+  echo "$pid" >"/tmp/.ovel-xvfbs/$n"
   echo ":$n"
 }
 
-# Process ids of the X servers that _wine_xvfb started on the displays
-# given (":12 :13").
+# Process ids of this run's X servers (_wine_xvfb) on the displays given
+# (":12 :13").
 _wine_xvfb_pids() {
-  local d pid
+  local d pid owner
+  owner="OVEL_XVFB_OWNER=$(_wine_xvfb_owner)"
   for d in "$@"; do
-    pid=$(tr -dc 0-9 <"/tmp/.ovel-xvfb/${d#:}" 2>/dev/null) && [ -n "$pid" ] && printf '%s ' "$pid"
+    pid=$(tr -dc 0-9 <"/tmp/.ovel-xvfbs/${d#:}" 2>/dev/null) && [ -n "$pid" ] || continue
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$owner" && printf '%s ' "$pid"
   done
 }
 
