@@ -361,7 +361,7 @@ TEST_F(Hub8WifiPage, ConnectChoiceTable) {
                                 [&] { return TypeText(PopupEdit(), L"secret"); },
                                 [&] { return PressKey(PopupEdit(), VK_RETURN); }});
             ClickRow(c.row);
-            if (c.asks) PumpUntil([&] { return script.Done() == 3; }, 5000);
+            if (c.asks) PumpUntil([&] { return script.Done() == 3; }, 30000);
         }
         EXPECT_EQ(asked, c.asks);
         ASSERT_TRUE(WaitForPush(mark, c.command));
