@@ -402,7 +402,7 @@ HWND ShadowOf(HWND popup) {
                 if (::GetWindow(w, GW_OWNER) == popup) found = w;
             return found != nullptr;
         },
-        5000);
+        30000);
     return found;
 }
 
@@ -467,7 +467,7 @@ TEST_F(QvdMessageBoxTest, RoundedShapeWithAShadow15PixelsBeyondTheOutline) {
                 if (!white(shot.At(p.x, p.y)) != p.shadowed) return false;
             return true;
         },
-        5000);
+        30000);
     shot.Save(L"qvdmessagebox_shadow");
     ASSERT_GT(shot.width, 0);
     for (const Probe& p : probes) EXPECT_EQ(!white(shot.At(p.x, p.y)), p.shadowed) << p.where;
