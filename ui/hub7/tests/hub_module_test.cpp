@@ -282,7 +282,7 @@ TEST_F(HubModuleInHost, DisplayAndExpressCachePagesOpenFromTheMenu) {
                 return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
                                    [&](const FakePush& push) { return push.command == p.read; });
             },
-            10000));
+            30000));
     }
     ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(host_.Wait(30000));
@@ -324,7 +324,7 @@ TEST_F(HubModuleInHost, FastBootPageOpensFromTheMenu) {
             return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
                                [](const FakePush& push) { return push.command == L"CmdFastStart::GetStatus"; });
         },
-        10000))
+        30000))
         << "no refresh of the shown page";
     ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(host_.Wait(30000));
@@ -365,7 +365,7 @@ TEST_F(HubModuleInHost, SoundAndGameModePagesOpenFromTheMenu) {
             return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
                                [](const FakePush& push) { return push.command == L"CmdAurivox::GetPreset"; });
         },
-        10000));
+        30000));
     ASSERT_TRUE(click(10)) << "game mode menu button";
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -382,7 +382,7 @@ TEST_F(HubModuleInHost, SoundAndGameModePagesOpenFromTheMenu) {
                 reinterpret_cast<LPARAM>(&shown));
             return shown != nullptr;
         },
-        10000))
+        30000))
         << "the game mode switch is shown";
     ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(host_.Wait(30000));

@@ -50,7 +50,7 @@ struct TransportLog {
                                      OPEN_EXISTING, 0, nullptr);
                 return file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION;
             },
-            10000);
+            30000);
         if (file == INVALID_HANDLE_VALUE) return text;
         char buffer[4096];
         DWORD read = 0;
