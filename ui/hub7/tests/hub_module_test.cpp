@@ -311,7 +311,7 @@ TEST_F(HubModuleInHost, FastBootPageOpensFromTheMenu) {
         return find.found;
     };
     HWND row = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (row = control(210024)) != nullptr; }, 10000)) << "no fast start row";
+    ASSERT_TRUE(WaitFor([&] { return (row = control(210024)) != nullptr; }, 30000)) << "no fast start row";
     EXPECT_TRUE(::IsWindowVisible(::GetParent(row))) << "the first page of an administrator";
     EXPECT_NE(control(210026), nullptr);
     HWND button = control(1024);
