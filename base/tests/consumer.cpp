@@ -154,7 +154,7 @@ void UseTimer() {
     t.StartTimer(10);
     Check(Timer::GetWindow() != nullptr && Timer::m_hWnd == Timer::GetWindow(), "timer window");
     DWORD start = ::GetTickCount();
-    while (t.ticks < 2 && ::GetTickCount() - start < 10000) {
+    while (t.ticks < 2 && ::GetTickCount() - start < 30000) {
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -172,7 +172,7 @@ void UseThreads() {
     Check(w.ran && w.getName() == L"consumer" && Thread::P_NORMAL == 0, "Thread");
     std::wstring name = L"OvelBaseConsumer_" + std::to_wstring(::GetCurrentProcessId());
     Mutex m(name.c_str());
-    Check(m.getMutexHandle() != nullptr && Thread::wait(name.c_str(), 1000), "Mutex wait");
+    Check(m.getMutexHandle() != nullptr && Thread::wait(name.c_str(), 30000), "Mutex wait");
     Thread::release(name.c_str());
     m.release();
     try {

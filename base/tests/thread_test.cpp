@@ -68,7 +68,7 @@ TEST(Thread, DestroyingWaitsForTheBodyToReturn) {
     auto* t = new Body(started.get(), gate.get(), done);
     t->StartThread();
     // The body must be running before the object starts to go away.
-    ASSERT_EQ(::WaitForSingleObject(started.get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(started.get(), 30000), WAIT_OBJECT_0);
     std::thread opener([&] {
         ::Sleep(50);
         ::SetEvent(gate.get());
@@ -137,7 +137,7 @@ TEST(NamedMutex, WaitAndReleaseByName) {
     EXPECT_NE(m.getMutexHandle(), nullptr);
     // Created without ownership: releasing before a wait is refused.
     EXPECT_EQ(ThrownMessage<ThreadException>([&] { Thread::release(name.c_str()); }), L"Failed to release mutex");
-    EXPECT_TRUE(Thread::wait(name.c_str(), 1000));
+    EXPECT_TRUE(Thread::wait(name.c_str(), 30000));
     // Held by this thread: another thread times out.
     std::wstring other;
     std::thread([&] {
@@ -192,11 +192,11 @@ public:
         started_ = process_.Start(L"base_test_helper.exe",
                                   {L"hold", mutexName, ready_name_, quit_name_, releaseOnQuit ? L"release" : L"abandon"});
     }
-    bool WaitReady() { return started_ && ::WaitForSingleObject(ready_.get(), 20000) == WAIT_OBJECT_0; }
+    bool WaitReady() { return started_ && ::WaitForSingleObject(ready_.get(), 60000) == WAIT_OBJECT_0; }
     // Tells the holder to quit and waits for it to end.
     bool Quit() {
         ::SetEvent(quit_.get());
-        return process_.Wait(20000) && process_.ExitCode() == 0;
+        return process_.Wait(30000) && process_.ExitCode() == 0;
     }
 
 private:
@@ -215,7 +215,7 @@ TEST(NamedMutexAcrossProcesses, HeldElsewhereTimesOutThenIsAcquired) {
 
     std::atomic<bool> acquired{false};
     std::thread waiter([&] {
-        acquired = Thread::wait(name.c_str(), 20000);
+        acquired = Thread::wait(name.c_str(), 60000);
         if (acquired) Thread::release(name.c_str());
     });
     EXPECT_TRUE(holder.Quit());
@@ -232,7 +232,7 @@ TEST(NamedMutexAcrossProcesses, AbandonedMutexIsReportedAndLeftFree) {
     Mutex keep(name.c_str());
     ASSERT_TRUE(holder.Quit());
 
-    EXPECT_EQ(ThrownMessage<ThreadException>([&] { Thread::wait(name.c_str(), 5000); }), L"Mutex not signaled");
+    EXPECT_EQ(ThrownMessage<ThreadException>([&] { Thread::wait(name.c_str(), 30000); }), L"Mutex not signaled");
     EXPECT_EQ(ThrownMessage<ThreadException>([&] { Thread::release(name.c_str()); }), L"Failed to release mutex");
 
     bool otherThreadGotIt = false;

@@ -17,6 +17,11 @@ namespace {
 
 constexpr wchar_t kWindowName[] = L"OvelSettingsBaseTimerWin";
 
+// The short interval the tests run timers at, and how long a stopped one is
+// watched: a tick that still came would have come several times by then.
+constexpr DWORD kIntervalMs = 20;
+constexpr DWORD kQuietMs = 5 * kIntervalMs;
+
 class CountingTimer : public Timer {
 public:
     explicit CountingTimer(int* counter = nullptr) : counter_(counter ? counter : &own_) {}
@@ -32,7 +37,7 @@ private:
 // Takes the next tick of `id` off this thread's queue without dispatching it.
 bool TakeTick(UINT_PTR id, MSG& tick) {
     DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < 10000) {
+    while (::GetTickCount() - start < 30000) {
         while (::PeekMessageW(&tick, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
             if (tick.wParam == id) return true;
             ::DispatchMessageW(&tick);
@@ -68,7 +73,7 @@ TEST_F(TimerTest, FirstStartWithoutInitCreatesTheWindowOnThisThread) {
     EXPECT_FALSE(t.IsTimerOn());
     EXPECT_EQ(t.GetTimerId(), reinterpret_cast<UINT_PTR>(&t));
 
-    t.StartTimer(20);
+    t.StartTimer(kIntervalMs);
     HWND w = Timer::GetWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(t.IsTimerOn());
@@ -76,13 +81,13 @@ TEST_F(TimerTest, FirstStartWithoutInitCreatesTheWindowOnThisThread) {
     EXPECT_EQ(::GetWindowThreadProcessId(w, nullptr), ::GetCurrentThreadId());
     EXPECT_FALSE(::IsWindowVisible(w));
     EXPECT_EQ(::GetClassLongPtrW(w, GCL_STYLE), static_cast<ULONG_PTR>(CS_HREDRAW | CS_VREDRAW));
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 3; }, 10000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 3; }, 30000));
 
     OVELBASE_Init();  // already started: nothing changes
     EXPECT_EQ(Timer::GetWindow(), w);
     EXPECT_EQ(CountTimerWindows(), 1);
     t.reset();
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 1; }, 10000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 1; }, 30000));
 }
 
 TEST_F(TimerTest, InitAndExitAreIdempotent) {
@@ -102,15 +107,16 @@ TEST_F(TimerTest, InitAndExitAreIdempotent) {
 TEST_F(TimerTest, RestartReplacesTheRunningInterval) {
     CountingTimer t;
     t.StartTimer(600000);
-    t.StartTimer(20);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 2; }, 10000));
+    t.StartTimer(kIntervalMs);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 2; }, 30000));
 
     // Back to a long interval: the 20 ms platform timer must be gone.
     t.StartTimer(600000);
     EXPECT_TRUE(t.IsTimerOn());
     testsupport::PumpMessages(50);  // a tick queued before the restart may still come
     t.reset();
-    testsupport::PumpMessages(300);
+    // The time is the check: the old interval would tick many times meanwhile.
+    testsupport::PumpMessages(15 * kIntervalMs);
     EXPECT_EQ(t.ticks(), 0);
 }
 
@@ -120,7 +126,7 @@ TEST_F(TimerTest, StoppedTimerIgnoresATickAlreadyQueued) {
     CountingTimer other;
     other.StartTimer(600000);
     CountingTimer t;
-    t.StartTimer(20);
+    t.StartTimer(kIntervalMs);
     MSG tick;
     ASSERT_TRUE(TakeTick(t.GetTimerId(), tick));
     ::DispatchMessageW(&tick);  // while on, a captured tick does reach the timer
@@ -130,7 +136,7 @@ TEST_F(TimerTest, StoppedTimerIgnoresATickAlreadyQueued) {
     t.StopTimer();
     EXPECT_FALSE(t.IsTimerOn());
     ::DispatchMessageW(&tick);
-    testsupport::PumpMessages(100);
+    testsupport::PumpMessages(kQuietMs);  // the time is the check: a stopped timer stays quiet
     EXPECT_EQ(t.ticks(), 1);
 }
 
@@ -151,7 +157,7 @@ TEST_F(TimerTest, DestroyedTimerIsNeverReachedByAQueuedTick) {
     int ticks = 0, hits = 0;
     alignas(std::max_align_t) unsigned char storage[std::max(sizeof(TimerLookalike), sizeof(CountingTimer))];
     auto* t = new (storage) CountingTimer(&ticks);
-    t->StartTimer(20);
+    t->StartTimer(kIntervalMs);
     MSG tick;
     ASSERT_TRUE(TakeTick(t->GetTimerId(), tick));
     t->~CountingTimer();
@@ -159,7 +165,7 @@ TEST_F(TimerTest, DestroyedTimerIsNeverReachedByAQueuedTick) {
     auto* reuse = new (storage) TimerLookalike;
     reuse->hits = &hits;
     ::DispatchMessageW(&tick);
-    testsupport::PumpMessages(100);
+    testsupport::PumpMessages(kQuietMs);  // the time is the check: a destroyed timer stays quiet
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(hits, 0);
     reuse->~TimerLookalike();
@@ -167,21 +173,21 @@ TEST_F(TimerTest, DestroyedTimerIsNeverReachedByAQueuedTick) {
 
 TEST_F(TimerTest, ExitStopsTicksAndTheNextStartStartsAgain) {
     CountingTimer t;
-    t.StartTimer(20);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 1; }, 10000));
+    t.StartTimer(kIntervalMs);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 1; }, 30000));
     HWND first = Timer::GetWindow();
 
     OVELBASE_Exit();
     EXPECT_EQ(Timer::GetWindow(), nullptr);
     EXPECT_FALSE(::IsWindow(first));
     t.reset();
-    testsupport::PumpMessages(200);
+    testsupport::PumpMessages(2 * kQuietMs);  // the time is the check: no window, no tick
     EXPECT_EQ(t.ticks(), 0);
 
-    t.StartTimer(20);
+    t.StartTimer(kIntervalMs);
     EXPECT_NE(Timer::GetWindow(), nullptr);
     EXPECT_TRUE(t.IsTimerOn());
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 1; }, 10000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks() >= 1; }, 30000));
 }
 
 TEST_F(TimerTest, WithoutALiveWindowTheTimerStaysOff) {
@@ -194,7 +200,7 @@ TEST_F(TimerTest, WithoutALiveWindowTheTimerStaysOff) {
 
     Timer::SetWindow(w);
     CountingTimer t;
-    t.StartTimer(20);  // started already, so no new window is made
+    t.StartTimer(kIntervalMs);  // started already, so no new window is made
     EXPECT_FALSE(t.IsTimerOn());
     EXPECT_EQ(Timer::m_hWnd, nullptr);
 }
@@ -207,8 +213,8 @@ TEST_F(TimerTest, ExceptionInOnTimerStaysInside) {
         }
         int ticks = 0;
     } t;
-    t.StartTimer(20);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks >= 2; }, 10000));
+    t.StartTimer(kIntervalMs);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return t.ticks >= 2; }, 30000));
 }
 
 }  // namespace

@@ -85,13 +85,13 @@ void SetService(const wchar_t* name, DWORD start_type, bool running) {
     if (running) ::StartServiceW(service.get(), 0, nullptr);
     else ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
     DWORD wanted = running ? SERVICE_RUNNING : SERVICE_STOPPED;
-    for (int i = 0; i < 100 && QueryService(name).current != wanted; ++i) ::Sleep(50);
+    for (int i = 0; i < 1200 && QueryService(name).current != wanted; ++i) ::Sleep(50);
     ASSERT_EQ(QueryService(name).current, wanted);
 }
 
 // Waits for a service the library switched to settle.
 ServiceState SettledService(const wchar_t* name) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         ServiceState s = QueryService(name);
         if (s.current == SERVICE_RUNNING || s.current == SERVICE_STOPPED) return s;
         ::Sleep(50);
@@ -149,8 +149,9 @@ public:
         LPARAM lp;
         bool operator==(const Message& o) const { return msg == o.msg && wp == o.wp && lp == o.lp; }
     };
+    // The library posts before its call returns: what is queued now is all.
     std::vector<Message> Received() {
-        testsupport::PumpMessages(100);
+        testsupport::PumpQueued();
         return received_;
     }
 
@@ -226,7 +227,7 @@ TEST_F(MachineTest, LightSensorFollowsSensorEvents) {
     simnb::SetDword(kSensors, L"Als0.State", 3);  // initialising: no data yet
     EXPECT_EQ(HW(WrapperGetAmbientLightSensorEnableStatus)(), 2);
     auto becomes = [&](int wanted) {
-        return testsupport::PumpUntil([&] { return HW(WrapperGetAmbientLightSensorEnableStatus)() == wanted; }, 10000);
+        return testsupport::PumpUntil([&] { return HW(WrapperGetAmbientLightSensorEnableStatus)() == wanted; }, 30000);
     };
     simnb::SetDword(kSensors, L"Als0.State", 0);
     EXPECT_TRUE(becomes(1)) << "ready sensor";

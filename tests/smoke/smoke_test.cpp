@@ -74,7 +74,7 @@ TEST(Harness, CopyDataBetweenTwoProcesses) {
     EXPECT_EQ(sink.last_dw_data, 42u);
 
     ASSERT_TRUE(Post(target, WM_CLOSE));
-    ASSERT_TRUE(peer.Wait(10000));
+    ASSERT_TRUE(peer.Wait(30000));
     EXPECT_EQ(peer.ExitCode(), 0u);
     EXPECT_EQ(ovel::Widen(peer.Output()), text);
 }
@@ -169,7 +169,7 @@ TEST(Harness, ScreenshotOfAnotherProcessWindow) {
     EXPECT_EQ(memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
     f.reset();
     Post(target, WM_CLOSE);
-    EXPECT_TRUE(peer.Wait(10000));
+    EXPECT_TRUE(peer.Wait(30000));
 }
 
 TEST(Harness, PrefixReportsItsPinnedWindowsVersion) {

@@ -23,7 +23,7 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t sep) {
 }
 
 bool SendNotice(unsigned long kind, const std::string& data) {
-    HWND fake = FakeCmdWindow(5000);
+    HWND fake = FakeCmdWindow();
     if (!fake) return false;
     LRESULT answered = 0;
     return SendCopyData(fake, nullptr, kind, data.c_str(), static_cast<DWORD>(data.size() + 1), &answered) &&

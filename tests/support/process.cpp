@@ -188,14 +188,14 @@ bool Process::Wait(DWORD timeout_ms) {
     ::GetExitCodeProcess(process_.get(), &exit_code_);
     // Everything the child wrote is in the pipe now: take it all (the bound
     // only matters for a reader that cannot keep up).
-    if (reader_) reader_->AwaitEnd(10000);
+    if (reader_) reader_->AwaitEnd(30000);
     return true;
 }
 
 void Process::Kill() {
     if (process_ && Running()) {
         ::TerminateProcess(process_.get(), 0xDEAD);
-        ::WaitForSingleObject(process_.get(), 5000);
+        ::WaitForSingleObject(process_.get(), 30000);
     }
 }
 

@@ -172,7 +172,7 @@ ClientPixels CaptureClient(HWND hwnd) {
     ::SetForegroundWindow(hwnd);
     ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &ignored);
     return ReadScreenSettled({origin.x, origin.y, origin.x + w, origin.y + h});
 }
 

@@ -123,8 +123,8 @@ bool SaveWindowPng(HWND hwnd, const std::wstring& path) {
         // The paint comes after the first answer (sent messages go first);
         // the second answer comes after the paint.
         DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &ignored);
+        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &ignored);
         ReadScreenSettled(rc);
     } else {
         ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);

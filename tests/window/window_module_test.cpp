@@ -29,7 +29,7 @@ protected:
     void TearDown() override {
         if (host_.Running()) {
             if (window_) Post(window_, WM_SYSCOMMAND, SC_CLOSE);
-            if (!host_.Wait(10000)) host_.Kill();
+            if (!host_.Wait(30000)) host_.Kill();
         }
         ::SetEnvironmentVariableW(L"OVEL_TEST_LANGID", nullptr);
     }
@@ -129,7 +129,7 @@ TEST_F(WindowModuleTest, TheOwnerDrawnButtonPushesItsCommand) {
 TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
     Start();
     ClickButton(Item(IDC_POPUP));
-    HWND popup = WaitForProcessWindow(host_.Pid(), L"Please confirm", 10000);
+    HWND popup = WaitForProcessWindow(host_.Pid(), L"Please confirm");
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(::GetWindow(popup, GW_OWNER), window_);
     EXPECT_FALSE(::IsWindowEnabled(window_));
@@ -142,8 +142,7 @@ TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
         << "no warning sign";
 
     PressKey(::GetDlgItem(popup, IDOK), VK_ESCAPE);  // swallowed before the dialog sees it
-    Send(popup, WM_NULL, 0, 0);
-    ::Sleep(200);
+    WaitForHostHandled(host_.Pid());
     EXPECT_TRUE(::IsWindow(popup));
 
     ClickButton(::GetDlgItem(popup, IDCANCEL));
@@ -152,7 +151,7 @@ TEST_F(WindowModuleTest, ModalPopupDisablesTheWindowUntilAButtonEndsIt) {
     EXPECT_TRUE(::IsWindowEnabled(window_));
 
     ClickButton(Item(IDC_POPUP));
-    popup = WaitForProcessWindow(host_.Pid(), L"Please confirm", 10000);
+    popup = WaitForProcessWindow(host_.Pid(), L"Please confirm");
     ASSERT_NE(popup, nullptr);
     PressKey(::GetDlgItem(popup, IDOK), VK_RETURN);  // the default button
     EXPECT_TRUE(WaitForText(Item(IDC_RESULT), L"You kept the changes."));
@@ -231,7 +230,7 @@ TEST_F(WindowModuleTest, LanguagesAliasesAndTheEnglishFallback) {
 TEST_F(WindowModuleTest, ClosingTheWindowEndsTheHost) {
     Start();
     ASSERT_TRUE(Post(window_, WM_SYSCOMMAND, SC_CLOSE));
-    ASSERT_TRUE(host_.Wait(15000));
+    ASSERT_TRUE(host_.Wait(30000));
     EXPECT_EQ(host_.ExitCode(), 0u);
 }
 

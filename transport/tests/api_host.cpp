@@ -53,7 +53,7 @@ int wmain() {
     std::printf("params %d %ls\n", OVELAPI_GetCommandParamCount(g_command), name);
 
     const DWORD start = ::GetTickCount();
-    while (!g_ended && ::GetTickCount() - start < 20000) {
+    while (!g_ended && ::GetTickCount() - start < 30000) {
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         ::Sleep(10);

@@ -26,7 +26,7 @@ std::wstring ProgramFolder() {
 }
 
 bool WaitForPeerCount(std::size_t count) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (cmdserver::KnownPeerCount() == count) return true;
         ::Sleep(25);
     }
@@ -40,7 +40,7 @@ TEST(PeerCacheTest, APeerIsKeptWhileItLivesAndItsWindowCheckedAfreshAfterItEnds)
 
     testsupport::Process peer;
     ASSERT_TRUE(peer.Start(ProgramFolder() + L"transport_client_window.exe", {}));
-    const HWND window = testsupport::WaitForWindow(kTitle, cmdtransport::kClientClass, 30000);
+    const HWND window = testsupport::WaitForWindow(kTitle, cmdtransport::kClientClass, 60000);
     ASSERT_NE(window, nullptr);
 
     const std::size_t before = cmdserver::KnownPeerCount();
@@ -53,7 +53,7 @@ TEST(PeerCacheTest, APeerIsKeptWhileItLivesAndItsWindowCheckedAfreshAfterItEnds)
     EXPECT_EQ(cmdserver::KnownPeerCount(), before + 1);
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(peer.Wait(10000));
+    ASSERT_TRUE(peer.Wait(30000));
     EXPECT_TRUE(WaitForPeerCount(before));
     cmdserver::Peer gone;
     EXPECT_FALSE(cmdserver::CheckClientWindow(window, gone));

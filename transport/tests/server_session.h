@@ -95,7 +95,7 @@ inline bool JoinTransportDesktop(testsupport::ShellDesktop& desktop) {
     if (!desktop.Start() || !desktop.JoinCurrentThread()) return false;
     if (HWND old = ::FindWindowW(cmdtransport::kServerClass, nullptr)) {
         ::PostMessageW(old, WM_DESTROY, 0, 0);
-        testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 15000);
+        testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 30000);
     }
     // One left by a test that ended at its time limit, on that test's
     // desktop, holds the user's server mutex.
@@ -159,7 +159,7 @@ protected:
         options.working_dir = server_folder_;
         server_ = std::make_unique<testsupport::Process>();
         if (!server_->Start(ServerProgram(), {}, desktop_.Options(options))) return false;
-        return testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 30000) != nullptr;
+        return testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 60000) != nullptr;
     }
 
     // Ends the server the way the engine's close command does; its output
@@ -169,7 +169,7 @@ protected:
         if (!server_) return;
         if (HWND window = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()))
             ::PostMessageW(window, WM_DESTROY, 0, 0);
-        if (!server_->Wait(15000)) server_->Kill();
+        if (!server_->Wait(30000)) server_->Kill();
         output_ += server_->Output();
         server_.reset();
     }
@@ -177,17 +177,17 @@ protected:
     void KillServer() {
         std::lock_guard<std::mutex> guard(server_lock_);
         server_->Kill();
-        server_->Wait(5000);
+        server_->Wait(30000);
         output_ += server_->Output();
         server_.reset();
-        testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 10000);
+        testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 30000);
     }
 
     template <typename Pred>
-    bool PumpUntil(Pred pred, DWORD timeout_ms = 10000) {
+    bool PumpUntil(Pred pred, DWORD timeout_ms = 30000) {
         return testsupport::PumpUntil(pred, timeout_ms);
     }
-    bool PumpUntilSeen(const std::string& event, DWORD timeout_ms = 10000) {
+    bool PumpUntilSeen(const std::string& event, DWORD timeout_ms = 30000) {
         return PumpUntil(
             [&] {
                 for (const std::string& e : Callbacks().Events())

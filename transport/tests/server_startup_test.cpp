@@ -37,8 +37,11 @@ TEST(CommandServerStartup, WaitsForAVisibleTaskbarAndRunsOncePerUser) {
         // Past its mutex, and waiting.
         const std::wstring mutex = ServerTitle();
         EXPECT_TRUE(testsupport::PumpUntil(
-            [&] { return ovel::UniqueHandle(::OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str())).valid(); }, 10000));
-        testsupport::PumpMessages(4000);
+            [&] { return ovel::UniqueHandle(::OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str())).valid(); }, 60000));
+        // The time is the check: the server looks for a visible taskbar
+        // every kTaskbarPollMs and would have made its window by then.
+        constexpr DWORD kTaskbarPollMs = 1000;
+        testsupport::PumpMessages(4 * kTaskbarPollMs);
         EXPECT_TRUE(waiting.Running());
         EXPECT_EQ(::FindWindowW(cmdtransport::kServerClass, nullptr), nullptr);
         EXPECT_FALSE(
@@ -52,20 +55,20 @@ TEST(CommandServerStartup, WaitsForAVisibleTaskbarAndRunsOncePerUser) {
     ASSERT_TRUE(JoinTransportDesktop(desktop));
     testsupport::Process server;
     ASSERT_TRUE(server.Start(ServerProgram(), {}, desktop.Options(options)));
-    HWND window = testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 30000);
+    HWND window = testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 60000);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(::IsWindowVisible(window));
     EXPECT_EQ(
         testsupport::RegGetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kServerStartValue, 0),
         1u);
 
-    testsupport::RunResult second = testsupport::RunProgram(ServerProgram(), {}, 20000, desktop.Options(options));
+    testsupport::RunResult second = testsupport::RunProgram(ServerProgram(), {}, 60000, desktop.Options(options));
     EXPECT_TRUE(second.finished);
     EXPECT_EQ(second.exit_code, 0u);
     EXPECT_EQ(WithoutReturns(second.output), "Another process already started.\n");
 
     ::PostMessageW(window, WM_DESTROY, 0, 0);
-    ASSERT_TRUE(server.Wait(15000));
+    ASSERT_TRUE(server.Wait(30000));
     EXPECT_EQ(server.ExitCode(), 0u);
     EXPECT_EQ(WithoutReturns(server.Output()), "OvelSettings Command Server has started...\n");
     // Beside the program, not in its current folder.

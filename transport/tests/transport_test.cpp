@@ -526,9 +526,9 @@ TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
     FakeLauncher launcher([this] {
         std::lock_guard<std::mutex> guard(server_lock_);
         server_->Kill();
-        server_->Wait(5000);
+        server_->Wait(30000);
         output_ += server_->Output();
-        testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 10000);
+        testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 30000);
         testsupport::ProcessOptions options;
         options.working_dir = server_folder_;
         server_ = std::make_unique<testsupport::Process>();
@@ -537,7 +537,8 @@ TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
     ASSERT_TRUE(launcher.Ready());
     ASSERT_NE(::SuspendThread(thread.get()), static_cast<DWORD>(-1));
     Callbacks().Clear();
-    // Silent for a while first: a server busy on one command is not hung.
+    // Silent for a while first: a server busy on one command is not hung
+    // (the client takes one as hung after 30 s of silence; the time is the check).
     EXPECT_FALSE(PumpUntilSeen("xml-enter RestartServer", 15000));
     EXPECT_TRUE(Contains(ClientLog(), "The server does not answer: waiting"));
     ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 90000));

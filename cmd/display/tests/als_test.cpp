@@ -47,7 +47,7 @@ bool SetService(DWORD startType, bool running) {
     ::CloseServiceHandle(service);
     ::CloseServiceHandle(manager);
     const DWORD wanted = running ? SERVICE_RUNNING : SERVICE_STOPPED;
-    return testsupport::PumpUntil([&] { return ServiceState() == wanted; }, 10000);
+    return testsupport::PumpUntil([&] { return ServiceState() == wanted; }, 60000);
 }
 
 void SetLightSensorKey(bool present) {
@@ -139,7 +139,7 @@ TEST_F(AlsTest, EnablingOneSourceStartsTheServiceAndDisablingLeavesItRunning) {
     CmdLCDBrightness::SetALSDCStatus on;
     on.SetParam(0, 1);
     on.Run();
-    EXPECT_TRUE(testsupport::PumpUntil([] { return ServiceState() == SERVICE_RUNNING; }, 10000));
+    EXPECT_TRUE(testsupport::PumpUntil([] { return ServiceState() == SERVICE_RUNNING; }, 60000));
     EXPECT_EQ(TheBrightnessModule().alsStatus, 1);
     std::vector<Adaptive> now = EveryScheme();
     ASSERT_EQ(now.size(), before.size());

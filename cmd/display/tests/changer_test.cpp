@@ -6,6 +6,7 @@
 
 #include <simnb/state.h>
 #include <testsupport/process.h>
+#include <testsupport/ui.h>
 
 #include <algorithm>
 
@@ -344,8 +345,8 @@ TEST_F(ChangerTest, DockedOptimus10RunsDisplaySwitchThroughItsFourSwitches) {
         int target = changer->m_nToggle[index];
         changer->ChangeDisplayCombination(target, 0);
         // The recorder writes its line when it has started.
-        for (int i = 0; i < 200 && simnb::GetLines(L"Recorder", L"displayswitch.exe").size() <= size_t(index); ++i)
-            ::Sleep(25);
+        testsupport::WaitFor(
+            [&] { return simnb::GetLines(L"Recorder", L"displayswitch.exe").size() > size_t(index); }, 60000);
     }
     EXPECT_EQ(simnb::GetLines(L"Recorder", L"displayswitch.exe"),
               (std::vector<std::wstring>{L"/internal", L"/external", L"/clone", L"/extend"}));
@@ -423,8 +424,8 @@ TEST_F(ChangerTest, SetDisplayModeOnADesktopRunsDisplaySwitch) {
     const std::vector<std::wstring> expected = {L"/internal", L"/external", L"/extend", L"/clone"};
     for (int m : {LCD_ONLY, PROJECT_ONLY, MULTI_VIEW, CLONE}) {
         EXPECT_EQ(SetDisplayMode(*changer, initialised, m, 0), 1);
-        for (int i = 0; i < 200 && simnb::GetLines(L"Recorder", L"displayswitch.exe").size() <= size_t(m); ++i)
-            ::Sleep(25);
+        testsupport::WaitFor([&] { return simnb::GetLines(L"Recorder", L"displayswitch.exe").size() > size_t(m); },
+                             60000);
     }
     EXPECT_EQ(simnb::GetLines(L"Recorder", L"displayswitch.exe"), expected);
 }

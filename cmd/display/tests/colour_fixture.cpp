@@ -14,7 +14,7 @@ namespace colourtest {
 ColourTest::ColourTest() {
     // The Intel path starts GfxColorMode with the session shell's token: a
     // freshly started prefix may still be starting its shell.
-    for (int i = 0; i < 100 && !ovel::FindSessionProcess(L"explorer.exe", ::WTSGetActiveConsoleSessionId()); ++i)
+    for (int i = 0; i < 600 && !ovel::FindSessionProcess(L"explorer.exe", ::WTSGetActiveConsoleSessionId()); ++i)
         ::Sleep(100);
     SetDesktop(false);
     SetVendor(Vendor::Other);

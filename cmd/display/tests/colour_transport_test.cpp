@@ -9,6 +9,8 @@
 
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
+#include <testsupport/window.h>
 
 #include <simnb/state.h>
 
@@ -44,7 +46,7 @@ void SetUserDword(const wchar_t* key, const wchar_t* name, DWORD value) {
 }
 
 std::optional<DWORD> WaitForUserDword(const wchar_t* key, const wchar_t* name, DWORD expected) {
-    for (int i = 0; i < 100 && UserDword(key, name) != expected; ++i) ::Sleep(50);
+    testsupport::WaitFor([&] { return UserDword(key, name) == expected; }, 30000);
     return UserDword(key, name);
 }
 
@@ -163,17 +165,13 @@ TEST_F(ColourThroughTheServer, APlayerSwitchesToMovieModeAndBackWhileAClientList
     ASSERT_TRUE(client.Start(testsupport::SuiteDir() + L"cmdpush\\colour_monitor.exe",
                              {L"start", L"ready", ready, L"until:60000=Show Icon (Movie Color Off)", L"sync"},
                              session.Desktop().Options(options)));
-    for (int i = 0; i < 200 && ::GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(50);
+    testsupport::WaitFor([&] { return ::GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
     ASSERT_NE(::GetFileAttributesW(ready.c_str()), INVALID_FILE_ATTRIBUTES);
     ::DeleteFileW(ready.c_str());
 
     testsupport::Process player;
     ASSERT_TRUE(player.Start(testsupport::SuiteDir() + L"colour-players\\vlc.exe", {L"atiumdva.dll"}));
-    HWND playerWindow = nullptr;
-    for (int i = 0; i < 200 && !playerWindow; ++i) {
-        playerWindow = ::FindWindowW(L"colour-player", (L"colour-player " + std::to_wstring(player.Pid())).c_str());
-        if (!playerWindow) ::Sleep(25);
-    }
+    HWND playerWindow = testsupport::WaitForWindow(L"colour-player " + std::to_wstring(player.Pid()), L"colour-player");
     ASSERT_NE(playerWindow, nullptr);
     wchar_t handle[32];
     std::swprintf(handle, 32, L"%llX", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(playerWindow)));
@@ -182,7 +180,7 @@ TEST_F(ColourThroughTheServer, APlayerSwitchesToMovieModeAndBackWhileAClientList
 
     simnb::AppendLine(L"WindowHook", L"Notices", std::wstring(L"destroyed ") + handle);
     player.Kill();
-    player.Wait(5000);
+    player.Wait(30000);
     EXPECT_EQ(WaitForUserDword(kSettingsHubKey, L"Display_ColorMode", 3), 3u);
 
     ASSERT_TRUE(client.Wait(60000));

@@ -15,6 +15,7 @@
 #include <ovelbase/Observer.h>
 
 #include <testsupport/process.h>
+#include <testsupport/window.h>
 
 #include <windows.h>
 #include <wtsapi32.h>
@@ -47,17 +48,15 @@ class Player {
 public:
     Player(const wchar_t* exe, const std::vector<std::wstring>& dlls) {
         started_ = process_.Start(PlayersFolder() + exe, dlls);
-        for (int i = 0; started_ && i < 200 && !window_; ++i) {
-            window_ = ::FindWindowW(L"colour-player", (L"colour-player " + std::to_wstring(process_.Pid())).c_str());
-            if (!window_) ::Sleep(25);
-        }
+        if (started_)
+            window_ = testsupport::WaitForWindow(L"colour-player " + std::to_wstring(process_.Pid()), L"colour-player");
     }
     [[nodiscard]] bool Ready() const { return window_ != nullptr; }
     [[nodiscard]] DWORD Pid() const { return process_.Pid(); }
     [[nodiscard]] HWND Window() const { return window_; }
     void End() {
         process_.Kill();
-        process_.Wait(5000);
+        process_.Wait(30000);
     }
 
 private:
@@ -95,7 +94,8 @@ protected:
     ~MovieColourTest() override {
         effector_.Detach(&pulses_);
         if (effector_.MovieModeActive()) effector_.Update(nullptr);
-        Pump(250);  // the examined list empties
+        // The examined list empties with the effector's own timer.
+        testsupport::PumpUntil([this] { return !effector_.IsTimerOn(); }, ColorSmoothEffector::kExaminedMs + 30000);
     }
     static int Property(const char* key) {
         int value = -99;
@@ -176,7 +176,8 @@ TEST_F(MovieColourTest, APlayerSeenWhileTheSwitchIsOffChangesNothing) {
     EXPECT_FALSE(effector_.IsApplied(player.Pid()));
     effector_.RestoreIfLastPlayer(player.Pid());
     player.End();
-    Pump(3500);  // no checker runs either
+    // The time is the check: no checker runs either, not even the short one.
+    Pump(ColorSmoothEffector::kShortCheckMs + 500);
     EXPECT_EQ(pulses_.seen, Lines{});
     EXPECT_EQ(StoredMode(), 3u);
 }
@@ -191,7 +192,7 @@ TEST_F(MovieColourTest, TheCheckerRestoresTheSavedModeWhenThePlayersAreGone) {
     ASSERT_TRUE(effector_.MovieModeActive());
     player.End();
     pulses_.seen.clear();
-    Pump(ColorSmoothEffector::kShortCheckMs + 700);
+    testsupport::PumpUntil([this] { return !effector_.MovieModeActive(); }, ColorSmoothEffector::kShortCheckMs + 30000);
     EXPECT_FALSE(effector_.MovieModeActive());
     EXPECT_EQ(pulses_.seen, (Lines{L"APPLIED 2", L"MOVIE_COLOR_OFF 2"}));
     EXPECT_EQ(StoredMode(), 2u);
@@ -239,9 +240,10 @@ TEST_F(MovieColourTest, AQueueReportsEachRunOfABurstOnce) {
     queue.AddWindow(::GetCurrentProcessId());  // its own windows are skipped
     queue.AddWindow(0);
     queue.AddWindow(player.Pid());
-    Pump(150);
+    Pump(PlayerWindowQueue::kBurstMs / 2);  // the time is the check: a burst is reported only once it is over
     EXPECT_TRUE(reports.ids.empty());  // the burst is still going
-    Pump(PlayerWindowQueue::kBurstMs + 300);
+    // The whole burst is reported at one tick.
+    testsupport::PumpUntil([&] { return !reports.ids.empty(); }, PlayerWindowQueue::kBurstMs + 30000);
     EXPECT_EQ(reports.ids, (std::vector<int>{static_cast<int>(player.Pid()), static_cast<int>(player.Pid())}));
     EXPECT_EQ(reports.names, (Lines{L"vlc.exe", L"vlc.exe"}));
     player.End();
@@ -284,15 +286,18 @@ TEST_F(MovieColourTest, TheWindowFollowsAPlayerReportedByTheHook) {
     wchar_t handle[32];
     std::swprintf(handle, 32, L"%llX", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(player.Window())));
     simnb::AppendLine(L"WindowHook", L"Notices", std::wstring(L"created ") + handle);
-    for (int i = 0; i < 100 && !effector_.MovieModeActive(); ++i) Pump(50);
+    testsupport::PumpUntil([this] { return effector_.MovieModeActive(); }, 60000);
     EXPECT_TRUE(effector_.IsApplied(player.Pid()));
     EXPECT_EQ(StoredMode(), 1u);
 
     simnb::AppendLine(L"WindowHook", L"Notices", std::wstring(L"destroyed ") + handle);
-    Pump(600);  // the restore watch has started and sees the player still there
+    // The time is the check: the window's end is reported after its burst, and
+    // the restore watch it starts looks 300 ms later; with the player still
+    // running, neither ends movie mode.
+    Pump(PlayerWindowQueue::kBurstMs + 300);
     EXPECT_TRUE(effector_.MovieModeActive());
     player.End();
-    for (int i = 0; i < 100 && effector_.MovieModeActive(); ++i) Pump(50);
+    testsupport::PumpUntil([this] { return !effector_.MovieModeActive(); }, 60000);
     EXPECT_FALSE(effector_.MovieModeActive());
     EXPECT_EQ(StoredMode(), 3u);
 

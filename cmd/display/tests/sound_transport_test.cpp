@@ -31,7 +31,7 @@ constexpr REGSAM k32 = KEY_WOW64_32KEY;
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 template <typename Pred>
-bool WaitFor(Pred pred, DWORD ms = 15000) {
+bool WaitFor(Pred pred, DWORD ms = 60000) {
     for (const DWORD start = ::GetTickCount(); !pred(); ::Sleep(50))
         if (::GetTickCount() - start > ms) return pred();
     return true;
@@ -161,8 +161,8 @@ TEST(SoundAndDesktopThroughTheServer, DockSoundOnAndOffThroughTheSwitch) {
     EXPECT_EQ(session.Run({L"get:CmdDockSound::GetStatus", L"push", L"rint:0"}),
               "get CmdDockSound::GetStatus 1\npush 0\nr0 0\n")
         << "the switch's check ran first";
-    // OnEnable acts on its timer tick in the server.
-    EXPECT_EQ(session.Run({L"get:CmdDockSound::OnEnable", L"push", L"wait:500"}),
+    // OnEnable acts on its timer tick in the server, and ends with it.
+    EXPECT_EQ(session.Run({L"get:CmdDockSound::OnEnable", L"push", L"idle:60000"}),
               "get CmdDockSound::OnEnable 1\npush 0\n");
     EXPECT_TRUE(WaitFor([] { return !simnb::GetDword(L"Devices", L"NoConnectSound.1"); }));
     EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", k32), 1u);

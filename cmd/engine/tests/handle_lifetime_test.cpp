@@ -59,6 +59,8 @@ TEST_F(HandleLifetimeTest, AnObjectInUseByAnotherThreadIsDeletedOnlyAfterThatUse
             OVELCMD_DeleteCommand(h);
             deleted = true;
         });
+        // The time is the check: a delete that did not wait for the use would
+        // have returned long before.
         ::Sleep(200);
         EXPECT_FALSE(deleted);
         EXPECT_EQ(found->GetCommandDesc()->GetCommandNameW(), L"TestCmd::Probe");
@@ -188,7 +190,7 @@ TEST_F(HandleLifetimeTest, ReleaseDestroysAPrototypeOnlyAfterALookupOfItEnds) {
     g_copy_started = started.get();
     OVELCMD_HANDLE made = 0;
     std::thread lookup([&] { made = OVELCMD_GetCommand(L"SlowToCopy"); });
-    ASSERT_EQ(::WaitForSingleObject(started.get(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(started.get(), 30000), WAIT_OBJECT_0);
     OVELCMD_Release();
     lookup.join();
     EXPECT_TRUE(g_copy_outlived);

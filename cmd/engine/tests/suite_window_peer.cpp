@@ -6,8 +6,10 @@
 // Records every WM_SHOW_SETTINGS (0x52C), WM_DESTROY and WM_QUIT the window
 // gets in the simulated notebook, component "Windows", lines "Messages":
 // "<title>: <message hex> <wParam hex> <lParam hex>". WM_QUIT ends the
-// program with exit code 7, WM_CLOSE with 0. With "hang" the window's thread
-// stops pumping messages once the window exists.
+// program with exit code 7, WM_CLOSE with 0. A posted kPeerMark (WM_APP + 1)
+// stores its lParam as the value "Handled:<title>": the messages posted
+// before it have been handled then. With "hang" the window's thread stops
+// pumping messages once the window exists.
 #include <simnb/state.h>
 
 #include <windows.h>
@@ -16,6 +18,8 @@
 #include <string>
 
 namespace {
+
+constexpr UINT kPeerMark = WM_APP + 1;
 
 std::wstring g_title;
 bool g_closed = false;
@@ -36,6 +40,9 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             // Recorded only: the window stays, as the suite's own windows
             // decide for themselves what a foreign WM_DESTROY means.
             Record(message, wParam, lParam);
+            return 0;
+        case kPeerMark:
+            simnb::SetDword(L"Windows", L"Handled:" + g_title, static_cast<DWORD>(lParam));
             return 0;
         case WM_CLOSE:
             g_closed = true;

@@ -9,6 +9,7 @@
 #include <testsupport/window.h>
 
 #include "context_test_util.h"
+#include "suite_window_commands.h"
 
 #include <gmock/gmock.h>
 
@@ -57,12 +58,12 @@ protected:
         OVELCMD_Release();
         // The next test of the prefix must not find these windows.
         for (Process& peer : peers_) peer.Kill();
-        for (const std::wstring& title : titles_) EXPECT_TRUE(testsupport::WaitForWindowGone(title, L"", 10000));
+        for (const std::wstring& title : titles_) EXPECT_TRUE(testsupport::WaitForWindowGone(title, L"", 30000));
     }
 
     // A peer window; null when it did not come up.
     HWND StartPeer(const std::wstring& title, const std::wstring& window_class = L"", bool hang = false) {
-        EXPECT_TRUE(testsupport::WaitForWindowGone(title, L"", 10000)) << "left over: " << testing::PrintToString(title);
+        EXPECT_TRUE(testsupport::WaitForWindowGone(title, L"", 30000)) << "left over: " << testing::PrintToString(title);
         titles_.push_back(title);
         peers_.emplace_back();
         std::vector<std::wstring> args = {title, window_class.empty() ? L"" : window_class};
@@ -79,7 +80,18 @@ protected:
     }
 
     static bool WaitForMessages(std::size_t count) {
-        return PumpUntil([count] { return Messages().size() >= count; }, 10000);
+        return PumpUntil([count] { return Messages().size() >= count; }, 30000);
+    }
+
+    // Posts a mark to the peer window and waits until the peer has handled
+    // it: every message posted to that window before has been handled then.
+    static bool WaitForPeerHandled(const std::wstring& title) {
+        constexpr UINT kPeerMark = WM_APP + 1;
+        static DWORD marks = 0;
+        const DWORD mark = ++marks;
+        HWND peer = ::FindWindowW(nullptr, title.c_str());
+        if (!peer || !::PostMessageW(peer, kPeerMark, 0, mark)) return false;
+        return PumpUntil([&] { return simnb::GetDword(L"Windows", L"Handled:" + title, 0) == mark; }, 30000);
     }
 
     MachineStateLock lock_{L"suite_window_titles"};
@@ -121,14 +133,14 @@ TEST_F(SuiteWindowTest, CloseDialogWithOnlyTheWindows7Window) {
     ASSERT_NE(StartPeer(kWindows7), nullptr);
     EXPECT_EQ(Push(L"CmdSettingsHub::CloseDialog"), 0);
     ASSERT_TRUE(WaitForMessages(1));
-    testsupport::PumpMessages(300);
+    ASSERT_TRUE(WaitForPeerHandled(kWindows7));
     EXPECT_EQ(Messages(), Lines{Line(kWindows7, L"2 0 0")});
 }
 
 TEST_F(SuiteWindowTest, DestroyKSettingsEndsTheMainProgramsLoop) {
     ASSERT_NE(StartPeer(kMainDialog), nullptr);
     EXPECT_EQ(Push(L"CmdSettingsHub::DestroyKSettings"), 0);
-    ASSERT_TRUE(peers_.back().Wait(10000));
+    ASSERT_TRUE(peers_.back().Wait(30000));
     EXPECT_EQ(peers_.back().ExitCode(), 7u) << "ended by WM_QUIT";
     EXPECT_EQ(Messages(), Lines{Line(kMainDialog, L"12 0 0")});
 }
@@ -149,7 +161,7 @@ TEST_F(SuiteWindowTest, CloseIn3SecondsRunsUntilItsTimerClosesTheWindows) {
     ASSERT_EQ(OVELCMD_PushCommand(h, 1), 0);
     EXPECT_EQ(OVELCMD_IsCommandRunning(h), 1);
     EXPECT_TRUE(Messages().empty()) << "nothing closed at once";
-    ASSERT_TRUE(PumpUntil([h] { return OVELCMD_IsCommandRunning(h) == 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([h] { return OVELCMD_IsCommandRunning(h) == 0; }, ovelcmd::kCloseQuietMs + 30000));
     // The peer records what it got on its own thread.
     EXPECT_TRUE(WaitForMessages(1));
     EXPECT_EQ(Messages().size(), 1u);
@@ -173,8 +185,9 @@ TEST_F(SuiteWindowTest, CloseIn3SecondsClosesNothingWhileTheUserGivesInput) {
             ::SendInput(1, &input, sizeof(input));
             return OVELCMD_IsCommandRunning(h) == 0;
         },
-        15000));
-    testsupport::PumpMessages(300);
+        ovelcmd::kCloseQuietMs + 30000));
+    ASSERT_TRUE(WaitForPeerHandled(kWindows8));
+    ASSERT_TRUE(WaitForPeerHandled(kWindows7));
     EXPECT_TRUE(Messages().empty());
 }
 

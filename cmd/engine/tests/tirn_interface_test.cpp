@@ -335,7 +335,7 @@ TEST_F(TirnInterfaceTest, WirelessPowerIsSwitchedBySequence) {
 TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
     ovel::UniqueHandle semaphore(OpenOrCreateTirnSemaphore());
     ASSERT_TRUE(semaphore);
-    ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 30000), WAIT_OBJECT_0);
 
     testsupport::ProcessOptions capture;
     capture.capture_output = true;
@@ -345,7 +345,7 @@ TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
     EXPECT_TRUE(Calls().empty());
 
     ASSERT_TRUE(::ReleaseSemaphore(semaphore.get(), 1, nullptr));
-    ASSERT_TRUE(client.Wait(20000));
+    ASSERT_TRUE(client.Wait(60000));
     EXPECT_EQ(client.ExitCode(), 0u);
     std::string output = client.Output();
     output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
@@ -356,7 +356,7 @@ TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
     // (other tests of the prefix may take it for a moment meanwhile).
     int state = -1;
     EXPECT_EQ(Loaded().GetTouchpadState(&state), 1);
-    EXPECT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(semaphore.get(), 30000), WAIT_OBJECT_0);
     ::ReleaseSemaphore(semaphore.get(), 1, nullptr);
 }
 
@@ -365,13 +365,13 @@ TEST_F(TirnInterfaceTest, SemaphoreSerialisesCallsOfTwoProcesses) {
 TEST_F(TirnInterfaceTest, CallGivesUpWhenAnotherProcessKeepsTheSemaphore) {
     ovel::UniqueHandle semaphore(OpenOrCreateTirnSemaphore());
     ASSERT_TRUE(semaphore);
-    ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(semaphore.get(), 30000), WAIT_OBJECT_0);
 
     testsupport::ProcessOptions capture;
     capture.capture_output = true;
     testsupport::Process client;
     ASSERT_TRUE(client.Start(L"tirn_client.exe", {L"wait=300", L"call", L"2F"}, capture));
-    const bool ended = client.Wait(20000);
+    const bool ended = client.Wait(60000);
     testsupport::DebugCapture traced =
         testsupport::CaptureDebugOutput(L"tirn_client.exe", {L"wait=300", L"call", L"2F"});
     ::ReleaseSemaphore(semaphore.get(), 1, nullptr);

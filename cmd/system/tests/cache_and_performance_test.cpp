@@ -155,17 +155,12 @@ TEST_F(ExpressCacheTest, BootOptimisationRunsTheProductsTools) {
         SetCacheValue(L"ExpressCache_Support", c.support);
         ovelcmd::RunExpressCacheTool(folder_.Path());
         if (c.runs) ++expected;
-        std::vector<std::wstring> tools, format;
-        for (int i = 0; i < 100; ++i) {
-            tools = simnb::GetLines(L"Recorder", L"expresscache.exe.Line");
-            format = simnb::GetLines(L"Recorder", L"eccmd.exe.Line");
-            if (tools.size() >= static_cast<std::size_t>(expected) && format.size() >= static_cast<std::size_t>(expected))
-                break;
-            ::Sleep(50);
-        }
-        ::Sleep(c.runs ? 0 : 300);
-        tools = simnb::GetLines(L"Recorder", L"expresscache.exe.Line");
-        format = simnb::GetLines(L"Recorder", L"eccmd.exe.Line");
+        // The tools are started, not waited for: once every copy that runs
+        // has ended, each tool the call started has recorded its line.
+        testsupport::WaitForProgramsNamedToEnd(L"ExpressCache.exe", 60000);
+        testsupport::WaitForProgramsNamedToEnd(L"ECCmd.exe", 60000);
+        const std::vector<std::wstring> tools = simnb::GetLines(L"Recorder", L"expresscache.exe.Line");
+        const std::vector<std::wstring> format = simnb::GetLines(L"Recorder", L"eccmd.exe.Line");
         ASSERT_EQ(tools.size(), static_cast<std::size_t>(expected));
         ASSERT_EQ(format.size(), static_cast<std::size_t>(expected));
     }

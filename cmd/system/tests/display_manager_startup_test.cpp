@@ -2,6 +2,7 @@
 // notebook: the restart's language, the desktop's eco-mode switch and the
 // notebook's silent-mode switch-off with its message to the display manager.
 #include "power_fixture.h"
+#include "suite_window_commands.h"
 
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/engine/environment.h>
@@ -11,8 +12,11 @@
 
 #include <simnb/state.h>
 #include <testsupport/debug_monitor.h>
+#include <testsupport/process.h>
 #include <testsupport/registry.h>
+#include <testsupport/ui.h>
 #include <testsupport/unanswering_window.h>
+#include <testsupport/window.h>
 
 #include <gmock/gmock.h>
 
@@ -145,8 +149,8 @@ TEST_F(DisplayManagerStartupTest, AnUnansweringDisplayManagerHoldsTheStartupOnly
     testsupport::RegSetDword(HKEY_LOCAL_MACHINE, ovelcmd::kSilentModeKey, L"Mode", 1);
     testsupport::DebugOutputMonitor debug;
     testsupport::UnansweringWindow window(L"-Display Manager-");
-    EXPECT_TRUE(testsupport::RunPumping([] { OVELCMD_DeleteCommand(Push(L"CmdDisplayManager::CmdInitODM")); }, 20000,
-                                        [&] { window.Release(); }));
+    EXPECT_TRUE(testsupport::RunPumping([] { OVELCMD_DeleteCommand(Push(L"CmdDisplayManager::CmdInitODM")); },
+                                        ovelcmd::kWindowSendTimeoutMs + 30000, [&] { window.Release(); }));
     EXPECT_TRUE(debug.Saw(L"Silent mode off: the display manager did not answer\n"));
     EXPECT_EQ(simnb::GetDword(L"Bios", L"SilentMode", 9), 0u);
     EXPECT_EQ(ovelcmd::SilentModeStatus(), 0);
@@ -188,16 +192,10 @@ TEST_F(DisplayManagerStartupTest, Windows8SlateStartsTheDockMonitorUnlessNoDockS
             HWND monitor = ::FindWindowW(nullptr, kTitle);
             if (!monitor) return;
             ::PostMessageW(monitor, WM_CLOSE, 0, 0);
-            ::Sleep(100);
+            testsupport::WaitFor([monitor] { return !::IsWindow(monitor); }, 30000);
         }
     };
-    const auto monitorAppears = [&] {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            if (::FindWindowW(nullptr, kTitle)) return true;
-            ::Sleep(100);
-        }
-        return false;
-    };
+    const auto monitorAppears = [&] { return testsupport::WaitForWindow(kTitle) != nullptr; };
     struct Case {
         const char* name;
         Pc pc;
@@ -227,7 +225,9 @@ TEST_F(DisplayManagerStartupTest, Windows8SlateStartsTheDockMonitorUnlessNoDockS
         if (c.starts) {
             EXPECT_TRUE(monitorAppears()) << c.name;
         } else {
-            ::Sleep(1500);
+            // A monitor started by the push would run by now, and not end by
+            // itself: its window would be up once the wait gives up.
+            testsupport::WaitForProgramsNamedToEnd(L"DockWatch.exe");
             EXPECT_EQ(::FindWindowW(nullptr, kTitle), nullptr) << c.name;
         }
         closeMonitors();

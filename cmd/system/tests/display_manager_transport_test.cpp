@@ -271,7 +271,7 @@ TEST(SystemEventsThroughTheServer, EventsPowerChangeAndRestart) {
     EXPECT_EQ(session.Run({L"get:CmdSystemEventHander::SystemReboot", L"push"}),
               Pushed("CmdSystemEventHander::SystemReboot"));
     std::vector<std::wstring> lines;
-    for (int waited = 0; waited < 5000 && lines.empty(); waited += 50) {
+    for (int waited = 0; waited < 60000 && lines.empty(); waited += 50) {
         ::Sleep(50);
         lines = simnb::GetLines(L"Recorder", L"shutdown.exe");
     }

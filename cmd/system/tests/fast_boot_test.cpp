@@ -1,6 +1,7 @@
 // Fast boot and fast-on against the BIOS stand-in, the recorded bcdedit and
 // boot optimiser runs, the startup entries and the power-button settings.
 #include "startup_fixture.h"
+#include "suite_window_commands.h"
 
 #include <ovelcmd/system/fast_boot.h>
 #include <ovelcmd/system/program_launch.h>
@@ -16,6 +17,7 @@
 #include <testsupport/process.h>
 #include <testsupport/debug_monitor.h>
 #include <testsupport/registry.h>
+#include <testsupport/ui.h>
 #include <testsupport/unanswering_window.h>
 
 #include <gmock/gmock.h>
@@ -296,8 +298,8 @@ TEST_F(FastBootTest, AnUnansweringDialogHoldsTheSwitchOnlyUpToTheSendLimit) {
     testsupport::DebugOutputMonitor debug;
     testsupport::UnansweringWindow dialog(ovelcmd::kFastBootWindowTitle);
 
-    EXPECT_TRUE(testsupport::RunPumping([] { OVELCMD_DeleteCommand(Push(L"CmdFastBoot::OnEnable")); }, 20000,
-                                        [&] { dialog.Release(); }));
+    EXPECT_TRUE(testsupport::RunPumping([] { OVELCMD_DeleteCommand(Push(L"CmdFastBoot::OnEnable")); },
+                                        ovelcmd::kWindowSendTimeoutMs + 30000, [&] { dialog.Release(); }));
     EXPECT_TRUE(debug.Saw(L"Fast boot: the fast boot dialog did not answer\n"));
     EXPECT_EQ(Setting(L"FastWinAni"), 1u);
     EXPECT_EQ(machine.Marker(), L"2");
@@ -328,7 +330,8 @@ TEST_F(FastBootTest, AHungBootOptimiserIsWaitedForOnlyUpToTheProgramLimit) {
     simnb::DeleteValue(L"Recorder", L"qvdspeedboot.exe.Ended");
     EXPECT_TRUE(ovelcmd::RunSimpleBootOptimize());
 
-    simnb::SetDword(L"Recorder", L"qvdspeedboot.exe.HoldMs", 4000);
+    constexpr DWORD kHoldMs = 4000;
+    simnb::SetDword(L"Recorder", L"qvdspeedboot.exe.HoldMs", kHoldMs);
     ovelcmd::SetProgramWaitLimit(300);
     EXPECT_FALSE(ovelcmd::RunSimpleBootOptimize());
     // Given up on while the optimiser still runs.
@@ -336,7 +339,7 @@ TEST_F(FastBootTest, AHungBootOptimiserIsWaitedForOnlyUpToTheProgramLimit) {
     ovelcmd::SetProgramWaitLimit(0);
 
     // The held run ends on its own; later tests start without it.
-    for (int i = 0; i < 600 && Recorded(L"qvdspeedboot.exe.Ended").empty(); ++i) ::Sleep(50);
+    testsupport::WaitFor([] { return !Recorded(L"qvdspeedboot.exe.Ended").empty(); }, kHoldMs + 30000);
     EXPECT_THAT(Recorded(L"qvdspeedboot.exe.Ended"), ElementsAre(L"held"));
     simnb::DeleteValue(L"Recorder", L"qvdspeedboot.exe.HoldMs");
 }

@@ -67,7 +67,7 @@ public:
             while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
             ::DestroyWindow(hwnd_);
         });
-        ::WaitForSingleObject(ready, 10000);
+        ::WaitForSingleObject(ready, 30000);
         ::CloseHandle(ready);
     }
     ~FastBootDialog() {

@@ -1,6 +1,7 @@
 // The toggle-key commands of silent mode and the turbo mode, and the binding
 // of the turbo-mode library.
 #include "bios_feature_fixture.h"
+#include "suite_window_commands.h"
 
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/silent_mode.h>
@@ -132,19 +133,20 @@ TEST_F(HotkeyToggleTest, SilentModeOffTellsTheDisplayManagerThenTheSettingsWindo
 // holds the command only up to the send limit, and the debugger is told; a
 // window that answers has its message before the command returns.
 TEST_F(HotkeyToggleTest, AnUnansweringWindowHoldsTheCommandsOnlyUpToTheSendLimit) {
+    constexpr DWORD kSendBoundMs = ovelcmd::kWindowSendTimeoutMs + 30000;
     testsupport::DebugOutputMonitor debug;
     const auto wireless = [] { OVELCMD_DeleteCommand(Push(L"CmdWirelessControl::CmdWirelessDeviceOnOff")); };
     const std::wstring page = L" " + std::to_wstring(ovelcmd::kWmOpenWirelessPage);
     {
         testsupport::UnansweringWindow hub(L"_Korvane Settings Hub");
-        EXPECT_TRUE(testsupport::RunPumping([] { EXPECT_EQ(SetSilent(0), 1); }, 20000, [&] { hub.Release(); }));
+        EXPECT_TRUE(testsupport::RunPumping([] { EXPECT_EQ(SetSilent(0), 1); }, kSendBoundMs, [&] { hub.Release(); }));
         EXPECT_TRUE(debug.Saw(L"Silent mode: the settings window did not answer\n"));
     }
     simnb::SetDword(L"Bios", L"Wlan", 1);
     {
         MessageWindows main(L"OvelSettingsMainDlg");
         testsupport::UnansweringWindow hub(L"_Korvane Settings Hub");
-        EXPECT_TRUE(testsupport::RunPumping(wireless, 20000, [&] { hub.Release(); }));
+        EXPECT_TRUE(testsupport::RunPumping(wireless, kSendBoundMs, [&] { hub.Release(); }));
         EXPECT_EQ(MessageWindows::Seen(), std::vector<std::wstring>{L"OvelSettingsMainDlg" + page + L" 1"});
         EXPECT_TRUE(debug.Saw(L"Wireless page: the settings hub did not answer\n"));
     }
@@ -152,7 +154,7 @@ TEST_F(HotkeyToggleTest, AnUnansweringWindowHoldsTheCommandsOnlyUpToTheSendLimit
         // Then the settings hub is still told.
         testsupport::UnansweringWindow main(L"OvelSettingsMainDlg");
         MessageWindows hub;
-        EXPECT_TRUE(testsupport::RunPumping(wireless, 20000, [&] { main.Release(); }));
+        EXPECT_TRUE(testsupport::RunPumping(wireless, kSendBoundMs, [&] { main.Release(); }));
         EXPECT_EQ(MessageWindows::Seen(), std::vector<std::wstring>{L"_Korvane Settings Hub" + page + L" 2"});
         EXPECT_TRUE(debug.Saw(L"Wireless page: the main window did not answer\n"));
     }

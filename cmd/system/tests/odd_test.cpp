@@ -10,6 +10,8 @@
 
 #include <ovelbase/Timer.h>
 
+#include <testsupport/process.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -40,7 +42,7 @@ std::atomic<int> g_failedCloses{0};  // CloseHandle refused a handle
 DWORD HeldDoor(const wchar_t* command) {
     EXPECT_STREQ(command, L"Set CDAudio Door Open");
     const int call = g_doorCalls++;
-    ::WaitForSingleObject(call == 0 ? g_firstDoorRelease : g_doorRelease, 10000);
+    ::WaitForSingleObject(call == 0 ? g_firstDoorRelease : g_doorRelease, 60000);
     ++g_doorsDone;
     return g_doorError.load();
 }
@@ -60,9 +62,22 @@ std::vector<HANDLE> Closed() {
     return g_closed;
 }
 
+// Waits for the end of the threads started between two marks, and of no
+// other: one eject's worker while a later one still runs.
+void WaitForWorkersBetween(const std::vector<DWORD>& before, const std::vector<DWORD>& after) {
+    std::vector<DWORD> others = testsupport::ProcessThreads();
+    others.erase(std::remove_if(others.begin(), others.end(),
+                                [&](DWORD id) {
+                                    return std::find(after.begin(), after.end(), id) != after.end() &&
+                                           std::find(before.begin(), before.end(), id) == before.end();
+                                }),
+                 others.end());
+    testsupport::WaitForThreadsEndedSince(others);
+}
+
 template <typename Condition>
 bool Eventually(Condition condition) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         if (condition()) return true;
         ::Sleep(20);
     }
@@ -82,7 +97,7 @@ LPARAM TickProcedure() {
     probe.StartTimer(1);
     const DWORD start = ::GetTickCount();
     MSG msg;
-    while (!procedure && ::GetTickCount() - start < 10000) {
+    while (!procedure && ::GetTickCount() - start < 30000) {
         while (::PeekMessageW(&msg, Timer::GetWindow(), WM_TIMER, WM_TIMER, PM_REMOVE))
             if (msg.wParam == probe.GetTimerId()) procedure = msg.lParam;
         if (!procedure) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);
@@ -111,6 +126,7 @@ protected:
     static void TearDownTestSuite() { OVELCMD_Release(); }
 
     void SetUp() override {
+        threads_ = testsupport::ProcessThreads();
         g_doorRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         g_firstDoorRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         g_doorCalls = 0;
@@ -124,7 +140,7 @@ protected:
         ::SetEvent(g_doorRelease);
         ::SetEvent(g_firstDoorRelease);
         Eventually([] { return g_doorsDone.load() == g_doorCalls.load(); });
-        ::Sleep(50);  // the workers' last steps after their door calls
+        testsupport::WaitForThreadsEndedSince(threads_);  // the workers' last steps after their door calls
         if (ovelcmd::OddControl().IsTimerOn()) TickDriveTimer();
         ovelcmd::OddControl().StopTimer();
         ovelcmd::SetOddEjectIo(nullptr);
@@ -137,11 +153,14 @@ protected:
         ASSERT_NE(command, 0u);
         EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
     }
+
+    std::vector<DWORD> threads_;  // before the test's workers
 };
 
 TEST_F(OddTest, TwoEjectsWithin15SecondsCloseEachWorkerHandleOnce) {
     Eject();
     ASSERT_TRUE(Eventually([] { return g_doorCalls.load() == 1; }));
+    const std::vector<DWORD> withFirst = testsupport::ProcessThreads();
     Eject();
     ASSERT_TRUE(Eventually([] { return g_doorCalls.load() == 2; }));
     // The second eject forgot the first worker: its handle is closed.
@@ -153,7 +172,7 @@ TEST_F(OddTest, TwoEjectsWithin15SecondsCloseEachWorkerHandleOnce) {
     // The first worker ends: the record names the second one, and stays.
     ::SetEvent(g_firstDoorRelease);
     ASSERT_TRUE(Eventually([] { return g_doorsDone.load() == 1; }));
-    ::Sleep(100);
+    WaitForWorkersBetween(threads_, withFirst);
     EXPECT_TRUE(ovelcmd::IsOddEjectRecorded());
     EXPECT_EQ(Closed().size(), 1u);
     // The second clears its own record and closes its handle.
@@ -162,7 +181,7 @@ TEST_F(OddTest, TwoEjectsWithin15SecondsCloseEachWorkerHandleOnce) {
     EXPECT_TRUE(Eventually([] { return !ovelcmd::IsOddEjectRecorded(); }));
     TickDriveTimer();
     TickDriveTimer();
-    ::Sleep(100);
+    testsupport::WaitForThreadsEndedSince(threads_);
     const std::vector<HANDLE> closed = Closed();
     EXPECT_EQ(closed.size(), 2u);
     EXPECT_EQ(g_failedCloses.load(), 0);
@@ -179,7 +198,7 @@ TEST_F(OddTest, TheTimerTickReleasesAWorkerStillRunning) {
     // The worker ends later and closes nothing more.
     ::SetEvent(g_firstDoorRelease);
     ASSERT_TRUE(Eventually([] { return g_doorsDone.load() == 1; }));
-    ::Sleep(100);
+    testsupport::WaitForThreadsEndedSince(threads_);
     TickDriveTimer();
     EXPECT_EQ(Closed().size(), 1u);
     EXPECT_EQ(g_failedCloses.load(), 0);

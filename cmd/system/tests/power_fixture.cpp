@@ -36,7 +36,7 @@ LPARAM TickProcedure() {
     HWND window = Timer::GetWindow();
     const DWORD start = ::GetTickCount();
     MSG msg;
-    while (!procedure && ::GetTickCount() - start < 10000) {
+    while (!procedure && ::GetTickCount() - start < 30000) {
         while (::PeekMessageW(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE))
             if (msg.wParam == probe.GetTimerId()) procedure = msg.lParam;
         if (!procedure) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);

@@ -125,6 +125,7 @@ TEST(PowerCommandsThroughTheServer, PowerPlanCommandsAsATable) {
 // The eco page's timers run inside the server: a started 5-second timer
 // samples the meter while the client is gone, and a stop ends it.
 TEST(PowerCommandsThroughTheServer, EcoTimersTickInsideTheServer) {
+    constexpr DWORD kFastTimerMs = 5000;  // CallEcomodeKeepGoing_5secs's period
     testsupport::ScopedSimInstance machine(L"eco-transport-timers");
     // The server reads the power source from Windows: on mains, R1 and R2
     // give (19.9 / 19.9) x 19 = 19 W.
@@ -150,7 +151,8 @@ TEST(PowerCommandsThroughTheServer, EcoTimersTickInsideTheServer) {
     };
     const std::size_t callsBefore = simnb::GetLines(L"Bios", L"Calls").size();
     const auto readsBefore = meterReads();
-    EXPECT_TRUE(testsupport::WaitFor([&] { return meterReads() >= readsBefore + 2; }, 30000)) << "two ticks";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return meterReads() >= readsBefore + 2; }, 2 * kFastTimerMs + 30000))
+        << "two ticks";
     EXPECT_GE(simnb::GetLines(L"Bios", L"Calls").size(), callsBefore + 2) << "the timer read no meter";
     const std::string figures = session.Run({L"get:CmdEcoMode::GetECOModeData", L"push", L"rint:0", L"rint:1",
                                              L"rint:2", L"rint:4"});
@@ -173,7 +175,7 @@ TEST(PowerCommandsThroughTheServer, EcoTimersTickInsideTheServer) {
     // tick from here on finds its timer stopped. Nothing shows a tick that
     // reads nothing, so this waits out one period (and a margin) for it.
     const std::size_t callsAfterStop = simnb::GetLines(L"Bios", L"Calls").size();
-    ::Sleep(6000);
+    ::Sleep(kFastTimerMs + 1000);
     EXPECT_EQ(simnb::GetLines(L"Bios", L"Calls").size(), callsAfterStop) << "a timer still reads the meter";
 }
 

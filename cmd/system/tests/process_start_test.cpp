@@ -6,6 +6,7 @@
 
 #include <ovel/unique_handle.h>
 #include <simnb/state.h>
+#include <testsupport/process.h>
 
 #include <gmock/gmock.h>
 
@@ -21,7 +22,7 @@ namespace {
 // The recorded lines of one value of the tool, once `count` calls are in
 // (the starters do not wait for the program).
 std::vector<std::wstring> WaitForCalls(const std::wstring& tool, const wchar_t* what, std::size_t count = 1) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (simnb::GetLines(L"Recorder", tool + L".Integrity").size() >= count) break;
         ::Sleep(50);
     }
@@ -102,7 +103,8 @@ TEST_F(ProcessStartTest, MissingProgramOrOverlongLineStartsNothing) {
     EXPECT_EQ(ovelcmd::StartProcessMediumIntegrity(folder_.Path() + L"\\missing.exe", L""), -1);
     EXPECT_EQ(ovelcmd::StartProcessMediumIntegrity(tool, overlong), -1);
     EXPECT_EQ(ovelcmd::LaunchInUserSession(tool, overlong, true), 0);
-    ::Sleep(500);
+    // A copy a start had made would run now, and record before its end.
+    testsupport::WaitForProgramsNamedToEnd(L"Long.exe", 60000);
     EXPECT_TRUE(simnb::GetLines(L"Recorder", L"Calls").empty());
 }
 

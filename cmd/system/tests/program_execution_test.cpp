@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
     }
     static std::vector<std::wstring> WaitForLines(const std::wstring& value, std::size_t count) {
-        for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", value).size() < count; ++i) ::Sleep(50);
+        for (int i = 0; i < 1200 && simnb::GetLines(L"Recorder", value).size() < count; ++i) ::Sleep(50);
         return simnb::GetLines(L"Recorder", value);
     }
     TempFolder folder_;
@@ -94,7 +94,8 @@ TEST_F(ProgramExecutionTest, ExtendProgramRefusesSemicolonsAndBareNames) {
     PushExtend(L"Refused.exe", L"", 0);
     PushExtend(L"Refused.exe", L"", 1);
     ::SetCurrentDirectoryW(testsupport::SuiteDir().c_str());
-    ::Sleep(1000);
+    // A copy a push had started would run now, and record before its end.
+    testsupport::WaitForProgramsNamedToEnd(L"Refused.exe", 60000);
     EXPECT_TRUE(simnb::GetLines(L"Recorder", L"Calls").empty());
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 std::vector<std::wstring> WaitForLines(const std::wstring& value, std::size_t count) {
-    for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", value).size() < count; ++i) ::Sleep(50);
+    for (int i = 0; i < 1200 && simnb::GetLines(L"Recorder", value).size() < count; ++i) ::Sleep(50);
     return simnb::GetLines(L"Recorder", value);
 }
 

@@ -6,6 +6,7 @@
 #include <ovel/unique_handle.h>
 #include <simnb/state.h>
 #include <testsupport/process.h>
+#include <testsupport/ui.h>
 
 #include <ovel/security_ids.h>
 #include <ovel/session_start.h>
@@ -168,7 +169,7 @@ protected:
         if (service_) {
             SERVICE_STATUS status;
             ::ControlService(service_, SERVICE_CONTROL_STOP, &status);
-            for (int i = 0; i < 100 && State() != SERVICE_STOPPED; ++i) ::Sleep(20);
+            testsupport::WaitFor([&] { return State() == SERVICE_STOPPED; }, 60000);
             ::DeleteService(service_);
             ::CloseServiceHandle(service_);
         }
@@ -197,7 +198,7 @@ protected:
 
 TEST_F(ServiceTest, StartsAndStopsAndLeavesARunningServiceAlone) {
     ovelcmd::StartServiceAndWait(name_);
-    for (int i = 0; i < 200 && State() != SERVICE_RUNNING; ++i) ::Sleep(10);
+    testsupport::WaitFor([&] { return State() == SERVICE_RUNNING; }, 60000);
     EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
     for (DWORD ms : g_slept) EXPECT_GE(ms, 1000u);  // at least a second between polls
 
@@ -207,7 +208,7 @@ TEST_F(ServiceTest, StartsAndStopsAndLeavesARunningServiceAlone) {
     EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
 
     ovelcmd::StopServiceAndWait(name_);
-    for (int i = 0; i < 200 && State() != SERVICE_STOPPED; ++i) ::Sleep(10);
+    testsupport::WaitFor([&] { return State() == SERVICE_STOPPED; }, 60000);
     EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOPPED));
 
     // Stopped: stopping again does nothing; an unknown service is no error.
@@ -230,7 +231,7 @@ void EndChildrenNamed(const wchar_t* name) {
         ovel::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (!process) continue;
         ::TerminateProcess(process.get(), 1);
-        ::WaitForSingleObject(process.get(), 5000);
+        ::WaitForSingleObject(process.get(), 30000);
     }
 }
 

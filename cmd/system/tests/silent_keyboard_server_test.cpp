@@ -35,7 +35,7 @@ public:
     }
     ~SuiteWindows() {
         ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        ::WaitForSingleObject(thread_, 10000);
+        ::WaitForSingleObject(thread_, 30000);
         ::CloseHandle(thread_);
         ::CloseHandle(ready_);
     }
@@ -45,7 +45,7 @@ public:
     [[nodiscard]] bool Ready() const { return ok_; }
 
     // Waits until the window titled `title` has got this message.
-    bool WaitFor(const std::wstring& title, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout_ms = 10000) {
+    bool WaitFor(const std::wstring& title, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout_ms = 30000) {
         const std::wstring line = Line(title, message, wParam, lParam);
         const DWORD start = ::GetTickCount();
         for (;;) {

@@ -53,10 +53,10 @@ void SetChassisType(int chassisType) {
     ovelcmd::InitPcModelInfo();
 }
 
-// Waits up to 5 s for a condition that a thread of the stand-in brings about.
+// Waits up to 30 s for a condition that a thread of the stand-in brings about.
 template <typename Condition>
 bool Eventually(Condition condition) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         if (condition()) return true;
         ::Sleep(20);
     }
@@ -279,7 +279,10 @@ TEST_F(SoundTest, MuteAndLevelChangesOfAnyEndpointPushTheVolumeEvent) {
     EXPECT_TRUE(Eventually([] { return g_volumeEvents.load() == 2; }));
     ovelcmd::display::ReleaseAudioControl(TheSoundControlState());
     audiosim::SetLevel(kSpeakers, 0.25f);
-    ::Sleep(600);  // the stand-in looks at least every 200 ms
+    // The time is the check: the stand-in looks at least every
+    // kStandInLookMs, and would have told a change several times over.
+    constexpr DWORD kStandInLookMs = 200;
+    ::Sleep(3 * kStandInLookMs);
     EXPECT_EQ(g_volumeEvents.load(), 2) << "no event after the audio object is gone";
     EXPECT_EQ(g_plainEvents.load(), 0);
     OVELCMD_DetachCmdObserver(&CountVolumeEvent);

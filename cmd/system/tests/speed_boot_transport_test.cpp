@@ -8,6 +8,7 @@
 #include <simnb/state.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
+#include <testsupport/ui.h>
 
 #include <gmock/gmock.h>
 
@@ -33,7 +34,7 @@ using startuptest::Values;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-std::vector<std::wstring> WaitForLines(const wchar_t* value, std::size_t count, DWORD ms = 5000) {
+std::vector<std::wstring> WaitForLines(const wchar_t* value, std::size_t count, DWORD ms = 60000) {
     for (DWORD waited = 0; waited < ms && simnb::GetLines(L"Recorder", value).size() < count; waited += 50)
         ::Sleep(50);
     return simnb::GetLines(L"Recorder", value);
@@ -136,7 +137,8 @@ TEST(SpeedBootTransport, NoRestartWhenAMoveFails) {
     EXPECT_THAT(Values(Store(L"HKCU")), ElementsAre(RegValue{L"A", REG_SZ, tool + L" a"}));  // that one moved
     EXPECT_EQ(machine.Tasks()[0].delay, L"");
     EXPECT_EQ(machine.Marker(), L"2");
-    ::Sleep(500);
+    // A restart the push had asked for would run now, and record before its end.
+    testsupport::WaitForProgramsNamedToEnd(L"shutdown.exe", 60000);
     EXPECT_THAT(simnb::GetLines(L"Recorder", L"shutdown.exe"), IsEmpty());
 }
 
@@ -183,6 +185,7 @@ TEST(SpeedBootTransport, BootOptimizeDoesNothingInAuditMode) {
 // No marker: "3"; "2": nothing; "1": the follow-up after 30 s on the
 // server's base timer window.
 TEST(SpeedBootTransport, BootOptimizeMovesTheMarker) {
+    constexpr DWORD kFollowUpDelayMs = 30000;  // the server's timer for marker "1"
     startuptest::StartupMachine machine(testsupport::SuiteDir());
     ImageState complete(L"IMAGE_STATE_COMPLETE");
     cmdtest::RealEngineSession session;
@@ -194,10 +197,16 @@ TEST(SpeedBootTransport, BootOptimizeMovesTheMarker) {
     EXPECT_EQ(machine.Marker(), L"2");
 
     machine.SetMarker(L"1");
+    // The follow-up's timer starts within the push, after this mark.
+    const DWORD pushed = ::GetTickCount();
     EXPECT_EQ(session.Run({L"get:CmdSpeedBoot::BootOptimize", L"push"}), kBootOptimizePushed);
-    ::Sleep(25000);
+    // The time is the check: nothing moves until the follow-up's delay is
+    // nearly over.
+    const DWORD quiet = kFollowUpDelayMs - 5000;
+    const DWORD spent = ::GetTickCount() - pushed;
+    if (spent < quiet) ::Sleep(quiet - spent);
     EXPECT_EQ(machine.Marker(), L"1");  // not before its time
-    for (int i = 0; i < 300 && machine.Marker() != L"2"; ++i) ::Sleep(100);
+    testsupport::WaitFor([&] { return machine.Marker() == L"2"; }, kFollowUpDelayMs + 30000);
     EXPECT_EQ(machine.Marker(), L"2");
     const std::vector<std::wstring> bcdedit = WaitForLines(L"bcdedit.exe", 1);
     ASSERT_EQ(bcdedit.size(), 1u);

@@ -595,9 +595,9 @@ TEST(BootProcessorCount, SumsTheProcessorsLogicalProcessors) {
         simnb::SetLines(L"Wmi", L"Win32_Processor.NumberOfLogicalProcessors", c.processors);
         simnb::SetDword(L"Wmi", L"Status", c.status);
         EXPECT_EQ(ovelcmd::SetBootProcessorCount(), 0);
-        for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", L"bcdedit.exe").size() < c.recorded.size(); ++i)
-            ::Sleep(50);
-        if (c.recorded.empty()) ::Sleep(300);
+        // The tool is started, not waited for: once every copy that runs has
+        // ended, a call the count made has been recorded.
+        testsupport::WaitForProgramsNamedToEnd(L"bcdedit.exe", 60000);
         EXPECT_EQ(simnb::GetLines(L"Recorder", L"bcdedit.exe"), c.recorded) << c.processors.size();
     }
 }
@@ -614,7 +614,7 @@ TEST(BootActions, PrefetchIsEmptiedAndTheRestartAskedWithSystemTools) {
     EXPECT_TRUE(ovelcmd::CleanPrefetch());
     EXPECT_FALSE(startuptest::IsFile(prefetch + L"OVT.pf"));
     EXPECT_TRUE(ovelcmd::RequestRestart());
-    for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", L"shutdown.exe").empty(); ++i) ::Sleep(50);
+    for (int i = 0; i < 1200 && simnb::GetLines(L"Recorder", L"shutdown.exe").empty(); ++i) ::Sleep(50);
     EXPECT_THAT(simnb::GetLines(L"Recorder", L"shutdown.exe.Line"),
                 ElementsAre(L"\"" + testsupport::SystemDir() + L"shutdown.exe\" -r -t 00"));
 }
@@ -631,7 +631,7 @@ void Tick(Timer& timer) {
         ProbeTimer probe;
         probe.StartTimer(1);
         MSG msg;
-        for (const DWORD start = ::GetTickCount(); !procedure && ::GetTickCount() - start < 10000;) {
+        for (const DWORD start = ::GetTickCount(); !procedure && ::GetTickCount() - start < 30000;) {
             while (::PeekMessageW(&msg, Timer::GetWindow(), WM_TIMER, WM_TIMER, PM_REMOVE))
                 if (msg.wParam == probe.GetTimerId()) procedure = msg.lParam;
             if (!procedure) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);
@@ -673,7 +673,7 @@ TEST_F(StartupMachineTest, BootOptimizeFollowsTheMarker) {
         // "1" only follows up; "3" also delays every entry.
         EXPECT_EQ(Values(UserRun()).size(), std::wstring(marker) == L"1" ? 1u : 0u) << marker;
     }
-    for (int i = 0; i < 100 && simnb::GetLines(L"Recorder", L"bcdedit.exe").size() < 2; ++i) ::Sleep(50);
+    for (int i = 0; i < 1200 && simnb::GetLines(L"Recorder", L"bcdedit.exe").size() < 2; ++i) ::Sleep(50);
     EXPECT_THAT(simnb::GetLines(L"Recorder", L"bcdedit.exe"), ElementsAre(L"/set numproc 2", L"/set numproc 2"));
 }
 

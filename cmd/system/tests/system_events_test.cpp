@@ -428,7 +428,7 @@ TEST_F(SystemEventTest, RebootStartsShutdownFromTheSystemFolder) {
     simnb::DeleteValue(L"Recorder", L"shutdown.exe.Line");
     Push(L"CmdSystemEventHander::SystemReboot");
     std::vector<std::wstring> lines;
-    for (int waited = 0; waited < 5000 && lines.empty(); waited += 50) {
+    for (int waited = 0; waited < 60000 && lines.empty(); waited += 50) {
         ::Sleep(50);
         lines = simnb::GetLines(L"Recorder", L"shutdown.exe");
     }

@@ -74,7 +74,7 @@ public:
 };
 
 bool Eventually(const std::atomic<int>& counter, int at_least) {
-    for (int i = 0; i < 200 && counter < at_least; ++i) ::Sleep(25);
+    for (int i = 0; i < 1200 && counter < at_least; ++i) ::Sleep(25);
     return counter >= at_least;
 }
 

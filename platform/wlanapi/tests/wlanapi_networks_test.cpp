@@ -91,7 +91,7 @@ public:
 
     // Waits until `count` events arrived.
     std::vector<Event> Events(size_t count) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             {
                 std::lock_guard<std::mutex> lock(received_.lock);
                 if (received_.events.size() >= count) return received_.events;

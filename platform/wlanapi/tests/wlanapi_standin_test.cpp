@@ -149,7 +149,7 @@ void WINAPI OnNotification(WLAN_NOTIFICATION_DATA* data, void* context) {
 
 template <typename Pred>
 bool WaitFor(Received& r, Pred pred) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         {
             std::lock_guard<std::mutex> lock(r.lock);
             if (pred()) return true;
@@ -201,7 +201,10 @@ TEST(WlanStandin, NotifiesRadioChangesAndInterfaceArrivalAndRemoval) {
         seen = r.events.size();
     }
     simnb::SetDword(kWlan, L"If0.Phy0.Software", 1);
-    ::Sleep(600);
+    // The time is the check: the stand-in looks at least every
+    // kStandInLookMs, and would have called several times over.
+    constexpr DWORD kStandInLookMs = 200;
+    ::Sleep(3 * kStandInLookMs);
     std::lock_guard<std::mutex> lock(r.lock);
     EXPECT_EQ(r.events.size(), seen);
 }

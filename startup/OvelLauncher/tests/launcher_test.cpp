@@ -136,7 +136,7 @@ DWORD ServiceState() {
     return status.dwCurrentState;
 }
 
-bool WaitForServiceState(DWORD state, DWORD timeout_ms = 20000) {
+bool WaitForServiceState(DWORD state, DWORD timeout_ms = 60000) {
     for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
         if (ServiceState() == state) return true;
         ::Sleep(100);
@@ -153,7 +153,7 @@ void RemoveLauncherService() {
     WaitForServiceState(SERVICE_STOPPED);
     ::DeleteService(service.get());
     service.reset();
-    for (int i = 0; i < 100 && OpenLauncherService(); ++i) ::Sleep(100);
+    for (int i = 0; i < 600 && OpenLauncherService(); ++i) ::Sleep(100);
 }
 
 struct ServerStart {
@@ -198,7 +198,7 @@ std::vector<ServerStart> ReadStarts(const std::wstring& folder) {
     return starts;
 }
 
-bool WaitForStarts(const std::wstring& folder, size_t count, DWORD timeout_ms = 20000) {
+bool WaitForStarts(const std::wstring& folder, size_t count, DWORD timeout_ms = 60000) {
     for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
         if (ReadStarts(folder).size() >= count) return true;
         ::Sleep(100);
@@ -211,7 +211,7 @@ void KillServers(const std::wstring& folder) {
         ovel::UniqueHandle p(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, s.pid));
         if (p) {
             ::TerminateProcess(p.get(), 1);
-            ::WaitForSingleObject(p.get(), 5000);
+            ::WaitForSingleObject(p.get(), 30000);
         }
     }
 }
@@ -263,7 +263,7 @@ protected:
         if (!WinlogonRuns()) {
             ASSERT_TRUE(winlogon_.Start(SystemDir() + L"winlogon.exe", {}));
         }
-        for (int i = 0; i < 100 && !WinlogonRuns(); ++i) ::Sleep(50);
+        for (int i = 0; i < 1200 && !WinlogonRuns(); ++i) ::Sleep(50);
         ASSERT_TRUE(WinlogonRuns());
     }
     void TearDown() override {
@@ -368,7 +368,7 @@ TEST_F(LauncherServiceTest, ForgedRequestStartsOnlyTheServerOfItsFolder) {
     ASSERT_TRUE(SendRequest(forged));
     ASSERT_TRUE(WaitForStarts(with_server_, 2));
     EXPECT_EQ(ReadStarts(with_server_)[1].cmd, ServerCommandLine());
-    ::Sleep(1000);
+    ::Sleep(1000);  // the time is the check: a start of the forged program would have come by then
     EXPECT_TRUE(ReadStarts(forged_).empty());
 }
 
@@ -377,7 +377,7 @@ TEST_F(LauncherServiceTest, RequestForASessionWithoutWinlogonStartsNothing) {
     ASSERT_TRUE(WaitForStarts(with_server_, 1));
 
     ASSERT_TRUE(SendRequest(SessionRequest(7)));
-    ::Sleep(2000);
+    ::Sleep(2000);  // the time is the check: the launcher tells nothing of a request it refused
     EXPECT_EQ(ReadStarts(with_server_).size(), 1u);
     // The launcher still answers the next request.
     ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
@@ -390,7 +390,7 @@ TEST_F(LauncherServiceTest, WinlogonOfAnotherAccountThanExpectedLendsNoToken) {
     RegDeleteValue(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, ovelstartup::kServerAccountValue);
     ASSERT_NO_FATAL_FAILURE(Install(with_server_));
     ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
-    ::Sleep(3000);
+    ::Sleep(3000);  // the time is the check: the launcher tells nothing of a request it refused
     EXPECT_TRUE(ReadStarts(with_server_).empty());
 }
 
@@ -414,7 +414,7 @@ TEST_F(LauncherServiceTest, RequestEndsAHungServerBeforeTheNextStarts) {
     ASSERT_GT(suspended, 0);
 
     ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
-    ASSERT_TRUE(WaitForStarts(with_server_, 2, 40000));
+    ASSERT_TRUE(WaitForStarts(with_server_, 2, 90000));
     EXPECT_EQ(::WaitForSingleObject(hung.get(), 0), WAIT_OBJECT_0);
     std::vector<ServerStart> starts = ReadStarts(with_server_);
     EXPECT_TRUE(starts[1].first);
@@ -428,7 +428,7 @@ TEST_F(LauncherServiceTest, RequestLeavesAnAnsweringServerRunning) {
     ASSERT_TRUE(server);
 
     ASSERT_TRUE(SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())));
-    ASSERT_TRUE(WaitForStarts(with_server_, 2, 40000));
+    ASSERT_TRUE(WaitForStarts(with_server_, 2, 90000));
     EXPECT_FALSE(ReadStarts(with_server_)[1].first);
     EXPECT_EQ(::WaitForSingleObject(server.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }

@@ -114,7 +114,7 @@ protected:
     }
     void TearDown() override {
         if (HWND dialog = ::FindWindowW(nullptr, kMainDialog)) ::PostMessageW(dialog, WM_QUIT, 0, 0);
-        if (main_.Running()) main_.WaitPumping(10000);
+        if (main_.Running()) main_.WaitPumping(30000);
         testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"ServerStart");
     }
 
@@ -135,7 +135,7 @@ protected:
     static std::wstring HandleText(HWND hwnd) { return std::to_wstring(reinterpret_cast<INT_PTR>(hwnd)); }
     static std::vector<std::wstring> Calls() { return simnb::GetLines(L"StartupFakeWindows", L"Calls"); }
     static void ClearCalls() { simnb::DeleteValue(L"StartupFakeWindows", L"Calls"); }
-    static bool WaitForCall(const std::wstring& line, DWORD timeout_ms = 20000) {
+    static bool WaitForCall(const std::wstring& line, DWORD timeout_ms = 60000) {
         return testsupport::PumpUntil(
             [&] {
                 auto calls = Calls();

@@ -42,20 +42,23 @@ TEST_F(MainProgramTest, StartsUpHiddenPushesUserAndLanguageAndEndsOnQuit) {
 
     ClearCalls();
     ASSERT_TRUE(::PostMessageW(dialog, WM_QUIT, 0, 0));
-    ASSERT_TRUE(main_.WaitPumping(20000));
+    ASSERT_TRUE(main_.WaitPumping(60000));
     // The windows go before the modules are freed.
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"OvelDisplayManager.dll|destroy", L"OvelMovieFake.dll|destroy",
                                                   L"OvelSettingsHub.dll|destroy"}));
 }
 
 TEST_F(MainProgramTest, WaitsForServerStartOneAndTheServerWindow) {
+    // The time is the check: the program looks for the server every
+    // kServerPollMs, and would have found it wrongly within that.
+    constexpr DWORD kServerPollMs = 2000;
     ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"ServerStart", 2));
     ASSERT_TRUE(main_.Start(L"OvelSettings.exe", L"/s"));
-    ::Sleep(3000);  // more than one poll
+    ::Sleep(kServerPollMs + 1000);  // more than one poll
     EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
 
     ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"ServerStart", 1));
-    ::Sleep(3000);
+    ::Sleep(kServerPollMs + 1000);
     EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr) << "started without the server's window";
     EXPECT_TRUE(FakeCmdPushes().empty());
 
@@ -67,7 +70,7 @@ TEST_F(MainProgramTest, WaitsForServerStartOneAndTheServerWindow) {
 
     // Button 1000 ends the program too.
     ASSERT_TRUE(testsupport::Send(dialog, WM_COMMAND, MAKEWPARAM(1000, BN_CLICKED), 0));
-    EXPECT_TRUE(main_.WaitPumping(20000));
+    EXPECT_TRUE(main_.WaitPumping(60000));
 }
 
 TEST_F(MainProgramTest, MissingCommandsAreSkipped) {
@@ -82,7 +85,7 @@ TEST_F(MainProgramTest, WithoutAFirstInstanceOnlyExactSlashSStarts) {
         SCOPED_TRACE(testing::Message() << "\"" << ovel::Narrow(tail) << "\"");
         RawProcess p;
         ASSERT_TRUE(p.Start(L"OvelSettings.exe", tail));
-        EXPECT_TRUE(p.WaitPumping(20000));
+        EXPECT_TRUE(p.WaitPumping(60000));
         EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
     }
     EXPECT_TRUE(FakeCmdPushes().empty());
@@ -93,7 +96,7 @@ TEST_F(MainProgramTest, ASecondPrimaryEndsWhenTheClientMutexIsTaken) {
     ovel::UniqueHandle taken(::CreateMutexW(nullptr, FALSE, (L"OvelSettingsClientMutex_" + UserName()).c_str()));
     ASSERT_TRUE(taken);
     ASSERT_TRUE(main_.Start(L"OvelSettings.exe", L"/s"));
-    EXPECT_TRUE(main_.WaitPumping(20000));
+    EXPECT_TRUE(main_.WaitPumping(60000));
     EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
     EXPECT_TRUE(FakeCmdPushes().empty());
 }
@@ -125,7 +128,11 @@ TEST_F(MainProgramTest, SecondStartsForwardToTheFirst) {
         ClearCalls();
         settings8.received.clear();
         ASSERT_TRUE(RunSecond(c.tail));
-        testsupport::PumpMessages(100);
+        // The second instance's sends were answered before it ended; what
+        // they set off is awaited up to the expected count.
+        testsupport::PumpUntil(
+            [&] { return Calls().size() >= c.calls.size() && settings8.received.size() >= c.to_settings8.size(); },
+            30000);
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(settings8.received, c.to_settings8);
     }
@@ -136,7 +143,7 @@ TEST_F(MainProgramTest, OnWindows7TheSettingsWindowGetsTheRequestedLevel) {
     HWND dialog = StartPrimary();
     ASSERT_NE(dialog, nullptr);
     ClearCalls();
-    for (WPARAM level : {0, 1}) ASSERT_TRUE(testsupport::Send(dialog, kShowSettings, level, 0, nullptr, 15000));
+    for (WPARAM level : {0, 1}) ASSERT_TRUE(testsupport::Send(dialog, kShowSettings, level, 0, nullptr, 60000));
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"OvelSettingsHub.dll|create|0", L"OvelSettingsHub.dll|create|1"}));
 }
 

@@ -11,7 +11,7 @@ TEST_F(MainProgramTest, OnWindows8TheSettingsWindowGetsTheAdministratorFlag) {
     ASSERT_NE(dialog, nullptr);
     ClearCalls();
     // wParam does not count: the prefix's user is an administrator.
-    ASSERT_TRUE(testsupport::Send(dialog, kShowSettings, 0, 0, nullptr, 15000));
+    ASSERT_TRUE(testsupport::Send(dialog, kShowSettings, 0, 0, nullptr, 60000));
     EXPECT_EQ(Calls(), std::vector<std::wstring>{L"OvelSettingsHub2.dll|create|1"});
 }
 

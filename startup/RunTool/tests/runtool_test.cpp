@@ -161,7 +161,9 @@ TEST_F(RunToolStartTest, StartsNothingWithoutAFileName) {
     ASSERT_TRUE(RunToolWith(L"/FileName:" + Probe()).finished);
     ASSERT_TRUE(RunToolWith(L"/FileName:" + Probe() + L"; /CommandLine:-last;").finished);
     ASSERT_TRUE(WaitForStarts(1));
-    ::Sleep(500);
+    // RunTool has ended: a probe it had started would run now, and record
+    // before its end.
+    testsupport::WaitForProgramsNamedToEnd(L"RunToolProbe.exe", 60000);
     std::vector<std::wstring> starts = Starts();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0], L"-last|cwd=" + ProbeFolder());

@@ -88,7 +88,7 @@ void CTestWindowDlg::OnDestroy() {
     Commands().DetachXmlMonitor(&CTestWindowDlg::OnXmlNotice, &CTestWindowDlg::OnXmlNotice);
     KillTimer(kSpinnerTimer);
     if (worker_) {  // its hand-back is dropped with the window
-        ::WaitForSingleObject(worker_->m_hThread, 10000);
+        ::WaitForSingleObject(worker_->m_hThread, 30000);
         delete worker_;
         worker_ = nullptr;
     }

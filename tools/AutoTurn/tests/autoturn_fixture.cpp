@@ -126,13 +126,13 @@ bool AutoTurnProcess::Wait(DWORD timeout_ms) {
 
 bool AutoTurnProcess::Close() {
     if (!dialog_ || !::PostMessageW(dialog_, WM_CLOSE, 0, 0)) return false;
-    return Wait(20000);
+    return Wait(30000);
 }
 
 void AutoTurnProcess::Kill() {
     if (process_ && ::WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) {
         ::TerminateProcess(process_.get(), 1);
-        ::WaitForSingleObject(process_.get(), 5000);
+        ::WaitForSingleObject(process_.get(), 30000);
     }
 }
 

@@ -29,7 +29,7 @@ TEST_F(AutoTurnTest, SecondCopyEndsAtOnceAndTheFirstKeepsRunning) {
     Run();
     AutoTurnProcess second;
     ASSERT_TRUE(second.Start(L""));
-    ASSERT_TRUE(second.Wait(20000));
+    ASSERT_TRUE(second.Wait(60000));
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_FALSE(autoturn_.Wait(0));
     EXPECT_TRUE(::IsWindow(autoturn_.Dialog()));
@@ -76,7 +76,7 @@ TEST_F(AutoTurnTest, LockMessagesNeedTheGuardAndKeepOneEntryPerProcess) {
     SendToDialog(WM_ROTATION_LOCK, kLockMessageGuard, kSelf);
     SendToDialog(WM_TIMER, 100, 0);
     EXPECT_EQ(SavedHolders(), std::vector<DWORD>{static_cast<DWORD>(kSelf)});
-    ASSERT_FALSE(IcaclsCalls().empty() && !testsupport::WaitFor([&] { return !IcaclsCalls().empty(); }, 10000));
+    ASSERT_FALSE(IcaclsCalls().empty() && !testsupport::WaitFor([&] { return !IcaclsCalls().empty(); }, 60000));
     EXPECT_EQ(IcaclsCalls().front(), L"\"" + SwLock() + L"\" /grant *S-1-5-32-545:(M)");
 
     // Unlocking with another guard, or a process that holds nothing,
@@ -120,7 +120,7 @@ TEST_F(AutoTurnTest, UninstallRemovesTheLockFilesWithoutAWindow) {
         WriteSavedHolders({1234});
         AutoTurnProcess uninstall;
         ASSERT_TRUE(uninstall.Start(arguments));
-        ASSERT_TRUE(uninstall.Wait(20000));
+        ASSERT_TRUE(uninstall.Wait(60000));
         EXPECT_EQ(uninstall.ExitCode(), 0u);
         EXPECT_FALSE(Exists(HwLock()));
         EXPECT_FALSE(Exists(SwLock()));

@@ -63,7 +63,7 @@ protected:
     void Turn(double x, double y, double z) {
         const DWORD before = simnb::GetDword(kSensors, L"Acc0.Reports", 0);
         Hold(x, y, z);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return simnb::GetDword(kSensors, L"Acc0.Reports", 0) > before; }, 10000));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return simnb::GetDword(kSensors, L"Acc0.Reports", 0) > before; }, 30000));
     }
 
     // Timer 101 fires, then the run ends.

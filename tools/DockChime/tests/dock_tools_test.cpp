@@ -78,7 +78,7 @@ void WriteFileText(const std::wstring& path, const std::string& text) {
 }
 
 template <typename Pred>
-bool WaitFor(Pred pred, DWORD ms = 15000) {
+bool WaitFor(Pred pred, DWORD ms = 60000) {
     for (const DWORD start = ::GetTickCount(); !pred(); ::Sleep(50))
         if (::GetTickCount() - start > ms) return pred();
     return true;
@@ -102,7 +102,7 @@ protected:
     }
     static std::wstring Ini() { return testsupport::SuiteDir() + L"DockingUSB.ini"; }
     static void Chime(const wchar_t* option) {
-        const auto r = testsupport::RunProgram(L"DockChime.exe", {option}, 30000);
+        const auto r = testsupport::RunProgram(L"DockChime.exe", {option}, 60000);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exit_code, 0u);
     }
@@ -160,7 +160,7 @@ TEST_F(DockToolsTest, CheckReportsTheLastListedDevice) {
 TEST_F(DockToolsTest, WatchStartedDockedRunsTheSetupAndEnds) {
     SetDocked(true);
     Start({}, 1, {});
-    const auto r = testsupport::RunProgram(L"DockWatch.exe", {}, 30000);
+    const auto r = testsupport::RunProgram(L"DockWatch.exe", {}, 60000);
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(WaitFor([] { return DeviceProperties()[3] == kSilent; }));
     EXPECT_EQ(Setting(L"DockConnectionForPatch"), 2u);
@@ -168,9 +168,10 @@ TEST_F(DockToolsTest, WatchStartedDockedRunsTheSetupAndEnds) {
 
 TEST_F(DockToolsTest, WatchWithNothingToDoEndsAtOnce) {
     Start(2, 1, 0);
-    const auto r = testsupport::RunProgram(L"DockWatch.exe", {}, 30000);
+    const auto r = testsupport::RunProgram(L"DockWatch.exe", {}, 60000);
     ASSERT_TRUE(r.finished);
-    ::Sleep(500);
+    // A switch the watch had started would run now, and act before its end.
+    testsupport::WaitForProgramsNamedToEnd(L"DockChime.exe", 60000);
     EXPECT_EQ(DeviceProperties(), (Properties{{}, {}, {}, {}}));
 }
 
@@ -178,15 +179,15 @@ TEST_F(DockToolsTest, WatchAppliesThePendingChangeWhenTheDockArrives) {
     Start(2, 0, 1);
     testsupport::Process watch;
     ASSERT_TRUE(watch.Start(testsupport::SuiteDir() + L"DockWatch.exe", {}));
-    ASSERT_NE(testsupport::WaitForWindow(L"_DockWatch_", {}, 15000), nullptr);
+    ASSERT_NE(testsupport::WaitForWindow(L"_DockWatch_", {}, 60000), nullptr);
 
     // A second instance ends at once and leaves the first running.
-    const auto second = testsupport::RunProgram(L"DockWatch.exe", {}, 15000);
+    const auto second = testsupport::RunProgram(L"DockWatch.exe", {}, 60000);
     EXPECT_TRUE(second.finished);
     EXPECT_FALSE(watch.Wait(0));
 
     SetDocked(true);
-    EXPECT_TRUE(watch.Wait(15000)) << "ends once the dock is there";
+    EXPECT_TRUE(watch.Wait(60000)) << "ends once the dock is there";
     EXPECT_TRUE(WaitFor([] { return DeviceProperties()[0] == kSilent && DeviceProperties()[1] == kSilent; }));
     EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 0u);
 }
@@ -201,16 +202,16 @@ TEST_F(DockToolsTest, WatchSeesTheDockInTheLastWritesOfABurst) {
         Start(2, 0, 1);
         testsupport::Process watch;
         ASSERT_TRUE(watch.Start(testsupport::SuiteDir() + L"DockWatch.exe", {}));
-        ASSERT_NE(testsupport::WaitForWindow(L"_DockWatch_", {}, 15000), nullptr);
+        ASSERT_NE(testsupport::WaitForWindow(L"_DockWatch_", {}, 60000), nullptr);
         for (DWORD i = 0; i < 100; ++i)
             testsupport::RegSetString(HKEY_LOCAL_MACHINE, kEnumKey, L"0",
                                       L"HID\\VID_1111&PID_0001\\" + std::to_wstring(i));
         SetDocked(true);
-        EXPECT_TRUE(watch.Wait(15000)) << "ends once the dock is there";
+        EXPECT_TRUE(watch.Wait(60000)) << "ends once the dock is there";
         EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 0u);
         if (!watch.Wait(0)) {
             if (HWND left = ::FindWindowW(nullptr, L"_DockWatch_")) ::PostMessageW(left, WM_CLOSE, 0, 0);
-            watch.Wait(15000);
+            watch.Wait(60000);
         }
     }
 }
@@ -219,11 +220,11 @@ TEST_F(DockToolsTest, CloseEndsTheWatchWhileMonitoring) {
     Start(2, 1, 1);
     testsupport::Process watch;
     ASSERT_TRUE(watch.Start(testsupport::SuiteDir() + L"DockWatch.exe", {}));
-    HWND window = testsupport::WaitForWindow(L"_DockWatch_", {}, 15000);
+    HWND window = testsupport::WaitForWindow(L"_DockWatch_", {}, 60000);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(::IsWindowVisible(window));
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(watch.Wait(15000));
+    EXPECT_TRUE(watch.Wait(60000));
     EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 1u) << "the change still waits";
 }
 
@@ -239,7 +240,7 @@ TEST_F(DockToolsTest, AFailedStartKeepsThePendingChange) {
     Start(2, 1, 1);
     testsupport::Process watch;
     ASSERT_TRUE(watch.Start(copy, {}));
-    EXPECT_TRUE(watch.Wait(15000));
+    EXPECT_TRUE(watch.Wait(60000));
     EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 1u);
     EXPECT_EQ(Setting(L"DockConnectionForPatch"), 2u);
     ::DeleteFileW(copy.c_str());

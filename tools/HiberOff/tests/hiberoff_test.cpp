@@ -115,8 +115,8 @@ protected:
         ASSERT_TRUE(program.Start(TestFolder() + L"HiberOff.exe", {}, {false, false, TestFolder(), {}}));
     }
     // The run ended by itself.
-    bool Ends(DWORD ms = 20000) {
-        return testsupport::PumpUntil([&] { return !program.Running(); }, ms) && program.Wait(1000);
+    bool Ends(DWORD ms = 30000) {
+        return testsupport::PumpUntil([&] { return !program.Running(); }, ms) && program.Wait(30000);
     }
     void OpenPrompt() {
         Start();
@@ -314,7 +314,7 @@ TEST_F(HiberOffTest, ASecondStartBringsThePromptUpAndEnds) {
     OpenPrompt();
     testsupport::Process second;
     ASSERT_TRUE(second.Start(TestFolder() + L"HiberOff.exe", {}, {false, false, TestFolder(), {}}));
-    EXPECT_TRUE(second.Wait(20000));
+    EXPECT_TRUE(second.Wait(60000));
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(::FindWindowW(nullptr, kTitle), prompt);

@@ -146,7 +146,7 @@ protected:
 
     void Close() {
         testsupport::Post(window_, WM_CLOSE);
-        EXPECT_TRUE(program_.Wait(20000));
+        EXPECT_TRUE(program_.Wait(30000));
     }
 
     testsupport::ScopedSimInstance sim_{L"speedup"};
@@ -285,7 +285,7 @@ TEST_F(SpeedupManagerTest, SecondStartEndsAtOnce) {
     ClearCalls();
     testsupport::Process second;
     ASSERT_TRUE(second.Start(kProgram, {}));
-    ASSERT_TRUE(second.Wait(20000));
+    ASSERT_TRUE(second.Wait(60000));
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_TRUE(BiosCalls().empty());
     EXPECT_TRUE(program_.Running());

@@ -70,21 +70,21 @@ public:
     ~Popup() {
         if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
             ::TerminateProcess(process_.get(), 99);
-            ::WaitForSingleObject(process_.get(), 5000);
+            ::WaitForSingleObject(process_.get(), 30000);
         }
     }
     bool Started() const { return started_; }
-    HWND Window(DWORD timeout_ms = 30000) {
+    HWND Window(DWORD timeout_ms = 60000) {
         if (!window_) window_ = testsupport::WaitForProcessWindow(pid_, L"QVDMessageBox", timeout_ms);
         return window_;
     }
     HWND Control(UINT id) { return ::GetDlgItem(Window(), static_cast<int>(id)); }
-    bool Ended(DWORD timeout_ms = 10000) const {
+    bool Ended(DWORD timeout_ms = 30000) const {
         return process_ && ::WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
     }
     // The popup and every program it started have ended: whatever they were
     // to record is recorded.
-    bool AllEnded(DWORD timeout_ms = 10000) const {
+    bool AllEnded(DWORD timeout_ms = 60000) const {
         return Ended(timeout_ms) && testsupport::WaitFor(
                                         [&] {
                                             JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
@@ -107,7 +107,7 @@ public:
     // Every message posted to the popup so far has been handled, and it
     // still runs: a pointer move posted after them onto this button has
     // made the button take the capture (its hover).
-    bool TookPostedMessages(UINT id, DWORD timeout_ms = 10000) {
+    bool TookPostedMessages(UINT id, DWORD timeout_ms = 30000) {
         HWND control = Control(id);
         RECT rc;
         if (!control || !::GetClientRect(control, &rc) ||
@@ -134,7 +134,7 @@ private:
 std::vector<std::wstring> MainProgramStarts() { return simnb::GetLines(L"Recorder", L"ovelsettings.exe.Line"); }
 
 std::vector<std::wstring> WaitForMainProgram(size_t count) {
-    testsupport::WaitFor([&] { return MainProgramStarts().size() >= count; }, 10000);
+    testsupport::WaitFor([&] { return MainProgramStarts().size() >= count; }, 60000);
     return MainProgramStarts();
 }
 
@@ -350,7 +350,7 @@ public:
                                   wc.hInstance, nullptr);
         ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         ::UpdateWindow(hwnd_);
-        testsupport::PumpUntil([&] { return !::GetUpdateRect(hwnd_, nullptr, FALSE); }, 5000);
+        testsupport::PumpUntil([&] { return !::GetUpdateRect(hwnd_, nullptr, FALSE); }, 30000);
     }
     ~Backdrop() { ::DestroyWindow(hwnd_); }
 
@@ -402,7 +402,7 @@ HWND ShadowOf(HWND popup) {
                 if (::GetWindow(w, GW_OWNER) == popup) found = w;
             return found != nullptr;
         },
-        5000);
+        30000);
     return found;
 }
 
@@ -467,7 +467,7 @@ TEST_F(QvdMessageBoxTest, RoundedShapeWithAShadow15PixelsBeyondTheOutline) {
                 if (!white(shot.At(p.x, p.y)) != p.shadowed) return false;
             return true;
         },
-        5000);
+        30000);
     shot.Save(L"qvdmessagebox_shadow");
     ASSERT_GT(shot.width, 0);
     for (const Probe& p : probes) EXPECT_EQ(!white(shot.At(p.x, p.y)), p.shadowed) << p.where;

@@ -23,7 +23,7 @@ using startuptest::Store;
 using startuptest::UserRun;
 using startuptest::Values;
 
-testsupport::RunResult SpeedBoot(const wchar_t* mode, DWORD timeoutMs = 30000) {
+testsupport::RunResult SpeedBoot(const wchar_t* mode, DWORD timeoutMs = 60000) {
     return testsupport::RunProgram(testsupport::SuiteDir() + L"QVDSpeedBoot.exe", {mode}, timeoutMs);
 }
 

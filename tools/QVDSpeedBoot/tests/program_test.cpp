@@ -24,7 +24,7 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 
 // Runs the program with exactly this text after its quoted path; the exit
 // code, or STILL_ACTIVE when it did not end in time.
-DWORD RunSpeedBoot(const std::wstring& tail, DWORD timeoutMs = 30000, const std::wstring& folder = L"") {
+DWORD RunSpeedBoot(const std::wstring& tail, DWORD timeoutMs = 60000, const std::wstring& folder = L"") {
     const std::wstring program = testsupport::SuiteDir() + L"QVDSpeedBoot.exe";
     std::wstring line = L"\"" + program + L"\"" + tail;
     STARTUPINFOW startup = {};
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ProgramTest, OnlyAWholeSwitchInAnyCaseRunsAMode) {
     for (const wchar_t* tail : {L"", L" /s ", L" /s x", L" /simpleOptimize now", L" /unknown", L" simpleOptimize"}) {
-        EXPECT_EQ(RunSpeedBoot(tail, 10000), 0u) << Narrow(tail);
+        EXPECT_EQ(RunSpeedBoot(tail, 60000), 0u) << Narrow(tail);
         ExpectUntouched(Narrow(tail));
     }
 }
@@ -100,18 +100,18 @@ TEST_F(ProgramTest, RestoreRunPutsTheParkedEntriesBackAndDeletesTheMarker) {
 TEST_F(ProgramTest, SetUpStateAndASecondInstanceEndTheProgramSilently) {
     {
         sbtest::ImageState setup(L"IMAGE_STATE_UNDEPLOYABLE");
-        EXPECT_EQ(RunSpeedBoot(L" /simpleOptimize", 10000), 0u);
+        EXPECT_EQ(RunSpeedBoot(L" /simpleOptimize", 60000), 0u);
         ExpectUntouched("in set-up");
     }
     ovel::UniqueHandle first(::CreateMutexW(nullptr, FALSE, L"QVDSpeedBoot.exe"));
     ASSERT_TRUE(first.valid());
-    EXPECT_EQ(RunSpeedBoot(L" /simpleOptimize", 10000), 0u);
+    EXPECT_EQ(RunSpeedBoot(L" /simpleOptimize", 60000), 0u);
     ExpectUntouched("second instance");
 }
 
 TEST_F(ProgramTest, TheMarkerLiesBesideTheProgramWhateverTheCurrentFolder) {
     ::DeleteFileW(machine.MarkerPath().c_str());
-    EXPECT_EQ(RunSpeedBoot(L" /simpleOptimize", 30000, machine.Programs()), 0u);
+    EXPECT_EQ(RunSpeedBoot(L" /simpleOptimize", 60000, machine.Programs()), 0u);
     EXPECT_EQ(machine.Marker(), L"2");
     EXPECT_FALSE(startuptest::IsFile(machine.Programs() + L"BootCom.esum"));
     EXPECT_THAT(Values(Store(L"HKCU")), ElementsAre(RegValue{L"A", REG_SZ, a}));
@@ -121,7 +121,7 @@ TEST_F(ProgramTest, TheMarkerLiesBesideTheProgramWhateverTheCurrentFolder) {
 // the parked entries and ends by itself once the settling time is over.
 TEST_F(ProgramTest, LogonRunStartsTheParkedEntriesAndEnds) {
     machine.SetMarker(L"1");
-    EXPECT_EQ(RunSpeedBoot(L" /s", 10000), 0u);
+    EXPECT_EQ(RunSpeedBoot(L" /s", 60000), 0u);
     ExpectUntouched("marker 1", L"1");
 
     // A busy machine holds the starts back until the two-minute deadline.

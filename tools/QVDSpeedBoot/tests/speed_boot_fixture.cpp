@@ -31,7 +31,7 @@ std::wstring RecordingProgram(const startuptest::StartupMachine& machine, const 
 std::vector<std::wstring> Calls() { return simnb::GetLines(L"Recorder", L"Calls"); }
 
 std::vector<std::wstring> WaitForCalls(std::size_t count, DWORD ms) {
-    for (DWORD waited = 0; waited < ms && Calls().size() < count; waited += 20) ::Sleep(20);
+    for (const DWORD start = ::GetTickCount(); Calls().size() < count && ::GetTickCount() - start < ms;) ::Sleep(20);
     return Calls();
 }
 

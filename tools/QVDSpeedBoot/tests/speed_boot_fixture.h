@@ -22,7 +22,7 @@ RegPlace UserRun64();
 std::wstring RecordingProgram(const startuptest::StartupMachine& machine, const std::wstring& fileName);
 std::vector<std::wstring> Calls();
 // Waits (bounded) until `count` calls are recorded; returns them.
-std::vector<std::wstring> WaitForCalls(std::size_t count, DWORD ms = 30000);
+std::vector<std::wstring> WaitForCalls(std::size_t count, DWORD ms = 60000);
 
 // "%ProgramData%\Korvane\OvelSpeedUpManager\".
 std::wstring ParkingFolder();

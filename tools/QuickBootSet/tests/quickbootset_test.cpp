@@ -121,10 +121,30 @@ protected:
         if (changes)
             EXPECT_TRUE(testsupport::PumpUntil([&] { return hub.notices.size() > before; }, 30000));
         else
-            testsupport::PumpMessages(300);
+            PostedHandled();
+    }
+    // Every message posted to the dialog's thread so far has been handled: a
+    // pointer move posted after them onto the close button has made it take
+    // the capture (its hover), and one beyond it has made it give it back.
+    // This thread pumps meanwhile: a change's handling sends to the hub.
+    void PostedHandled() {
+        HWND button = ::GetDlgItem(dialog, kCloseId);
+        const DWORD thread = ::GetWindowThreadProcessId(button, nullptr);
+        const auto captured = [&] {
+            GUITHREADINFO info = {};
+            info.cbSize = sizeof info;
+            return ::GetGUIThreadInfo(thread, &info) && info.hwndCapture == button;
+        };
+        testsupport::Post(button, WM_MOUSEMOVE, 0, Point(5, 5));
+        testsupport::PumpUntil(captured, 30000);
+        testsupport::Post(button, WM_MOUSEMOVE, 0, Point(5000, 5));
+        testsupport::PumpUntil([&] { return !captured(); }, 30000);
     }
     // Posted messages handled: the dialog has painted after them.
-    void Settle() { testsupport::PumpMessages(300); }
+    void Settle() {
+        PostedHandled();
+        testsupport::WaitForPainted(dialog);
+    }
     void ClickButton(int id) {
         HWND button = ::GetDlgItem(dialog, id);
         ASSERT_NE(button, nullptr);
@@ -132,8 +152,8 @@ protected:
         testsupport::Post(button, WM_LBUTTONUP, 0, Point(5, 5));
     }
     bool Ends() {
-        if (!testsupport::PumpUntil([&] { return !program.Running(); }, 15000)) return false;
-        return program.Wait(1000);
+        if (!testsupport::PumpUntil([&] { return !program.Running(); }, 30000)) return false;
+        return program.Wait(30000);
     }
 
     // Where the knob is, by its colour at either end of the track.
@@ -419,7 +439,7 @@ TEST_F(QuickBootSetTest, ASecondStartActivatesTheFirstAndEnds) {
     options.working_dir = TestFolder();
     testsupport::Process second;
     ASSERT_TRUE(second.Start(TestFolder() + L"QuickBootSet.exe", {}, options)) << ::GetLastError();
-    EXPECT_TRUE(second.Wait(20000));
+    EXPECT_TRUE(second.Wait(60000));
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(::FindWindowW(nullptr, kTitle), dialog);

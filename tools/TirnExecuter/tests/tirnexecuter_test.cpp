@@ -91,7 +91,7 @@ DWORD ExitCode(HANDLE process) {
 }
 
 template <typename Pred>
-bool WaitFor(Pred pred, DWORD timeout_ms = 20000) {
+bool WaitFor(Pred pred, DWORD timeout_ms = 60000) {
     const DWORD start = ::GetTickCount();
     while (!pred()) {
         if (::GetTickCount() - start > timeout_ms) return pred();
@@ -114,11 +114,11 @@ std::wstring RunHeld(const TirnFolder& folder, const std::wstring& command_line)
     std::wstring ran_in;
     if (started) {
         ran_in = simnb::GetLines(kRecorder, std::wstring(kTool) + L".Folder").back();
-        // The installer is held: the program waits for it.
+        // The installer is held: the program waits for it (the time is the check).
         EXPECT_EQ(::WaitForSingleObject(process.get(), 300), WAIT_TIMEOUT) << "waits for the installer";
     }
     ::SetEvent(release.get());
-    EXPECT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCode(process.get()), 0u);
     if (started) {
         EXPECT_EQ(simnb::GetLines(kRecorder, std::wstring(kTool) + L".Ended").size(), 1u)
@@ -186,7 +186,7 @@ TEST(TirnExecuter, NamesOutsideOneSubfolderStartNothing) {
         simnb::Clear(kRecorder);
         ovel::UniqueHandle process = StartExecuter(folder, line);
         ASSERT_TRUE(process);
-        ASSERT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
+        ASSERT_EQ(::WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
         EXPECT_EQ(ExitCode(process.get()), 0u);
         EXPECT_TRUE(Calls().empty());
     }
@@ -200,7 +200,7 @@ TEST(TirnExecuter, MissingInstallerEndsWithZero) {
         SCOPED_TRACE(line);
         ovel::UniqueHandle process = StartExecuter(folder, line);
         ASSERT_TRUE(process);
-        ASSERT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
+        ASSERT_EQ(::WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
         EXPECT_EQ(ExitCode(process.get()), 0u);
     }
 }

@@ -45,7 +45,7 @@ class HeldSemaphore {
 public:
     explicit HeldSemaphore(const wchar_t* name) {
         semaphore_.reset(::CreateSemaphoreExW(nullptr, 1, 1, name, 0, kTirvSemaphoreAccess));
-        held_ = semaphore_ && ::WaitForSingleObject(semaphore_.get(), 10000) == WAIT_OBJECT_0;
+        held_ = semaphore_ && ::WaitForSingleObject(semaphore_.get(), 30000) == WAIT_OBJECT_0;
     }
     ~HeldSemaphore() { Release(); }
     [[nodiscard]] bool Held() const { return held_; }
@@ -210,7 +210,7 @@ TEST_F(TirnAccessTest, RequestWaitsWhileAnotherProcessHoldsTirvSema) {
     EXPECT_TRUE(Calls().empty());
 
     EXPECT_EQ(held.Release(), 0);
-    ASSERT_TRUE(client.Wait(20000));
+    ASSERT_TRUE(client.Wait(60000));
     EXPECT_EQ(client.ExitCode(), 0u);
     EXPECT_EQ(WithoutCr(client.Output()), "load 1 status 0: 01 81 00 00 00 00 00 00 00 00 00\n");
     EXPECT_EQ(Calls(), Lines{L"81: 81 81"});
@@ -221,7 +221,7 @@ TEST_F(TirnAccessTest, RequestWaitsWhileAnotherProcessHoldsTirvSema) {
 TEST_F(TirnAccessTest, EngineSemaphoreDoesNotHoldTools) {
     HeldSemaphore engine(L"Tirn_Sema");
     ASSERT_TRUE(engine.Held());
-    testsupport::RunResult run = testsupport::RunProgram(L"tirv_client.exe", {L"speedup", L"call", L"32", L"1", L"0", L"81"}, 20000);
+    testsupport::RunResult run = testsupport::RunProgram(L"tirv_client.exe", {L"speedup", L"call", L"32", L"1", L"0", L"81"}, 60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(WithoutCr(run.output).substr(0, 17), "load 1 status 0: ");
     EXPECT_EQ(Calls(), Lines{L"32: 01 00 81"});

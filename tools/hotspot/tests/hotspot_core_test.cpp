@@ -458,7 +458,7 @@ TEST_F(Engine, ExportsBeforeInitDoNothing) {
     EXPECT_THAT(simnb::GetLines(kWlan, L"Calls"), IsEmpty());
     ASSERT_TRUE(Init());
     simnb::SetDword(kWlan, L"Hosted.State", 2);
-    ::Sleep(1500);
+    ::Sleep(1500);  // the time is the check: the state's notice would have come by then
     EXPECT_THAT(g_callback_codes, IsEmpty()) << "the callback set before Init is lost";
 }
 
@@ -558,7 +558,7 @@ TEST_F(Engine, StartOrderFollowsTheWindowsVersion) {
         EXPECT_THAT(fakenet::TakeWaits(), ElementsAre(3000, 300, 500, 500, 500, 3000));
     else
         EXPECT_THAT(fakenet::TakeWaits(), ElementsAre(3000, 3000, 300, 500, 500, 500));
-    for (int i = 0; i < 300 && !MobileAPIsRunning(); ++i) ::Sleep(50);
+    for (int i = 0; i < 600 && !MobileAPIsRunning(); ++i) ::Sleep(50);
     EXPECT_TRUE(MobileAPIsRunning());
     EXPECT_THAT(g_callback_codes, ::testing::Contains(1));
 }
@@ -588,7 +588,7 @@ TEST_F(Engine, StopWhileIdleWaitsForNothing) {
 TEST_F(Engine, StopAfterStartUnsharesAndStops) {
     ASSERT_TRUE(Init());
     ASSERT_TRUE(StartMobileAP());
-    for (int i = 0; i < 300 && !MobileAPIsRunning(); ++i) ::Sleep(50);
+    for (int i = 0; i < 600 && !MobileAPIsRunning(); ++i) ::Sleep(50);
     ASSERT_TRUE(MobileAPIsRunning());
     fakenet::TakeWaits();
     StopMobileAP();

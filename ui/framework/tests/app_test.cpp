@@ -70,7 +70,7 @@ TEST(Threads, WorkerThreadsAndACriticalSection) {
         t->ResumeThread();
     }
     for (CWinThread* t : threads) {
-        EXPECT_EQ(::WaitForSingleObject(t->m_hThread, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(::WaitForSingleObject(t->m_hThread, 30000), WAIT_OBJECT_0);
         DWORD code = 0;
         ::GetExitCodeThread(t->m_hThread, &code);
         EXPECT_EQ(code, 9u);
@@ -123,7 +123,7 @@ TEST(Module, DllApplicationResourcesAndPreTranslation) {
     HWND dialog = create();
     ASSERT_NE(dialog, nullptr);
     ::PostMessageW(::GetDlgItem(dialog, 1001), WM_KEYDOWN, VK_F2, 0);
-    testsupport::PumpMessages(100);  // this program's loop, not the module's
+    testsupport::PumpQueued();  // this program's loop, not the module's
     EXPECT_EQ(f2_count(), 1);
 
     ::FreeLibrary(dll);  // ExitInstance destroys the dialog

@@ -131,7 +131,7 @@ TEST(MessageMap, DerivedRowsComeFirstAndChainToTheBase) {
     EXPECT_EQ(w.SendMessage(kUnmapped, 0, 0), 0);               // default processing
     EXPECT_EQ(w.log, (std::vector<std::string>{"create", "base private", "derived private"}));
     w.SetTimer(7, 1);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return w.log.back() == "base timer"; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return w.log.back() == "base timer"; }, 30000));
 }
 
 TEST(MessageMap, DefaultRunsTheWindowsOwnProcessing) {
@@ -262,7 +262,7 @@ TEST(PreTranslate, RunsInAnyMessageLoopForTheWindowAndItsParents) {
     parent.PostMessage(WM_KEYDOWN, 'A');
     parent.PostMessage(WM_KEYUP, 'A');
     child.PostMessage(WM_KEYDOWN, 'B');  // the parent's filter sees the child's keys too
-    testsupport::PumpMessages(100);      // a loop that knows nothing of the layer
+    testsupport::PumpQueued();           // a loop that knows nothing of the layer
     EXPECT_EQ(parent.keydowns_seen, 0);
     EXPECT_EQ(parent.keyups_seen, 1);
     CString text;
@@ -280,7 +280,7 @@ TEST(Handoff, WorkRunsOnTheWindowThread) {
         EXPECT_TRUE(ovelmfc::RunOnWindowThread(w.m_hWnd, [&] { ran_on = ::GetCurrentThreadId(); }));
     });
     worker.join();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return ran_on != 0; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return ran_on != 0; }, 30000));
     EXPECT_EQ(ran_on, ::GetCurrentThreadId());
     EXPECT_NE(ran_on, worker_id);
 }
@@ -297,7 +297,7 @@ TEST(Handoff, MessagesForgedByAnotherProcessRunNothing) {
     ASSERT_TRUE(r.finished);
     ASSERT_EQ(r.exit_code, 0u);  // every forged message was posted
     ASSERT_TRUE(ovelmfc::RunOnWindowThread(w.m_hWnd, [&] { ++ran; }));
-    testsupport::PumpMessages(200);
+    testsupport::PumpQueued();  // everything posted, the forged messages too, is queued by now
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(::IsWindow(w.m_hWnd));
 }

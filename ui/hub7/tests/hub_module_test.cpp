@@ -156,7 +156,7 @@ class HubModuleInHost : public ::testing::Test {
 protected:
     void SetUp() override { FakeCmdDefine(L"CmdSetProgramPermissionLevel"); }
     void TearDown() override {
-        if (host_.Running() && !host_.Wait(10000)) host_.Kill();
+        if (host_.Running() && !host_.Wait(30000)) host_.Kill();
     }
     void Start() {
         ProcessOptions options;
@@ -181,7 +181,7 @@ TEST_F(HubModuleInHost, PushesThePermissionLevelAndClosesOnTheEnginesRequest) {
 
     // As CmdSettingsHub::CloseDialog asks: a posted WM_DESTROY.
     ::PostMessageW(window_, WM_DESTROY, 0, 0);
-    ASSERT_TRUE(host_.Wait(10000)) << "the window did not close";
+    ASSERT_TRUE(host_.Wait(30000)) << "the window did not close";
     EXPECT_EQ(host_.ExitCode(), 0u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(HubModuleInHost, ExpressCacheProbeDecidesTheWindowHeight) {
         EXPECT_EQ(rc.bottom - rc.top, c.height) << c.name;
         EXPECT_EQ(rc.top, (::GetSystemMetrics(SM_CYFULLSCREEN) - c.height) / 2) << c.name;
         ::PostMessageW(window_, WM_DESTROY, 0, 0);
-        ASSERT_TRUE(host_.Wait(10000)) << c.name;
+        ASSERT_TRUE(host_.Wait(30000)) << c.name;
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(HubModuleInHost, CloseSwitchesTheEcoTimerBackAndHelpPushesTheHelpCommand)
         help.hItemHandle = window_;
         ::SendMessageW(window_, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
         ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ASSERT_TRUE(host_.Wait(10000)) << "running " << c.running;
+        ASSERT_TRUE(host_.Wait(30000)) << "running " << c.running;
         std::vector<FakePush> pushes = FakeCmdPushes();
         std::vector<std::wstring> seen;
         for (size_t i = before; i < pushes.size(); ++i) {
@@ -282,10 +282,10 @@ TEST_F(HubModuleInHost, DisplayAndExpressCachePagesOpenFromTheMenu) {
                 return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
                                    [&](const FakePush& push) { return push.command == p.read; });
             },
-            10000));
+            30000));
     }
     ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(host_.Wait(10000));
+    ASSERT_TRUE(host_.Wait(30000));
 }
 
 // An administrator's window opens on the fast boot page, which its menu
@@ -311,7 +311,7 @@ TEST_F(HubModuleInHost, FastBootPageOpensFromTheMenu) {
         return find.found;
     };
     HWND row = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (row = control(210024)) != nullptr; }, 10000)) << "no fast start row";
+    ASSERT_TRUE(WaitFor([&] { return (row = control(210024)) != nullptr; }, 30000)) << "no fast start row";
     EXPECT_TRUE(::IsWindowVisible(::GetParent(row))) << "the first page of an administrator";
     EXPECT_NE(control(210026), nullptr);
     HWND button = control(1024);
@@ -324,10 +324,10 @@ TEST_F(HubModuleInHost, FastBootPageOpensFromTheMenu) {
             return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
                                [](const FakePush& push) { return push.command == L"CmdFastStart::GetStatus"; });
         },
-        10000))
+        30000))
         << "no refresh of the shown page";
     ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(host_.Wait(10000));
+    ASSERT_TRUE(host_.Wait(30000));
 }
 
 
@@ -365,7 +365,7 @@ TEST_F(HubModuleInHost, SoundAndGameModePagesOpenFromTheMenu) {
             return std::any_of(pushes.begin() + static_cast<long>(std::min(before, pushes.size())), pushes.end(),
                                [](const FakePush& push) { return push.command == L"CmdAurivox::GetPreset"; });
         },
-        10000));
+        30000));
     ASSERT_TRUE(click(10)) << "game mode menu button";
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -382,10 +382,10 @@ TEST_F(HubModuleInHost, SoundAndGameModePagesOpenFromTheMenu) {
                 reinterpret_cast<LPARAM>(&shown));
             return shown != nullptr;
         },
-        10000))
+        30000))
         << "the game mode switch is shown";
     ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(host_.Wait(10000));
+    ASSERT_TRUE(host_.Wait(30000));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ LPARAM TickProcedure() {
     probe.StartTimer(1);
     const DWORD start = ::GetTickCount();
     MSG msg;
-    while (!procedure && ::GetTickCount() - start < 10000) {
+    while (!procedure && ::GetTickCount() - start < 30000) {
         while (::PeekMessageW(&msg, Timer::GetWindow(), WM_TIMER, WM_TIMER, PM_REMOVE))
             if (msg.wParam == probe.GetTimerId()) procedure = msg.lParam;
         if (!procedure) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);

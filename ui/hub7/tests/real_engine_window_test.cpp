@@ -50,7 +50,7 @@ struct TransportLog {
                                      OPEN_EXISTING, 0, nullptr);
                 return file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION;
             },
-            10000);
+            30000);
         if (file == INVALID_HANDLE_VALUE) return text;
         char buffer[4096];
         DWORD read = 0;
@@ -108,7 +108,7 @@ TEST(SettingsWindowWithRealEngine, OpensAndClosesOnCommandsFromAnotherProcess) {
     EXPECT_TRUE(::IsWindow(mainDialog)) << "the main program goes on";
 
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
-    if (!main.Wait(20000)) main.Kill();
+    if (!main.Wait(30000)) main.Kill();
     EXPECT_TRUE(Contains(TransportLog::Text().substr(opened.size()), "CmdEcoMode::GetEcoModeRunningTimer5Sec"))
         << "the close path did not ask for the eco timer";
 }
@@ -291,7 +291,7 @@ TEST(SettingsWindowWithRealEngine, GeneralPageSwitchesChangeTheNotebook) {
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
     EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
-    if (!main.Wait(20000)) main.Kill();
+    if (!main.Wait(30000)) main.Kill();
 }
 
 // A result of a command pushed through the server from this process.
@@ -452,7 +452,7 @@ TEST(SettingsWindowWithRealEngine, AdministratorsFastStartAndFfsrChangeTheNotebo
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
     EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
-    if (!main.Wait(20000)) main.Kill();
+    if (!main.Wait(30000)) main.Kill();
 }
 
 // The power page of the window in the main program on the simulated power
@@ -551,7 +551,7 @@ TEST(SettingsWindowWithRealEngine, PowerPageChangesTheSchemes) {
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
     EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 90000)) << "the window stayed open";
     ::PostMessageW(mainDialog, WM_QUIT, 0, 0);
-    if (!main.Wait(20000)) main.Kill();
+    if (!main.Wait(30000)) main.Kill();
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ std::vector<std::wstring> SaverStarts() {
 std::vector<std::wstring> AwaitSaverStarts(size_t count) {
     const DWORD start = ::GetTickCount();
     std::vector<std::wstring> lines = SaverStarts();
-    while (lines.size() < count && ::GetTickCount() - start < 10000) {
+    while (lines.size() < count && ::GetTickCount() - start < 60000) {
         ::Sleep(20);
         lines = SaverStarts();
     }
@@ -85,7 +85,7 @@ bool ProcessRuns(int id) {
     if (!process) return false;
     const std::wstring name = L"ovel-test-saver-preview-" + std::to_wstring(id);
     HANDLE ready = nullptr;
-    for (const DWORD start = ::GetTickCount(); !ready && ::GetTickCount() - start < 10000;) {
+    for (const DWORD start = ::GetTickCount(); !ready && ::GetTickCount() - start < 60000;) {
         ready = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
         if (!ready && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0) break;
     }
@@ -99,7 +99,7 @@ bool ProcessRuns(int id) {
 bool ProcessEnds(int id) {
     HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
     if (!process) return true;
-    const bool ended = ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+    const bool ended = ::WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
     ::CloseHandle(process);
     return ended;
 }

@@ -104,7 +104,7 @@ std::vector<std::wstring> PushLines(size_t mark, const std::wstring& prefix) {
 std::vector<std::wstring> AwaitPushes(size_t mark, const std::wstring& prefix) {
     const DWORD start = ::GetTickCount();
     std::vector<std::wstring> got;
-    while ((got = PushLines(mark, prefix)).empty() && ::GetTickCount() - start < 10000) {
+    while ((got = PushLines(mark, prefix)).empty() && ::GetTickCount() - start < 30000) {
         viewtest::Pump();
         ::Sleep(10);
     }
@@ -816,7 +816,7 @@ TEST_F(WirelessPage, DesktopPageConfirmsAndClosesTheWaitPopupAfterTheSwitch) {
     EXPECT_NE(main_->WaitPopup(), nullptr);
     EXPECT_EQ(AwaitPushes(mark_, L"CmdMobileAP::OnEnable").size(), 1u);
     const DWORD start = ::GetTickCount();
-    while (!controller->IsTimerOn() && ::GetTickCount() - start < 5000) viewtest::Pump();
+    while (!controller->IsTimerOn() && ::GetTickCount() - start < 30000) viewtest::Pump();
     EXPECT_TRUE(controller->IsTimerOn()) << "the close timer starts on the window thread";
     controller->OnTimer();
     EXPECT_EQ(main_->WaitPopup(), nullptr);

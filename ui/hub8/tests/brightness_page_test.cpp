@@ -126,7 +126,8 @@ TEST_F(Hub8BrightnessPage, TheTimerFollowsTheLevelWhileShown) {
     ASSERT_EQ(Slider()->m_nPos, 4);
     SetLevel(2);
     size_t mark = Mark();
-    WaitFor([&] { Pump(1); return !PushesSince(mark).empty() && Slider()->m_nPos == 1; }, 5000);
+    WaitFor([&] { Pump(1); return !PushesSince(mark).empty() && Slider()->m_nPos == 1; },
+            CViewContentsChild_DP_Brightness::kRefreshMs + 30000);
     Lines ticks = PushesSince(mark, false);
     EXPECT_GE(ticks.size(), 1u);
     EXPECT_TRUE(std::all_of(ticks.begin(), ticks.end(),
@@ -138,7 +139,7 @@ TEST_F(Hub8BrightnessPage, TheTimerFollowsTheLevelWhileShown) {
     SetLevel(7);
     mark = Mark();
     // Only a whole period of the one-second timer shows that it ticks no more.
-    PumpFor(1300);
+    PumpFor(CViewContentsChild_DP_Brightness::kRefreshMs + 300);
     EXPECT_EQ(PushesSince(mark), Lines{});
     EXPECT_EQ(Slider()->m_nPos, 1);
 }

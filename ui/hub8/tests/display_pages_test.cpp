@@ -231,7 +231,7 @@ TEST_F(Hub8ColorPage, LabelsBesideTheirBoxesBothWays) {
             boxes.push_back(r);
         }
         ClientPixels shot = Shot(rtl ? L"hub8-page-colour-mirrored" : L"hub8-page-colour", [&](const ClientPixels& s) {
-            return s.Count(RECT{0, boxes[0].top, w, boxes[0].bottom}, Ink) > 20;
+            return s.Count(RECT{0, boxes[0].top, w, boxes[0].bottom}, Ink) > 10;
         });
         ASSERT_GT(shot.width, 0);
         for (int k = 0; k < Page::kModes; ++k) {

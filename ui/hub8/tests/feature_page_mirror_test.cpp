@@ -63,7 +63,7 @@ TEST(Hub8FeaturePageMirrored, HeaderMirroredWithOffAndOnKeepingTheirOrder) {
     HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
     ASSERT_NE(window, nullptr);
     HWND sw = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 156)) && ::IsWindowVisible(sw); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 156)) && ::IsWindowVisible(sw); }, 30000));
     HWND page = ::GetParent(sw);
     ASSERT_TRUE(WaitForPainted(page));
     EXPECT_TRUE((::GetWindowLongPtrW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0);
@@ -97,7 +97,7 @@ TEST(Hub8FeaturePageMirrored, HeaderMirroredWithOffAndOnKeepingTheirOrder) {
     EXPECT_TRUE(Blue(knob.At(knob.width - 13, 13)));
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host.Wait(10000));
+    ASSERT_TRUE(host.Wait(30000));
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 
@@ -117,7 +117,7 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
     ASSERT_NE(window, nullptr);
     HWND low = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window, 168)) && ::IsWindowVisible(low); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window, 168)) && ::IsWindowVisible(low); }, 30000));
     HWND page = ::GetParent(low);
     // The options take their places below the labels as the page paints.
     ASSERT_TRUE(WaitForPainted(page));
@@ -151,7 +151,7 @@ TEST(Hub8FeaturePageMirrored, SilentOptionsAndTheirLabelsMirrored) {
     EXPECT_GT(shot.Count({w - 57, top, w - 40, top + 17}, Blue), 5) << "the low option checked";
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host.Wait(10000));
+    ASSERT_TRUE(host.Wait(30000));
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 
@@ -170,7 +170,7 @@ TEST(Hub8FeaturePageMirrored, TouchpadHeaderMirroredWithOffLeftOfOn) {
     HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
     ASSERT_NE(window, nullptr);
     HWND sw = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 176)) && ::IsWindowVisible(sw); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return (sw = Descendant(window, 176)) && ::IsWindowVisible(sw); }, 30000));
     HWND page = ::GetParent(sw);
     ASSERT_TRUE(WaitForPainted(page));
     RECT pageRect = {}, swRect = {};
@@ -199,7 +199,7 @@ TEST(Hub8FeaturePageMirrored, TouchpadHeaderMirroredWithOffLeftOfOn) {
     EXPECT_TRUE(Blue(knob.At(knob.width - 13, 13))) << "on reads left to right";
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host.Wait(10000));
+    ASSERT_TRUE(host.Wait(30000));
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 
@@ -222,7 +222,7 @@ TEST(Hub8FeaturePageMirrored, KeyboardLabelsKeepTheirOrderAroundMirroredSliders)
     HWND window = WaitForProcessWindow(host.Pid(), L"Settings");
     ASSERT_NE(window, nullptr);
     HWND slider = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window, 164)) && ::IsWindowVisible(slider); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window, 164)) && ::IsWindowVisible(slider); }, 30000));
     HWND page = ::GetParent(slider);
     // The sliders take their places as the page paints.
     ASSERT_TRUE(WaitForPainted(page));
@@ -263,7 +263,7 @@ TEST(Hub8FeaturePageMirrored, KeyboardLabelsKeepTheirOrderAroundMirroredSliders)
     EXPECT_NEAR(first, 2 * 34, 3);
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host.Wait(10000));
+    ASSERT_TRUE(host.Wait(30000));
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 

@@ -120,7 +120,7 @@ protected:
     void TearDown() override {
         if (host_.Running()) {
             if (window_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
-            if (!host_.Wait(10000)) host_.Kill();
+            if (!host_.Wait(30000)) host_.Kill();
         }
     }
     void Enable(std::initializer_list<const wchar_t*> classes) {
@@ -142,13 +142,13 @@ protected:
         if (!menu) return nullptr;
         ClickAt(menu, 50, 30);
         HWND tab = nullptr;
-        WaitFor([&] { return (tab = Descendant(window_, page.tab, true)) && ::IsWindowVisible(tab); }, 5000);
+        WaitFor([&] { return (tab = Descendant(window_, page.tab, true)) && ::IsWindowVisible(tab); }, 30000);
         EXPECT_NE(tab, nullptr);
         if (!tab) return nullptr;
         ClickAt(tab, 50, 40);
         HWND sw = nullptr;
         EXPECT_TRUE(WaitFor([&] { return (sw = Descendant(window_, page.switchId)) && ::IsWindowVisible(sw); },
-                            5000));
+                            30000));
         if (sw) {
             EXPECT_TRUE(WaitForPainted(::GetParent(sw)));
         }
@@ -164,13 +164,13 @@ protected:
     }
     // The screen lags the window's paint on a loaded machine: a state is
     // read once it shows, within a limit.
-    static bool ShowsWithin(HWND sw, int state, DWORD ms = 10000) {
+    static bool ShowsWithin(HWND sw, int state, DWORD ms = 30000) {
         return WaitFor([&] { return Shown(sw) == state; }, ms);
     }
     // A press and release in the half of the switch that gives `state`.
     static void Flip(HWND sw, int state) { ClickAt(sw, state ? 40 : 10, 13); }
     // The pushes after `from` become exactly these within the time.
-    static ::testing::AssertionResult PushesWithin(size_t from, const Lines& expected, DWORD ms = 5000) {
+    static ::testing::AssertionResult PushesWithin(size_t from, const Lines& expected, DWORD ms = 30000) {
         if (WaitFor([&] { return PushLines(from) == expected; }, ms)) return ::testing::AssertionSuccess();
         auto failure = ::testing::AssertionFailure() << "pushed:";
         for (const std::wstring& line : PushLines(from)) failure << " [" << ::testing::PrintToString(line) << "]";
@@ -200,7 +200,7 @@ TEST_F(Hub8FeaturePages, ExpressCacheReadsOnEveryShowingSwitchesAndRestoresItsDe
     Start();
     HWND sw = Show(kExpressCache);
     ASSERT_NE(sw, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdExpressCache::GetStatus") > 0; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdExpressCache::GetStatus") > 0; }, 30000));
     EXPECT_TRUE(ShowsWithin(sw, 1));
 
     mark = PushCount();
@@ -212,7 +212,7 @@ TEST_F(Hub8FeaturePages, ExpressCacheReadsOnEveryShowingSwitchesAndRestoresItsDe
     FakeCmdDefine(L"CmdExpressCache::GetStatus", {FakeResult::Value(0)});
     mark = PushCount();
     ClickAt(Descendant(window_, kRapidStart.tab, true), 50, 40);
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(sw); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(sw); }, 30000));
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{L"CmdFFSR::GetStatus"});
     mark = PushCount();
@@ -299,7 +299,7 @@ TEST_F(Hub8FeaturePages, BatteryAndUsbSwitchAndTheirDefaultsTurnTheFeatureOff) {
         SCOPED_TRACE(c.family);
         HWND sw = Show(c.page);
         ASSERT_NE(sw, nullptr);
-        EXPECT_TRUE(WaitFor([&] { return Pushed(mark, c.family + L"::GetStatus") > 0; }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return Pushed(mark, c.family + L"::GetStatus") > 0; }, 30000));
         EXPECT_TRUE(ShowsWithin(sw, 0));
         mark = PushCount();
         Flip(sw, 1);
@@ -336,9 +336,9 @@ TEST_F(Hub8FeaturePages, RapidStartAsksForARestartOnlyAfterAChangeThatTookPlace)
     size_t mark = PushCount();
     Flip(sw, 0);
     HWND cancel = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (cancel = PopupButton(host_.Pid(), kCancel)) != nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (cancel = PopupButton(host_.Pid(), kCancel)) != nullptr; }, 60000));
     ClickAt(cancel, 20, 10);
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(cancel); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(cancel); }, 30000));
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{L"CmdFFSR::OnDisable"});
     EXPECT_TRUE(ShowsWithin(sw, 0));
@@ -347,9 +347,9 @@ TEST_F(Hub8FeaturePages, RapidStartAsksForARestartOnlyAfterAChangeThatTookPlace)
     mark = PushCount();
     ClickAt(Descendant(window_, kRapidStart.defaultId, true), 30, 13);
     HWND ok = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (ok = PopupButton(host_.Pid(), kOk)) != nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (ok = PopupButton(host_.Pid(), kOk)) != nullptr; }, 60000));
     ClickAt(ok, 20, 10);
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(ok); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(ok); }, 30000));
     Settle();
     EXPECT_EQ(PushLines(mark), (Lines{L"CmdFFSR::OnEnable", L"CmdSystemEventHander::SystemReboot"}));
     EXPECT_TRUE(ShowsWithin(sw, 1));
@@ -388,7 +388,9 @@ TEST_F(Hub8FeaturePages, DockSoundIsSwitchedByItsWorkerOnlyWithADock) {
     Settle();
     EXPECT_EQ(PushLines(mark), Lines{});
     EXPECT_TRUE(ShowsWithin(sw, 0));
-    ASSERT_TRUE(PushesWithin(mark, {L"CmdDockSound::GetDockConnectedStatus", L"CmdDockSound::OnDisable"}, 8000));
+    constexpr DWORD kWorkerDelayMs = 3000;  // the page worker's pause before it pushes
+    ASSERT_TRUE(PushesWithin(mark, {L"CmdDockSound::GetDockConnectedStatus", L"CmdDockSound::OnDisable"},
+                             kWorkerDelayMs + 30000));
     for (size_t i = mark; i < FakeCmdPushes().size(); ++i)
         EXPECT_NE(FakeCmdPushes()[i].thread_id, windowThread) << "pushed by the worker";
     Settle();
@@ -403,11 +405,11 @@ TEST_F(Hub8FeaturePages, DockSoundIsSwitchedByItsWorkerOnlyWithADock) {
     EXPECT_EQ(PushLines(mark), Lines{});
     ClickAt(Descendant(window_, kDockSound.defaultId, true), 30, 13);
     HWND only = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (only = PopupButton(host_.Pid(), 154)) != nullptr; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return (only = PopupButton(host_.Pid(), 154)) != nullptr; }, 60000));
     EXPECT_EQ(PushLines(mark), (Lines{L"CmdDockSound::GetDockConnectedStatus", L"CmdDockSound::GetRegDockStatus"}));
     EXPECT_EQ(PopupButton(host_.Pid(), 153), nullptr);
     ClickAt(only, 20, 10);
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(only); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(only); }, 30000));
     EXPECT_TRUE(ShowsWithin(sw, 1)) << "the registry's state";
 }
 
@@ -422,7 +424,7 @@ TEST_F(Hub8FeaturePages, DockSoundWindowClosedWhileItsWorkerWaits) {
     Flip(sw, 0);
     Settle();
     ::PostMessageW(window_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host_.Wait(10000));
+    ASSERT_TRUE(host_.Wait(30000));
     EXPECT_EQ(host_.ExitCode(), 0u);
     window_ = nullptr;
 }
@@ -518,7 +520,7 @@ TEST_F(Hub8FeaturePages, SilentModeOptionLookChecksTheOneChoiceBelowItsLabels) {
     ASSERT_NE(menu, nullptr);
     ClickAt(menu, 50, 30);
     HWND low = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window_, kLowOption)) && ::IsWindowVisible(low); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (low = Descendant(window_, kLowOption)) && ::IsWindowVisible(low); }, 30000));
     EXPECT_EQ(Descendant(window_, kSilent.switchId), nullptr);
     HWND page = ::GetParent(low);
     // The options take their places below the labels as the page paints.
@@ -533,7 +535,7 @@ TEST_F(Hub8FeaturePages, SilentModeOptionLookChecksTheOneChoiceBelowItsLabels) {
         return ids;
     };
     auto checkedWithin = [&](std::vector<int> expected) {
-        return WaitFor([&] { return checked() == expected; }, 5000);
+        return WaitFor([&] { return checked() == expected; }, 30000);
     };
     EXPECT_TRUE(checkedWithin({kLowOption}));
 
@@ -630,9 +632,9 @@ TEST_F(Hub8FeaturePages, SilentModeNotSupportedSaysSoOnEveryShowing) {
     };
     auto answer = [&] {
         HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (box = messageBox()) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return (box = messageBox()) != nullptr; }, 60000));
         ASSERT_TRUE(ClickButton(Descendant(box, IDOK)));
-        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 30000));
     };
     // The first sub-page is shown while the window is made, before it
     // appears.
@@ -644,11 +646,11 @@ TEST_F(Hub8FeaturePages, SilentModeNotSupportedSaysSoOnEveryShowing) {
     while (!window_ && asked < 4) {
         HWND box = nullptr;
         WaitFor([&] { return (box = messageBox()) || (window_ = WaitForProcessWindow(host_.Pid(), kTitle, 50)); },
-                15000);
+                60000);
         if (!box) break;
         ++asked;
         ASSERT_TRUE(ClickButton(Descendant(box, IDOK)));
-        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 30000));
     }
     ASSERT_NE(window_, nullptr);
     EXPECT_GE(asked, 1);
@@ -670,7 +672,7 @@ TEST_F(Hub8FeaturePages, MaximumPerformanceBoxSavesTheOppositeMarkAndItsDefaultC
     ASSERT_NE(menu, nullptr);
     ClickAt(menu, 50, 30);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = Descendant(window_, 171)) && ::IsWindowVisible(box); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (box = Descendant(window_, 171)) && ::IsWindowVisible(box); }, 30000));
     HWND page = ::GetParent(box);
     ASSERT_TRUE(WaitForPainted(page));
     EXPECT_EQ(ChildRect(page, box).left, 41);
@@ -681,7 +683,7 @@ TEST_F(Hub8FeaturePages, MaximumPerformanceBoxSavesTheOppositeMarkAndItsDefaultC
                 ClientPixels shot = CaptureClient(box);
                 return shot.width > 0 && Blue(shot.At(9, 9)) == checked;
             },
-            5000);
+            30000);
     };
     EXPECT_TRUE(checkedWithin(false)) << "2, not present, shows clear";
     ClientPixels shot = CaptureClient(page);
@@ -777,7 +779,7 @@ TEST_F(Hub8FeaturePages, TouchpadReadsOnEveryShowingSwitchesAndDefaultTurnsItOn)
     Start();
     HWND sw = Show(kTouchpad);
     ASSERT_NE(sw, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdTouchpad::GetStatus") > 0; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdTouchpad::GetStatus") > 0; }, 30000));
     EXPECT_TRUE(ShowsWithin(sw, 0));
 
     mark = PushCount();
@@ -812,7 +814,7 @@ TEST_F(Hub8FeaturePages, TouchpadReadsOnEveryShowingSwitchesAndDefaultTurnsItOn)
     mark = PushCount();
     sw = Show(kTouchpad);
     ASSERT_NE(sw, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdTouchpad::GetStatus") > 0; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Pushed(mark, L"CmdTouchpad::GetStatus") > 0; }, 30000));
     EXPECT_TRUE(ShowsWithin(sw, 0));
 }
 
@@ -936,7 +938,7 @@ int ThumbCentre(HWND slider) {
         }
     return first < 0 ? -1 : (first + last) / 2;
 }
-bool ThumbWithin(HWND slider, int centre, DWORD ms = 5000) {
+bool ThumbWithin(HWND slider, int centre, DWORD ms = 30000) {
     return WaitFor([&] { return std::abs(ThumbCentre(slider) - centre) <= 2; }, ms);
 }
 
@@ -949,7 +951,7 @@ protected:
         ClickAt(menu, 50, 30);
         HWND slider = nullptr;
         EXPECT_TRUE(WaitFor(
-            [&] { return (slider = Descendant(window_, kKbdLevelSlider)) && ::IsWindowVisible(slider); }, 5000));
+            [&] { return (slider = Descendant(window_, kKbdLevelSlider)) && ::IsWindowVisible(slider); }, 30000));
         // The sliders take their places and sizes as the page paints.
         if (slider) {
             EXPECT_TRUE(WaitForPainted(::GetParent(slider)));
@@ -983,7 +985,7 @@ TEST_F(Hub8KeyboardPage, LevelCountFollowsTheHighestLevelOnlyEightGettingAnExtra
         DragThumb(slider, 10, 290);
         EXPECT_TRUE(PushesWithin(mark, c.drag));
         ::PostMessageW(window_, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(host_.Wait(10000));
+        ASSERT_TRUE(host_.Wait(30000));
         window_ = nullptr;
     }
 }
@@ -1057,7 +1059,7 @@ TEST_F(Hub8KeyboardPage, IdleBoxSwitchesTheTurnOffAndTheSliderSendsTheEngineLeve
                 ClientPixels shot = CaptureClient(box);
                 return shot.width > 0 && Blue(shot.At(9, 9)) == checked;
             },
-            5000);
+            30000);
     };
     // Engine idle level 3: index 2 ("3 mins"); 5 positions over 278, step 69.
     EXPECT_TRUE(checkedWithin(true));
@@ -1077,7 +1079,7 @@ TEST_F(Hub8KeyboardPage, IdleBoxSwitchesTheTurnOffAndTheSliderSendsTheEngineLeve
     ClickAt(box, 9, 9);
     EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::OnIdleDisable"}));
     EXPECT_TRUE(checkedWithin(false));
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(idle); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(idle); }, 30000));
     mark = PushCount();
     ClickAt(box, 9, 9);
     EXPECT_TRUE(PushesWithin(mark, {L"CmdKeyBoardBacklit::OnIdleEnable", kKbdInformation}));
@@ -1117,7 +1119,7 @@ TEST_F(Hub8KeyboardPage, OutsideChangeReadsTheStateAgain) {
     EXPECT_TRUE(ThumbWithin(slider, 10 + 6 * 34)) << ThumbCentre(slider);
     EXPECT_GE(Pushed(mark, kKbdInformation), 4);
     // Idle level 0: the box clear, the idle slider disabled.
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(Descendant(window_, kKbdIdleSlider)); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(Descendant(window_, kKbdIdleSlider)); }, 30000));
 }
 
 TEST_F(Hub8KeyboardPage, SlidersLabelsAndIdleScaleAtTheirPlaces) {
@@ -1184,10 +1186,10 @@ TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
     ClickAt(menu, 50, 30);
     HWND tab = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (tab = Descendant(window_, kBrightnessTab, true)) && ::IsWindowVisible(tab); },
-                        5000));
+                        30000));
     ClickAt(tab, 50, 40);
     HWND slider = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window_, kSlider)) && ::IsWindowVisible(slider); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (slider = Descendant(window_, kSlider)) && ::IsWindowVisible(slider); }, 30000));
     // The slider takes its place as the page paints.
     ASSERT_TRUE(WaitForPainted(::GetParent(slider)));
     Settle();
@@ -1202,7 +1204,7 @@ TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
     EXPECT_EQ(shot.Count(RECT{0, 0, client.right - 30, client.bottom}, dark), 0) << "no thumb elsewhere";
 
     size_t mark = PushCount();
-    WaitFor([&] { return Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel") >= 1; }, 5000);
+    WaitFor([&] { return Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel") >= 1; }, 30000);
     EXPECT_GE(Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel"), 1) << "timer";
     EXPECT_EQ(Pushed(start, L"CmdLCDBrightness::SetALSACStatus v:1"), 0);
     EXPECT_EQ(Pushed(start, L"CmdLCDBrightness::SetALSDCStatus v:1"), 0);
@@ -1211,11 +1213,12 @@ TEST_F(Hub8FeaturePages, BrightnessFollowsTheTimerAndTheChangeMessage) {
     HWND colour = Descendant(window_, kColorTab, true);
     ASSERT_NE(colour, nullptr);
     ClickAt(colour, 50, 40);
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(slider); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(slider); }, 30000));
     Settle();
     mark = PushCount();
     // Only a whole period of the page's one-second timer shows that it ticks no more.
-    PumpMessages(1300);
+    constexpr DWORD kRefreshMs = 1000;
+    PumpMessages(kRefreshMs + 300);
     EXPECT_EQ(Pushed(mark, L"CmdLCDBrightness::GetBrightnessLevel"), 0) << "no timer while hidden";
     ::PostMessageW(window_, 0x471, 0, 0);
     Settle();

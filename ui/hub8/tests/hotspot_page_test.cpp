@@ -302,7 +302,7 @@ TEST_F(Hub8HotspotPage, NameAndKeyAreCheckedBeforeAnythingIsPushed) {
     const std::wstring name(32, L'N');
     const size_t mark = Mark();
     EXPECT_TRUE(TurnOn(name, L"12345678").empty());
-    ASSERT_TRUE(PumpUntil([&] { return PushedOn(mark, L"CmdMobileAP::OnEnable"); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return PushedOn(mark, L"CmdMobileAP::OnEnable"); }, 30000));
     EXPECT_EQ(PushesSinceOn(mark, true), (Lines{L"CmdMobileAP::SetRegMobileAPNameAndPWD s:" + name + L" s:12345678",
                                                 L"CmdMobileAP::SetRegMobileAPSetting v:1"}));
     EXPECT_EQ(PushesSinceOn(mark, false), Lines{L"CmdMobileAP::OnEnable"}) << "on the worker";
@@ -315,7 +315,7 @@ TEST_F(Hub8HotspotPage, NameAndKeyAreCheckedBeforeAnythingIsPushed) {
     ::SetWindowTextW(page_->NameEdit(), L"");
     const size_t off = Mark();
     ClickSwitch(false);
-    ASSERT_TRUE(PumpUntil([&] { return PushedOn(off, L"CmdMobileAP::OnDisable"); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return PushedOn(off, L"CmdMobileAP::OnDisable"); }, 30000));
     EXPECT_EQ(PushesSinceOn(off, true), Lines{L"CmdMobileAP::SetRegMobileAPSetting v:0"});
     EXPECT_EQ(PushesSinceOn(off, false), Lines{L"CmdMobileAP::OnDisable"}) << "on the worker";
     EXPECT_EQ(model_.GetValue("MOBILEAP_SATATUS"), 0);
@@ -326,7 +326,7 @@ TEST_F(Hub8HotspotPage, TheEndEventClosesTheWaitAndDetachesTheMonitor) {
     Show();
     const size_t mark = Mark();
     TurnOn(L"Hotspot", L"key-of-ten");
-    ASSERT_TRUE(PumpUntil([&] { return PushedOn(mark, L"CmdMobileAP::OnEnable"); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return PushedOn(mark, L"CmdMobileAP::OnEnable"); }, 30000));
     ASSERT_TRUE(WaitUp());
     ASSERT_TRUE(HotspotMonitorAttached());
 
@@ -356,7 +356,7 @@ TEST_F(Hub8HotspotPage, WithoutAnEventTheWaitEndsAtItsLimit) {
     const DWORD start = ::GetTickCount();
     TurnOn(L"Hotspot", L"key-of-ten");
     ASSERT_TRUE(WaitUp());
-    ASSERT_TRUE(PumpUntil([&] { return !WaitUp(); }, Controller_ContentsChild_NET_MobileAP::kWaitLimitMs + 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !WaitUp(); }, Controller_ContentsChild_NET_MobileAP::kWaitLimitMs + 30000));
     EXPECT_GE(::GetTickCount() - start, static_cast<DWORD>(Controller_ContentsChild_NET_MobileAP::kWaitLimitMs - 500));
     EXPECT_EQ(dialog_->m_bWaitPopupBusy, 0);
 }

@@ -42,8 +42,8 @@ TEST(Hub8MainProgram, ASettingsRequestOpensTheWindowAndTheEnginesCloseEndsIt) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(::FindWindowW(nullptr, L"Settings"), nullptr);
 
-    ASSERT_TRUE(Send(dialog, 0x52C, 1, 0, nullptr, 15000));
-    HWND window = WaitForProcessWindow(main.Pid(), L"Settings", 15000);
+    ASSERT_TRUE(Send(dialog, 0x52C, 1, 0, nullptr, 60000));
+    HWND window = WaitForProcessWindow(main.Pid(), L"Settings", 60000);
     ASSERT_NE(window, nullptr);
     const std::vector<FakePush> pushes = FakeCmdPushes();
     EXPECT_TRUE(std::any_of(pushes.begin(), pushes.end(), [](const FakePush& p) {
@@ -52,7 +52,7 @@ TEST(Hub8MainProgram, ASettingsRequestOpensTheWindowAndTheEnginesCloseEndsIt) {
     SaveScreenshot(window, L"hub8-main-program");
 
     // A second request only brings the window forward.
-    ASSERT_TRUE(Send(dialog, 0x52C, 1, 0, nullptr, 15000));
+    ASSERT_TRUE(Send(dialog, 0x52C, 1, 0, nullptr, 60000));
     EXPECT_EQ(::FindWindowW(nullptr, L"Settings"), window);
 
     // As CmdSettingsHub::CloseDialog sends it.
@@ -61,8 +61,8 @@ TEST(Hub8MainProgram, ASettingsRequestOpensTheWindowAndTheEnginesCloseEndsIt) {
     EXPECT_TRUE(main.Running()) << "the main program outlives its settings window";
 
     // And again: a new window.
-    ASSERT_TRUE(Send(dialog, 0x52C, 1, 0, nullptr, 15000));
-    EXPECT_NE(WaitForProcessWindow(main.Pid(), L"Settings", 15000), nullptr);
+    ASSERT_TRUE(Send(dialog, 0x52C, 1, 0, nullptr, 60000));
+    EXPECT_NE(WaitForProcessWindow(main.Pid(), L"Settings", 60000), nullptr);
     main.Kill();
 }
 

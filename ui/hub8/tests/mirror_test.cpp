@@ -78,7 +78,7 @@ TEST(Hub8Mirrored, HebrewMirrorsEveryWindowAndReadsItsOwnLanguageFile) {
         ::ReleaseDC(nullptr, dc);
         return c;
     };
-    EXPECT_TRUE(WaitFor([&] { return screen(0, 300) == RGB(0, 0, 0); }, 5000)) << "black line at the right edge";
+    EXPECT_TRUE(WaitFor([&] { return screen(0, 300) == RGB(0, 0, 0); }, 30000)) << "black line at the right edge";
     EXPECT_TRUE(testsupport::WaitForPainted(window));
     SaveScreenshot(window, L"hub8-mirrored");
     const COLORREF selected = screen(30, 30);
@@ -96,7 +96,7 @@ TEST(Hub8Mirrored, HebrewMirrorsEveryWindowAndReadsItsOwnLanguageFile) {
     for (int y : {61, 90, 118}) EXPECT_TRUE(light(screen(1 + 200, 4 + y))) << y;
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(host.Wait(10000));
+    ASSERT_TRUE(host.Wait(30000));
     EXPECT_EQ(host.ExitCode(), 0u);
 }
 

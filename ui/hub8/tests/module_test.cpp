@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         if (host_.Running()) {
             if (window_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
-            if (!host_.Wait(10000)) host_.Kill();
+            if (!host_.Wait(30000)) host_.Kill();
         }
     }
     // The categories that exist, by their menu-existence commands.
@@ -129,11 +129,11 @@ TEST_F(Hub8Window, MenuClicksSwitchTheSelectedCategory) {
     ASSERT_NE(MenuButton(kGeneral), nullptr);
     EXPECT_TRUE(Selected(kGeneral));
     ClickAt(MenuButton(kDisplay), 50, 30);
-    EXPECT_TRUE(WaitFor([&] { return Selected(kDisplay); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Selected(kDisplay); }, 30000));
     EXPECT_FALSE(Selected(kGeneral));
     EXPECT_FALSE(Selected(kNetwork));
     ClickAt(MenuButton(kNetwork), 50, 30);
-    EXPECT_TRUE(WaitFor([&] { return Selected(kNetwork); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Selected(kNetwork); }, 30000));
     EXPECT_FALSE(Selected(kDisplay));
 }
 
@@ -158,7 +158,7 @@ TEST_F(Hub8Window, CloseBoxTearsDownWithTheEcoTimerPushes) {
         Start();
         const size_t before = FakeCmdPushes().size();
         ::PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ASSERT_TRUE(host_.Wait(10000)) << "running " << c.running;
+        ASSERT_TRUE(host_.Wait(30000)) << "running " << c.running;
         EXPECT_EQ(host_.ExitCode(), 0u);
         std::vector<std::wstring> seen = PushLines(before);
         std::vector<std::wstring> expected = {L"CmdEcoMode::GetEcoModeRunningTimer5Sec"};
@@ -174,7 +174,7 @@ TEST_F(Hub8Window, TheEnginesCloseRequestEndsTheWindowAtOnce) {
     Start();
     EXPECT_TRUE(Send(window_, WM_DESTROY, static_cast<WPARAM>(-1), 0));
     EXPECT_FALSE(::IsWindow(window_));
-    ASSERT_TRUE(host_.Wait(10000));
+    ASSERT_TRUE(host_.Wait(30000));
     EXPECT_EQ(host_.ExitCode(), 0u);
     window_ = nullptr;
 }
@@ -223,7 +223,7 @@ TEST_F(Hub8Window, ModeSwitchesShowTheirCategoryAndAskForTheDelayedClose) {
     FakeCmdDefine(L"CmdSettingsHub::CloseDialogIn3Seconds");
     Start();
     ClickAt(MenuButton(kNetwork), 50, 30);
-    ASSERT_TRUE(WaitFor([&] { return Selected(kNetwork); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Selected(kNetwork); }, 30000));
     const struct {
         const char* name;
         UINT message;

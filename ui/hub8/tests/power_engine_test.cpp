@@ -95,7 +95,7 @@ TEST(Hub8PowerPlanWithRealEngine, ClicksAndCombosChangeTheActiveScheme) {
             SCOPED_TRACE(c.button);
             const size_t mark = Calls().size();
             ASSERT_TRUE(ClickAt(*page.PlanButton(c.button), 8, 8));
-            EXPECT_TRUE(WaitFor([&] { Pump(); return Active() == c.scheme; }, 10000)) << Active();
+            EXPECT_TRUE(WaitFor([&] { Pump(); return Active() == c.scheme; }, 30000)) << Active();
             EXPECT_EQ(CallsSince(mark, L"PowerSetActiveScheme"),
                       std::vector<std::wstring>{std::wstring(L"PowerSetActiveScheme ") + c.scheme});
             EXPECT_EQ(model.GetValue("POWERPLAN_STATUS"), c.status);
@@ -126,7 +126,7 @@ TEST(Hub8PowerPlanWithRealEngine, ClicksAndCombosChangeTheActiveScheme) {
         mark = Calls().size();
         ASSERT_TRUE(ClickAt(*page.GetDlgItem(CViewContentsChild_PM_PlanBase::kDefault), 20, 13));
         EXPECT_TRUE(WaitFor([&] { Pump(); return !CallsSince(mark, L"PowerRestoreDefaultPowerSchemes").empty(); },
-                            10000));
+                            30000));
         Pump();
         EXPECT_EQ(model.GetValue("POWERPLAN_STATUS"), Active() == kBalanced ? 5 : Active() == kHighPerformance ? 1 : 2)
             << Active();

@@ -180,7 +180,7 @@ protected:
     void TearDown() override {
         if (main_.Running()) {
             if (mainDialog_) ::PostMessageW(mainDialog_, WM_QUIT, 0, 0);
-            if (!main_.Wait(20000)) main_.Kill();
+            if (!main_.Wait(30000)) main_.Kill();
         }
     }
     // Starts the main program and asks the engine for the window (on
@@ -196,14 +196,14 @@ protected:
         EXPECT_EQ(::FindWindowW(nullptr, kSettingsWindow), nullptr);
         EXPECT_EQ(session.Run({L"get:CmdSettingsHub::ShowDialog", L"int:0=1", L"push"}),
                   "get CmdSettingsHub::ShowDialog 1\npush 0\n");
-        HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 30000);
+        HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 60000);
         if (!window) return nullptr;
         DWORD owner = 0;
         ::GetWindowThreadProcessId(window, &owner);
         EXPECT_EQ(owner, main_.Pid()) << "the main program hosts the window";
         // The menu bar is filled while the frame initialises; wait for the
         // first button to be drawn before reading anything.
-        testsupport::WaitFor([&] { return Buttons(window).size() > 0; }, 20000);
+        testsupport::WaitFor([&] { return Buttons(window).size() > 0; }, 60000);
         return window;
     }
     // The menu buttons shown, in table order, with their tops in the bar.
@@ -221,11 +221,11 @@ protected:
         if (!menu) return nullptr;
         testsupport::ClickAt(menu, 50, 30);
         HWND tabButton = nullptr;
-        if (!testsupport::WaitFor([&] { return (tabButton = Descendant(window, tab)) != nullptr; }, 10000))
+        if (!testsupport::WaitFor([&] { return (tabButton = Descendant(window, tab)) != nullptr; }, 30000))
             return nullptr;
         testsupport::ClickAt(tabButton, 50, 40);
         HWND control = nullptr;
-        testsupport::WaitFor([&] { return (control = Descendant(window, id)) != nullptr; }, 10000);
+        testsupport::WaitFor([&] { return (control = Descendant(window, id)) != nullptr; }, 30000);
         return control;
     }
     // The engine's close command from another process ends the window, not
@@ -259,7 +259,7 @@ TEST_F(Hub8WithRealEngine, AStandardUserGetsNoGeneralBootOrPower) {
                            session.Desktop().Options(options)));
     HWND window = testsupport::WaitForWindow(kSettingsWindow, {}, 60000);
     ASSERT_NE(window, nullptr) << "no settings window";
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !Buttons(window).empty(); }, 20000));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !Buttons(window).empty(); }, 60000));
     EXPECT_TRUE(testsupport::WaitForPainted(window));
     testsupport::SaveScreenshot(window, L"hub8_real_engine_user");
 
@@ -275,7 +275,7 @@ TEST_F(Hub8WithRealEngine, AStandardUserGetsNoGeneralBootOrPower) {
 
     EXPECT_EQ(session.Run({L"get:CmdSettingsHub::CloseDialog", L"push"}), "get CmdSettingsHub::CloseDialog 1\npush 0\n");
     EXPECT_TRUE(testsupport::WaitForWindowGone(kSettingsWindow, {}, 30000)) << "the window stayed open";
-    EXPECT_TRUE(host.Wait(20000)) << "the host did not see the window go";
+    EXPECT_TRUE(host.Wait(30000)) << "the host did not see the window go";
     if (host.Running()) host.Kill();
     EXPECT_EQ(host.ExitCode(), 0u);
 }
@@ -350,13 +350,13 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
 
     // The USB switch by real mouse messages at its halves; the BIOS and the
     // switch's look follow.
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(usb) == 0; }, 10000)) << "shown " << Shown(usb);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(usb) == 0; }, 30000)) << "shown " << Shown(usb);
     for (int state : {1, 0}) {
         SCOPED_TRACE(state);
         testsupport::ClickAt(usb, state ? 40 : 10, 13);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"ChargeableUsb") == static_cast<DWORD>(state); }, 20000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"ChargeableUsb") == static_cast<DWORD>(state); }, 60000))
             << "BIOS value " << Bios(L"ChargeableUsb");
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(usb) == state; }, 10000)) << "shown " << Shown(usb);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(usb) == state; }, 30000)) << "shown " << Shown(usb);
     }
 
     // Silent mode: this BIOS has the option choice, so the page shows its
@@ -375,14 +375,14 @@ TEST_F(Hub8WithRealEngine, ProbesChooseCategoriesAndTabsAndSwitchesChangeTheNote
         HWND option = Descendant(page, c.option);
         ASSERT_NE(option, nullptr);
         testsupport::ClickAt(option, 8, 8);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"SilentMode") == c.mode; }, 20000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"SilentMode") == c.mode; }, 60000))
             << "BIOS value " << Bios(L"SilentMode");
         // The chosen option drawn checked (its blue dot), the others not.
         for (int other : {kSilentAuto, kSilentLow, kSilentOff}) {
             HWND box = Descendant(page, other);
             const bool checked = other == c.option;
             EXPECT_TRUE(testsupport::WaitFor(
-                [&] { return Blue(testsupport::CaptureClient(box).At(8, 8)) == checked; }, 10000))
+                [&] { return Blue(testsupport::CaptureClient(box).At(8, 8)) == checked; }, 30000))
                 << other;
         }
         if (c.option == kSilentAuto) autoOption = Bios(L"SilentOption");
@@ -410,14 +410,14 @@ TEST_F(Hub8WithRealEngine, BatteryLifeExtenderPageChangesTheNotebook) {
     // On and off again by clicks at the switch's halves.
     HWND battery = ShowTab(window, kPower, kBatteryTab, kBatterySwitch);
     ASSERT_NE(battery, nullptr) << "no battery life extender switch";
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == 0; }, 10000)) << "shown " << Shown(battery);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == 0; }, 30000)) << "shown " << Shown(battery);
     for (int state : {1, 0}) {
         SCOPED_TRACE(state);
         testsupport::ClickAt(battery, state ? 40 : 10, 13);
         EXPECT_TRUE(
-            testsupport::WaitFor([&] { return Bios(L"BatteryLifeExtender") == static_cast<DWORD>(state); }, 20000))
+            testsupport::WaitFor([&] { return Bios(L"BatteryLifeExtender") == static_cast<DWORD>(state); }, 60000))
             << "BIOS value " << Bios(L"BatteryLifeExtender");
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == state; }, 10000)) << "shown " << Shown(battery);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(battery) == state; }, 30000)) << "shown " << Shown(battery);
     }
 
     EXPECT_TRUE(testsupport::WaitForPainted(window));
@@ -450,7 +450,7 @@ TEST_F(Hub8WithRealEngine, KeyboardLevelsChosenOnTheSliderReachTheBios) {
     ASSERT_NE(slider, nullptr) << "no keyboard level slider";
     int centre = -1;
     EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((centre = ThumbCentre(slider)) - (10 + 5 * 34)) <= 2; },
-                                     10000))
+                                     30000))
         << "thumb at " << centre;
     simnb::DeleteValue(L"Bios", L"Calls");
     const struct {
@@ -466,13 +466,13 @@ TEST_F(Hub8WithRealEngine, KeyboardLevelsChosenOnTheSliderReachTheBios) {
         std::swprintf(request, std::size(request), L"78: 82 %02X", static_cast<unsigned>(d.level));
         // The engine's idle dimming sends levels of its own: the request is
         // looked for among the calls, not read from the level.
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Called(request); }, 20000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Called(request); }, 60000))
             << "no BIOS request for the level; calls " << ::testing::PrintToString(BiosCalls());
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"KeyboardBacklightLevel") == d.level; }, 10000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"KeyboardBacklightLevel") == d.level; }, 30000))
             << "BIOS level " << Bios(L"KeyboardBacklightLevel");
         EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_Level"), d.level);
         EXPECT_TRUE(testsupport::WaitFor([&] { return std::abs((centre = ThumbCentre(slider)) - d.shownAt) <= 2; },
-                                         10000))
+                                         30000))
             << "thumb at " << centre;
     }
     EXPECT_TRUE(testsupport::WaitForPainted(window));
@@ -518,7 +518,7 @@ TEST_F(Hub8WithRealEngine, ExpressCacheAndRapidStartChangeTheNotebook) {
     // Express Cache on and off by clicks at the switch's halves.
     HWND cache = ShowTab(window, kBoot, kExpressCacheTab, kExpressCacheSwitch);
     ASSERT_NE(cache, nullptr) << "no Express Cache switch";
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(cache) == 0; }, 10000)) << "shown " << Shown(cache);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(cache) == 0; }, 30000)) << "shown " << Shown(cache);
     for (DWORD state : {1u, 0u}) {
         SCOPED_TRACE(state);
         testsupport::ClickAt(cache, state ? 40 : 10, 13);
@@ -527,8 +527,8 @@ TEST_F(Hub8WithRealEngine, ExpressCacheAndRapidStartChangeTheNotebook) {
                 return testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kCacheKey, L"ExpressCache_CacheON",
                                                 KEY_WOW64_32KEY) == state;
             },
-            20000));
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(cache) == static_cast<int>(state); }, 10000))
+            60000));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(cache) == static_cast<int>(state); }, 30000))
             << "shown " << Shown(cache);
     }
 
@@ -536,7 +536,7 @@ TEST_F(Hub8WithRealEngine, ExpressCacheAndRapidStartChangeTheNotebook) {
     // no reboot and leaves the switch on.
     HWND rapid = ShowTab(window, kBoot, kRapidStartTab, kRapidStartSwitch);
     ASSERT_NE(rapid, nullptr) << "no Rapid Start switch";
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(rapid) == 0; }, 10000)) << "shown " << Shown(rapid);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(rapid) == 0; }, 30000)) << "shown " << Shown(rapid);
     testsupport::ClickAt(rapid, 40, 13);
     HWND cancel = nullptr;
     ASSERT_TRUE(testsupport::WaitFor([&] { return (cancel = PopupControl(main_.Pid(), kPopupCancel)) != nullptr; },
@@ -546,8 +546,10 @@ TEST_F(Hub8WithRealEngine, ExpressCacheAndRapidStartChangeTheNotebook) {
     EXPECT_TRUE(testsupport::WaitForPainted(::GetAncestor(cancel, GA_ROOT)));
     testsupport::SaveScreenshot(::GetAncestor(cancel, GA_ROOT), L"hub8_real_engine_rapid_start_question");
     testsupport::ClickAt(cancel, 20, 10);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !::IsWindow(cancel) || !::IsWindowVisible(cancel); }, 10000));
-    ::Sleep(1000);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !::IsWindow(cancel) || !::IsWindowVisible(cancel); }, 30000));
+    // The window's thread has left the handler that asked: a reboot it
+    // pushed would be in the log by then.
+    testsupport::Send(window, WM_NULL, 0, 0);
     EXPECT_EQ(TransportLog::Text().find("CmdSystemEventHander::SystemReboot"), std::string::npos)
         << "a reboot pushed";
     EXPECT_TRUE(simnb::GetLines(L"Recorder", L"shutdown.exe").empty());
@@ -566,15 +568,15 @@ TEST_F(Hub8WithRealEngine, TouchpadPageSwitchesTheBiosTouchpad) {
     ASSERT_NE(window, nullptr) << "no settings window";
     HWND touchpad = ShowTab(window, kInput, kTouchpadTab, kTouchpadSwitch);
     ASSERT_NE(touchpad, nullptr) << "no touchpad switch";
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(touchpad) == 1; }, 10000)) << "shown " << Shown(touchpad);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(touchpad) == 1; }, 30000)) << "shown " << Shown(touchpad);
     for (int state : {0, 1}) {
         SCOPED_TRACE(state);
         simnb::DeleteValue(L"Bios", L"Calls");
         testsupport::ClickAt(touchpad, state ? 40 : 10, 13);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"Touchpad") == static_cast<DWORD>(state); }, 20000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Bios(L"Touchpad") == static_cast<DWORD>(state); }, 60000))
             << "BIOS value " << Bios(L"Touchpad");
         EXPECT_TRUE(Called(state ? L"30: 01" : L"30:")) << ::testing::PrintToString(BiosCalls());
-        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(touchpad) == state; }, 10000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Shown(touchpad) == state; }, 30000))
             << "shown " << Shown(touchpad);
     }
     testsupport::SaveScreenshot(window, L"hub8_real_engine_touchpad");
@@ -629,7 +631,7 @@ TEST_F(Hub8WithRealEngine, WifiPageListsTheNetworksInRange) {
         const testsupport::ClientPixels shot = testsupport::CaptureClient(list);
         return shot.Count(RECT{42, row * 35, 74, row * 35 + 35}, Blue);
     };
-    EXPECT_TRUE(testsupport::WaitFor([&] { return bars(0) > 10 && bars(1) > 10; }, 10000));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return bars(0) > 10 && bars(1) > 10; }, 30000));
     testsupport::SavePixelsPng(testsupport::CaptureClient(list), L"hub8_real_engine_wifi_list");
     EXPECT_GT(bars(0), bars(1)) << "four bars at 90, two at 45";
     EXPECT_EQ(bars(2), 0) << "a row beyond the networks";

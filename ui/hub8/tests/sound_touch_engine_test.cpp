@@ -97,7 +97,7 @@ TEST(Hub8SoundWithRealEngine, PresetAndChartClicksReachTheEffectServer) {
         // showing.
         const size_t calls = simnb::GetLines(L"AudioEffect", L"Calls").size();
         ASSERT_TRUE(ClickAt(*page.PresetCheck(1), 8, 8));
-        EXPECT_TRUE(WaitFor([&] { Pump(); return model.GetValue("SOUND_PRESET") == 50; }, 15000));
+        EXPECT_TRUE(WaitFor([&] { Pump(); return model.GetValue("SOUND_PRESET") == 50; }, 60000));
         EXPECT_GT(simnb::GetLines(L"AudioEffect", L"Calls").size(), calls);
         page.OnActivate(true);
         EXPECT_EQ(model.GetValue("SOUND_PRESET"), 50);
@@ -106,7 +106,7 @@ TEST(Hub8SoundWithRealEngine, PresetAndChartClicksReachTheEffectServer) {
         // A chart cell: advanced mode at that cell, read back as its preset
         // value at the next showing (cell 0 is preset 1).
         ASSERT_TRUE(ClickAt(*page.PresetCheck(CViewContents_Sound::kAdvancedIndex), 8, 8));
-        EXPECT_TRUE(WaitFor([&] { Pump(); return page.AdvancedMode(); }, 15000));
+        EXPECT_TRUE(WaitFor([&] { Pump(); return page.AdvancedMode(); }, 60000));
         const size_t before = simnb::GetLines(L"AudioEffect", L"Calls").size();
         ::SendMessageW(page.GetSafeHwnd(), kit8::kButtonClicked, kit8::CArAdvancedSoundWnd::kFirstPresetId, 0);
         EXPECT_GT(simnb::GetLines(L"AudioEffect", L"Calls").size(), before);
@@ -171,7 +171,7 @@ TEST(Hub8TouchScreenWithRealEngine, SwitchAndSensitivityThroughTheEngine) {
             ::SendMessageW(sw, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 13));
             ::SendMessageW(sw, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 13));
             ::SendMessageW(sw, WM_LBUTTONUP, 0, MAKELPARAM(to, 13));
-            EXPECT_TRUE(WaitFor([&] { Pump(); return model.GetValue("TouchScreenEnable") == state; }, 10000));
+            EXPECT_TRUE(WaitFor([&] { Pump(); return model.GetValue("TouchScreenEnable") == state; }, 30000));
             EXPECT_EQ(RegGetDword(HKEY_CURRENT_USER, kTouchKey, L"TouchGate"), std::optional<DWORD>(state));
         }
 
@@ -186,7 +186,7 @@ TEST(Hub8TouchScreenWithRealEngine, SwitchAndSensitivityThroughTheEngine) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.box);
             ASSERT_TRUE(ClickAt(page.GetDlgItem(c.box)->GetSafeHwnd(), 8, 8));
-            EXPECT_TRUE(WaitFor([&] { Pump(); return FileText(file) == c.checksum; }, 20000)) << FileText(file);
+            EXPECT_TRUE(WaitFor([&] { Pump(); return FileText(file) == c.checksum; }, 60000)) << FileText(file);
             page.OnActivate(true);
             EXPECT_EQ(model.GetValue("TouchScreenSensitivity"), c.value);
             EXPECT_EQ(page.MoreSensitive()->m_bChecked != 0, c.value == 1);

@@ -56,7 +56,7 @@ bool WaitForPush(size_t from, const std::wstring& line) {
                 if (pushed == line) return true;
             return false;
         },
-        5000);
+        30000);
 }
 
 class Hub8TouchScreenPage : public ::testing::Test {

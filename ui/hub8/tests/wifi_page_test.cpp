@@ -361,7 +361,7 @@ TEST_F(Hub8WifiPage, ConnectChoiceTable) {
                                 [&] { return TypeText(PopupEdit(), L"secret"); },
                                 [&] { return PressKey(PopupEdit(), VK_RETURN); }});
             ClickRow(c.row);
-            if (c.asks) PumpUntil([&] { return script.Done() == 3; }, 5000);
+            if (c.asks) PumpUntil([&] { return script.Done() == 3; }, 30000);
         }
         EXPECT_EQ(asked, c.asks);
         ASSERT_TRUE(WaitForPush(mark, c.command));
@@ -444,8 +444,9 @@ TEST_F(Hub8WifiPage, ConnectionEventsEndOrRetryTheAttempt) {
         ModalScript script({[&] { return PopupEdit() != nullptr; }, [&] { return TypeText(PopupEdit(), L"pw"); },
                             [&] { return PressKey(PopupEdit(), VK_RETURN); }});
         ClickRow(row);
-        return WaitForPush(mark, L"CmdWirelessNetwork::OnConnect") ||
-               WaitForPush(mark, L"CmdWirelessNetwork::OnReConnect");
+        return PumpUntil([&] {
+            return Pushed(mark, L"CmdWirelessNetwork::OnConnect") || Pushed(mark, L"CmdWirelessNetwork::OnReConnect");
+        }, 30000);
     };
     const auto& pending = [&]() -> const WifiListEntry& { return page_->WifiController()->Pending(); };
 

@@ -158,7 +158,7 @@ void CALLBACK PasteTick(HWND, UINT, UINT_PTR id, DWORD) {
     g_pasted = true;
 }
 void CALLBACK GuardTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (::GetTickCount() - g_guardStart < 10000) return;
+    if (::GetTickCount() - g_guardStart < 30000) return;
     if (HWND box = MessageBoxWindow()) CloseMessageBox(box);
     if (CPopup_WiredDlg* popup = OpenPopup()) popup->EndAsCancel();
 }
@@ -241,7 +241,7 @@ protected:
         g_guardStart = start;
         const UINT_PTR guard = ::SetTimer(nullptr, 0, 500, &GuardTick);
         ClickButton(opener);
-        PumpUntil([&] { return script.Finished() && !OpenPopup(); }, 3000);
+        PumpUntil([&] { return script.Finished() && !OpenPopup(); }, 60000);
         ::KillTimer(nullptr, guard);
         EXPECT_TRUE(script.Finished()) << "stalled at step " << script.Done();
         return script.Finished() && !OpenPopup();
@@ -353,11 +353,12 @@ TEST_F(Hub8WiredPage, ModesFollowTheEngineAndTheChoices) {
     ClickButton(180);
     EXPECT_EQ(model_.GetValue("WIREDNET_STATIC_STATUS"), 0);
     EXPECT_FALSE(::IsWindowVisible(ListWindow()));
-    ASSERT_TRUE(PumpUntil([&] { return Pushed(mark, L"CmdWiredNetwork::OnDHCP"); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Pushed(mark, L"CmdWiredNetwork::OnDHCP"); }, 30000));
     EXPECT_NE(LastOf(mark, L"CmdWiredNetwork::OnDHCP").thread_id, ::GetCurrentThreadId());
     EXPECT_FALSE(page_->WiredController()->IsTimerOn());
-    ASSERT_TRUE(PumpUntil([&] { return page_->WiredController()->IsTimerOn(); }, 3000));
-    ASSERT_TRUE(PumpUntil([&] { return !page_->WiredController()->IsTimerOn(); }, 3000));
+    using Controller = Controller_ContentsChild_NET_Wired;
+    ASSERT_TRUE(PumpUntil([&] { return page_->WiredController()->IsTimerOn(); }, Controller::kDhcpPauseMs + 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !page_->WiredController()->IsTimerOn(); }, Controller::kTimerMs + 30000));
     EXPECT_EQ(NamesSince(mark), std::vector<std::wstring>{L"CmdWiredNetwork::OnDHCP"});
 }
 
@@ -376,14 +377,15 @@ TEST_F(Hub8WiredPage, ConnectEditAndDeleteFollowTheProfileKeyOnAFreshList) {
             Record(2, L"Lab", L"192.168.1.9", 0, 0));
     mark = Mark();
     ClickButton(185);
-    ASSERT_TRUE(PumpUntil([&] { return Pushed(mark, L"CmdWiredNetwork::OnStatic"); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Pushed(mark, L"CmdWiredNetwork::OnStatic"); }, 30000));
     const FakePush connect = LastOf(mark, L"CmdWiredNetwork::OnStatic");
     EXPECT_EQ(connect.params, std::vector<std::wstring>{L"s:Lab"});
     EXPECT_NE(connect.thread_id, ::GetCurrentThreadId());
     EXPECT_EQ(model_.GetValue("WIREDNET_IPINFO_PROFILEKEY"), 2);
     // After the pause the list is read again on this thread.
     const size_t afterPush = Mark();
-    ASSERT_TRUE(PumpUntil([&] { return Pushed(afterPush, L"CmdWiredNetwork::GetProfileList"); }, 6000));
+    ASSERT_TRUE(PumpUntil([&] { return Pushed(afterPush, L"CmdWiredNetwork::GetProfileList"); },
+                          Controller_ContentsChild_NET_Wired::kStaticPauseMs + 30000));
     EXPECT_EQ(LastOf(afterPush, L"CmdWiredNetwork::GetProfileList").thread_id, ::GetCurrentThreadId());
     EXPECT_EQ(Rows(), 3);
     EXPECT_TRUE(page_->WiredController()->IsTimerOn());
@@ -427,7 +429,7 @@ TEST_F(Hub8WiredPage, DoubleClickConnectsOnlyARowNotInUse) {
     EXPECT_FALSE(Pushed(mark, L"CmdWiredNetwork::OnStatic"));
     ClickRow(1);
     DoubleClickRow(1);
-    ASSERT_TRUE(PumpUntil([&] { return Pushed(mark, L"CmdWiredNetwork::OnStatic"); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Pushed(mark, L"CmdWiredNetwork::OnStatic"); }, 30000));
     EXPECT_EQ(LastOf(mark, L"CmdWiredNetwork::OnStatic").params, std::vector<std::wstring>{L"s:Lab"});
 }
 

@@ -58,7 +58,7 @@ std::string ReadText(const std::wstring& path) {
             file.reset(opened);
             return file || error != ERROR_SHARING_VIOLATION;
         },
-        10000);
+        30000);
     std::string text;
     if (!file) return text;
     char buffer[4096];
@@ -219,7 +219,7 @@ TEST(OsdWithTheEngine, SilentModeSwitchIsAnsweredInsideTheEnginesWait) {
             session.Run({L"get:CmdSilentModeControl::CmdSetSilentMode", L"int:0=" + std::to_wstring(c.on_off), L"push",
                          L"rint:0"});
         EXPECT_NE(output.find("push 0\nr0 1\n"), std::string::npos) << output;
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return settings.Count() > i; }, 10000)) << "no 0x473";
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return settings.Count() > i; }, 30000)) << "no 0x473";
 
         const std::string seen = settings.Seen(i);
         const std::string turbo = seen.substr(seen.find(kTurboCalls));
@@ -274,7 +274,7 @@ public:
         if (!server_) return;
         if (HWND window = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()))
             ::PostMessageW(window, WM_DESTROY, 0, 0);
-        if (!server_->Wait(15000)) server_->Kill();
+        if (!server_->Wait(30000)) server_->Kill();
         server_.reset();
     }
 
@@ -321,8 +321,8 @@ bool KillSessionServer() {
     ::GetWindowThreadProcessId(window, &pid);
     ovel::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
     if (!process || !::TerminateProcess(process.get(), 1)) return false;
-    ::WaitForSingleObject(process.get(), 15000);
-    return testsupport::WaitForWindowGone(Launcher::ServerTitle(), cmdtransport::kServerClass, 15000);
+    ::WaitForSingleObject(process.get(), 30000);
+    return testsupport::WaitForWindowGone(Launcher::ServerTitle(), cmdtransport::kServerClass, 30000);
 }
 
 // The server dies; the client's watch tick (delivered here) finds none, asks

@@ -22,6 +22,8 @@ namespace {
 
 constexpr wchar_t kOsdTitle[] = L"-Display Manager-";
 constexpr wchar_t kKeyHookTitle[] = L"-KeyHook Dialog-";
+// The longest an OSD of these keys stays up before it hides by itself.
+constexpr DWORD kLongestOsdMs = 2500;
 
 bool IsWindows8() {
     OSVERSIONINFOW version = {};
@@ -50,17 +52,17 @@ TEST(OsdWithTheEngine, StartsTheKeyHookAndShowsAReportedKey) {
     EXPECT_FALSE(::IsWindowVisible(osd));
     EXPECT_NE(::GetWindowLongPtrW(osd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
     // CmdKeyhook::CmdStart of the start-up sequence ran in the engine.
-    HWND key_window = testsupport::WaitForWindow(kKeyHookTitle, {}, 30000);
+    HWND key_window = testsupport::WaitForWindow(kKeyHookTitle, {}, 60000);
     ASSERT_NE(key_window, nullptr);
 
     if (!IsWindows8()) {
         // Consumer page 0x0C, usage 0x6F: brightness up (map code 11).
         const UINT usb = ::RegisterWindowMessageW(L"TapHookUSB");
         ASSERT_TRUE(::PostMessageW(key_window, usb, 0x6F, 0x0C));
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) != FALSE; }, 15000))
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) != FALSE; }, 60000))
             << "the brightness OSD did not show";
         EXPECT_NE(::GetWindowLongPtrW(osd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) == FALSE; }, 15000))
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) == FALSE; }, kLongestOsdMs + 30000))
             << "the OSD did not end";
     }
 
@@ -90,7 +92,7 @@ TEST(OsdWithTheEngine, InjectedKeyShowsItsOsdAfterEveryTimeout) {
     ASSERT_TRUE(host.Start(testsupport::SuiteDir() + L"osd-host\\ovel_osd_host.exe", {}, session.Desktop().Options()));
     HWND osd = testsupport::WaitForWindow(kOsdTitle, {}, 60000);
     ASSERT_NE(osd, nullptr);
-    ASSERT_NE(testsupport::WaitForWindow(kKeyHookTitle, {}, 30000), nullptr);
+    ASSERT_NE(testsupport::WaitForWindow(kKeyHookTitle, {}, 60000), nullptr);
     for (int press = 0; press < 3; ++press) {
         INPUT key[2] = {};
         for (INPUT& input : key) {
@@ -101,9 +103,9 @@ TEST(OsdWithTheEngine, InjectedKeyShowsItsOsdAfterEveryTimeout) {
         }
         key[1].ki.dwFlags |= KEYEVENTF_KEYUP;
         ASSERT_EQ(::SendInput(2, key, sizeof(INPUT)), 2u);
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) != FALSE; }, 15000))
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) != FALSE; }, 60000))
             << "press " << press << ": no OSD";
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) == FALSE; }, 15000))
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ::IsWindowVisible(osd) == FALSE; }, kLongestOsdMs + 30000))
             << "press " << press << ": the OSD did not end";
     }
     EXPECT_EQ(CountWindowsTitled(kKeyHookTitle), 1);

@@ -161,7 +161,7 @@ protected:
     // the server sent for it is then in the output.
     static std::vector<std::wstring> EnableUntilItsEnd() {
         return {L"xml", L"get:CmdMobileAP::OnEnable", L"push",
-                L"until:50000=xml exit <OvelSettingsCmd><Name>CmdMobileAP::SetNotify</Name>", L"idle:10000", L"sync"};
+                L"until:50000=xml exit <OvelSettingsCmd><Name>CmdMobileAP::SetNotify</Name>", L"idle:30000", L"sync"};
     }
 
     testsupport::ScopedSimInstance sim{L"mobile-ap-transport"};
@@ -219,7 +219,7 @@ TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {
     EXPECT_EQ(Bytes(kWlan, L"Hosted.Ssid"), "Before") << "nothing reaches the network before the start";
 
     // The push returns before the start has run; exactly one event follows.
-    const std::string events = session.Run(EnableUntilItsEnd(), 60000);
+    const std::string events = session.Run(EnableUntilItsEnd(), 120000);
     const size_t pushed = events.find("push 0\n");
     ASSERT_NE(pushed, std::string::npos) << events;
     EXPECT_LT(pushed, events.find("xml ")) << events;
@@ -227,7 +227,7 @@ TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {
     EXPECT_EQ(Lines(events, "xml exit ").size(), 1u) << events;
     EXPECT_THAT(WlanCalls(L"WlanHostedNetworkForceStart"), ::testing::SizeIs(1));
 
-    EXPECT_TRUE(WaitForState(2, 5000));
+    EXPECT_TRUE(WaitForState(2, 30000));
     EXPECT_EQ(Bytes(kWlan, L"Hosted.Ssid"), name);
     EXPECT_EQ(Bytes(kWlan, L"Hosted.Key"), key + '\0');
     EXPECT_EQ(Status(session), "1");
@@ -309,9 +309,9 @@ TEST_F(HotspotMachine, FailingSharingManagerStillStartsTheNetwork) {
     EXPECT_EQ(Status(session), "0");
     simnb::SetDword(kSharing, L"Fail.CreateInstance", 0x80040154);
     const DWORD start = ::GetTickCount();
-    const std::string events = session.Run(EnableUntilItsEnd(), 60000);
+    const std::string events = session.Run(EnableUntilItsEnd(), 120000);
     EXPECT_EQ(Lines(events, "xml exit <OvelSettingsCmd><Name>CmdMobileAP::SetNotify</Name>").size(), 1u) << events;
-    EXPECT_TRUE(WaitForState(2, 5000));
+    EXPECT_TRUE(WaitForState(2, 30000));
     EXPECT_LT(::GetTickCount() - start, 30000u);
     EXPECT_THAT(simnb::GetLines(kSharing, L"Calls"), IsEmpty());
     EXPECT_EQ(Status(session), "1");

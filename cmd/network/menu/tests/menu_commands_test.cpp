@@ -17,6 +17,7 @@
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
 
 #include <ovel/unique_handle.h>
 
@@ -149,24 +150,33 @@ public:
     FocusedWindow() {
         ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         thread_.reset(::CreateThread(nullptr, 0, &FocusedWindow::Main, this, 0, &threadId_));
-        ::WaitForSingleObject(ready_.get(), 10000);
+        ::WaitForSingleObject(ready_.get(), 30000);
     }
     ~FocusedWindow() {
         ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        ::WaitForSingleObject(thread_.get(), 10000);
+        ::WaitForSingleObject(thread_.get(), 30000);
     }
     [[nodiscard]] HWND Edit() const { return edit_; }
     [[nodiscard]] DWORD ThreadId() const { return threadId_; }
-    // Waits a little for a request to arrive.
-    int Requests(DWORD wait_ms) {
-        ::Sleep(wait_ms);
+    // The requests so far, once the window's thread has handled a mark
+    // posted behind them: a request posted before has arrived then.
+    int Requests() {
+        const LPARAM mark = ++marks_;
+        if (::PostMessageW(edit_, kMark, 0, mark))
+            testsupport::WaitFor([&] { return handled_.load() == mark; }, 30000);
         return requests_.load();
     }
 
 private:
+    static constexpr UINT kMark = WM_APP + 7;
+
     static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_INPUTLANGCHANGEREQUEST) {
             ++self_->requests_;
+            return 0;
+        }
+        if (message == kMark) {
+            self_->handled_ = lParam;
             return 0;
         }
         return ::CallWindowProcW(self_->editProc_, hwnd, message, wParam, lParam);
@@ -198,6 +208,8 @@ private:
     HWND edit_ = nullptr;
     WNDPROC editProc_ = nullptr;
     std::atomic<int> requests_{0};
+    LPARAM marks_ = 0;
+    std::atomic<LPARAM> handled_{0};
 };
 
 // The model list is beside the suite, which every prefix shares; the engine
@@ -241,7 +253,7 @@ TEST_F(MenuCommandsTest, ImeChangePostsToTheFocusedWindowAndDetachesAfter) {
         SCOPED_TRACE(Narrow(c.language));
         ovelcmd::SetUiLanguageId(c.language);
         EXPECT_EQ(ovelcmd::ChangeImeOfForegroundWindow(), c.posts ? window.Edit() : nullptr);
-        EXPECT_EQ(window.Requests(200), c.requests);
+        EXPECT_EQ(window.Requests(), c.requests);
         // Detached again: this thread no longer shares the window's focus.
         EXPECT_EQ(::GetFocus(), nullptr);
         EXPECT_FALSE(::AttachThreadInput(::GetCurrentThreadId(), window.ThreadId(), FALSE))
@@ -249,10 +261,10 @@ TEST_F(MenuCommandsTest, ImeChangePostsToTheFocusedWindowAndDetachesAfter) {
     }
     // Through the command; a language whose model list is empty takes no part.
     Push(L"CmdOnImeChange::CmdOnImeChange");
-    EXPECT_EQ(window.Requests(200), 3);
+    EXPECT_EQ(window.Requests(), 3);
     list.Empty(L"0419");
     Push(L"CmdOnImeChange::CmdOnImeChange");
-    EXPECT_EQ(window.Requests(200), 3);
+    EXPECT_EQ(window.Requests(), 3);
 }
 
 // ---- USB mouse monitor ------------------------------------------------------------
@@ -265,15 +277,21 @@ public:
                                   nullptr, nullptr);
     }
     ~DisplayManagerWindow() { ::DestroyWindow(hwnd_); }
-    // The lParams of the mouse posts that arrived within `wait_ms`.
-    std::vector<LPARAM> Posts(DWORD wait_ms) {
+    // The lParams of the mouse posts so far, once there are `count`. When
+    // that many are there already, those that came within kQuietMs: the
+    // time is the check (the watch posts as soon as it sees a change, and
+    // tells nothing of the changes it passes over).
+    std::vector<LPARAM> Posts(std::size_t count) {
+        constexpr DWORD kQuietMs = 400;
+        const bool more = count > posts_.size();
         const DWORD start = ::GetTickCount();
         do {
             MSG msg;
             while (::PeekMessageW(&msg, hwnd_, 0x8B1, 0x8B1, PM_REMOVE))
                 if (msg.wParam == 74) posts_.push_back(msg.lParam);
+            if (more && posts_.size() >= count) break;
             ::Sleep(10);
-        } while (::GetTickCount() - start < wait_ms);
+        } while (::GetTickCount() - start < (more ? 30000 : kQuietMs));
         return posts_;
     }
 
@@ -302,7 +320,7 @@ private:
     std::optional<DWORD> before_;
 };
 
-bool WaitWatching(bool watching, DWORD timeout_ms = 5000) {
+bool WaitWatching(bool watching, DWORD timeout_ms = 30000) {
     const DWORD start = ::GetTickCount();
     while (ovelcmd::TheUsbMonitor().IsWatching() != watching) {
         if (::GetTickCount() - start > timeout_ms) return false;
@@ -318,6 +336,8 @@ TEST_F(MenuCommandsTest, UsbMonitorTellsFirstMouseInAndLastOutWhileTheFeatureIsO
     Push(L"CmdUSBMonitor::USBMonitorStart");
     Push(L"CmdUSBMonitor::USBMonitorStart");  // ignored while watching
     ASSERT_TRUE(ovelcmd::TheUsbMonitor().IsWatching());
+    // The watch thread arms its registry notice unseen from outside: it is
+    // given this long before the first change.
     ::Sleep(200);
 
     const struct {
@@ -337,12 +357,12 @@ TEST_F(MenuCommandsTest, UsbMonitorTellsFirstMouseInAndLastOutWhileTheFeatureIsO
         SCOPED_TRACE(testing::Message() << "count " << step.count << " feature " << step.feature);
         testsupport::RegSetDword(HKEY_CURRENT_USER, kElanKey, L"DisableWhenDetectUSBMouse", step.feature);
         MouseKey::Set(step.count);
-        EXPECT_EQ(manager.Posts(400), step.posts);
+        EXPECT_EQ(manager.Posts(step.posts.size()), step.posts);
     }
     Push(L"CmdUSBMonitor::USBMonitorStop");
     EXPECT_FALSE(ovelcmd::TheUsbMonitor().IsWatching());
     MouseKey::Set(0);
-    EXPECT_EQ(manager.Posts(300).size(), 3u) << "nothing after the stop";
+    EXPECT_EQ(manager.Posts(3).size(), 3u) << "nothing after the stop";
 }
 
 TEST_F(MenuCommandsTest, UsbMonitorEndsWithoutTheMouseKeyAndStopsAtRelease) {
@@ -607,7 +627,7 @@ TEST_F(MenuCommandsTest, DockSoundPageEndsOnItsFirstTick) {
     EXPECT_EQ(OVELCMD_IsCommandRunning(command), 1) << "still running when the run returns";
     EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"DockSound_on", KEY_WOW64_32KEY));
     const DWORD start = ::GetTickCount();
-    while (OVELCMD_IsCommandRunning(command) == 1 && ::GetTickCount() - start < 5000) {
+    while (OVELCMD_IsCommandRunning(command) == 1 && ::GetTickCount() - start < 30000) {
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         ::Sleep(5);

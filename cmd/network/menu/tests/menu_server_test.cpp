@@ -35,7 +35,7 @@ public:
     }
     ~DisplayManagerPeer() {
         ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        ::WaitForSingleObject(thread_, 10000);
+        ::WaitForSingleObject(thread_, 30000);
         ::CloseHandle(thread_);
         ::CloseHandle(ready_);
     }
@@ -43,13 +43,14 @@ public:
     DisplayManagerPeer& operator=(const DisplayManagerPeer&) = delete;
 
     [[nodiscard]] bool Ready() const { return ok_; }
-    // "message wParam lParam" lines received within `wait_ms`.
+    // "message wParam lParam" lines received within `wait_ms`: for what must
+    // not come, the time is the check.
     std::vector<std::string> Received(DWORD wait_ms) {
         ::Sleep(wait_ms);
         std::lock_guard<std::mutex> hold(lock_);
         return received_;
     }
-    bool WaitFor(const std::string& line, DWORD timeout_ms = 10000) {
+    bool WaitFor(const std::string& line, DWORD timeout_ms = 30000) {
         const DWORD start = ::GetTickCount();
         for (;;) {
             {
@@ -172,6 +173,8 @@ TEST(MenuServerTest, UsbMonitorPostsToTheDisplayManager) {
     ASSERT_TRUE(manager.Ready());
     EXPECT_EQ(session.Run({L"get:CmdUSBMonitor::USBMonitorStart", L"push"}), Get(L"CmdUSBMonitor::USBMonitorStart"));
     EXPECT_EQ(session.Run({L"get:CmdUSBMonitor::USBMonitorStart", L"push"}), Get(L"CmdUSBMonitor::USBMonitorStart"));
+    // The server's watch thread arms its registry notice unseen from
+    // outside: it is given this long before the first change.
     ::Sleep(300);
 
     mice.Set(1);
@@ -298,7 +301,7 @@ TEST(MenuServerTest, PageDefaultsSilentModeOffAndKeyboardBacklight) {
         EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kKeyboardKey, L"KBD_backlit_idle"), 2u);
 
         // The dock-sound page ends on its tick in the server's window thread.
-        EXPECT_EQ(session.Run({L"get:CmdPageInitialization::OnDockSoundInitial", L"push", L"wait:500", L"events"}),
+        EXPECT_EQ(session.Run({L"get:CmdPageInitialization::OnDockSoundInitial", L"push", L"idle:60000", L"events"}),
                   Get(L"CmdPageInitialization::OnDockSoundInitial") + "events 0\n");
     }
     testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kKeyboardKey);

@@ -13,6 +13,7 @@
 #include <ovelbase/Timer.h>
 
 #include <testsupport/simstate.h>
+#include <testsupport/ui.h>
 
 #include <simnb/state.h>
 
@@ -87,7 +88,7 @@ bool ServiceRunning(const wchar_t* name) {
 }
 
 void WaitForServiceState(const wchar_t* name, bool running) {
-    for (int i = 0; i < 100 && ServiceRunning(name) != running; ++i) ::Sleep(50);
+    testsupport::WaitFor([&] { return ServiceRunning(name) == running; }, 60000);
 }
 
 class RadioTest : public testing::Test {
@@ -351,9 +352,9 @@ protected:
         ::RegCloseKey(key);
     }
     static std::vector<std::wstring> IndicatorCalls() { return BiosCalls(L"7A: 82 E6"); }
-    // The indicator calls once `count` of them are in (or 5 s have passed).
+    // The indicator calls once `count` of them are in (or 30 s have passed).
     static std::vector<std::wstring> IndicatorCallsAfter(std::size_t count) {
-        for (int i = 0; i < 100 && IndicatorCalls().size() < count; ++i) ::Sleep(50);
+        testsupport::WaitFor([&] { return IndicatorCalls().size() >= count; }, 30000);
         return IndicatorCalls();
     }
 };
@@ -383,14 +384,14 @@ TEST_F(AirplaneMonitorTest, TheIndicatorFollowsEachChangeOnce) {
     StartAirplaneMonitor();
     StartAirplaneMonitor();  // ignored while the watch runs
     ASSERT_TRUE(AirplaneMonitorRunning());
-    ::Sleep(200);  // the watch has read the first state
+    ::Sleep(200);  // the watch has read the first state (unseen from outside)
     simnb::DeleteValue(L"Bios", L"Calls");
     SetSystemRadioState(1);
     EXPECT_EQ(IndicatorCallsAfter(1), std::vector<std::wstring>{L"7A: 82 E6"});
     SetSystemRadioState(1);
     SetSystemRadioState(0);
     EXPECT_EQ(IndicatorCallsAfter(2), (std::vector<std::wstring>{L"7A: 82 E6", L"7A: 82 E6 01"}));
-    ::Sleep(300);
+    ::Sleep(300);  // the time is the check: a second call for a change would come at once
     EXPECT_EQ(IndicatorCalls().size(), 2u) << "one call per change";
 }
 
@@ -401,7 +402,7 @@ TEST_F(AirplaneMonitorTest, TheIndicatorShowsTheLastStateOfABurst) {
     InitAirplaneMonitor();
     StartAirplaneMonitor();
     ASSERT_TRUE(AirplaneMonitorRunning());
-    ::Sleep(200);  // the watch has read the first state
+    ::Sleep(200);  // the watch has read the first state (unseen from outside)
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         const DWORD final_state = round % 2 == 0 ? 1 : 0;
@@ -411,8 +412,8 @@ TEST_F(AirplaneMonitorTest, TheIndicatorShowsTheLastStateOfABurst) {
             const auto calls = IndicatorCalls();
             return calls.empty() ? std::wstring() : calls.back();
         };
-        for (int i = 0; i < 100 && last() != shown; ++i) ::Sleep(50);
-        ::Sleep(200);
+        testsupport::WaitFor([&] { return last() == shown; }, 30000);
+        ::Sleep(200);  // the time is the check: no later call shows an older state
         EXPECT_EQ(last(), shown);
     }
 }
@@ -421,13 +422,13 @@ TEST_F(AirplaneMonitorTest, StopEndsAWaitingWatchAndAllowsANewStart) {
     SetSystemRadioState(0);
     InitAirplaneMonitor();
     StartAirplaneMonitor();
-    ::Sleep(100);
+    ::Sleep(100);  // the watch is waiting by then (unseen from outside)
     // A stop that hangs would leave this thread running: the test then fails
     // instead of hanging.
     HANDLE stopper = ::CreateThread(
         nullptr, 0, [](void*) -> DWORD { StopAirplaneMonitor(); return 0; }, nullptr, 0, nullptr);
     ASSERT_NE(stopper, nullptr);
-    EXPECT_EQ(::WaitForSingleObject(stopper, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(stopper, 30000), WAIT_OBJECT_0);
     ::CloseHandle(stopper);
     EXPECT_FALSE(AirplaneMonitorRunning());
     StartAirplaneMonitor();
@@ -449,7 +450,7 @@ LPARAM TickProcedure() {
     HWND window = Timer::GetWindow();
     const DWORD start = ::GetTickCount();
     MSG msg;
-    while (!procedure && ::GetTickCount() - start < 10000) {
+    while (!procedure && ::GetTickCount() - start < 30000) {
         while (::PeekMessageW(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE))
             if (msg.wParam == probe.GetTimerId()) procedure = msg.lParam;
         if (!procedure) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);

@@ -219,17 +219,19 @@ TEST_F(RadiosThroughTheServer, TheMonitorSetsTheIndicatorOnChangesUntilStopped) 
     set(0);
     cmdtest::RealEngineSession session;
     ASSERT_TRUE(session.Ready()) << "no command server window";
+    // The client stays while the server's watch arms itself, unseen from outside.
     EXPECT_EQ(session.Run({L"get:CmdAirplane::AirplaneMonitorStart", L"push", L"get:CmdAirplane::AirplaneMonitorStart",
                            L"push", L"wait:300"}),
               "get CmdAirplane::AirplaneMonitorStart 1\npush 0\nget CmdAirplane::AirplaneMonitorStart 1\npush 0\n");
     simnb::DeleteValue(L"Bios", L"Calls");
     set(1);
-    for (int i = 0; i < 100 && BiosCalls(L"7A: 82 E6").empty(); ++i) ::Sleep(50);
+    for (const DWORD start = ::GetTickCount(); BiosCalls(L"7A: 82 E6").empty() && ::GetTickCount() - start < 30000;)
+        ::Sleep(50);
     EXPECT_EQ(BiosCalls(L"7A: 82 E6"), std::vector<std::wstring>{L"7A: 82 E6"});
     EXPECT_EQ(session.Run({L"get:CmdAirplane::AirplaneMonitorStop", L"push"}),
               "get CmdAirplane::AirplaneMonitorStop 1\npush 0\n");
     set(0);
-    ::Sleep(500);
+    ::Sleep(500);  // the time is the check: a running watch would call at once
     EXPECT_EQ(BiosCalls(L"7A: 82 E6").size(), 1u) << "no indicator call after the stop";
     ::RegCloseKey(key);
 }

@@ -84,14 +84,15 @@ TEST_F(TouchTransportTest, WithoutPadToggleTheBiosDecides) {
 }
 
 TEST_F(TouchTransportTest, AHangingPadToggleLeavesTheAnswerToTheBios) {
-    simnb::SetDword(kTouchpad, L"HangMs", 9500);
+    constexpr DWORD kHangMs = 9500;
+    simnb::SetDword(kTouchpad, L"HangMs", kHangMs);
     simnb::SetDword(kBios, L"Touchpad", 0);
     EXPECT_EQ(Result(session_, L"CmdTouchpad::GetStatus"), "0");
     // The probe still sleeps; the status call after it does not. The library
     // is free again before it is removed.
     simnb::DeleteValue(kTouchpad, L"HangMs");
-    EXPECT_TRUE(testsupport::WaitForProgramsNamedToEnd(L"PadToggle64.exe"));
-    EXPECT_TRUE(testsupport::WaitForProgramsNamedToEnd(L"PadToggle.exe"));
+    EXPECT_TRUE(testsupport::WaitForProgramsNamedToEnd(L"PadToggle64.exe", kHangMs + 30000));
+    EXPECT_TRUE(testsupport::WaitForProgramsNamedToEnd(L"PadToggle.exe", kHangMs + 30000));
 }
 
 // On and off run PadToggle and tell the BIOS with function 0x30, whatever
@@ -156,7 +157,7 @@ TEST_F(TouchTransportTest, ConfigurationsLeaveTheirChecksumInCfgcrc) {
     // Wine (it is then left running): the file is waited for.
     auto text = [&file](const std::string& expected) {
         std::string content;
-        for (int i = 0; i < 100; ++i, ::Sleep(100)) {
+        for (int i = 0; i < 600; ++i, ::Sleep(100)) {
             std::ifstream in(file.c_str(), std::ios::binary);
             content.assign(std::istreambuf_iterator<char>(in), {});
             if (content == expected) break;

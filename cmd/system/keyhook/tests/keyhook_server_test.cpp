@@ -94,8 +94,11 @@ TEST(KeyHookServerTest, InjectedKeysReachTheClientAsKeyboardEvents) {
     cmdtest::RealEngineSession session;
     ASSERT_TRUE(session.Ready()) << "no command server window";
 
-    const std::vector<std::string> lines = RunMonitor(
-        session, {L"start", L"wait:300", L"key:AF:30", L"down:41:1E", L"up:41:1E", L"key:AD:20", L"wait:1500"});
+    // The last mapped key's event is awaited; then the time is the check:
+    // the release and the unmapped key, handled after it, give none.
+    const std::vector<std::string> lines =
+        RunMonitor(session, {L"start", L"wait:300", L"key:AF:30", L"down:41:1E", L"up:41:1E", L"key:AD:20",
+                             L"until:30000=<Result>17</Result>", L"wait:1500"});
     EXPECT_EQ(XmlLines(lines),
               (std::vector<std::string>{
                   "xml <OvelSettingsCmd><Name>CmdKeyhook::CmdGetInput</Name><Result>0</Result><Result>14</Result>"

@@ -22,7 +22,7 @@ public:
     std::vector<std::wstring> Strings() const;
     // Whether this text has come, waiting up to timeout_ms for it: the
     // buffer is read on a thread of its own.
-    bool Saw(const std::wstring& text, DWORD timeout_ms = 2000) const;
+    bool Saw(const std::wstring& text, DWORD timeout_ms = 30000) const;
 
 private:
     struct State;

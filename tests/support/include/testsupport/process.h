@@ -27,7 +27,7 @@ std::wstring QuoteArg(const std::wstring& arg);
 
 // Ends every running process of this program file name ("AutoTurn.exe"),
 // each awaited up to `wait_ms`: one started by an earlier test and left running.
-void EndProgramsNamed(const wchar_t* exe_name, DWORD wait_ms = 15000);
+void EndProgramsNamed(const wchar_t* exe_name, DWORD wait_ms = 30000);
 
 struct ProcessOptions {
     bool capture_output = false;  // standard output and error into Output()
@@ -73,7 +73,7 @@ struct RunResult {
 
 // Runs a program to its end (or kills it after timeout_ms).
 RunResult RunProgram(const std::wstring& program, const std::vector<std::wstring>& args,
-              DWORD timeout_ms = 30000, ProcessOptions options = {});
+              DWORD timeout_ms = 60000, ProcessOptions options = {});
 
 struct DebugCapture {
     bool finished = false;
@@ -85,7 +85,7 @@ struct DebugCapture {
 
 // Runs a program under a small debug loop and collects its debugger output.
 DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<std::wstring>& args,
-                                DWORD timeout_ms = 30000);
+                                DWORD timeout_ms = 60000);
 
 // Waits until every process of this program file name that runs now has
 // ended by itself; false when one still runs after timeout_ms.

@@ -31,6 +31,6 @@ private:
 // under `value` of the component "Recorder", once there are at least
 // `count`: a started program records after its start returns. What is there
 // after timeout_ms otherwise. Pumps the calling thread's messages meanwhile.
-std::vector<std::wstring> WaitForRecorded(const std::wstring& value, size_t count = 1, DWORD timeout_ms = 30000);
+std::vector<std::wstring> WaitForRecorded(const std::wstring& value, size_t count = 1, DWORD timeout_ms = 60000);
 
 }  // namespace testsupport

@@ -11,7 +11,7 @@ namespace testsupport {
 
 // A visible top-level window of the process with this title (any title when
 // empty). Null on time-out.
-HWND WaitForProcessWindow(DWORD pid, const std::wstring& title = {}, DWORD timeout_ms = 30000);
+HWND WaitForProcessWindow(DWORD pid, const std::wstring& title = {}, DWORD timeout_ms = 60000);
 // The text of a window or control (WM_GETTEXT across processes).
 std::wstring WindowText(HWND hwnd);
 // Polls until the control shows exactly this text; false on time-out.

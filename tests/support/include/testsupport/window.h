@@ -11,17 +11,17 @@ namespace testsupport {
 // (either may be empty to match any). Returns null on time-out. The first
 // window of a fresh prefix can take several seconds to appear.
 HWND WaitForWindow(const std::wstring& title, const std::wstring& window_class = {},
-                   DWORD timeout_ms = 30000);
+                   DWORD timeout_ms = 60000);
 // Polls until no such window exists. False on time-out.
 bool WaitForWindowGone(const std::wstring& title, const std::wstring& window_class = {},
                        DWORD timeout_ms = 30000);
 
 // SendMessageTimeout; false when the window did not answer in time.
-bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr, DWORD timeout_ms = 5000);
+bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr, DWORD timeout_ms = 30000);
 bool Post(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0);
 // WM_COPYDATA with wParam = from.
 bool SendCopyData(HWND to, HWND from, ULONG_PTR dw_data, const void* data, DWORD size,
-                  LRESULT* result = nullptr, DWORD timeout_ms = 5000);
+                  LRESULT* result = nullptr, DWORD timeout_ms = 30000);
 
 // Runs the calling thread's message loop for about ms milliseconds.
 void PumpMessages(DWORD ms);

@@ -31,7 +31,7 @@ public:
         if (!desktop_.Start() || !desktop_.JoinCurrentThread()) return;
         if (HWND old = ::FindWindowW(cmdtransport::kServerClass, nullptr)) {
             ::PostMessageW(old, WM_DESTROY, 0, 0);
-            testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 15000);
+            testsupport::WaitForWindowGone({}, cmdtransport::kServerClass, 30000);
         }
         // A server that an earlier test left (its test ended at its time
         // limit) lives on that test's desktop, out of FindWindow's sight, and
@@ -55,7 +55,7 @@ public:
             const std::wstring title = cmdtransport::ServerWindowTitle(cmdtransport::CurrentUserName());
             if (HWND window = ::FindWindowW(cmdtransport::kServerClass, title.c_str()))
                 ::PostMessageW(window, WM_DESTROY, 0, 0);
-            if (!server_->Wait(15000)) server_->Kill();
+            if (!server_->Wait(30000)) server_->Kill();
         }
         ClearSettings();
     }

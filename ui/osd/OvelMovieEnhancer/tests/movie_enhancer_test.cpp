@@ -136,7 +136,7 @@ ClientPixels ShownWhen(HWND window, Pred ready) {
                ::PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE))
             ::DispatchMessageW(&msg);
         shot = CaptureShownWindow(window);
-        if ((shot.width > 0 && ready(shot)) || ::GetTickCount() - start > 5000) return shot;
+        if ((shot.width > 0 && ready(shot)) || ::GetTickCount() - start > 30000) return shot;
         ::Sleep(20);
     }
 }
@@ -155,7 +155,7 @@ LPARAM TickProcedure() {
     probe.StartTimer(1);
     const DWORD start = ::GetTickCount();
     MSG msg;
-    while (!procedure && ::GetTickCount() - start < 10000) {
+    while (!procedure && ::GetTickCount() - start < 30000) {
         while (::PeekMessageW(&msg, Timer::GetWindow(), WM_TIMER, WM_TIMER, PM_REMOVE))
             if (msg.wParam == probe.GetTimerId()) procedure = msg.lParam;
         if (!procedure) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);
@@ -220,7 +220,7 @@ protected:
                                               return Near(c, kMovieBadgeBody) || Near(c, kOffBadgeBody);
                                           }) == 0;
             },
-            5000))
+            30000))
             << "a badge stays on the screen after its window went";
         for (const wchar_t* name : {kStart, kStop, kSetOn, kSetOff}) FakeCmdRemove(name);
         ::SetCurrentDirectoryW(Folder().c_str());
@@ -548,16 +548,16 @@ TEST_F(MovieEnhancer, FramesOnAnotherThreadAndDestroyWhileTheyRun) {
     });
     AniColorOnOffExpand& expand = Badges().Expand(BadgeAnimations::kMovieMode);
     // Frames move this thread's window: they need this thread to answer.
-    EXPECT_TRUE(PumpUntil([&] { return expand.CurrentStep() >= 10; }, 10000)) << expand.CurrentStep();
+    EXPECT_TRUE(PumpUntil([&] { return expand.CurrentStep() >= 10; }, 30000)) << expand.CurrentStep();
     // Stop and start against running frames.
     Effector("0");
     Effector("1");
-    EXPECT_TRUE(PumpUntil([&] { return expand.CurrentStep() >= 5; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return expand.CurrentStep() >= 5; }, 30000));
     module_->Destroy();
     const int arms = clock_.Arms();
     // Every frame the thread took before the destroy has run once it ends.
     stop = true;
-    EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }, 30000));
     frames.join();
     EXPECT_EQ(clock_.Arms(), arms) << "no frame ran after the window went";
     EXPECT_TRUE(clock_.Pending().empty());

@@ -55,11 +55,11 @@ void Pump() {
     for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) ::DispatchMessageW(&msg);
 }
 
-// Pumps this thread until `count` frames were paced (or two seconds).
+// Pumps this thread until `count` frames were paced (or 30 seconds).
 bool WaitForFrames(size_t count) {
     const DWORD start = ::GetTickCount();
     while (Frames().size() < count) {
-        if (::GetTickCount() - start > 2000) return false;
+        if (::GetTickCount() - start > 30000) return false;
         Pump();
         ::Sleep(1);
     }
@@ -257,7 +257,7 @@ TEST_F(NoticeViewerTest, DestroyingTheViewWhilePulsingWaitsForTheWorker) {
     for (DWORD id : workers) {
         ovel::UniqueHandle worker(::OpenThread(SYNCHRONIZE, FALSE, id));
         if (worker) {
-            EXPECT_EQ(::WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+            EXPECT_EQ(::WaitForSingleObject(worker.get(), 30000), WAIT_OBJECT_0);
         }
     }
     EXPECT_EQ(Frames().size(), after) << "no frame after the box is gone";

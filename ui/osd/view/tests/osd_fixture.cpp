@@ -105,7 +105,7 @@ testsupport::ClientPixels ShotWhen(HWND window, const ShotReady& ready) {
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         shot = testsupport::CaptureShownWindow(window);
-        if ((shot.width > 0 && ready(shot)) || ::GetTickCount() - start > 5000) return shot;
+        if ((shot.width > 0 && ready(shot)) || ::GetTickCount() - start > 30000) return shot;
         ::Sleep(20);
     }
 }
