@@ -89,7 +89,6 @@ void USBMonitorThread::OnThread() {
         key = nullptr;
     }
     DWORD last = 0;  // no count read yet: no mouse
-    if (key) ReadMouseCount(key, last);
     HANDLE change = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!change) DebugLine(L"Error in CreateEvent (%d)", static_cast<long>(::GetLastError()));
     HANDLE stop = stop_;  // Stop waits for this thread before it closes the event
@@ -104,7 +103,10 @@ void USBMonitorThread::OnThread() {
         if (armed != ERROR_SUCCESS) std::printf("Error in RegNotifyChangeKeyValue (%ld).\n", static_cast<long>(armed));
         return armed == ERROR_SUCCESS;
     };
-    for (bool armed = arm(); armed;) {
+    bool armed = arm();
+    // The first count too is read once the watch is armed.
+    if (key) ReadMouseCount(key, last);
+    while (armed) {
         const HANDLE events[2] = {change, stop};
         const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0) {
