@@ -25,6 +25,9 @@ struct PageSection {
 // stacked from the top, 15 pixels apart.
 class CViewContents_BaseDlg : public kit8::CEvoScrollBkDCBaseDlg {
 public:
+    // The page-shown message, to the page's controller: wParam 1 when the
+    // page is shown, 0 when it is hidden.
+    static constexpr UINT kShown = 1000;
     static constexpr int kSectionGap = 15;
     static constexpr int kPageWidth = 476;
 

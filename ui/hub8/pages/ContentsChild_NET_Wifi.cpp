@@ -177,7 +177,7 @@ BOOL CViewContentsChild_NET_Wifi::OnInitDialog() {
 
 void CViewContentsChild_NET_Wifi::OnModelUpdate(Subject*) { ShowSwitch(Key("WIRELESSLAN_STATUS")); }
 
-void CViewContentsChild_NET_Wifi::OnActivate(bool shown) { GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0); }
+void CViewContentsChild_NET_Wifi::OnActivate(bool shown) { GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0); }
 
 void CViewContentsChild_NET_Wifi::ShowSwitch(int status) {
     if (m_pSwitch && m_pSwitch->GetSafeHwnd()) m_pSwitch->SetCheck(status == 1 ? 1 : 0);
@@ -343,7 +343,7 @@ LRESULT Controller_ContentsChild_NET_Wifi::OnMsg(HWND, UINT message, WPARAM wPar
         g_wifiController = this;
         Set("INITIALIZE_WIFI_DIALOG", 1);
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             RefreshWifiPage();
             if (Key("SHOW_WIFI_DIALOG") == 0 && Key("INITIALIZE_WIFI_DIALOG") == 1) {

@@ -112,7 +112,7 @@ BOOL CViewContentsChild_NET_Wired::OnInitDialog() {
 }
 
 void CViewContentsChild_NET_Wired::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) Relayout();
 }
 
@@ -308,7 +308,7 @@ Controller_ContentsChild_NET_Wired::~Controller_ContentsChild_NET_Wired() = defa
 
 LRESULT Controller_ContentsChild_NET_Wired::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             ReadWiredInformation();
             m_pPage->RefreshWiredMode();
