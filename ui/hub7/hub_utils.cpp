@@ -144,7 +144,8 @@ int IsShiftoraInstalled() {
 }
 
 int ReadShiftoraCurrentMode() {
-    return static_cast<int>(::wcstol(ReadHklmValue(L"Software\\Korvane\\Shiftora", L"CurrentMode", kHklmDword), nullptr, 10));
+    const CString mode = ReadHklmValue(L"Software\\Korvane\\Shiftora", L"CurrentMode", kHklmDword);
+    return static_cast<int>(::wcstol(mode, nullptr, 10));
 }
 
 bool EnableShutdownPrivilege(HANDLE token) {
