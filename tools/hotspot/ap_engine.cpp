@@ -3,6 +3,8 @@
 #include "hotspot_log.h"
 #include "network_boundary.h"
 
+#include <ovel/trace.h>
+
 #include <objbase.h>
 
 #include <cstring>
@@ -145,7 +147,7 @@ void APEngine::Dispatch(DWORD code, const HostedNetworkClient* peer) noexcept {
 
 bool APEngine::Initialize() noexcept {
     if (!IsAdministrator()) {
-        WriteDebugText(L"This Program is not running with Admin privilege. Please run with Admin privilege!\r\n");
+        ovel::Trace(L"This Program is not running with Admin privilege. Please run with Admin privilege!\r\n");
         last_error_ = 1;
         return false;
     }
@@ -245,13 +247,13 @@ void APEngine::EnableSharing() noexcept {
     // leaves it clear, and sharing is not tried.
     if (::WaitForSingleObject(search_completed_, 0) != WAIT_OBJECT_0) return;
     if (IsZeroGuid(internet_adapter_)) return;
-    WriteDebugText(L"MobileAP: Internet connected adapter found.");
+    ovel::Trace(L"MobileAP: Internet connected adapter found.");
     if (FAILED(ics_.EnableSharing(internet_adapter_, server_->adapter_guid()))) {
-        WriteDebugText(L"MobileAP: ==============================> ICS Fail ");
+        ovel::Trace(L"MobileAP: ==============================> ICS Fail ");
         return;
     }
     sharing_ = true;
-    WriteDebugText(L"MobileAP: ==============================> ICS OK!!!!");
+    ovel::Trace(L"MobileAP: ==============================> ICS OK!!!!");
     Wait(3000);
 }
 
@@ -341,7 +343,7 @@ void APEngine::RenewInternetSharing() noexcept {
         }
     } catch (...) {
     }
-    WriteDebugText(L"[MOBILEAP] =========================> INetRenew()\r\n");
+    ovel::Trace(L"[MOBILEAP] =========================> INetRenew()\r\n");
     if (!IsIcsAllowedByPolicy()) {
         last_error_ = 4;
         return;
@@ -358,7 +360,7 @@ void APEngine::RenewInternetSharing() noexcept {
         if (boundary::InternetConnected() && !boundary::ShellOffline()) found = FindInternetAdapter(internet_adapter_);
     } catch (...) {
     }
-    WriteDebugText(found ? L"MobileAP: ==============================> INTERNET found "
+    ovel::Trace(found ? L"MobileAP: ==============================> INTERNET found "
                          : L"MobileAP: ==============================> INTERNET not found ");
     ::SetEvent(search_completed_);
 }

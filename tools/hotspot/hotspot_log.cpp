@@ -14,6 +14,4 @@ void WriteHotspotLog(const wchar_t* message) noexcept {
     }
 }
 
-void WriteDebugText(const wchar_t* message) noexcept { ::OutputDebugStringW(message); }
-
 }  // namespace hotspot

@@ -6,6 +6,7 @@
 #include <ovel/com_ptr.h>
 #include <ovel/module_path.h>
 #include <ovel/sharing_ids.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -264,7 +265,7 @@ void InternetFinder::Run() noexcept {
         // debug-output reader that is slow to take it holds a writer for
         // up to 10 s.
         ::SetEvent(event_);
-        WriteDebugText(L"MobileAP: internet detected.");
+        ovel::Trace(L"MobileAP: internet detected.");
     }
 }
 

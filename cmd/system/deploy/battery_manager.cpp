@@ -12,6 +12,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -49,8 +50,6 @@ constexpr PowerSetting kHibernateAfter = {L"{238c9fa8-0aad-41ed-83f4-97be242c8f2
                                           L"{9d7815a6-7ee4-497e-8888-515a05f02364}"};
 
 constexpr wchar_t kNullGuid[] = L"{00000000-0000-0000-0000-000000000000}";
-
-void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
 
 // One REG_SZ value of the battery manager key, read into 128 characters;
 // false when the key or the value cannot be read.
@@ -118,12 +117,12 @@ bool RunSetupProbe(const std::wstring& hostFolder, DWORD& exitCode) {
     info.lpDirectory = hostFolder.c_str();
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info) || !info.hProcess) {
-        Debug(L"SetupProbe.exe not started");
+        ovel::Trace(L"SetupProbe.exe not started");
         return false;
     }
     ovel::UniqueHandle process(info.hProcess);
     if (::WaitForSingleObject(process.get(), ProgramWaitLimit()) != WAIT_OBJECT_0) {
-        Debug(L"SetupProbe.exe still running: no longer waited for");
+        ovel::Trace(L"SetupProbe.exe still running: no longer waited for");
         return false;
     }
     return ::GetExitCodeProcess(process.get(), &exitCode) != FALSE;
@@ -183,9 +182,9 @@ int ReadBatteryManagerSchemeIds(BatteryManagerModel& model) noexcept {
     try {
         model.mainSchemeId.clear();
         model.ecoSchemeId.clear();
-        if (ReadSchemeIdValue(L"KorvaneMode", model.mainSchemeId)) Debug(model.mainSchemeId);
+        if (ReadSchemeIdValue(L"KorvaneMode", model.mainSchemeId)) ovel::Trace(model.mainSchemeId);
         const bool windows8 = OsVersionCode() == 9;
-        if (!windows8 && ReadSchemeIdValue(L"KorvaneEcoMode", model.ecoSchemeId)) Debug(model.ecoSchemeId);
+        if (!windows8 && ReadSchemeIdValue(L"KorvaneEcoMode", model.ecoSchemeId)) ovel::Trace(model.ecoSchemeId);
         if (windows8) return model.mainSchemeId.empty() ? 0 : 1;
         return !model.mainSchemeId.empty() && !model.ecoSchemeId.empty() ? 1 : 0;
     } catch (...) {
@@ -198,7 +197,7 @@ int SetModuleDirectoryCurrent(BatteryManagerModel& model) noexcept {
         // Every file is opened by full path: the process's current folder
         // (shared with the server's other work) is left alone.
         model.hostFolder = ovel::ProgramFolder();
-        Debug(model.hostFolder);
+        ovel::Trace(model.hostFolder);
         return model.hostFolder.empty() ? 0 : 1;
     } catch (...) {
         return 0;
@@ -226,7 +225,7 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         }
         if (!mainFile) {
             // No scheme file for this Windows or chassis: nothing to activate.
-            Debug(L"Call PowerImportPowerScheme Error");
+            ovel::Trace(L"Call PowerImportPowerScheme Error");
             model.mainSchemeId.clear();
             return 0;
         }
@@ -237,8 +236,8 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
             const std::wstring path = model.hostFolder + file;
             if (::PowerImportPowerScheme(nullptr, path.c_str(), &imported) != ERROR_SUCCESS || !imported) {
                 if (imported) ::LocalFree(imported);
-                if (os == 8 && &target == &model.mainSchemeGuid) Debug(model.hostFolder);
-                Debug(L"Call PowerImportPowerScheme Error");
+                if (os == 8 && &target == &model.mainSchemeGuid) ovel::Trace(model.hostFolder);
+                ovel::Trace(L"Call PowerImportPowerScheme Error");
                 target = GUID{};
                 id.clear();
                 result = 0;
@@ -273,7 +272,8 @@ int SetBatteryManagerSchemeValues(BatteryManagerModel& model, int install) noexc
         const DWORD first = WriteValueIndex(false, kPowerSaver, kMaxProcessorState, installing ? 50 : 100);
         const DWORD second = WriteValueIndex(false, kPowerSaver, kDimmedBrightness, installing ? 0 : 50);
         if (first != ERROR_SUCCESS || second != ERROR_SUCCESS) {
-            Debug(installing ? L"Call PowerWriteDCValueIndex_Install Error" : L"Call PowerWriteDCValueIndex_Uninstall Error");
+            ovel::Trace(installing ? L"Call PowerWriteDCValueIndex_Install Error"
+                                   : L"Call PowerWriteDCValueIndex_Uninstall Error");
             return 0;
         }
         return 1;
@@ -285,7 +285,7 @@ int SetBatteryManagerSchemeValues(BatteryManagerModel& model, int install) noexc
 int WriteBatteryManagerInstalled(const std::wstring& name, const std::wstring& text) noexcept {
     HKEY raw = nullptr;
     if (::RegCreateKeyW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, &raw) != ERROR_SUCCESS) {
-        Debug(L"Init Fail");
+        ovel::Trace(L"Init Fail");
         return 0;
     }
     ovel::UniqueRegKey key(raw);
@@ -321,13 +321,13 @@ int DeleteBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         int result = 1;
         const GUID main = StringToGuid(L"{" + model.mainSchemeId + L"}");
         if (::PowerDeleteScheme(nullptr, &main) != ERROR_SUCCESS) {
-            Debug(L"Delete Korvane Optimized Mode Error");
+            ovel::Trace(L"Delete Korvane Optimized Mode Error");
             result = 0;
         }
         if (OsVersionCode() != 9) {
             const GUID eco = StringToGuid(L"{" + model.ecoSchemeId + L"}");
             if (::PowerDeleteScheme(nullptr, &eco) != ERROR_SUCCESS) {
-                Debug(L"Delete Korvane Eco Mode Error");
+                ovel::Trace(L"Delete Korvane Eco Mode Error");
                 result = 0;
             }
         }
@@ -341,24 +341,24 @@ int UninstallBatteryManager(BatteryManagerModel& model) noexcept {
     if (IsConnectedStandby()) return 1;
     ::PowerRestoreDefaultPowerSchemes();
     if (::PowerSetActiveScheme(nullptr, &kBalanced) != ERROR_SUCCESS) {
-        Debug(L"Call Uninstall PowerSetActiveScheme Error");
-        Debug(L"KorvanePowerSetActiveScheme");
+        ovel::Trace(L"Call Uninstall PowerSetActiveScheme Error");
+        ovel::Trace(L"KorvanePowerSetActiveScheme");
         return 0;
     }
     if (!DeleteBatteryManagerSchemes(model)) {
-        Debug(L"DeletePowerScheme");
+        ovel::Trace(L"DeletePowerScheme");
         return 0;
     }
     if (!SetBatteryManagerSchemeValues(model, 0)) {
-        Debug(L"ChangePowerSchemeValue");
+        ovel::Trace(L"ChangePowerSchemeValue");
         return 0;
     }
     if (::PowerReplaceDefaultPowerSchemes() != ERROR_SUCCESS) {
-        Debug(L"ReplaceDefaultSchemetoOBM");
+        ovel::Trace(L"ReplaceDefaultSchemetoOBM");
         return 0;
     }
     if (::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey) != ERROR_SUCCESS) {
-        Debug(L"DeleteBatteryMgrRegValue");
+        ovel::Trace(L"DeleteBatteryMgrRegValue");
         return 0;
     }
     return 1;

@@ -21,6 +21,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -61,8 +62,6 @@ bool IsNotebookOrSlate() noexcept {
     const int kind = ChassisKind();
     return kind == kChassisNotebook || kind == kChassisSlate;
 }
-
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
 
 int ReadMachineNumber(const wchar_t* key, const wchar_t* name) noexcept {
     const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, key, name, kUserValueNumber);
@@ -124,7 +123,7 @@ void SetupDockSound(int value) noexcept {
     try {
         display::SetupDockSound(value);
     } catch (...) {
-        Debug(L"[Deployment] The dock sound could not be set up");
+        ovel::Trace(L"[Deployment] The dock sound could not be set up");
     }
 }
 
@@ -132,7 +131,7 @@ void ExcludeDockChimeFromCompatAssistant() noexcept {
     try {
         display::ExcludeDockChimeFromCompatAssistant();
     } catch (...) {
-        Debug(L"[Deployment] The dock chime could not be excluded from the compatibility assistant");
+        ovel::Trace(L"[Deployment] The dock chime could not be excluded from the compatibility assistant");
     }
 }
 
@@ -177,7 +176,7 @@ void SetUserFromConsoleSession() noexcept {
     DWORD size = 0;
     if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, ::WTSGetActiveConsoleSessionId(), WTSUserName,
                                        &buffer, &size)) {
-        Debug(L"[Deployment] No console session user: kept the current user");
+        ovel::Trace(L"[Deployment] No console session user: kept the current user");
         return;
     }
     std::wstring name;
@@ -244,7 +243,7 @@ void ConfigureImeKeys() noexcept {
 void WriteImeScancodeMap() noexcept {
     ovel::UniqueRegKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKeyboardLayoutKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) {
-        Debug(L"ERROR : Cannot access to Registry");
+        ovel::Trace(L"ERROR : Cannot access to Registry");
         return;
     }
     const std::vector<BYTE>& map = ImeScancodeMap();
@@ -269,7 +268,7 @@ int StoreHelpVersion() noexcept {
         if (!FileExists(path)) {
             wchar_t line[1200] = {};
             std::swprintf(line, 1200, L"Not Find ini [%ls]\r\n", path.c_str());
-            Debug(line);
+            ovel::Trace(line);
             return 0;
         }
         wchar_t version[1024] = {};
@@ -330,7 +329,7 @@ bool KeepsFastBootShortcut(const std::wstring& modelName) noexcept {
 void RemoveFastBootShortcut() noexcept {
     try {
         if (KeepsFastBootShortcut(GetPcModelName())) {
-            Debug(L"Quessa / Quessa R / Tivor2 / Tivor2 CRV found");
+            ovel::Trace(L"Quessa / Quessa R / Tivor2 / Tivor2 CRV found");
             return;
         }
     } catch (...) {
@@ -482,7 +481,7 @@ void DeleteSuiteRegistryKeys() noexcept {
                             korvane.put()) == ERROR_SUCCESS)
             ::RegDeleteKeyExW(korvane.get(), L"OvelSettings", KEY_WOW64_64KEY, 0);
     } catch (...) {
-        Debug(L"[Deployment] The suite's keys could not all be deleted");
+        ovel::Trace(L"[Deployment] The suite's keys could not all be deleted");
     }
 }
 
@@ -598,7 +597,7 @@ void RunUninstallTaskWindows8() noexcept {
     SetUserFromConsoleSession();
     LeaveEcoMode();
     SetMaxPerformanceStatus(0);
-    Debug(L"[Settings] Set MaxPerformanceStatus Disable");
+    ovel::Trace(L"[Settings] Set MaxPerformanceStatus Disable");
     if (HWND dockWatch = ::FindWindowW(nullptr, kDockWatchWindow)) ::PostMessageW(dockWatch, WM_CLOSE, 0, 0);
     UninstallBatteryManager(TheBatteryManagerModel());
     DeleteSuiteRegistryKeys();

@@ -6,6 +6,8 @@
 #include <osdcontrol/model_keys.h>
 #include <osdcontrol/power_events.h>
 
+#include <ovel/trace.h>
+
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -107,7 +109,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
     try {
         HandleMessage(message, wParam, lParam);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
     if (message == WM_CREATE) RegisterPowerNotification(hwnd);
     return 0;
@@ -115,7 +117,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
 
 void Controller_DisplayManager::RegisterPowerNotification(HWND hwnd) {
     m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (!m_hPowerNotify) Trace("Failed to register for notification of power scheme changes!\n");
+    if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
 }
 
 void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,7 +147,7 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
             } else if (wParam == PBT_POWERSETTINGCHANGE) {
                 DWORD data = 0;
                 if (ReadPowerSetting(lParam, kMonitorPowerOn, data)) {
-                    Trace("[Settings] Monitor On");
+                    ovel::TraceFormat("[Settings] Monitor On");
                     if (data != 0) Push(L"CmdDisplayColor::RecoverColorMode");
                 }
             }
@@ -228,9 +230,9 @@ void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
     try {
         if (g_controller) g_controller->TakeEvent(xml);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
     } catch (...) {
-        Trace("Controller_DisplayManager::OnXmlCommand: exception\n");
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
     }
 }
 
@@ -279,7 +281,7 @@ void Controller_DisplayManager::RunNotify() {
     const int wParam = ReadOr(model, kWParam, 0);
     const int lParam = ReadOr(model, kLParam, 0);
     if (message == 0 && mapCode == kNoOsd) return;
-    Trace("Runnotify: %d , %d, %d, %d, %d, %d", mapCode, shift, menu, message, wParam, lParam);
+    ovel::TraceFormat("Runnotify: %d , %d, %d, %d, %d, %d", mapCode, shift, menu, message, wParam, lParam);
     if (message != 0)
         HandleMessage(static_cast<UINT>(message), static_cast<WPARAM>(static_cast<UINT>(wParam)),
                       static_cast<LPARAM>(lParam));
@@ -338,7 +340,7 @@ void Controller_DisplayManager::HandleMapCode(int code, int altState) {
                 period = kSelectionPeriod;
                 if (previous == 3 || previous == 1) {
                     if (previous == 3) model.SetValue(kMapCode, 3);
-                    Trace("index : %d", advance(1));
+                    ovel::TraceFormat("index : %d", advance(1));
                 } else {
                     model.SetValue(kIndex, 0);
                     NamedCommand mode = Push(L"CmdDisplayControl::GetConnectedDisplayMode");
@@ -542,7 +544,7 @@ void Controller_DisplayManager::HandleMapCode(int code, int altState) {
 
 void Controller_DisplayManager::HandleHidVolumeChange() {
     Model& model = TheModel();
-    Trace("SET_HID_VOLUME_CHANGE1");
+    ovel::TraceFormat("SET_HID_VOLUME_CHANGE1");
     const int changing = ReadOr(model, kVolumeChangingHid, 0);
     if (changing == 2 || changing == 3) {
         NamedCommand step(changing == 2 ? L"CmdSoundControl::CmdSetVolumeUP" : L"CmdSoundControl::CmdSetVolumeDOWN");
