@@ -50,7 +50,7 @@ void Replace(std::wstring& text, const wchar_t* value) noexcept {
     Wipe(text);
     try {
         text.assign(value ? value : L"");
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         text.clear();
     }
 }
@@ -141,6 +141,7 @@ void APEngine::Dispatch(DWORD code, const HostedNetworkClient* peer) noexcept {
         }
         if (!line.empty()) WriteHotspotLog(line.c_str());
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] a notification line was not built (exception)\n");
     }
     if (NotifyCallback callback = callback_.load()) callback(static_cast<int>(code));
 }
@@ -223,6 +224,7 @@ bool APEngine::DisableEveryConnection() noexcept {
             if (!ok) break;
         }
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] sharing was not disabled (exception)\n");
         ok = false;
     }
     if (!ok) WriteHotspotLog(L"StopAllSharing() failed.");
@@ -342,6 +344,7 @@ void APEngine::RenewInternetSharing() noexcept {
                 if (c->valid() && c->HasGuid(internet_adapter_)) return;
         }
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the internet adapter was not checked (exception)\n");
     }
     ovel::Trace(L"[MOBILEAP] =========================> INetRenew()\r\n");
     if (!IsIcsAllowedByPolicy()) {
@@ -359,6 +362,7 @@ void APEngine::RenewInternetSharing() noexcept {
     try {
         if (boundary::InternetConnected() && !boundary::ShellOffline()) found = FindInternetAdapter(internet_adapter_);
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the internet adapter was not looked for (exception)\n");
     }
     ovel::Trace(found ? L"MobileAP: ==============================> INTERNET found "
                          : L"MobileAP: ==============================> INTERNET not found ");

@@ -1,5 +1,6 @@
 #include "hotspot_log.h"
 
+#include <new>
 #include <string>
 
 namespace hotspot {
@@ -10,7 +11,7 @@ void WriteHotspotLog(const wchar_t* message) noexcept {
         line += message;
         line += L"\r\n";
         ::OutputDebugStringW(line.c_str());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
 }
 

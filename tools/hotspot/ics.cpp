@@ -13,6 +13,7 @@
 #include <oleauto.h>
 
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace hotspot {
@@ -101,7 +102,7 @@ HRESULT IcsConnection::Initialize(INetSharingManager* manager, INetConnection* c
     if (FAILED(hr) || !props) return FAILED(hr) ? hr : kUnexpected;
     try {
         properties_ = std::make_unique<NetProperty>(*props);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     }
     NetProperty::Free(props);
@@ -332,6 +333,7 @@ bool FindInternetAdapter(GUID& adapter) {
         try {
             std::thread([mine] { mine->Run(); }).detach();
         } catch (...) {
+            ovel::Trace(L"[MOBILEAP] an internet search worker did not start (exception)\n");
         }
     }
     const DWORD rc =

@@ -259,6 +259,7 @@ void MovieColorEnhancer::CmdEffectorObserver::Run() {
     try {
         GetParam(1, pointer);
     } catch (...) {
+        ovel::Trace(L"CmdEffectorObserver: the window parameter was not read (exception)\n");
     }
     // A client passes a raw number: only the engine's own window object is
     // called through; any other value stands for the placeholder.

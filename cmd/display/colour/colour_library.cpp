@@ -104,6 +104,7 @@ int StartProcessInUserSession(const std::wstring& program, const std::wstring& a
         DWORD exitCode = 0;
         return ::GetExitCodeProcess(process.get(), &exitCode) && exitCode == 1 ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"StartProcessInUserSession: failed (exception)\n");
         return 0;
     }
 }
@@ -113,6 +114,7 @@ int RunGfxColorMode(int mode) noexcept {
         const std::wstring program = ovel::ProgramFolder() + kColourModeProgram;
         if (StartProcessInUserSession(program, std::to_wstring(mode), true) == 1) WriteDisplayColorMode(mode);
     } catch (...) {
+        ovel::Trace(L"RunGfxColorMode: failed (exception)\n");
     }
     return 1;
 }

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,7 @@ int CallBiosModelQuery(DisplayBiosAccess& access, std::string& text) noexcept {
     try {
         const auto* end = std::find(buffer, buffer + kTirnBufferSize, 0);
         text.assign(reinterpret_cast<const char*>(buffer), reinterpret_cast<const char*>(end));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;

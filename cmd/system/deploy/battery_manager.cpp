@@ -172,6 +172,7 @@ int ReadBatteryLifeExtenderCounter() noexcept {
         const std::wstring path = ovel::ProgramFolder() + L"conf.ini";
         return static_cast<int>(::GetPrivateProfileIntW(L"BatteryLifeExtender", L"nValue", 0, path.c_str()));
     } catch (...) {
+        ovel::Trace(L"ReadBatteryLifeExtenderCounter: failed (exception)\n");
         return 0;
     }
 }
@@ -188,6 +189,7 @@ int ReadBatteryManagerSchemeIds(BatteryManagerModel& model) noexcept {
         if (windows8) return model.mainSchemeId.empty() ? 0 : 1;
         return !model.mainSchemeId.empty() && !model.ecoSchemeId.empty() ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"ReadBatteryManagerSchemeIds: failed (exception)\n");
         return 0;
     }
 }
@@ -200,6 +202,7 @@ int SetModuleDirectoryCurrent(BatteryManagerModel& model) noexcept {
         ovel::Trace(model.hostFolder);
         return model.hostFolder.empty() ? 0 : 1;
     } catch (...) {
+        ovel::Trace(L"SetModuleDirectoryCurrent: failed (exception)\n");
         return 0;
     }
 }
@@ -251,6 +254,7 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         if (ecoFile) import(ecoFile, model.ecoSchemeGuid, model.ecoSchemeId);
         return result;
     } catch (...) {
+        ovel::Trace(L"ImportBatteryManagerSchemes: failed (exception)\n");
         return 0;
     }
 }
@@ -278,6 +282,7 @@ int SetBatteryManagerSchemeValues(BatteryManagerModel& model, int install) noexc
         }
         return 1;
     } catch (...) {
+        ovel::Trace(L"SetBatteryManagerSchemeValues: failed (exception)\n");
         return 0;
     }
 }
@@ -312,6 +317,7 @@ void RenameBatteryManagerSchemes(BatteryManagerModel& model, const std::wstring&
         WriteSchemeText(true, scheme, name);
         WriteSchemeText(false, scheme, description);
     } catch (...) {
+        ovel::Trace(L"RenameBatteryManagerSchemes: failed (exception)\n");
     }
 }
 
@@ -333,6 +339,7 @@ int DeleteBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         }
         return result;
     } catch (...) {
+        ovel::Trace(L"DeleteBatteryManagerSchemes: failed (exception)\n");
         return 0;
     }
 }
@@ -377,6 +384,7 @@ void RelocalizeBatteryManagerSchemeNames(BatteryManagerModel& model) noexcept {
             ::PowerReplaceDefaultPowerSchemes();
         }
     } catch (...) {
+        ovel::Trace(L"RelocalizeBatteryManagerSchemeNames: failed (exception)\n");
     }
 }
 

@@ -31,6 +31,7 @@
 #include <wtsapi32.h>
 
 #include <cstdio>
+#include <new>
 
 namespace ovelcmd {
 
@@ -115,6 +116,7 @@ int ReadDockConnectionForPatch() noexcept {
     try {
         return display::ReadDockConnectionForPatch();
     } catch (...) {
+        ovel::Trace(L"ReadDockConnectionForPatch: failed (exception)\n");
         return kDockConnectionUnknown;
     }
 }
@@ -182,7 +184,7 @@ void SetUserFromConsoleSession() noexcept {
     std::wstring name;
     try {
         name = buffer ? buffer : L"";
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
     ::WTSFreeMemory(buffer);
     if (!name.empty()) TheUserContext().SetUser(name);
@@ -276,6 +278,7 @@ int StoreHelpVersion() noexcept {
         WriteOvelSettingsString(L"HelpVersion", version);
         return 1;
     } catch (...) {
+        ovel::Trace(L"StoreHelpVersion: failed (exception)\n");
         return 0;
     }
 }
@@ -316,6 +319,7 @@ int CopyHiberOffCredProviderDlls() noexcept {
         if (redirectionOff) ::Wow64RevertWow64FsRedirection(redirection);
         return copied32 && copied64 ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"CopyHiberOffCredProviderDlls: failed (exception)\n");
         return 0;
     }
 }
@@ -333,6 +337,7 @@ void RemoveFastBootShortcut() noexcept {
             return;
         }
     } catch (...) {
+        ovel::Trace(L"RemoveFastBootShortcut: failed (exception)\n");
     }
     ::DeleteFileW(kFastBootShortcut);
 }
@@ -362,6 +367,7 @@ void RegisterCurrentPath() noexcept {
             ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
                              static_cast<DWORD>((text->size() + 1) * sizeof(wchar_t)));
     } catch (...) {
+        ovel::Trace(L"RegisterCurrentPath: failed (exception)\n");
     }
 }
 
@@ -382,6 +388,7 @@ void TagSettingsShortcut() noexcept {
         const std::wstring path = std::wstring(data) + kSettingsShortcutTail;
         if (FileExists(path)) SetShortcutAppUserModelId(path);
     } catch (...) {
+        ovel::Trace(L"TagSettingsShortcut: failed (exception)\n");
     }
 }
 
@@ -616,7 +623,10 @@ void ApplyUserParameter(Command& command) {
     std::string name;
     try {
         command.GetParam(0, name);
+    } catch (const CommandDescException&) {
+        return;  // no user parameter
     } catch (...) {
+        ovel::Trace(L"ApplyUserParameter: failed (exception)\n");
         return;
     }
     ovelcmd::ApplyTaskUserName(ovel::WidenAnsi(name));
