@@ -13,7 +13,6 @@
 #include <oleauto.h>
 
 #include <mutex>
-#include <new>
 #include <thread>
 
 namespace hotspot {
@@ -102,7 +101,8 @@ HRESULT IcsConnection::Initialize(INetSharingManager* manager, INetConnection* c
     if (FAILED(hr) || !props) return FAILED(hr) ? hr : kUnexpected;
     try {
         properties_ = std::make_unique<NetProperty>(*props);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the connection properties were not kept (exception)\n");
         hr = E_OUTOFMEMORY;
     }
     NetProperty::Free(props);

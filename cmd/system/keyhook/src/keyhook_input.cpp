@@ -2,7 +2,7 @@
 // a test program can define the same functions instead.
 #include <ovelcmd/system/keyhook.h>
 
-#include <new>
+#include <exception>
 
 namespace ovelcmd::keyhook {
 
@@ -19,7 +19,7 @@ bool ReadRawInputRecord(HRAWINPUT handle, std::string& record) noexcept {
             record.resize(read < record.size() ? read : record.size());
         }
         return true;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // no room for the record
         return false;
     }
 }
