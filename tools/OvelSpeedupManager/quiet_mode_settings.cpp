@@ -1,5 +1,6 @@
 #include "quiet_mode_settings.h"
 
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -18,8 +19,6 @@ constexpr wchar_t kPowerScheme[] = L"PowerScheme";
 constexpr DWORD kSchemeChars = 64;          // with the terminating zero
 constexpr DWORD kBatteryManagerBytes = 200;
 
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
-
 bool OpenKey(HKEY root, const wchar_t* path, REGSAM access, ovel::UniqueRegKey& key) noexcept {
     return ::RegOpenKeyExW(root, path, 0, access | kView, key.put()) == ERROR_SUCCESS;
 }
@@ -35,7 +34,7 @@ void StoreMode(HKEY key, unsigned char mode) noexcept { ::RegSetValueExW(key, kM
 void CreateQuietModeKey() noexcept {
     ovel::UniqueRegKey key;
     if (!CreateKey(HKEY_CURRENT_USER, kQuietModeKey, key)) {
-        Debug(L"Failed to create registry key");
+        ovel::Trace(L"Failed to create registry key");
         return;
     }
     StoreMode(key.get(), 0);
@@ -63,7 +62,7 @@ unsigned char ReadQuietMode() noexcept {
     }
     wchar_t line[64];
     std::swprintf(line, 64, L"Failed to query registry key : [%ld]", static_cast<long>(status));
-    Debug(line);
+    ovel::Trace(line);
     return 0;
 }
 
@@ -109,7 +108,7 @@ std::optional<GUID> RestoreSchemeGuid() noexcept {
         GUID saved = {};
         if (ReadSchemeGuid(saved) == ERROR_SUCCESS) return saved;
     } else if (!CreateKey(HKEY_CURRENT_USER, kQuietModeKey, key)) {
-        Debug(L"Failed to create registry key");
+        ovel::Trace(L"Failed to create registry key");
         return std::nullopt;
     }
     const std::optional<GUID> active = ActiveScheme();

@@ -9,6 +9,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/trace.h>
+
 #include <tlhelp32.h>
 #include <windows.h>
 
@@ -32,8 +34,6 @@ int IntParam(const Command& command, int index) {
     return value;
 }
 
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
-
 // The user whose hive the colour values live in.
 bool AdoptUser(const Command& command, int index) {
     std::wstring name;
@@ -41,9 +41,10 @@ bool AdoptUser(const Command& command, int index) {
     return AdoptNamedUser(name, L"DisplayColor: user");
 }
 
+// The text and its line end go out as two texts, as they always have.
 void Trace(const wchar_t* text) {
-    Debug(text);
-    Debug(L"\n");
+    ovel::Trace(text);
+    ovel::Trace(L"\n");
 }
 
 // The relay: one instance for the life of the process, attached to the
@@ -258,6 +259,7 @@ void MovieColorEnhancer::CmdEffectorObserver::Run() {
     try {
         GetParam(1, pointer);
     } catch (...) {
+        ovel::Trace(L"CmdEffectorObserver: the window parameter was not read (exception)\n");
     }
     // A client passes a raw number: only the engine's own window object is
     // called through; any other value stands for the placeholder.

@@ -8,6 +8,8 @@
 
 #include "log_cleanup.h"
 
+#include <ovel/trace.h>
+
 #include <objbase.h>
 #include <windows.h>
 
@@ -433,6 +435,7 @@ void DetectRadioModules() noexcept {
         DetectBluetoothModule();
         WriteModem3GPresence(DetectModem3GModule() ? 1 : 0);
     } catch (...) {
+        ovel::Trace(L"DetectRadioModules: the radio modules were not detected (exception)\n");
     }
 }
 
@@ -442,6 +445,7 @@ void RestoreKeptRadios() noexcept {
         RestoreBluetoothState();
         RestoreModem3GState();
     } catch (...) {
+        ovel::Trace(L"RestoreKeptRadios: the kept radio states were not restored (exception)\n");
     }
 }
 
@@ -449,6 +453,7 @@ void TurnOnRadios() noexcept {
     try {
         TurnOnRadiosBios();
     } catch (...) {
+        ovel::Trace(L"TurnOnRadios: the radios were not turned on (exception)\n");
     }
 }
 
@@ -456,6 +461,7 @@ void ShowSystemRadioState() noexcept {
     try {
         ReadSystemRadioState();
     } catch (...) {
+        ovel::Trace(L"ShowSystemRadioState: the radio state was not read (exception)\n");
     }
 }
 

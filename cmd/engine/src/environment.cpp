@@ -8,6 +8,7 @@
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include "model_table.h"
@@ -154,6 +155,7 @@ void InitEnvironmentInfo() noexcept {
     try {
         SetUiLanguageId(id);
     } catch (...) {
+        ovel::Trace(L"InitEnvironmentInfo: the UI language was not read (exception)\n");
     }
 }
 
@@ -199,6 +201,7 @@ void InitPcModelInfo() noexcept {
             ::OutputDebugStringW(kKindNames[kind]);
         }
     } catch (...) {
+        ovel::Trace(L"InitPcModelInfo: the model was not read (exception)\n");
     }
     WriteCompletionLine(L"PCModelInfo");
 }
@@ -256,6 +259,7 @@ bool QueryBiosModelName(std::string& text) noexcept {
     try {
         text.assign(reinterpret_cast<const char*>(buffer));
     } catch (...) {
+        ovel::Trace(L"QueryBiosModelName: the BIOS model name was not read (exception)\n");
         return false;
     }
     return true;
@@ -275,6 +279,7 @@ void LookUpPcModel() noexcept {
         PcModelSlot().name = std::move(name);
         PcModelSlot().number = number;
     } catch (...) {
+        ovel::Trace(L"LookUpPcModel: the model was not looked up (exception)\n");
     }
 }
 
@@ -290,6 +295,7 @@ bool IsModelInHookGroup() noexcept {
         if (StoredModelNumber() == 0) LookUpPcModel();
         return IsHookGroupNumber(StoredModelNumber());
     } catch (...) {
+        ovel::Trace(L"IsModelInHookGroup: the model was not read (exception)\n");
         return false;
     }
 }
@@ -299,6 +305,7 @@ int GetPcModelNumber() noexcept {
         LookUpPcModel();
         return StoredModelNumber();
     } catch (...) {
+        ovel::Trace(L"GetPcModelNumber: the model number was not read (exception)\n");
         return 0;
     }
 }
@@ -322,6 +329,7 @@ bool IsImeConfigureModel() noexcept {
         if (models.empty()) return false;
         return models.find(GetPcModelName()) == std::wstring::npos;
     } catch (...) {
+        ovel::Trace(L"IsImeConfigureModel: the model list was not read (exception)\n");
         return false;
     }
 }
@@ -395,6 +403,7 @@ void GetGraphicsVendor() noexcept {
             GraphicsVendorOf(id, graphics.vendor, graphics.driverNames);
         });
     } catch (...) {
+        ovel::Trace(L"GetGraphicsVendor: the graphics vendor was not read (exception)\n");
     }
 }
 
@@ -468,6 +477,7 @@ void GetBatteryManagerSchemes(PowerSchemeTable& table) noexcept {
             table.schemes[2] = GUID{};
         }
     } catch (...) {
+        ovel::Trace(L"GetBatteryManagerSchemes: the power schemes were not read (exception)\n");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ovelcmd/engine/engine.h>
 
 #include <ovel/library_loader.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include "engine_seams.h"
@@ -116,6 +117,7 @@ void RunStep(const StartupStep& step) noexcept {
         step.start();
         EngineTrace((std::wstring(step.model) + L": done").c_str());
     } catch (...) {
+        ovel::Trace(L"Model start-up: a step ended in an exception\n");
         // Start-ups never fail the initialisation.
     }
 }
@@ -127,6 +129,7 @@ void RunProbe(const MenuProbe& probe) noexcept {
     try {
         SetMenuSupport(probe.entry, probe.probe());
     } catch (...) {
+        ovel::Trace(L"Menu support: a probe ended in an exception\n");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 
 #include <cwchar>
 #include <new>
@@ -63,6 +64,7 @@ void InitMaxPerformance(TirnInterface*& accessor) noexcept {
             MaxPerformanceStatus() = 2;
         }
     } catch (...) {
+        ovel::Trace(L"InitMaxPerformance: failed (exception)\n");
     }
     WriteCompletionLine(L"MaxPerformance");
 }
@@ -77,6 +79,7 @@ bool MaxPerformanceGateOpen() noexcept {
         const int silent = GetSilentModeSupport();
         return (eco == 0 || eco == 2) && silent == 0;
     } catch (...) {
+        ovel::Trace(L"MaxPerformanceGateOpen: failed (exception)\n");
         return false;
     }
 }

@@ -30,6 +30,7 @@
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <windows.h>
 
@@ -115,6 +116,7 @@ void StartRotationProgram() noexcept {
     try {
         RunInUserSession(RotationProgramPath(ovel::ModulePath(nullptr)), L"", 0);
     } catch (...) {
+        ovel::Trace(L"StartRotationProgram: failed (exception)\n");
     }
 }
 
@@ -239,7 +241,10 @@ void RunRestart(Command& command, const wchar_t* startupCommand) noexcept {
     std::string language;
     try {
         command.GetParam(1, language);
+    } catch (const CommandDescException&) {
+        // no language parameter
     } catch (...) {
+        ovel::Trace(L"RunRestart: the language parameter was not read (exception)\n");
     }
     try {
         SetUiLanguageId(StartupLanguageId(ovel::WidenAnsi(language)));

@@ -7,6 +7,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -86,6 +88,7 @@ int GetPowerSchemeIndex() noexcept {
         if (IsEqualGUID(active, kPowerSaver)) return 0;
         return 3;
     } catch (...) {
+        ovel::Trace(L"GetPowerSchemeIndex: failed (exception)\n");
         return 3;
     }
 }
@@ -119,6 +122,7 @@ void SetPowerSchemeByIndex(int index) noexcept {
             default: break;
         }
     } catch (...) {
+        ovel::Trace(L"SetPowerSchemeByIndex: failed (exception)\n");
     }
 }
 
@@ -147,6 +151,7 @@ void BackupSchemeBrightnessFor3D() noexcept {
         WriteBrightnessBackup(kBrightnessRaisedValue, 1);
         if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
     } catch (...) {
+        ovel::Trace(L"BackupSchemeBrightnessFor3D: failed (exception)\n");
     }
 }
 
@@ -165,6 +170,7 @@ void RestoreSchemeBrightnessAfter3D() noexcept {
         WriteBrightnessBackup(kBrightnessRaisedValue, 0);
         if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
     } catch (...) {
+        ovel::Trace(L"RestoreSchemeBrightnessAfter3D: failed (exception)\n");
     }
 }
 
@@ -172,7 +178,7 @@ void WriteBrightnessBackup(const std::wstring& valueName, DWORD value) noexcept 
     try {
         WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber,
                                std::to_wstring(value), sizeof(DWORD));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -180,7 +186,7 @@ DWORD ReadBrightnessBackup(const std::wstring& valueName) noexcept {
     try {
         const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber);
         return text.empty() ? 0 : static_cast<DWORD>(std::wcstoll(text.c_str(), nullptr, 10));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return 0;
     }
 }
@@ -265,6 +271,7 @@ void CmdPowerSchemeControl::CmdSetPowerScheme::Run() {
     try {
         GetParam(0, index);
     } catch (...) {
+        ovel::Trace(L"CmdSetPowerScheme: the scheme index was not read; 0 taken\n");
         index = 0;
     }
     ovelcmd::SetPowerSchemeByIndex(index);

@@ -6,6 +6,7 @@
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cstdio>
@@ -136,6 +137,7 @@ void WriteCommandLogAnsi(std::string_view text) noexcept {
     try {
         if (LogEnabled()) WriteLine(text);
     } catch (...) {
+        ovel::Trace(L"Command log: a line was not written (exception)\n");
     }
 }
 
@@ -143,6 +145,7 @@ void WriteCommandLog(std::wstring_view text) noexcept {
     try {
         if (LogEnabled()) WriteLine(ovel::Narrow(text, CP_ACP));
     } catch (...) {
+        ovel::Trace(L"Command log: a line was not written (exception)\n");
     }
 }
 
@@ -177,6 +180,7 @@ void WriteMessageLog(std::string_view xml) noexcept {
     try {
         if (LogEnabled()) WriteLine(MaskMessage(xml));
     } catch (...) {
+        ovel::Trace(L"Command log: a message was not written (exception)\n");
     }
 }
 

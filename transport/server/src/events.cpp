@@ -12,6 +12,7 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <atomic>
@@ -210,6 +211,7 @@ void OnCommandEnter(unsigned handle) noexcept {
     try {
         Forward(handle, kStart);
     } catch (...) {
+        ovel::Trace(L"Command server: a command start was not forwarded (exception)\n");
     }
 }
 
@@ -226,6 +228,7 @@ void OnCommandExit(unsigned handle) noexcept {
             Forward(handle, kEnd);
         }
     } catch (...) {
+        ovel::Trace(L"Command server: a command end was not forwarded (exception)\n");
     }
 }
 

@@ -8,6 +8,8 @@
 #include <osdcontrol/model_keys.h>
 #include <osdcontrol/power_events.h>
 
+#include <ovel/trace.h>
+
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -87,7 +89,7 @@ Answer DisplaySwitchKey(Model& model, int previous, int altState) {
         if (previous == mapcode::kMultiDisplay) model.SetValue(kMapCode, mapcode::kMultiDisplay);
         const int index = WrapIndex(ReadOr(model, kIndex, 0) + 1, ReadOr(model, kMaxIndex, 1));
         model.SetValue(kIndex, index);
-        Trace("index : %d", index);
+        ovel::TraceFormat("index : %d", index);
         return {End::kShow, kSelectionPeriod};
     }
     model.SetValue(kIndex, 0);
@@ -262,7 +264,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
     try {
         HandleMessage(message, wParam, lParam);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
     if (message == WM_CREATE) RegisterPowerNotification(hwnd);
     return 0;
@@ -270,7 +272,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
 
 void Controller_DisplayManager::RegisterPowerNotification(HWND hwnd) {
     m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (!m_hPowerNotify) Trace("Failed to register for notification of power scheme changes!\n");
+    if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
 }
 
 void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -300,7 +302,7 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
             } else if (wParam == PBT_POWERSETTINGCHANGE) {
                 DWORD data = 0;
                 if (ReadPowerSetting(lParam, kMonitorPowerOn, data)) {
-                    Trace("[Settings] Monitor On");
+                    ovel::TraceFormat("[Settings] Monitor On");
                     if (data != 0) Push(L"CmdDisplayColor::RecoverColorMode");
                 }
             }
@@ -360,7 +362,7 @@ void Controller_DisplayManager::Reinitialise() {
 void Controller_DisplayManager::FollowVolumeChange() { ApplyVolumeChange(kVolumeChanging); }
 
 void Controller_DisplayManager::HandleHidVolumeChange() {
-    Trace("SET_HID_VOLUME_CHANGE1");
+    ovel::TraceFormat("SET_HID_VOLUME_CHANGE1");
     ApplyVolumeChange(kVolumeChangingHid);
 }
 
@@ -393,9 +395,9 @@ void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
     try {
         if (g_controller) g_controller->TakeEvent(xml);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
     } catch (...) {
-        Trace("Controller_DisplayManager::OnXmlCommand: exception\n");
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
     }
 }
 
@@ -444,7 +446,7 @@ void Controller_DisplayManager::RunNotify() {
     const int wParam = ReadOr(model, kWParam, 0);
     const int lParam = ReadOr(model, kLParam, 0);
     if (message == 0 && mapCode == kNoOsd) return;
-    Trace("Runnotify: %d , %d, %d, %d, %d, %d", mapCode, shift, menu, message, wParam, lParam);
+    ovel::TraceFormat("Runnotify: %d , %d, %d, %d, %d, %d", mapCode, shift, menu, message, wParam, lParam);
     if (message != 0)
         HandleMessage(static_cast<UINT>(message), static_cast<WPARAM>(static_cast<UINT>(wParam)),
                       static_cast<LPARAM>(lParam));

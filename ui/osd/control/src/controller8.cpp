@@ -8,6 +8,8 @@
 #include <osdcontrol/model_keys.h>
 #include <osdcontrol/power_events.h>
 
+#include <ovel/trace.h>
+
 namespace osd8 {
 
 using namespace osd;
@@ -81,11 +83,11 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
         HandleMessage(message, wParam, lParam);
         HandlePrivateMessage(message, wParam, lParam);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
     if (message == WM_CREATE) {
         m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kAcDcPowerSource, DEVICE_NOTIFY_WINDOW_HANDLE);
-        if (!m_hPowerNotify) Trace("Failed to register for notification of power scheme changes!\n");
+        if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
     }
     return 0;
 }
@@ -137,7 +139,7 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
             } else if (wParam == PBT_APMRESUMEAUTOMATIC) {
                 Push(L"CmdSystemEventHander::CmdOnResume");
             } else if (wParam == PBT_POWERSETTINGCHANGE) {
-                Trace(" PBT_POWERSETTINGCHANGE ");
+                ovel::TraceFormat(" PBT_POWERSETTINGCHANGE ");
                 DWORD source = 0;
                 if (ReadPowerSetting(lParam, kAcDcPowerSource, source))
                     Push(source == 0 ? L"CmdMaxPerformance::OnEnable" : L"CmdMaxPerformance::OnDisable");
@@ -200,9 +202,9 @@ void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
     try {
         if (g_controller) g_controller->TakeEvent(xml);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
     } catch (...) {
-        Trace("Controller_DisplayManager::OnXmlCommand: exception\n");
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
     }
 }
 
@@ -224,7 +226,7 @@ void Controller_DisplayManager::TakeEvent(const char* xml) {
         model.SetValue(kVkShift, event.Result(2));
         model.SetValue(kVkMenu, event.Result(3));
     } else if (event.name == "CmdKeyhook::CmdGetHIDInput") {
-        Trace("CmdKeyhook::CmdGetHIDInput");
+        ovel::TraceFormat("CmdKeyhook::CmdGetHIDInput");
         model.SetValue(kMessage, event.Result(0));
         model.SetValue(kMapCode, event.Result(1));
     } else if (event.name == "CmdKeyhook::CmdGetNotify") {
@@ -286,7 +288,7 @@ void Controller_DisplayManager::HandleMapCode(int code) {
         case mapcode::kTouchpadOn:
         case mapcode::kTouchpadOff: {
             const bool on = code == mapcode::kTouchpadOn;
-            Trace(on ? " MAP_TOUCHPAD_ON " : " MAP_TOUCHPAD_OFF ");
+            ovel::TraceFormat(on ? " MAP_TOUCHPAD_ON " : " MAP_TOUCHPAD_OFF ");
             const int type = Has(model, kTouchpadType) ? ReadOr(model, kTouchpadType, 2) : QueryTouchpadType();
             if (type == 0)
                 ToggleTouchpad();
@@ -334,7 +336,7 @@ void Controller_DisplayManager::HandleMapCode(int code) {
 
 int Controller_DisplayManager::QueryTouchpadType() {
     const int type = Push(L"CmdTouchpad::GetType").Result(0, 2);
-    Trace("CmdTouchpad::GetType : %d", type);
+    ovel::TraceFormat("CmdTouchpad::GetType : %d", type);
     TheModel().SetValue(kTouchpadType, type);
     return type;
 }
@@ -350,7 +352,7 @@ void Controller_DisplayManager::ToggleTouchpad() {
         Push(L"CmdTouchpad::OnEnable");
         model.SetValue(kTouchpadStatus, 1);
     } else {
-        Trace("Touchpad Not Support");
+        ovel::TraceFormat("Touchpad Not Support");
     }
 }
 
