@@ -112,6 +112,7 @@ bool CheckClientWindow(HWND window, Peer& peer) {
             if (!IsClientClass(window)) return false;
             known->window = window;
             peer = known->peer;
+            ForgetClientWindow();
             return true;
         }
     }
@@ -119,6 +120,7 @@ bool CheckClientWindow(HWND window, Peer& peer) {
     cmdtransport::ProcessIdentity identity;
     if (!cmdtransport::QueryProcessIdentity(pid, identity) || !Qualifies(identity)) return false;
     peer = Peer{pid, identity.user, identity.admin};
+    ForgetClientWindow();
     ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (!process) return true;
     auto known = std::make_unique<KnownPeer>();
