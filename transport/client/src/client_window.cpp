@@ -281,6 +281,7 @@ void OVELCMD_Init(void) noexcept {
 void OVELCMD_Release(void) noexcept {
     ClientState& state = State();
     if (!state.initialised) return;
+    state.probe.Stop();
     DestroyClientWindow();
     state.initialised = false;
 }
