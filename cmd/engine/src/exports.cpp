@@ -13,7 +13,7 @@
 
 #include <ovel/text.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include "handle_table.h"
 #include "shield_commands.h"

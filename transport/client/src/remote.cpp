@@ -6,7 +6,7 @@
 
 #include <ovel/text.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include <cwchar>
 
