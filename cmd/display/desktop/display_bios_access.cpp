@@ -10,7 +10,7 @@
 #include <ovel/tirn/entry_points.h>
 #include <ovel/tirn/probe.h>
 
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <algorithm>
 #include <cctype>

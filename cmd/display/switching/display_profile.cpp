@@ -4,7 +4,7 @@
 #include <ovelcmd/display/display_mode.h>
 #include <ovelcmd/display/display_topology.h>
 
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <objbase.h>
 #include <oleauto.h>

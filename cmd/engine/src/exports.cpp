@@ -16,7 +16,7 @@
 #include <ovel/request_timing.h>
 
 #include "handle_table.h"
-#include "shield_commands.h"
+#include <ovelcmd/engine/shield_commands.h>
 
 #include <atomic>
 #include <cstddef>

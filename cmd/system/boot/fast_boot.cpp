@@ -8,7 +8,7 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovel/registry.h>
 #include <ovel/unique_handle.h>

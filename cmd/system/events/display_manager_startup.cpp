@@ -24,7 +24,7 @@
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/system/system_events.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <hwfeat/HwFeat.h>
 

@@ -3,7 +3,7 @@
 #include <ovelcmd/system/startup_items.h>
 
 #include "startup_internal.h"
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <ovelcmd/system/program_launch.h>
 
