@@ -1,7 +1,7 @@
 #include <ovelcmd/system/fast_boot.h>
 
-#include <ovelcmd/system/power_status.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/power_status.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/startup_items.h>
 
 #include <ovelcmd/engine/engine.h>

@@ -4,7 +4,7 @@
 #include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovelcmd/system/fast_boot.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/catalogue/catalogue.h>
