@@ -3,7 +3,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/process_start.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>

@@ -11,7 +11,7 @@
 #include <ovel/tirn/probe.h>
 #include <ovel/trace.h>
 
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <algorithm>
 #include <cctype>

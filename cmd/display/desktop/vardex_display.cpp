@@ -4,7 +4,7 @@
 
 #include <ovelcmd/engine/engine.h>
 
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <ovel/trace.h>
 

@@ -2,7 +2,7 @@
 
 #include <ovelcmd/display/sound_tools.h>
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/registry.h>
 #include <ovel/trace.h>

@@ -6,7 +6,7 @@
 #include <ovelcmd/display/display_topology.h>
 #include <ovelcmd/display/vga_backends.h>
 #include <ovelcmd/engine/environment.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 

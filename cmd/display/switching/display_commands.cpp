@@ -8,7 +8,7 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/trace.h>
 

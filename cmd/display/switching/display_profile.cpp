@@ -6,7 +6,7 @@
 
 #include <ovel/trace.h>
 
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <objbase.h>
 #include <oleauto.h>

@@ -8,7 +8,7 @@
 #include <ovelbase/CommandDesc.h>
 #include <ovelbase/Property.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include "engine_seams.h"
 #include "handle_table.h"

@@ -11,8 +11,8 @@
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
-#include "model_table.h"
-#include "wmi_query.h"
+#include <ovelcmd/engine/model_table.h>
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <objbase.h>
 #include <powrprof.h>

@@ -14,10 +14,10 @@
 #include <ovel/text.h>
 #include <ovel/trace.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include "handle_table.h"
-#include "shield_commands.h"
+#include <ovelcmd/engine/shield_commands.h>
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "log_cleanup.h"
+#include <ovelcmd/engine/log_cleanup.h>
 
 #include <ovel/module_path.h>
 #include <ovel/trace.h>

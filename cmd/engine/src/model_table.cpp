@@ -1,4 +1,4 @@
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <cctype>
 #include <iterator>

@@ -8,7 +8,7 @@
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <sddl.h>
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovelcmd/engine/account_text.h>
-#include <ovelcmd/engine/administrator.h>
+#include <ovel/administrator.h>
 
 #include <ovel/account.h>
 #include <ovel/registry.h>

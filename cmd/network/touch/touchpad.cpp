@@ -2,7 +2,7 @@
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
-#include <ovelcmd/system/process_start.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>

@@ -3,7 +3,7 @@
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/system/program_execution.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/registry.h>
 #include <ovel/trace.h>

@@ -6,7 +6,7 @@
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/display/display_bios_access.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 #include <ovel/tirn/entry_points.h>
 
 #include <ovel/library_loader.h>

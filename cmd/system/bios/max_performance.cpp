@@ -6,7 +6,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/eco_mode.h>
 #include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 #include <ovelcmd/system/silent_mode.h>
 
 #include <hwfeat/HwFeat.h>

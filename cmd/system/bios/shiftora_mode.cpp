@@ -6,7 +6,7 @@
 #include <ovelcmd/system/odd_speed.h>
 #include <ovelcmd/system/power_mode_table.h>
 #include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/silent_mode.h>
 
 #include <ovel/trace.h>

@@ -1,14 +1,14 @@
 #include <ovelcmd/system/fast_boot.h>
 
-#include <ovelcmd/system/power_status.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/power_status.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/startup_items.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovel/registry.h>
 #include <ovel/trace.h>

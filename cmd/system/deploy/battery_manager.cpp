@@ -1,7 +1,7 @@
 #include <ovelcmd/system/battery_manager.h>
 
 #include <ovelcmd/display/vardex_display.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/engine.h>

@@ -14,7 +14,7 @@
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/power_scheme_values.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/startup_items.h>
 #include <ovelcmd/system/system_events.h>
 

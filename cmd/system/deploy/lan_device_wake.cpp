@@ -3,7 +3,7 @@
 // "ENUMERATOR\device-key-prefix" patterns) are looked up under the device
 // enumeration key, and powercfg enables or disables wake for each one found.
 #include <ovelcmd/system/battery_manager.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/text.h>
 #include <ovel/trace.h>

@@ -19,12 +19,12 @@
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/power_scheme_values.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/system/system_events.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <hwfeat/HwFeat.h>
 

@@ -2,8 +2,8 @@
 
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/process_start.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/process_start.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -70,11 +70,6 @@ std::wstring TextParam(const Command& command, int index) {
 }
 
 }  // namespace
-
-std::wstring RunToolArguments(const std::wstring& file, const std::wstring& arguments, bool admin) {
-    if (file.find(L';') != std::wstring::npos || arguments.find(L';') != std::wstring::npos) return {};
-    return L"/FileName:" + file + L"; /CommandLine:" + arguments + (admin ? L"; /Admin" : L";");
-}
 
 std::wstring ExpressCacheRunnerPath() {
 #if defined(_WIN64)

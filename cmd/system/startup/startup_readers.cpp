@@ -5,7 +5,7 @@
 #include "startup_internal.h"
 
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>

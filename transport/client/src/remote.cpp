@@ -7,7 +7,7 @@
 #include <ovel/text.h>
 #include <ovel/trace.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include <cwchar>
 

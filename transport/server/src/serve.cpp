@@ -2,7 +2,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>

@@ -1,4 +1,4 @@
-#include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/catalogue/startup_tables.h>
 
 #include <ovelcmd/ovelcmd.h>
 
@@ -7,8 +7,6 @@
 #include <ovel/library_loader.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
-
-#include "engine_seams.h"
 
 #include <atomic>
 #include <iterator>
@@ -43,14 +41,10 @@ namespace ovelcmd {
 namespace {
 
 std::atomic<bool> g_initialised{false};
-std::atomic<seams::TraceSink> g_trace_sink{nullptr};
-ovel::UniqueModule g_hotspot_library;
-int g_hotspot_initialised = 0;
 
 // Step 12: the hotspot commands initialise the library on first use.
 void LoadHotspotLibrary() {
-    g_hotspot_library.reset(ovel::LoadSuiteLibrary(L"HotspotCore.dll"));
-    g_hotspot_initialised = 0;
+    SetHotspotLibrary(ovel::LoadSuiteLibrary(L"HotspotCore.dll"));
     WriteCompletionLine(L"MobileHotspot");
 }
 
@@ -135,21 +129,10 @@ void RunProbe(const MenuProbe& probe) noexcept {
 
 }  // namespace
 
-namespace seams {
-void SetTraceSink(TraceSink sink) noexcept { g_trace_sink = sink; }
-}  // namespace seams
-
-void EngineTrace(const wchar_t* text) noexcept {
-    if (seams::TraceSink sink = g_trace_sink.load()) sink(text);
-}
-
 StartupTables Startup() noexcept {
     return {kModelStartup, std::size(kModelStartup), kMenuProbes, std::size(kMenuProbes),
             kFinalSteps, std::size(kFinalSteps)};
 }
-
-HMODULE HotspotLibrary() noexcept { return g_hotspot_library.get(); }
-int& HotspotLibraryInitialised() noexcept { return g_hotspot_initialised; }
 
 }  // namespace ovelcmd
 

@@ -1,4 +1,4 @@
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 
 #include <ovelcmd/engine/category_tree.h>
 #include <ovelcmd/engine/command_processor.h>
@@ -6,7 +6,7 @@
 
 #include <ovelbase/Command.h>
 
-#include "log_cleanup.h"
+#include <ovelcmd/engine/log_cleanup.h>
 
 #include <ovel/trace.h>
 
@@ -17,9 +17,9 @@
 #include <memory>
 
 // Command families add their headers here, in block order.
-#include "user_commands.h"
-#include "suite_window_commands.h"
-#include "shield_commands.h"
+#include <ovelcmd/engine/user_commands.h>
+#include <ovelcmd/engine/suite_window_commands.h>
+#include <ovelcmd/engine/shield_commands.h>
 #include <ovelcmd/system/silent_keyboard_commands.h>
 #include <ovelcmd/system/power_plan_commands.h>
 #include <ovelcmd/system/power_display_commands.h>
