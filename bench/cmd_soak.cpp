@@ -1431,8 +1431,9 @@ int Run(const Options& options) {
             }
             hostile.Round(round);
             Pump();
+            // Per round: a set that keeps growing is a leak, one that grew once a high-water mark.
+            resident.Mark(("after hostile round " + std::to_string(round + 1)).c_str());
         }
-        resident.Mark("after the hostile requests");
     }
 
     std::printf("soak: attacks through the user's folders and names\n");
