@@ -34,7 +34,9 @@ esac
 # ---- idle cost and memory of the suite ----
 # The suite brought up by the run command (its own build and prefix), left
 # alone with the main program hidden; the benchmark starts the bare program
-# in that prefix and prints the CPU ticks and resident sets.
+# in that prefix and prints the CPU ticks and resident sets. The suite's
+# start-up work (the first pushes, thread-pool workers ending) is left 30 s
+# to finish first.
 if [ "${OVEL_IDLE:-on}" != off ]; then
   echo "bench: idle suite"
   OVEL_TARGETS=idle_bench "$root/scripts/build.sh" x86_64
@@ -43,7 +45,7 @@ if [ "${OVEL_IDLE:-on}" != off ]; then
   if OVEL_SKIP_SETUP=1 "$root/scripts/run-suite.sh" --no-window | sed -n 's/^run-suite: \(Wine prefix\|the suite\)/bench: \1/p'; then
     run_prefix=$(. "$run_root/run-suite.env" && echo "$OVEL_RUN_PREFIX")
     (cd "$build/bin/bench" && WINEPREFIX="$run_prefix" "$WINE64" idle_bench.exe \
-      --seconds "${OVEL_IDLE_SECONDS:-60}" --threads) || status=$?
+      --seconds "${OVEL_IDLE_SECONDS:-60}" --settle 30 --threads) || status=$?
   else
     echo "bench: the suite did not come up" >&2
     status=1
