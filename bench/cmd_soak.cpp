@@ -51,6 +51,7 @@
 #include <ovel/unique_handle.h>
 
 #include "expected_catalogue.h"
+#include "process_figures.h"
 
 #include <windows.h>
 
@@ -1311,6 +1312,33 @@ void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& d
     LongCommandWithTheWatchdogs(keeper, desktop);
 }
 
+// The server's resident set at the marks of the run, each against the first
+// figure of the same server process (a kill starts another).
+class ServerResident {
+public:
+    void Mark(const char* when) {
+        const std::vector<unsigned long> pids = benchproc::FindPrograms(L"OvelSettingsCmdServer.exe");
+        if (pids.size() != 1) {
+            std::printf("soak: server resident set %s: %zu servers running\n", when, pids.size());
+            return;
+        }
+        const double mb = benchproc::ResidentMb(pids[0]);
+        if (pids[0] != pid_) {
+            pid_ = pids[0];
+            first_mb_ = mb;
+            first_when_ = when;
+        }
+        std::printf("soak: server resident set %s: %.1f MB (pid %lu; %+.1f %% since %s)\n", when, mb, pid_,
+                    first_mb_ > 0 ? (mb - first_mb_) * 100.0 / first_mb_ : 0.0, first_when_.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    unsigned long pid_ = 0;
+    double first_mb_ = 0;
+    std::string first_when_;
+};
+
 void PrintFigures(const Options& options, DWORD start) {
     const Figures& f = g_figures;
     std::printf("\nsoak (%s, seed %u, %.1f s)\n", options.attacks_only ? "attacks" : options.quick ? "quick" : "full",
@@ -1382,11 +1410,14 @@ int Run(const Options& options) {
         std::fprintf(stderr, "soak: the client does not reach the server\n");
         return 2;
     }
+    ServerResident resident;
+    resident.Mark("after its start");
 
     if (!options.attacks_only) {
         std::printf("soak: catalogue pass\n");
         std::fflush(stdout);
         PushCatalogue(keeper, options, start);
+        resident.Mark("after the catalogue pass");
     }
 
     if (!options.attacks_only) {
@@ -1400,6 +1431,8 @@ int Run(const Options& options) {
             }
             hostile.Round(round);
             Pump();
+            // Per round: a set that keeps growing is a leak, one that grew once a high-water mark.
+            resident.Mark(("after hostile round " + std::to_string(round + 1)).c_str());
         }
     }
 
@@ -1410,11 +1443,13 @@ int Run(const Options& options) {
     std::printf("soak: attacks of the second hardening round\n");
     std::fflush(stdout);
     SecondRoundAttacks(keeper, desktop, client, rng);
+    resident.Mark("after the attacks");
 
     if (!options.attacks_only) {
         std::printf("soak: kills\n");
         std::fflush(stdout);
         KillRun(keeper, options, rng, start);
+        resident.Mark("after the kills");
     }
 
     OVELCMD_Release();

@@ -3,6 +3,8 @@
 # OVEL_BUILD_ROOT as for scripts/build.sh. OVEL_SOAK=full runs the full soak
 # and fault run of the command server (default: its quick version),
 # OVEL_SOAK=off leaves it out.
+# OVEL_IDLE=off leaves out the idle run of the suite; OVEL_IDLE_SECONDS sets
+# its idle window (default 60 s; its figures are per minute either way).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${OVEL_BUILD_ROOT:-$root/build}/x86_64"
@@ -28,4 +30,26 @@ case "${OVEL_SOAK:-quick}" in
   *)    echo "bench: soak and fault run (quick)"
         (cd "$build/bin/bench" && "$WINE64" cmd_soak.exe --quick) || status=$? ;;
 esac
+
+# ---- idle cost and memory of the suite ----
+# The suite brought up by the run command (its own build and prefix), left
+# alone with the main program hidden; the benchmark starts the bare program
+# in that prefix and prints the CPU ticks and resident sets. The suite's
+# start-up work (the first pushes, thread-pool workers ending) is left 30 s
+# to finish first.
+if [ "${OVEL_IDLE:-on}" != off ]; then
+  echo "bench: idle suite"
+  OVEL_TARGETS=idle_bench "$root/scripts/build.sh" x86_64
+  run_root="${OVEL_BUILD_ROOT:-$root/build}/run"
+  trap '"$root/scripts/run-suite.sh" --stop >/dev/null 2>&1 || true; wine_stop' EXIT
+  if OVEL_SKIP_SETUP=1 "$root/scripts/run-suite.sh" --no-window | sed -n 's/^run-suite: \(Wine prefix\|the suite\)/bench: \1/p'; then
+    run_prefix=$(. "$run_root/run-suite.env" && echo "$OVEL_RUN_PREFIX")
+    (cd "$build/bin/bench" && WINEPREFIX="$run_prefix" "$WINE64" idle_bench.exe \
+      --seconds "${OVEL_IDLE_SECONDS:-60}" --settle 30 --threads) || status=$?
+  else
+    echo "bench: the suite did not come up" >&2
+    status=1
+  fi
+  "$root/scripts/run-suite.sh" --stop >/dev/null 2>&1 || true
+fi
 exit "$status"

@@ -5,7 +5,7 @@
 # the command server, starts the main program with "/s", then opens the
 # settings window as a second start of the main program does and waits until
 # it shows.
-#   scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR]
+#   scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR | --no-window]
 #   scripts/run-suite.sh --stop
 # --win8        the Windows 8 prefix: the Windows 8 settings window and OSD
 #               (default: the Windows 7 prefix)
@@ -14,6 +14,8 @@
 #               allinone or slate
 # --shots DIR   also a screenshot of every page of the settings window, each
 #               menu entry clicked as a user would
+# --no-window   the suite up, the settings window not opened: the main
+#               program stays hidden (the idle benchmark)
 # With DISPLAY naming a reachable X display, the suite runs there in a Wine
 # virtual desktop window; otherwise on an Xvfb of its own. Either way a PNG of
 # the desktop with the settings window is written and its path printed.
@@ -32,17 +34,18 @@ bin="$build/bin"
 wine_env_init "$build"
 
 usage() {
-  echo "usage: scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR] | --stop" >&2
+  echo "usage: scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR | --no-window] | --stop" >&2
   exit 2
 }
 
-version=win7 preset=notebook shots="" stop=0
+version=win7 preset=notebook shots="" stop=0 window=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --win8) version=win8 ;;
     --preset) [ $# -ge 2 ] || usage; preset=$2; shift ;;
     --shots) [ $# -ge 2 ] || usage; shots=$2; shift ;;
     --stop) stop=1 ;;
+    --no-window) window=0 ;;
     *) usage ;;
   esac
   shift
@@ -146,7 +149,9 @@ _machine_software() {
   cp -f "$from/recorder.exe" "$ffsr/FFSRTool.exe"
   printf '[ModelEnvironment]\r\nIsECSSD=1\r\n' >"$ffsr/ModelEnvironment.ini"
   _reg add 'HKLM\SOFTWARE\Korvane\FFSR' /v FFSRPath /t REG_SZ /d 'C:\Program Files\Korvane\FFSR\FFSRTool.exe' /f
-  cp -f "$build/hotspot/HotspotCore.dll" "$bin/HotspotCore.dll"
+  # The build puts the hotspot library in the suite's folder now; an older
+  # build kept it beside it.
+  [ ! -f "$build/hotspot/HotspotCore.dll" ] || cp -f "$build/hotspot/HotspotCore.dll" "$bin/HotspotCore.dll"
   # The maker's wireless manager's flags of the radio modules it found, which
   # the hardware feature library reads (the notebook's BIOS says which of
   # them is there), and the module lists shipped beside the suite (the tree
@@ -246,7 +251,7 @@ echo "run-suite: Wine prefix $WINEPREFIX ($version), simulated $preset, on $show
 echo "run-suite: built programs and libraries in $bin:"
 ls -1 ./*.exe ./*.dll ./*.DLL 2>/dev/null | sed 's|^\./|  |'
 _suite_up
-_window_up
+if [ "$window" = 1 ]; then _window_up; else echo "run-suite: the suite is up, the main program hidden"; fi
 
 echo "run-suite: running in the prefix (pid, command line):"
 _suite_processes | sed 's/^/  /'

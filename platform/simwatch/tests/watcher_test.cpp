@@ -1,0 +1,69 @@
+// The watcher sleeps between changes and calls back on each: a change must
+// reach it whether it came before the watch was armed, while the component
+// existed, or after a clear deleted the component's or the instance's key.
+#include <simwatch/watcher.h>
+
+#include <simnb/state.h>
+#include <testsupport/simstate.h>
+#include <testsupport/window.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+constexpr wchar_t kComponent[] = L"WatchTest";
+constexpr DWORD kSeenMs = 15000;
+
+// A watcher that records the level its last call saw.
+class Seen {
+public:
+    Seen()
+        : watcher_(std::make_unique<simwatch::ComponentWatcher>(
+              kComponent, [this] { level_ = simnb::GetDword(kComponent, L"Level", 0); })) {}
+    bool Sees(DWORD level) const {
+        return testsupport::PumpUntil([&] { return level_.load() == level; }, kSeenMs);
+    }
+
+private:
+    std::atomic<DWORD> level_{0xFFFFFFFF};
+    std::unique_ptr<simwatch::ComponentWatcher> watcher_;  // last: stopped before level_ goes
+};
+
+TEST(SimWatch, AChangeMadeAsTheWatchStartsIsSeen) {
+    testsupport::ScopedSimInstance machine(L"simwatch");
+    Seen seen;
+    ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 7));
+    EXPECT_TRUE(seen.Sees(7));
+}
+
+TEST(SimWatch, EachChangeIsSeenAlsoAfterTheComponentOrTheMachineWasCleared) {
+    testsupport::ScopedSimInstance machine(L"simwatch");
+    ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 1));
+    Seen seen;
+    ASSERT_TRUE(seen.Sees(1));
+
+    struct Step {
+        const char* what;
+        const wchar_t* clear;  // nullptr: nothing cleared first
+        DWORD level;
+    };
+    const Step steps[] = {
+        {"a value changed", nullptr, 2},
+        {"after the component's key was deleted", kComponent, 3},
+        {"after the whole machine was cleared", L"", 4},
+        {"again, the key made anew by the store", nullptr, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.clear) {
+            ASSERT_TRUE(simnb::Clear(step.clear));
+        }
+        ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", step.level));
+        EXPECT_TRUE(seen.Sees(step.level));
+    }
+}
+
+}  // namespace
