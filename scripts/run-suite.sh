@@ -146,7 +146,8 @@ _machine_software() {
   cp -f "$from/recorder.exe" "$ffsr/FFSRTool.exe"
   printf '[ModelEnvironment]\r\nIsECSSD=1\r\n' >"$ffsr/ModelEnvironment.ini"
   _reg add 'HKLM\SOFTWARE\Korvane\FFSR' /v FFSRPath /t REG_SZ /d 'C:\Program Files\Korvane\FFSR\FFSRTool.exe' /f
-  cp -f "$build/hotspot/HotspotCore.dll" "$bin/HotspotCore.dll"
+  # A build without the tests makes it in the suite's folder already.
+  [ ! -f "$build/hotspot/HotspotCore.dll" ] || cp -f "$build/hotspot/HotspotCore.dll" "$bin/HotspotCore.dll"
   # The maker's wireless manager's flags of the radio modules it found, which
   # the hardware feature library reads (the notebook's BIOS says which of
   # them is there), and the module lists shipped beside the suite (the tree
