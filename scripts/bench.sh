@@ -5,11 +5,14 @@
 # OVEL_SOAK=off leaves it out.
 # OVEL_IDLE=off leaves out the idle run of the suite; OVEL_IDLE_SECONDS sets
 # its idle window (default 60 s; its figures are per minute either way).
+# OVEL_WINDOW_BENCH=off leaves out the window-open benchmark (default: on;
+# OVEL_WINDOW_ROUNDS rounds, default 7), which brings the suite up with
+# scripts/run-suite.sh (its own build and prefixes) in each Windows version.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${OVEL_BUILD_ROOT:-$root/build}/x86_64"
 
-OVEL_TARGETS="cmd_roundtrip_bench cmd_soak ${OVEL_TARGETS:-}" "$root/scripts/build.sh" x86_64
+OVEL_TARGETS="cmd_roundtrip_bench cmd_soak window_open_bench ${OVEL_TARGETS:-}" "$root/scripts/build.sh" x86_64
 
 . "$root/scripts/wine-env.sh"
 wine_env_init "$build"
@@ -51,5 +54,29 @@ if [ "${OVEL_IDLE:-on}" != off ]; then
     status=1
   fi
   "$root/scripts/run-suite.sh" --stop >/dev/null 2>&1 || true
+fi
+
+# ---- window open ----
+# The suite up as the run command brings it up, on a display of its own,
+# then the window-open benchmark in its prefix; the Windows 8 prefix after
+# the Windows 7 one.
+_window_open_bench() {
+  local version=$1 title=$2 run_root="${OVEL_BUILD_ROOT:-$root/build}/run" flag=""
+  [ "$version" = win8 ] && flag=--win8
+  echo "bench: window open ($version): bringing the suite up"
+  (unset DISPLAY; OVEL_SKIP_SETUP="${OVEL_SKIP_SETUP:-1}" "$root/scripts/run-suite.sh" $flag >/dev/null) || return 1
+  local OVEL_RUN_PREFIX="" OVEL_RUN_XVFB_DISPLAY="" result=0
+  . "$run_root/run-suite.env"
+  local bin
+  bin=$(cd "$run_root/x86_64/bin" && pwd)
+  (cd "$bin" && DISPLAY="$OVEL_RUN_XVFB_DISPLAY" WINEPREFIX="$OVEL_RUN_PREFIX" \
+     "$WINE64" "$build/bin/bench/window_open_bench.exe" "Z:${bin//\//\\}" \
+     "$title" --rounds "${OVEL_WINDOW_ROUNDS:-7}" --label "$version") || result=$?
+  "$root/scripts/run-suite.sh" --stop >/dev/null || true
+  return "$result"
+}
+if [ "${OVEL_WINDOW_BENCH:-on}" != off ]; then
+  _window_open_bench win7 "_Korvane Settings Hub" || status=1
+  _window_open_bench win8 "Settings" || status=1
 fi
 exit "$status"

@@ -8,6 +8,7 @@
 
 #include <ovelapi/ovelapi.h>
 #include <ovel/account.h>
+#include <ovel/open_trace.h>
 #include <ovel/unique_handle.h>
 
 #include <commctrl.h>
@@ -60,12 +61,15 @@ void WaitForCommandServer() {
 }
 
 bool OvelSettings::InitInstance(HINSTANCE instance, const std::wstring& command_line) {
+    ovel::OpenTrace::Mark("main: start");
     instance_ = instance;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 
     if (HWND first = ::FindWindowW(nullptr, kMainDialogTitle)) {
+        ovel::OpenTrace::Mark("main: forward {");
         ForwardToFirstInstance(first, command_line);
+        ovel::OpenTrace::Mark("main: forward }");
         return false;
     }
     if (command_line != L"/s") return false;

@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovel/open_trace.h>
 #include <os_version.h>
 
 namespace ovelsettings {
@@ -133,6 +134,7 @@ bool OvelSettingsDlg::OnPaint() {
 }
 
 LRESULT OvelSettingsDlg::OnShowSettings(WPARAM level) {
+    ovel::OpenTraceScope traced("main: show settings");
     ::SetActiveWindow(hwnd_);
     if (!TheApp().IsPrimary()) return 0;
     int code = 8;

@@ -7,6 +7,7 @@
 #include "resource.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovel/open_trace.h>
 #include <widgets/buttons.h>
 #include <widgets/kit.h>
 #include <ovelui/drawn_text.h>
@@ -125,11 +126,16 @@ BOOL SettingsHubDlg::OnInitDialog() {
         if (auto filter = reinterpret_cast<FilterFn>(
                 reinterpret_cast<void (*)()>(::GetProcAddress(user32, "ChangeWindowMessageFilter"))))
             filter(WM_DESTROY, MSGFLT_ADD);
+    ovel::OpenTrace::Mark("hub7: init dialog");
     LoadFrameImages();
+    ovel::OpenTrace::Mark("hub7: frame pictures");
     CreateCaptionButtons();
+    ovel::OpenTrace::Mark("hub7: caption buttons");
     CallController(kControllerProbe, 0, 0);
+    ovel::OpenTrace::Mark("hub7: probe");
     ApplyWindowSize();
     CreateRootView();
+    ovel::OpenTrace::Mark("hub7: root view");
     ApplicationModel().SetValue("MAINDLG_INITIALIZE", 1);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "View_MenuBar.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovel/open_trace.h>
 #include <widgets/scroll_bar.h>
 
 #include <algorithm>
@@ -200,6 +201,9 @@ bool View_Root::CreatePage(int page) {
             for (const char* key : pcKeys) pageModel.SetValue(key, ReadInt(*window, key));
         for (const char* key : levels) pageModel.SetValue(key, ReadInt(*window, key));
     }
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub7: page %d", page);
+    ovel::OpenTraceScope traced(what);
     std::unique_ptr<CViewContents_BaseDlg> view(maker(&pageModel));
     if (!view) return false;
     if (!view->Create(row->templateId, this)) return false;
@@ -362,9 +366,13 @@ void Controller_Root::BuildMenu() {
     wchar_t line[80];
     std::swprintf(line, std::size(line), L"Controller_Root::initialize() : USERPRIV : %d\n", Key("USERPRIV"));
     ::OutputDebugStringW(line);
+    ovel::OpenTrace::Mark("hub7: levels read");
     m_pRoot->CreateMenuBar();
+    ovel::OpenTrace::Mark("hub7: menu bar");
     ProbePages();
+    ovel::OpenTrace::Mark("hub7: pages");
     m_pRoot->CreateScrollBars();
+    ovel::OpenTrace::Mark("hub7: scroll bars");
 }
 
 void Controller_Root::ProbePages() {

@@ -18,9 +18,11 @@
 #include "resource.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovel/open_trace.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
+#include <ovelui/picture_cache.h>
 #include <widgets/language_text.h>
 #include <widgets/wnd_shadow.h>
 
@@ -82,12 +84,17 @@ int CreateMainWindow() {
         theApp.m_pDialog->SetForegroundWindow();
         return 0;
     }
+    ovel::OpenTraceScope traced("hub7: create window");
     if (theApp.m_strPopupClass.IsEmpty()) theApp.m_strPopupClass = AfxRegisterWndClass(0);
     if (!theApp.m_GdiplusToken) {
+        ovel::OpenTraceScope gdiplus("hub7: GDI+ start");
         Gdiplus::GdiplusStartupInput input;
         if (Gdiplus::GdiplusStartup(&theApp.m_GdiplusToken, &input, nullptr) != Gdiplus::Ok)
             theApp.m_GdiplusToken = 0;
     }
+    // The pages' controls share many pictures: each is decoded once while
+    // the window is open.
+    ovelui::KeepDecodedPictures(theApp.m_GdiplusToken != 0);
     auto* dialog = new SettingsHubDlg;
     theApp.m_pDialog = dialog;
     if (!dialog->Create(IDD_SETTINGSHUB, nullptr)) {
@@ -98,8 +105,10 @@ int CreateMainWindow() {
         EndMainWindow();
         return 0;
     }
+    ovel::OpenTrace::Mark("hub7: dialog made");
     dialog->SetWindowText(kWindowTitle);
     dialog->ShowWindow(SW_SHOW);
+    ovel::OpenTrace::Mark("hub7: shown");
     dialog->SetForegroundWindow();
     theApp.m_pMainWnd = dialog;
     CWndShadow::Initialize(AfxGetInstanceHandle());
@@ -115,6 +124,7 @@ void EndMainWindow() {
         theApp.m_pDialog = nullptr;
         dialog->DestroyByModule();
     }
+    ovelui::KeepDecodedPictures(false);
     if (theApp.m_GdiplusToken) {
         Gdiplus::GdiplusShutdown(theApp.m_GdiplusToken);
         theApp.m_GdiplusToken = 0;

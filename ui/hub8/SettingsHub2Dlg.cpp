@@ -7,6 +7,7 @@
 
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovel/open_trace.h>
 
 namespace {
 
@@ -78,6 +79,7 @@ BOOL SettingsHub2Dlg::OnInitDialog() {
 }
 
 BOOL SettingsHub2Dlg::InitDialogContents() {
+    ovel::OpenTrace::Mark("hub8: init dialog");
     m_hIcon = static_cast<HICON>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETTINGSHUB2), IMAGE_ICON,
                                               0, 0, LR_DEFAULTSIZE | LR_SHARED));
     if (m_hIcon) ::SetClassLongPtrW(m_hWnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(m_hIcon));
@@ -95,7 +97,9 @@ BOOL SettingsHub2Dlg::InitDialogContents() {
             kit8::SetUiFontFace(L"Microsoft JhengHei");
     }
 
+    ovel::OpenTrace::Mark("hub8: language read");
     const BOOL created = CreateChildViews();
+    ovel::OpenTrace::Mark("hub8: child views");
     if (created == 1) CenterWindow768x700();
     return created;
 }

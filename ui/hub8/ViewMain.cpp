@@ -7,6 +7,8 @@
 #include "pages/Contents_Sound.h"
 #include "resource.h"
 
+#include <ovel/open_trace.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -257,6 +259,9 @@ BOOL CViewMain_FirstDlg::OnInitDialog() {
 }
 
 int CViewMain_FirstDlg::CreatePage(int id) {
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub8: page %d", id);
+    ovel::OpenTraceScope traced(what);
     Model* window = GetModel();
     Model* category = &CategoryModel(id);
     CViewContents_BaseDlg* page = nullptr;

@@ -7,9 +7,11 @@
 
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovel/open_trace.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
+#include <ovelui/picture_cache.h>
 
 namespace {
 
@@ -55,6 +57,7 @@ public:
 COvelSettingsHub2 theApp;
 
 void ShutdownGdiplus() {
+    ovelui::KeepDecodedPictures(false);
     if (theApp.m_GdiplusToken) {
         Gdiplus::GdiplusShutdown(theApp.m_GdiplusToken);
         theApp.m_GdiplusToken = 0;
@@ -82,12 +85,18 @@ int CreateMainWindow(int permissionLevel) {
         return 0;
     }
     if (theApp.m_bCreating) return 0;
+    ovel::OpenTraceScope traced("hub8: create window");
     theApp.m_bCreating = true;
     if (theApp.m_strWindowClass.IsEmpty()) theApp.m_strWindowClass = AfxRegisterWndClass(0);
     if (IsRightToLeftLanguageId(ovelmfc::FormatLanguageId(::GetUserDefaultUILanguage()))) kit8::SetRightToLeftLayout(1);
 
     Gdiplus::GdiplusStartupInput input;
+    ovel::OpenTrace::Mark("hub8: GDI+ start {");
     if (Gdiplus::GdiplusStartup(&theApp.m_GdiplusToken, &input, nullptr) != Gdiplus::Ok) theApp.m_GdiplusToken = 0;
+    ovel::OpenTrace::Mark("hub8: GDI+ start }");
+    // The pages' controls share many pictures: each is decoded once while
+    // the window is open.
+    ovelui::KeepDecodedPictures(theApp.m_GdiplusToken != 0);
     // Before the dialog: its controller reads the level back while it
     // initialises.
     PushPermissionLevel(permissionLevel);
@@ -98,7 +107,9 @@ int CreateMainWindow(int permissionLevel) {
     if (created) {
         ApplyRightToLeftLayout(dialog->GetSafeHwnd());
         dialog->SetWindowText(kWindowTitle);
+        ovel::OpenTrace::Mark("hub8: dialog made");
         dialog->ShowWindow(SW_SHOW);
+        ovel::OpenTrace::Mark("hub8: shown");
         theApp.m_pMainWnd = dialog;
     } else {
         theApp.m_pSettingsDlg = nullptr;

@@ -4,6 +4,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/open_trace.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
 
@@ -31,6 +32,30 @@ XmlCmdMessage Request(const char* name, A... args) {
 // empty) when no readable reply came back.
 bool Exchange(XmlCmdMessage& m) {
     std::string reply;
+    // With the open trace on: the request's name, first parameter and first
+    // result, and its time.
+    struct Traced {
+        explicit Traced(const XmlCmdMessage& message) : m(message) {
+            if (!ovel::OpenTrace::Enabled()) return;
+            name = m.Name;
+            if (!m.Params.empty()) param = m.Params.front();
+            ::QueryPerformanceCounter(&start);
+        }
+        ~Traced() {
+            if (!start.QuadPart) return;
+            LARGE_INTEGER end, frequency;
+            ::QueryPerformanceCounter(&end);
+            ::QueryPerformanceFrequency(&frequency);
+            char text[200];
+            std::snprintf(text, sizeof text, "request %s %.0f us %.60s -> %.20s", name.c_str(),
+                          static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart),
+                          param.c_str(), m.Results.empty() ? "" : m.Results.front().c_str());
+            ovel::OpenTrace::Mark(text);
+        }
+        const XmlCmdMessage& m;
+        LARGE_INTEGER start = {};
+        std::string name, param;
+    } traced(m);
     try {
         OVEL_TIMED_SECTION(total, 0, "client: exchange");
         OVEL_TIMED_SECTION(write, 1, "client: write request");

@@ -1,7 +1,9 @@
 #include <widgets/resources.h>
 
+#include <ovel/open_trace.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
+#include <ovelui/picture_cache.h>
 #include <ovelui/stretch.h>
 
 #include <cstdio>
@@ -10,8 +12,9 @@
 #include <cwctype>
 #include <vector>
 
-widgets::StreamPtr LoadResourceStream(UINT id) {
-    HINSTANCE module = AfxGetResourceHandle();
+namespace {
+
+widgets::StreamPtr StreamOnResource(HINSTANCE module, UINT id) {
     HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
     if (!found) return nullptr;
     HGLOBAL loaded = ::LoadResource(module, found);
@@ -36,6 +39,15 @@ widgets::StreamPtr LoadResourceStream(UINT id) {
     return widgets::StreamPtr(stream);
 }
 
+ovelui::PicturePtr DecodePng(HINSTANCE module, UINT id) {
+    widgets::StreamPtr stream = StreamOnResource(module, id);
+    return stream ? ovelui::DecodeStream(stream.get()) : nullptr;
+}
+
+}  // namespace
+
+widgets::StreamPtr LoadResourceStream(UINT id) { return StreamOnResource(AfxGetResourceHandle(), id); }
+
 widgets::BitmapPtr LoadPngResource(UINT id) {
     widgets::StreamPtr stream = LoadResourceStream(id);
     if (!stream) return nullptr;
@@ -45,11 +57,10 @@ widgets::BitmapPtr LoadPngResource(UINT id) {
 }
 
 widgets::ImagePtr LoadPngImage(UINT id) {
-    widgets::StreamPtr stream = LoadResourceStream(id);
-    if (!stream) return nullptr;
-    widgets::ImagePtr image(Gdiplus::Image::FromStream(stream.get()));
-    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
-    return image;
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "png %u", id);
+    ovel::OpenTraceScope traced(what);
+    return ovelui::DecodedPicture(AfxGetResourceHandle(), id, &DecodePng);
 }
 
 widgets::BitmapPtr LoadBitmapResource(UINT id) {

@@ -1,8 +1,11 @@
 #include <kit8/resources.h>
 
+#include <ovel/open_trace.h>
 #include <ovelmfc/app.h>
+#include <ovelui/picture_cache.h>
 #include <ovelui/stretch.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace kit8 {
@@ -34,6 +37,11 @@ StreamPtr StreamOnResource(HINSTANCE module, UINT id) {
     return StreamPtr(stream);
 }
 
+ImagePtr DecodePng(HINSTANCE module, UINT id) {
+    StreamPtr stream = StreamOnResource(module, id);
+    return stream ? ovelui::DecodeStream(stream.get()) : nullptr;
+}
+
 // Taken once: the module's instance does not change while it is loaded.
 HINSTANCE PictureModule() {
     static const HINSTANCE instance = AfxGetInstanceHandle();
@@ -46,11 +54,10 @@ StreamPtr LoadResourceStream(UINT id) { return StreamOnResource(AfxGetResourceHa
 
 ImagePtr LoadPngResource(UINT id) {
     if (id == 0) return nullptr;
-    StreamPtr stream = StreamOnResource(PictureModule(), id);
-    if (!stream) return nullptr;
-    ImagePtr image(Gdiplus::Image::FromStream(stream.get()));
-    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
-    return image;
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "png %u", id);
+    ovel::OpenTraceScope traced(what);
+    return ovelui::DecodedPicture(PictureModule(), id, &DecodePng);
 }
 
 StreamPicture LoadStreamPicture(UINT id) {
