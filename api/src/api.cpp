@@ -1,6 +1,8 @@
 // The public API's module table and its forwarders.
 #include <ovelapi/ovelapi.h>
 
+#include <ovelcmd/entries.h>
+
 #include "os_version.h"
 
 #include <ovelbase/OvelBase.h>
@@ -20,44 +22,27 @@ using CreateLevelWindowFn = int (*)(int level);
 using DestroyWindowFn = void (*)();
 using GetWindowHandleFn = HWND (*)();
 
-// The command module's entries, looked up by these export names.
+// The types of the command module's entries (OVELCMD_<name>), by name.
+namespace entry_type {
+#define OVELAPI_ENTRY_TYPE(result, name, params, args) using name = result(*) params;
+OVELCMD_CLIENT_ENTRIES(OVELAPI_ENTRY_TYPE)
+}  // namespace entry_type
+
+// The entries the API forwards to. The parameter description getters are the
+// engine's parameter getters.
+#define OVELAPI_COMMAND_ENTRIES(X)                                                                                 \
+    X(GetCommand) X(PushCommand) X(DeleteCommand) X(IsCommandRunning) X(SetCommandRunningFlag)                    \
+    X(GetChildCategoryCount) X(GetCategoryCommandCount) X(GetCategory) X(GetCategoryCommand) X(GetCategoryID)     \
+    X(GetCategoryTitle) X(GetParamCount) X(GetCommandName) X(GetCommandDesc) X(GetParamName) X(GetParamDesc)      \
+    X(SetParamValue) X(SetParamString) X(Init) X(AttachCmdObserver) X(DetachCmdObserver) X(AttachCmdMonitor)      \
+    X(DetachCmdMonitor) X(AttachXMLCmdMonitor) X(DetachXMLCmdMonitor) X(GetEventCount) X(GetEventType)            \
+    X(GetEventValue) X(GetEventString) X(GetResultName) X(GetResultDesc) X(GetResultType) X(GetResultValue)       \
+    X(GetResultString) X(GetResultValueArray) X(GetResultStringArray)
+
+// The command module's entries, looked up by their export names.
 struct CommandEntries {
-    OVELAPI_HANDLE (*GetCommand)(const wchar_t*) = nullptr;
-    int (*PushCommand)(OVELAPI_HANDLE, int) = nullptr;
-    void (*DeleteCommand)(OVELAPI_HANDLE) = nullptr;
-    int (*IsCommandRunning)(OVELAPI_HANDLE) = nullptr;
-    void (*SetCommandRunningFlag)(OVELAPI_HANDLE, int) = nullptr;
-    int (*GetChildCategoryCount)(OVELAPI_CATEGORY) = nullptr;
-    int (*GetCategoryCommandCount)(OVELAPI_CATEGORY) = nullptr;
-    OVELAPI_CATEGORY (*GetCategory)(OVELAPI_CATEGORY, int) = nullptr;
-    OVELAPI_HANDLE (*GetCategoryCommand)(OVELAPI_CATEGORY, int) = nullptr;
-    void (*GetCategoryID)(OVELAPI_CATEGORY, wchar_t*, int) = nullptr;
-    void (*GetCategoryTitle)(OVELAPI_CATEGORY, wchar_t*, int) = nullptr;
-    int (*GetParamCount)(OVELAPI_HANDLE) = nullptr;
-    void (*GetCommandName)(OVELAPI_HANDLE, wchar_t*, int) = nullptr;
-    void (*GetCommandDesc)(OVELAPI_HANDLE, wchar_t*, int) = nullptr;
-    void (*GetParamName)(OVELAPI_HANDLE, int, wchar_t*, int) = nullptr;
-    void (*GetParamDesc)(OVELAPI_HANDLE, int, wchar_t*, int) = nullptr;
-    void (*SetParamValue)(OVELAPI_HANDLE, int, int) = nullptr;
-    void (*SetParamString)(OVELAPI_HANDLE, int, const wchar_t*) = nullptr;
-    void (*Init)() = nullptr;
-    void (*AttachCmdObserver)(OVELAPI_CALLBACK) = nullptr;
-    void (*DetachCmdObserver)(OVELAPI_CALLBACK) = nullptr;
-    void (*AttachCmdMonitor)(OVELAPI_CALLBACK, OVELAPI_CALLBACK) = nullptr;
-    void (*DetachCmdMonitor)(OVELAPI_CALLBACK, OVELAPI_CALLBACK) = nullptr;
-    void (*AttachXMLCmdMonitor)(OVELAPI_XMLCALLBACK, OVELAPI_XMLCALLBACK) = nullptr;
-    void (*DetachXMLCmdMonitor)(OVELAPI_XMLCALLBACK, OVELAPI_XMLCALLBACK) = nullptr;
-    int (*GetEventCount)(OVELAPI_HANDLE) = nullptr;
-    int (*GetEventType)(OVELAPI_HANDLE, int) = nullptr;
-    int (*GetEventValue)(OVELAPI_HANDLE, int) = nullptr;
-    void (*GetEventString)(OVELAPI_HANDLE, int, wchar_t*, int) = nullptr;
-    void (*GetResultName)(OVELAPI_HANDLE, int, wchar_t*, int) = nullptr;
-    void (*GetResultDesc)(OVELAPI_HANDLE, int, wchar_t*, int) = nullptr;
-    int (*GetResultType)(OVELAPI_HANDLE, int) = nullptr;
-    int (*GetResultValue)(OVELAPI_HANDLE, int) = nullptr;
-    int (*GetResultString)(OVELAPI_HANDLE, int, wchar_t*, int) = nullptr;
-    int (*GetResultValueArray)(OVELAPI_HANDLE, int, int) = nullptr;
-    void (*GetResultStringArray)(OVELAPI_HANDLE, int, int, wchar_t*, int) = nullptr;
+#define OVELAPI_ENTRY_SLOT(name) entry_type::name name = nullptr;
+    OVELAPI_COMMAND_ENTRIES(OVELAPI_ENTRY_SLOT)
 };
 
 struct ModuleTable {
@@ -103,43 +88,8 @@ void Keep(HMODULE& slot, HMODULE module) {
 
 void BindCommandModule(HMODULE module) {
     CommandEntries& c = g_modules.cmd;
-    Resolve(module, c.GetCommand, "OVELCMD_GetCommand");
-    Resolve(module, c.PushCommand, "OVELCMD_PushCommand");
-    Resolve(module, c.DeleteCommand, "OVELCMD_DeleteCommand");
-    Resolve(module, c.IsCommandRunning, "OVELCMD_IsCommandRunning");
-    Resolve(module, c.SetCommandRunningFlag, "OVELCMD_SetCommandRunningFlag");
-    Resolve(module, c.GetChildCategoryCount, "OVELCMD_GetChildCategoryCount");
-    Resolve(module, c.GetCategoryCommandCount, "OVELCMD_GetCategoryCommandCount");
-    Resolve(module, c.GetCategory, "OVELCMD_GetCategory");
-    Resolve(module, c.GetCategoryCommand, "OVELCMD_GetCategoryCommand");
-    Resolve(module, c.GetCategoryID, "OVELCMD_GetCategoryID");
-    Resolve(module, c.GetCategoryTitle, "OVELCMD_GetCategoryTitle");
-    // The parameter description getters are the engine's parameter getters.
-    Resolve(module, c.GetParamCount, "OVELCMD_GetParamCount");
-    Resolve(module, c.GetCommandName, "OVELCMD_GetCommandName");
-    Resolve(module, c.GetCommandDesc, "OVELCMD_GetCommandDesc");
-    Resolve(module, c.GetParamName, "OVELCMD_GetParamName");
-    Resolve(module, c.GetParamDesc, "OVELCMD_GetParamDesc");
-    Resolve(module, c.SetParamValue, "OVELCMD_SetParamValue");
-    Resolve(module, c.SetParamString, "OVELCMD_SetParamString");
-    Resolve(module, c.Init, "OVELCMD_Init");
-    Resolve(module, c.AttachCmdObserver, "OVELCMD_AttachCmdObserver");
-    Resolve(module, c.DetachCmdObserver, "OVELCMD_DetachCmdObserver");
-    Resolve(module, c.AttachCmdMonitor, "OVELCMD_AttachCmdMonitor");
-    Resolve(module, c.DetachCmdMonitor, "OVELCMD_DetachCmdMonitor");
-    Resolve(module, c.AttachXMLCmdMonitor, "OVELCMD_AttachXMLCmdMonitor");
-    Resolve(module, c.DetachXMLCmdMonitor, "OVELCMD_DetachXMLCmdMonitor");
-    Resolve(module, c.GetEventCount, "OVELCMD_GetEventCount");
-    Resolve(module, c.GetEventType, "OVELCMD_GetEventType");
-    Resolve(module, c.GetEventValue, "OVELCMD_GetEventValue");
-    Resolve(module, c.GetEventString, "OVELCMD_GetEventString");
-    Resolve(module, c.GetResultName, "OVELCMD_GetResultName");
-    Resolve(module, c.GetResultDesc, "OVELCMD_GetResultDesc");
-    Resolve(module, c.GetResultType, "OVELCMD_GetResultType");
-    Resolve(module, c.GetResultValue, "OVELCMD_GetResultValue");
-    Resolve(module, c.GetResultString, "OVELCMD_GetResultString");
-    Resolve(module, c.GetResultValueArray, "OVELCMD_GetResultValueArray");
-    Resolve(module, c.GetResultStringArray, "OVELCMD_GetResultStringArray");
+#define OVELAPI_RESOLVE_ENTRY(name) Resolve(module, c.name, "OVELCMD_" #name);
+    OVELAPI_COMMAND_ENTRIES(OVELAPI_RESOLVE_ENTRY)
     Keep(g_modules.command, module);
 }
 

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace transport_test;
 
@@ -473,6 +475,49 @@ TEST_F(ServerSession, TheLogSwitchTakesEffectAtTheVeryNextRequest) {
     })) << log;
     for (int unlogged : {4711, 4712, 4714}) EXPECT_FALSE(Contains(log, param(unlogged))) << unlogged;
     EXPECT_TRUE(Contains(ClientLog(), param(4713)));
+}
+
+// The request of each form of remote call, as the client's log shows it: the
+// arguments in order, a text buffer as "0" before its size (the descriptors'
+// names and descriptions send the size alone).
+TEST_F(ServerSession, EachRemoteCallSendsItsArgumentsInOrder) {
+    ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue,
+                                         1, 0));
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(h, 0u);
+    const OVELCMD_CATEGORY root = OVELCMD_GetRootCategory();
+    const std::string hs = Number(h);
+    auto message = [](const char* name, std::vector<std::string> params) {
+        XmlCmdMessage m;
+        m.Name = name;
+        m.Params = std::move(params);
+        return m.Write();
+    };
+    wchar_t b[64];
+    struct Case {
+        std::function<void()> call;
+        std::string request;
+    } cases[] = {
+        {[&] { OVELCMD_GetRootCategory(); }, message("OVELCMD_GetRootCategory", {})},
+        {[&] { OVELCMD_GetCategoryID(root, b, 64); }, message("OVELCMD_GetCategoryID", {Number(root), "0", "64"})},
+        {[&] { OVELCMD_GetCommandDesc(h, b, 64); }, message("OVELCMD_GetCommandDesc", {hs, "0", "64"})},
+        {[&] { OVELCMD_GetParamName(h, 1, b, 64); }, message("OVELCMD_GetParamName", {hs, "1", "64"})},
+        {[&] { OVELCMD_GetEventDesc(h, 1, b, 64); }, message("OVELCMD_GetEventDesc", {hs, "1", "64"})},
+        {[&] { OVELCMD_GetParamString(h, 1, b, 64); }, message("OVELCMD_GetParamString", {hs, "1", "0", "64"})},
+        {[&] { OVELCMD_GetResultString(h, 1, b, 64); }, message("OVELCMD_GetResultString", {hs, "1", "0", "64"})},
+        {[&] { OVELCMD_GetEventStringArray(h, 1, 2, b, 64); },
+         message("OVELCMD_GetEventStringArray", {hs, "1", "2", "0", "64"})},
+        {[&] { OVELCMD_GetResultValueArray(h, 1, 2); }, message("OVELCMD_GetResultValueArray", {hs, "1", "2"})},
+        {[&] { OVELCMD_SetParamValueArray(h, 1, 2, 3); }, message("OVELCMD_SetParamValueArray", {hs, "1", "2", "3"})},
+        {[&] { OVELCMD_SetParamValue(h, 1, 5); }, message("OVELCMD_SetParamValue", {hs, "1", "5"})},
+        {[&] { OVELCMD_IsShieldEnabled(L"TestCmd::Echo"); }, message("OVELCMD_IsShieldEnabled", {"TestCmd::Echo"})},
+        {[&] { OVELCMD_IsCommandRunning(h); }, message("OVELCMD_IsCommandRunning", {hs})},
+    };
+    for (const Case& c : cases) c.call();
+    const std::string log = ClientLog();
+    for (const Case& c : cases) EXPECT_TRUE(Contains(log, c.request)) << c.request;
+    ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, cmdtransport::kSettingsKey, cmdtransport::kWriteLogValue,
+                                         0, 0));
 }
 
 // A monitor that answers the restart notice with a request, as window

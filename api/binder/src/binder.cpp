@@ -2,8 +2,6 @@
 // folder, bound by name, with every entry looked up once.
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
 
-#include "entries.h"
-
 #include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 
@@ -20,11 +18,10 @@ struct CommandModuleTable {
     bool bound = false;
     HMODULE module = nullptr;
     ModuleTypeFn GetOvelSettingsModuleType = nullptr;
-#define OVELCMDWRAPPER_FN_SLOT(result, name, params, args) result(*name) params = nullptr;
-#define OVELCMDWRAPPER_PROC_SLOT(name, params, args) void(*name) params = nullptr;
-    OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_SLOT, OVELCMDWRAPPER_PROC_SLOT)
-    InitFn OVELCMD_Init = nullptr;
-    InitFn OVELCMD_Release = nullptr;
+#define OVELCMDWRAPPER_SLOT(result, name, params, args) result(*name) params = nullptr;
+    OVELCMD_BINDER_ENTRIES(OVELCMDWRAPPER_SLOT)
+    InitFn Init = nullptr;
+    InitFn Release = nullptr;
 };
 
 CommandModuleTable g_table;
@@ -43,11 +40,10 @@ void Bind(HMODULE module) {
     g_table.bound = true;
     g_table.module = module;
     Resolve(module, g_table.GetOvelSettingsModuleType, "GetOvelSettingsModuleType");
-#define OVELCMDWRAPPER_FN_RESOLVE(result, name, params, args) Resolve(module, g_table.name, #name);
-#define OVELCMDWRAPPER_PROC_RESOLVE(name, params, args) Resolve(module, g_table.name, #name);
-    OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_RESOLVE, OVELCMDWRAPPER_PROC_RESOLVE)
-    Resolve(module, g_table.OVELCMD_Init, "OVELCMD_Init");
-    Resolve(module, g_table.OVELCMD_Release, "OVELCMD_Release");
+#define OVELCMDWRAPPER_RESOLVE(result, name, params, args) Resolve(module, g_table.name, "OVELCMD_" #name);
+    OVELCMD_BINDER_ENTRIES(OVELCMDWRAPPER_RESOLVE)
+    Resolve(module, g_table.Init, "OVELCMD_Init");
+    Resolve(module, g_table.Release, "OVELCMD_Release");
 }
 
 std::wstring HostFolder() { return ovel::ProgramFolder(); }
@@ -82,30 +78,27 @@ extern "C" {
 
 int OVELCMD_Init(void) noexcept {
     if (!FindAndBind()) return 0;
-    if (g_table.OVELCMD_Init) g_table.OVELCMD_Init();
+    if (g_table.Init) g_table.Init();
     return 1;
 }
 
 void OVELCMD_Exit(void) noexcept {
     // The engine's release waits for its notification threads, which must
     // not happen under the loader lock of FreeLibrary.
-    if (g_table.OVELCMD_Release) g_table.OVELCMD_Release();
+    if (g_table.Release) g_table.Release();
     HMODULE module = g_table.module;
     g_table = CommandModuleTable{};
     if (module) ::FreeLibrary(module);
 }
 
 void OVELCMD_ModuleInit(void) noexcept {
-    if (g_table.OVELCMD_Init) g_table.OVELCMD_Init();
+    if (g_table.Init) g_table.Init();
 }
 
-#define OVELCMDWRAPPER_FN_FORWARD(result, name, params, args) \
-    result name params noexcept { return g_table.name ? g_table.name args : result{}; }
-#define OVELCMDWRAPPER_PROC_FORWARD(name, params, args) \
-    void name params noexcept {                         \
-        if (g_table.name) g_table.name args;            \
-    }
-OVELCMDWRAPPER_ENTRIES(OVELCMDWRAPPER_FN_FORWARD, OVELCMDWRAPPER_PROC_FORWARD)
+// A missing entry gives the result type's zero (nothing for void).
+#define OVELCMDWRAPPER_FORWARD(result, name, params, args) \
+    result OVELCMD_##name params noexcept { return g_table.name ? g_table.name args : result(); }
+OVELCMD_BINDER_ENTRIES(OVELCMDWRAPPER_FORWARD)
 
 }  // extern "C"
 

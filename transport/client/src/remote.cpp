@@ -11,6 +11,8 @@
 #include <ovel/request_timing.h>
 
 #include <cwchar>
+#include <tuple>
+#include <type_traits>
 
 namespace cmdclient {
 namespace {
@@ -19,6 +21,8 @@ void AddArg(XmlCmdMessage& m, int value) { m.AddParam(value); }
 void AddArg(XmlCmdMessage& m, unsigned value) { m.AddParam(static_cast<int>(value)); }  // a handle
 void AddArg(XmlCmdMessage& m, const wchar_t* text) { m.AddParam(ovel::Narrow(text ? text : L"", CP_ACP)); }
 void AddArg(XmlCmdMessage& m, const char* text) { m.AddParam(std::string(text)); }  // "0" for a buffer
+struct NoParam {};
+void AddArg(XmlCmdMessage&, NoParam) {}
 
 template <typename... A>
 XmlCmdMessage Request(const char* name, A... args) {
@@ -129,6 +133,108 @@ bool Checked(OVELCMD_HANDLE handle) noexcept {
     }
 }
 
+// How the remote functions differ from the plain request (every argument
+// in order, a text buffer as the placeholder "0" before its size). The
+// results are asked for known handles only:
+template <auto Entry>
+constexpr bool kKnownHandleOnly = false;
+template <>
+constexpr bool kKnownHandleOnly<&OVELCMD_GetResultValue> = true;
+template <>
+constexpr bool kKnownHandleOnly<&OVELCMD_GetResultString> = true;
+template <>
+constexpr bool kKnownHandleOnly<&OVELCMD_GetResultValueArray> = true;
+template <>
+constexpr bool kKnownHandleOnly<&OVELCMD_GetResultStringArray> = true;
+// and the descriptors' names and descriptions send the buffer's size alone.
+template <auto Entry>
+constexpr bool kSizeOnlyBuffer = false;
+template <>
+constexpr bool kSizeOnlyBuffer<&OVELCMD_GetParamName> = true;
+template <>
+constexpr bool kSizeOnlyBuffer<&OVELCMD_GetResultName> = true;
+template <>
+constexpr bool kSizeOnlyBuffer<&OVELCMD_GetEventName> = true;
+template <>
+constexpr bool kSizeOnlyBuffer<&OVELCMD_GetParamDesc> = true;
+template <>
+constexpr bool kSizeOnlyBuffer<&OVELCMD_GetResultDesc> = true;
+template <>
+constexpr bool kSizeOnlyBuffer<&OVELCMD_GetEventDesc> = true;
+
+// An argument as the request carries it.
+template <auto Entry, typename T>
+auto Wire(T arg) {
+    if constexpr (!std::is_same_v<T, wchar_t*>)
+        return arg;
+    else if constexpr (kSizeOnlyBuffer<Entry>)
+        return NoParam{};
+    else
+        return "0";
+}
+
+// The remote function of an entry: one request; the first result is the
+// number returned, or, when the entry fills a text buffer (its last two
+// parameters), the text (and 1 when one came back).
+template <auto Entry>
+struct Remote {
+    const char* name;
+
+    template <typename... A>
+    auto operator()(A... args) const noexcept {
+        using R = decltype(Entry(args...));
+        if constexpr (kKnownHandleOnly<Entry>) {
+            if (!Checked(std::get<0>(std::tie(args...)))) return R();
+        }
+        if constexpr ((std::is_same_v<A, wchar_t*> || ...)) {
+            const auto all = std::tie(args...);
+            const bool got = Text(std::get<sizeof...(A) - 2>(all), std::get<sizeof...(A) - 1>(all), name,
+                                  Wire<Entry>(args)...);
+            if constexpr (!std::is_void_v<R>) return R(got ? 1 : 0);
+        } else if constexpr (std::is_void_v<R>) {
+            Setter(name, args...);
+        } else {
+            return static_cast<R>(Number(name, args...));
+        }
+    }
+};
+
+// A command handle is recorded with its name, for the handle checks and the
+// diagnostic lines.
+template <>
+struct Remote<&OVELCMD_GetCommand> {
+    const char* name;
+
+    OVELCMD_HANDLE operator()(const wchar_t* command) const noexcept {
+        try {
+            XmlCmdMessage m = Request(name, command);
+            if (!Exchange(m)) return 0;
+            const auto handle = static_cast<OVELCMD_HANDLE>(m.FirstResultValue());
+            if (handle != 0) State().records.Add(handle, command ? command : L"");
+            return handle;
+        } catch (...) {
+            ovel::Trace(L"OVELCMD_GetCommand: the command was not got (exception)\n");
+            return 0;
+        }
+    }
+};
+
+// A push goes out for a known handle only and is kept as the latest push.
+template <>
+struct Remote<&OVELCMD_PushCommand> {
+    const char* name;
+
+    int operator()(OVELCMD_HANDLE h, int flag) const noexcept {
+        if (!Checked(h)) return 0;
+        try {
+            State().records.SetLastPushed(h);
+        } catch (...) {
+            ovel::Trace(L"OVELCMD_PushCommand: the last pushed command was not recorded (exception)\n");
+        }
+        return Number(name, h, flag);
+    }
+};
+
 }  // namespace
 }  // namespace cmdclient
 
@@ -138,132 +244,8 @@ extern "C" {
 
 int GetOvelSettingsModuleType(void) noexcept { return 0; }
 
-OVELCMD_CATEGORY OVELCMD_GetRootCategory(void) noexcept {
-    return static_cast<OVELCMD_CATEGORY>(Number("OVELCMD_GetRootCategory"));
-}
-int OVELCMD_GetChildCategoryCount(OVELCMD_CATEGORY c) noexcept { return Number("OVELCMD_GetChildCategoryCount", c); }
-int OVELCMD_GetCategoryCommandCount(OVELCMD_CATEGORY c) noexcept {
-    return Number("OVELCMD_GetCategoryCommandCount", c);
-}
-OVELCMD_CATEGORY OVELCMD_GetCategory(OVELCMD_CATEGORY c, int i) noexcept {
-    return static_cast<OVELCMD_CATEGORY>(Number("OVELCMD_GetCategory", c, i));
-}
-void OVELCMD_GetCategoryID(OVELCMD_CATEGORY c, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetCategoryID", c, "0", n);
-}
-void OVELCMD_GetCategoryTitle(OVELCMD_CATEGORY c, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetCategoryTitle", c, "0", n);
-}
-OVELCMD_HANDLE OVELCMD_GetCategoryCommand(OVELCMD_CATEGORY c, int i) noexcept {
-    return static_cast<OVELCMD_HANDLE>(Number("OVELCMD_GetCategoryCommand", c, i));
-}
-void OVELCMD_GetCommandName(OVELCMD_HANDLE h, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetCommandName", h, "0", n);
-}
-void OVELCMD_GetCommandDesc(OVELCMD_HANDLE h, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetCommandDesc", h, "0", n);
-}
-
-int OVELCMD_GetParamCount(OVELCMD_HANDLE h) noexcept { return Number("OVELCMD_GetParamCount", h); }
-void OVELCMD_GetParamName(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetParamName", h, i, n);
-}
-void OVELCMD_GetParamDesc(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetParamDesc", h, i, n);
-}
-int OVELCMD_GetParamType(OVELCMD_HANDLE h, int i) noexcept { return Number("OVELCMD_GetParamType", h, i); }
-int OVELCMD_GetParamValue(OVELCMD_HANDLE h, int i) noexcept { return Number("OVELCMD_GetParamValue", h, i); }
-void OVELCMD_GetParamString(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetParamString", h, i, "0", n);
-}
-int OVELCMD_GetParamValueArray(OVELCMD_HANDLE h, int i, int j) noexcept {
-    return Number("OVELCMD_GetParamValueArray", h, i, j);
-}
-void OVELCMD_GetParamStringArray(OVELCMD_HANDLE h, int i, int j, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetParamStringArray", h, i, j, "0", n);
-}
-
-int OVELCMD_GetResultCount(OVELCMD_HANDLE h) noexcept { return Number("OVELCMD_GetResultCount", h); }
-void OVELCMD_GetResultName(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetResultName", h, i, n);
-}
-void OVELCMD_GetResultDesc(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetResultDesc", h, i, n);
-}
-int OVELCMD_GetResultType(OVELCMD_HANDLE h, int i) noexcept { return Number("OVELCMD_GetResultType", h, i); }
-int OVELCMD_GetResultValue(OVELCMD_HANDLE h, int i) noexcept {
-    return Checked(h) ? Number("OVELCMD_GetResultValue", h, i) : 0;
-}
-int OVELCMD_GetResultString(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    if (!Checked(h)) return 0;
-    return Text(b, n, "OVELCMD_GetResultString", h, i, "0", n) ? 1 : 0;
-}
-int OVELCMD_GetResultValueArray(OVELCMD_HANDLE h, int i, int j) noexcept {
-    return Checked(h) ? Number("OVELCMD_GetResultValueArray", h, i, j) : 0;
-}
-void OVELCMD_GetResultStringArray(OVELCMD_HANDLE h, int i, int j, wchar_t* b, int n) noexcept {
-    if (Checked(h)) Text(b, n, "OVELCMD_GetResultStringArray", h, i, j, "0", n);
-}
-
-int OVELCMD_GetEventCount(OVELCMD_HANDLE h) noexcept { return Number("OVELCMD_GetEventCount", h); }
-void OVELCMD_GetEventName(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetEventName", h, i, n);
-}
-void OVELCMD_GetEventDesc(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetEventDesc", h, i, n);
-}
-int OVELCMD_GetEventType(OVELCMD_HANDLE h, int i) noexcept { return Number("OVELCMD_GetEventType", h, i); }
-int OVELCMD_GetEventValue(OVELCMD_HANDLE h, int i) noexcept { return Number("OVELCMD_GetEventValue", h, i); }
-void OVELCMD_GetEventString(OVELCMD_HANDLE h, int i, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetEventString", h, i, "0", n);
-}
-int OVELCMD_GetEventValueArray(OVELCMD_HANDLE h, int i, int j) noexcept {
-    return Number("OVELCMD_GetEventValueArray", h, i, j);
-}
-void OVELCMD_GetEventStringArray(OVELCMD_HANDLE h, int i, int j, wchar_t* b, int n) noexcept {
-    Text(b, n, "OVELCMD_GetEventStringArray", h, i, j, "0", n);
-}
-
-void OVELCMD_SetParamValue(OVELCMD_HANDLE h, int i, int v) noexcept { Setter("OVELCMD_SetParamValue", h, i, v); }
-void OVELCMD_SetParamString(OVELCMD_HANDLE h, int i, const wchar_t* t) noexcept {
-    Setter("OVELCMD_SetParamString", h, i, t);
-}
-void OVELCMD_SetParamValueArray(OVELCMD_HANDLE h, int i, int j, int v) noexcept {
-    Setter("OVELCMD_SetParamValueArray", h, i, j, v);
-}
-void OVELCMD_SetParamStringArray(OVELCMD_HANDLE h, int i, int j, const wchar_t* t) noexcept {
-    Setter("OVELCMD_SetParamStringArray", h, i, j, t);
-}
-
-OVELCMD_HANDLE OVELCMD_GetCommand(const wchar_t* name) noexcept {
-    try {
-        XmlCmdMessage m = Request("OVELCMD_GetCommand", name);
-        if (!Exchange(m)) return 0;
-        const auto handle = static_cast<OVELCMD_HANDLE>(m.FirstResultValue());
-        if (handle != 0) State().records.Add(handle, name ? name : L"");
-        return handle;
-    } catch (...) {
-        ovel::Trace(L"OVELCMD_GetCommand: the command was not got (exception)\n");
-        return 0;
-    }
-}
-
-int OVELCMD_PushCommand(OVELCMD_HANDLE h, int flag) noexcept {
-    if (!Checked(h)) return 0;
-    try {
-        State().records.SetLastPushed(h);
-    } catch (...) {
-        ovel::Trace(L"OVELCMD_PushCommand: the last pushed command was not recorded (exception)\n");
-    }
-    return Number("OVELCMD_PushCommand", h, flag);
-}
-
-void OVELCMD_DeleteCommand(OVELCMD_HANDLE h) noexcept { Setter("OVELCMD_DeleteCommand", h); }
-int OVELCMD_IsCommandRunning(OVELCMD_HANDLE h) noexcept { return Number("OVELCMD_IsCommandRunning", h); }
-void OVELCMD_SetCommandRunningFlag(OVELCMD_HANDLE h, int f) noexcept { Setter("OVELCMD_SetCommandRunningFlag", h, f); }
-void OVELCMD_EnableShield(const wchar_t* name, int f) noexcept { Setter("OVELCMD_EnableShield", name, f); }
-int OVELCMD_IsShieldEnabled(const wchar_t* name) noexcept { return Number("OVELCMD_IsShieldEnabled", name); }
-void OVELCMD_SetShield(OVELCMD_HANDLE h, int f) noexcept { Setter("OVELCMD_SetShield", h, f); }
-int OVELCMD_IsShield(OVELCMD_HANDLE h) noexcept { return Number("OVELCMD_IsShield", h); }
+#define OVELCMDCLIENT_REMOTE(result, name, params, args) \
+    result OVELCMD_##name params noexcept { return Remote<&OVELCMD_##name>{"OVELCMD_" #name} args; }
+OVELCMD_REMOTE_ENTRIES(OVELCMDCLIENT_REMOTE)
 
 }  // extern "C"

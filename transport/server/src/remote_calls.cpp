@@ -16,6 +16,9 @@
 
 #include <cstring>
 #include <cwchar>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cmdserver {
@@ -107,169 +110,95 @@ bool PushRefused(unsigned handle, const Peer& peer) {
     return false;
 }
 
-const RemoteCall kRemoteCalls[] = {
-    {"OVELCMD_GetRootCategory",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(static_cast<int>(OVELCMD_GetRootCategory())); }},
-    {"OVELCMD_GetChildCategoryCount",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetChildCategoryCount(H(m, 0))); }},
-    {"OVELCMD_GetCategoryCommandCount",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetCategoryCommandCount(H(m, 0))); }},
-    {"OVELCMD_GetCategory",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(static_cast<int>(OVELCMD_GetCategory(H(m, 0), V(m, 1)))); }},
-    {"OVELCMD_GetCategoryID",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetCategoryID(H(m, 0), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetCategoryTitle",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetCategoryTitle(H(m, 0), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetCategoryCommand",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(static_cast<int>(OVELCMD_GetCategoryCommand(H(m, 0), V(m, 1)))); }},
-    {"OVELCMD_GetCommandName",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetCommandName(H(m, 0), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetCommandDesc",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetCommandDesc(H(m, 0), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetParamCount", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetParamCount(H(m, 0))); }},
-    {"OVELCMD_GetParamName",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetParamName(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetParamDesc",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetParamDesc(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetParamType", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetParamType(H(m, 0), V(m, 1))); }},
-    {"OVELCMD_GetParamValue", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetParamValue(H(m, 0), V(m, 1))); }},
-    {"OVELCMD_GetParamString",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetParamString(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetParamValueArray",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetParamValueArray(H(m, 0), V(m, 1), V(m, 2))); }},
-    {"OVELCMD_GetParamStringArray",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetParamStringArray(H(m, 0), V(m, 1), V(m, 2), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetResultCount", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetResultCount(H(m, 0))); }},
-    {"OVELCMD_GetResultName",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetResultName(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetResultDesc",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetResultDesc(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetResultType", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetResultType(H(m, 0), V(m, 1))); }},
-    {"OVELCMD_GetResultValue", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetResultValue(H(m, 0), V(m, 1))); }},
-    {"OVELCMD_GetResultString",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetResultString(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetResultValueArray",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetResultValueArray(H(m, 0), V(m, 1), V(m, 2))); }},
-    {"OVELCMD_GetResultStringArray",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetResultStringArray(H(m, 0), V(m, 1), V(m, 2), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetEventCount", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetEventCount(H(m, 0))); }},
-    {"OVELCMD_GetEventName",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetEventName(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetEventDesc",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetEventDesc(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetEventType", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetEventType(H(m, 0), V(m, 1))); }},
-    {"OVELCMD_GetEventValue", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetEventValue(H(m, 0), V(m, 1))); }},
-    {"OVELCMD_GetEventString",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetEventString(H(m, 0), V(m, 1), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_GetEventValueArray",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_GetEventValueArray(H(m, 0), V(m, 1), V(m, 2))); }},
-    {"OVELCMD_GetEventStringArray",
-     [](XmlCmdMessage& m, const Peer&) {
-         wchar_t* b = TextBuffer();
-         OVELCMD_GetEventStringArray(H(m, 0), V(m, 1), V(m, 2), b, kTextSize);
-         AddText(m, b);
-     }},
-    {"OVELCMD_SetParamValue", [](XmlCmdMessage& m, const Peer&) { OVELCMD_SetParamValue(H(m, 0), V(m, 1), V(m, 2)); }},
-    {"OVELCMD_SetParamString",
-     [](XmlCmdMessage& m, const Peer&) { OVELCMD_SetParamString(H(m, 0), V(m, 1), T(m, 2).c_str()); }},
-    {"OVELCMD_SetParamValueArray",
-     [](XmlCmdMessage& m, const Peer&) { OVELCMD_SetParamValueArray(H(m, 0), V(m, 1), V(m, 2), V(m, 3)); }},
-    {"OVELCMD_SetParamStringArray",
-     [](XmlCmdMessage& m, const Peer&) { OVELCMD_SetParamStringArray(H(m, 0), V(m, 1), V(m, 2), T(m, 3).c_str()); }},
-    {"OVELCMD_GetCommand",
-     [](XmlCmdMessage& m, const Peer&) { m.AddResult(static_cast<int>(OVELCMD_GetCommand(T(m, 0).c_str()))); }},
-    // A client of a user who is not an administrator pushes as flag 0, so the
-    // engine holds a shielded command (-1) whatever flag the client chose, and
-    // may not push the commands of kGatedCommands beyond what their rule lets.
-    {"OVELCMD_PushCommand",
-     [](XmlCmdMessage& m, const Peer& peer) {
-         if (PushRefused(H(m, 0), peer)) {
-             m.AddResult(-1);
-             return;
-         }
-         m.AddResult(OVELCMD_PushCommand(H(m, 0), peer.admin ? V(m, 1) : 0));
-     }},
-    {"OVELCMD_DeleteCommand", [](XmlCmdMessage& m, const Peer&) { OVELCMD_DeleteCommand(H(m, 0)); }},
-    {"OVELCMD_IsCommandRunning", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_IsCommandRunning(H(m, 0))); }},
-    {"OVELCMD_SetCommandRunningFlag", [](XmlCmdMessage& m, const Peer&) { OVELCMD_SetCommandRunningFlag(H(m, 0), V(m, 1)); }},
-    // Nor may such a client change the shield marks that hold it.
-    {"OVELCMD_EnableShield",
-     [](XmlCmdMessage& m, const Peer& peer) {
-         if (peer.admin)
-             OVELCMD_EnableShield(T(m, 0).c_str(), V(m, 1));
-         else
-             LogGateRefused("OVELCMD_EnableShield", T(m, 0));
-     }},
-    {"OVELCMD_IsShieldEnabled", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_IsShieldEnabled(T(m, 0).c_str())); }},
-    {"OVELCMD_SetShield",
-     [](XmlCmdMessage& m, const Peer& peer) {
-         if (peer.admin)
-             OVELCMD_SetShield(H(m, 0), V(m, 1));
-         else
-             LogGateRefused("OVELCMD_SetShield", std::to_wstring(H(m, 0)));
-     }},
-    {"OVELCMD_IsShield", [](XmlCmdMessage& m, const Peer&) { m.AddResult(OVELCMD_IsShield(H(m, 0))); }},
+// One argument read from the request's Param at the same position: a
+// number, or a text converted to wide text. A text buffer is the server's
+// own, and its size (the parameter after it) that buffer's.
+template <typename P>
+struct Arg;
+template <>
+struct Arg<unsigned> {
+    unsigned value;
+    Arg(const XmlCmdMessage& m, std::size_t i, bool) : value(H(m, i)) {}
+    unsigned get() const { return value; }
 };
+template <>
+struct Arg<int> {
+    int value;
+    Arg(const XmlCmdMessage& m, std::size_t i, bool buffer_size) : value(buffer_size ? kTextSize : V(m, i)) {}
+    int get() const { return value; }
+};
+template <>
+struct Arg<const wchar_t*> {
+    std::wstring text;
+    Arg(const XmlCmdMessage& m, std::size_t i, bool) : text(T(m, i)) {}
+    const wchar_t* get() const { return text.c_str(); }
+};
+template <>
+struct Arg<wchar_t*> {
+    wchar_t* buffer;
+    Arg(const XmlCmdMessage&, std::size_t, bool) : buffer(TextBuffer()) {}
+    wchar_t* get() const { return buffer; }
+};
+
+// The engine call with the request's Params; its Result is the text the
+// call wrote (a buffer is always the last but one parameter), else the
+// number it returned.
+template <typename R, typename... P, std::size_t... I>
+void CallWithParams(R (*entry)(P...) noexcept, XmlCmdMessage& m, std::index_sequence<I...>) {
+    [[maybe_unused]] constexpr bool after_buffer[] = {false, std::is_same_v<P, wchar_t*>...};
+    std::tuple<Arg<P>...> args{Arg<P>(m, I, after_buffer[I])...};
+    if constexpr ((std::is_same_v<P, wchar_t*> || ...)) {
+        entry(std::get<I>(args).get()...);
+        AddText(m, std::get<sizeof...(P) - 2>(args).get());
+    } else if constexpr (std::is_void_v<R>) {
+        entry(std::get<I>(args).get()...);
+    } else {
+        m.AddResult(static_cast<int>(entry(std::get<I>(args).get()...)));
+    }
+}
+
+template <typename R, typename... P>
+void CallWithParams(R (*entry)(P...) noexcept, XmlCmdMessage& m) {
+    CallWithParams(entry, m, std::index_sequence_for<P...>{});
+}
+
+// The remote call of an entry; the entries below check the peer first.
+template <auto Entry>
+void Serve(XmlCmdMessage& m, const Peer&) {
+    CallWithParams(Entry, m);
+}
+
+// A client of a user who is not an administrator pushes as flag 0, so the
+// engine holds a shielded command (-1) whatever flag the client chose, and
+// may not push the commands of kGatedCommands beyond what their rule lets.
+template <>
+void Serve<&OVELCMD_PushCommand>(XmlCmdMessage& m, const Peer& peer) {
+    if (PushRefused(H(m, 0), peer)) {
+        m.AddResult(-1);
+        return;
+    }
+    m.AddResult(OVELCMD_PushCommand(H(m, 0), peer.admin ? V(m, 1) : 0));
+}
+
+// Nor may such a client change the shield marks that hold it.
+template <>
+void Serve<&OVELCMD_EnableShield>(XmlCmdMessage& m, const Peer& peer) {
+    if (peer.admin)
+        OVELCMD_EnableShield(T(m, 0).c_str(), V(m, 1));
+    else
+        LogGateRefused("OVELCMD_EnableShield", T(m, 0));
+}
+template <>
+void Serve<&OVELCMD_SetShield>(XmlCmdMessage& m, const Peer& peer) {
+    if (peer.admin)
+        OVELCMD_SetShield(H(m, 0), V(m, 1));
+    else
+        LogGateRefused("OVELCMD_SetShield", std::to_wstring(H(m, 0)));
+}
+
+const RemoteCall kRemoteCalls[] = {
+#define OVELCMDSERVER_REMOTE_CALL(result, name, params, args) {"OVELCMD_" #name, &Serve<&OVELCMD_##name>},
+    OVELCMD_REMOTE_ENTRIES(OVELCMDSERVER_REMOTE_CALL)};
 
 }  // namespace
 

@@ -8,13 +8,8 @@
 
 #include <ovelcmd/ovelcmd.h>
 
+// Beside the engine's interface, the monitors of the XML notifications
+// (OVELCMD_CLIENT_ONLY_ENTRIES of ovelcmd/entries.h).
 extern "C" {
-
-// Receives each XML event notification (and the "RestartServer" notice) as
-// the message's text, valid for the call only.
-typedef void (*OVELCMD_XMLCALLBACK)(const char* xml);
-
-void OVELCMD_AttachXMLCmdMonitor(OVELCMD_XMLCALLBACK enter, OVELCMD_XMLCALLBACK exit) noexcept;
-void OVELCMD_DetachXMLCmdMonitor(OVELCMD_XMLCALLBACK enter, OVELCMD_XMLCALLBACK exit) noexcept;
-
+OVELCMD_CLIENT_ONLY_ENTRIES(OVELCMD_DECLARE_ENTRY)
 }  // extern "C"
