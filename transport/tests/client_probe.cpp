@@ -1,10 +1,13 @@
 // A second client process for the tests.
 //   (no arguments)      pushes the shielded test command with flag 1, before
 //                       and after trying to clear its shield mark
-//   echo                pushes TestCmd::Echo with 41: "got <0|1> push <r> out <v>"
+//   echo [event]        pushes TestCmd::Echo with 41: "got <0|1> push <r> out <v>";
+//                       with an event, once the event is set
 //   hold <ms> <event>   pushes TestCmd::Hold, which keeps the server's thread
 //                       until the event is set: "push <r> released <v>"
 #include <ovelcmdclient/OvelSettingsCmdClient.h>
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -23,7 +26,16 @@ void Shielded() {
     std::printf("got %d push %d ran %d unshielded push %d\n", first != 0, push, ran, push_after);
 }
 
-void Echo() {
+void Echo(const wchar_t* event) {
+    if (event) {
+        HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, event);
+        if (!go) {
+            std::printf("no event\n");
+            return;
+        }
+        ::WaitForSingleObject(go, 120000);
+        ::CloseHandle(go);
+    }
     const OVELCMD_HANDLE echo = OVELCMD_GetCommand(L"TestCmd::Echo");
     OVELCMD_SetParamValue(echo, 0, 41);
     const int push = OVELCMD_PushCommand(echo, 1);
@@ -44,7 +56,7 @@ int wmain(int argc, wchar_t** argv) {
     OVELCMD_Init();
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"echo")
-        Echo();
+        Echo(argc > 2 ? argv[2] : nullptr);
     else if (mode == L"hold" && argc > 3)
         Hold(_wtoi(argv[2]), argv[3]);
     else

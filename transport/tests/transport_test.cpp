@@ -630,7 +630,13 @@ struct AwaitedDialog {
         }
         return ::DefWindowProcW(hwnd, message, wp, lp);
     }
+    // The second client is started before the command and sends its request
+    // once the handler sets the event, so its start-up does not count
+    // against the engine's bound on the send.
     explicit AwaitedDialog(const testsupport::ProcessOptions& options) : options_(options) {
+        go_.reset(::CreateEventW(nullptr, TRUE, FALSE, kGoEvent));
+        options_.capture_output = true;
+        started_ = probe_.Start(testsupport::SuiteDir() + L"transport_client_probe.exe", {L"echo", kGoEvent}, options_);
         WNDCLASSW wc = {};
         wc.lpfnWndProc = &Proc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -652,12 +658,16 @@ struct AwaitedDialog {
         own_push = OVELCMD_PushCommand(echo, 1);
         own_result = OVELCMD_GetResultValue(echo, 0);
         // Another client's request, which arrives while the command waits.
-        other = testsupport::RunProgram(testsupport::SuiteDir() + L"transport_client_probe.exe", {L"echo"}, 60000,
-                                        options_)
-                    .output;
+        if (!started_) return;
+        ::SetEvent(go_.get());
+        if (probe_.Wait(60000)) other = probe_.Output();
     }
 
+    static constexpr const wchar_t* kGoEvent = L"OvelAwaitedDialogSecondClient";
     testsupport::ProcessOptions options_;
+    testsupport::Process probe_;
+    ovel::UniqueHandle go_;
+    bool started_ = false;
     HWND window_ = nullptr;
     int shown = 0;
     int own_push = -100, own_result = -100;
