@@ -3,6 +3,7 @@
 #include "system_restart.h"
 
 #include <ovel/account.h>
+#include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/langtext.h>
 
@@ -19,14 +20,6 @@ std::map<CString, CString>& TextCache() {
 }
 
 CString HostFolder() { return ovelmfc::HostProgramFolder(); }
-
-bool FileExists(const CString& path) {
-    WIN32_FIND_DATAW found;
-    HANDLE h = ::FindFirstFileW(path, &found);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    ::FindClose(h);
-    return true;
-}
 
 }  // namespace
 
@@ -88,7 +81,7 @@ void DeleteStaleLanguageFile() {
 
 CString BuildHelpPathIn(const CString& folder, const CString& id, int page) {
     CString path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettings_" + id + L".chm");
-    if (!FileExists(path)) path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettingsTAB_0409.chm");
+    if (!ovel::EntryExists(path)) path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettingsTAB_0409.chm");
     const wchar_t* topic = L"::/Ovel Settings_help.htm";
     switch (page) {
         case 1: topic = L"::/General.htm"; break;
@@ -130,7 +123,7 @@ CString ReadRegistryString(const CString& path, const CString& name, int kind) {
 int IsShiftoraInstalled() {
     wchar_t folder[256] = {};
     ::ExpandEnvironmentStringsW(L"%ProgramFiles%", folder, 256);
-    return FileExists(CString(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe") ? 1 : 0;
+    return ovel::EntryExists(CString(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe") ? 1 : 0;
 }
 
 int ReadShiftoraCurrentMode() {
