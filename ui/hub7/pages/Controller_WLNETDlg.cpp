@@ -1,12 +1,12 @@
 #include "Controller_WLNETDlg.h"
 
 #include "SettingsHubDlg.h"
-#include "cmd_notification.h"
 #include "hub_module.h"
 #include "hub_utils.h"
 
 #include <ovel/text.h>
 #include <ovelmfc/handoff.h>
+#include <ovelui/xml_notification.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/switches.h>
 #include <widgets/text_buttons.h>
@@ -133,7 +133,7 @@ using wireless::Result;
 
 void OnWifiNotify(const char* xml) {
     XmlCmdMessage message;
-    XmlCmdMessageParser(xml, message);
+    XmlCmdMessageParser(message, xml);
     if (message.Name != "CmdWirelessNetwork::SetNotify") return;
     const auto result = [&message](size_t i) { return i < message.Results.size() ? message.Results[i] : std::string(); };
     const auto number = [&result](size_t i) { return static_cast<int>(std::strtol(result(i).c_str(), nullptr, 10)); };
@@ -142,8 +142,6 @@ void OnWifiNotify(const char* xml) {
     controller->HandleWifiNotify(number(0), number(1), number(2), ovel::WidenAnsi(result(3)),
                                  ovel::WidenAnsi(result(4)));
 }
-
-void ReleaseXmlNotification(const char*) {}
 
 // ---------------------------------------------------------------- controller
 

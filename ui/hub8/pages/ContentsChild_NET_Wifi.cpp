@@ -4,12 +4,12 @@
 #include "hub_utils.h"
 #include "pages/Popup_PasswordDlg.h"
 #include "pages/page_resources.h"
-#include "xml_notification.h"
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovel/text.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/xml_notification.h>
 
 #include <cstdlib>
 #include <cwchar>
