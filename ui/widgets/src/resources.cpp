@@ -2,6 +2,7 @@
 
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
+#include <ovelui/png_resource.h>
 #include <ovelui/stretch.h>
 
 #include <cstdio>
@@ -11,29 +12,7 @@
 #include <vector>
 
 widgets::StreamPtr LoadResourceStream(UINT id) {
-    HINSTANCE module = AfxGetResourceHandle();
-    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
-    if (!found) return nullptr;
-    HGLOBAL loaded = ::LoadResource(module, found);
-    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-    DWORD size = ::SizeofResource(module, found);
-    if (!bytes || !size) return nullptr;
-    HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!copy) return nullptr;
-    void* target = ::GlobalLock(copy);
-    if (!target) {
-        ::GlobalFree(copy);
-        return nullptr;
-    }
-    std::memcpy(target, bytes, size);
-    ::GlobalUnlock(copy);
-    IStream* stream = nullptr;
-    // The stream frees the block when it is released.
-    if (::CreateStreamOnHGlobal(copy, TRUE, &stream) != S_OK || !stream) {
-        ::GlobalFree(copy);
-        return nullptr;
-    }
-    return widgets::StreamPtr(stream);
+    return widgets::StreamPtr(ovelui::PngResourceStream(AfxGetResourceHandle(), id));
 }
 
 widgets::BitmapPtr LoadPngResource(UINT id) {
