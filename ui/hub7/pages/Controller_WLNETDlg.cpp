@@ -54,20 +54,6 @@ void EnableControl(CWnd* control, bool enable) {
     if (control && control->m_hWnd) control->EnableWindow(enable ? TRUE : FALSE);
 }
 
-struct WorkerJob {
-    std::function<void()> work;
-    HMODULE module;  // held until the thread ends: the window may go first
-};
-
-DWORD WINAPI RunWorker(void* argument) {
-    std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(argument));
-    job->work();
-    const HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- shared
@@ -111,16 +97,7 @@ void PushHelp() {
 }
 
 void StartWorker(std::function<void()> work) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunWorker), &module);
-    auto* job = new WorkerJob{std::move(work), module};
-    if (const HANDLE thread = ::CreateThread(nullptr, 0, &RunWorker, job, 0, nullptr)) {
-        ::CloseHandle(thread);
-        return;
-    }
-    ::OutputDebugStringW(L"wireless: no worker thread\n");
-    delete job;
-    if (module) ::FreeLibrary(module);
+    if (!ovelmfc::StartDetachedWorker(std::move(work))) ::OutputDebugStringW(L"wireless: no worker thread\n");
 }
 
 }  // namespace wireless
