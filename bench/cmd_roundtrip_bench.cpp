@@ -101,6 +101,21 @@ Stats Summarise(std::vector<double> samples) {
     return s;
 }
 
+// The host's load average (1, 5 and 15 minutes) as its kernel gives it,
+// through the drive Wine maps to the host's root; "unknown" elsewhere.
+std::string LoadAverage() {
+    ovel::UniqueHandle file(::CreateFileW(L"Z:\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    char text[128] = {};
+    DWORD read = 0;
+    if (!file || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr) || read == 0) return "unknown";
+    std::string line(text, read);
+    // The first three fields.
+    std::size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; ++field) end = line.find(' ', end + (field ? 1 : 0));
+    return line.substr(0, end);
+}
+
 void Pump() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
@@ -161,6 +176,7 @@ int RunBench() {
     // A request of the size of the transport's: the bare trip carries as much.
     const std::string request =
         "<OvelSettingsCmd><Name>OVELCMD_GetResultValue</Name><Param>300</Param><Param>0</Param></OvelSettingsCmd>";
+    const std::string load_before = LoadAverage();
     std::vector<double> bare, command, ratio;
     int wrong = 0;
     auto bare_trips = [&](int round) {
@@ -204,7 +220,9 @@ int RunBench() {
         if (i >= kWarmUp) ratio.push_back(seq / trips);
     }
 
+    const std::string load_after = LoadAverage();
     const Stats b = Summarise(bare), c = Summarise(command), r = Summarise(ratio);
+    std::printf("load average (1, 5, 15 min): %s before, %s after\n", load_before.c_str(), load_after.c_str());
     std::printf("rounds: %d (after %d warm-up), each %d bare round trips and one sequence; failed: %d\n", kRounds,
                 kWarmUp, kRequests, wrong);
     std::printf("bare WM_COPYDATA + mapping round trip:      median %8.1f us  mean %8.1f us  p90 %8.1f us\n", b.median,

@@ -175,8 +175,11 @@ endmacro()
 # runs every case no other filter names, so a suite the scan misses still
 # runs. `ctest -R <name>` runs a program, `ctest -R <Suite>` a suite; the
 # gtest output (ctest --output-on-failure) names the failing case.
+set(_OVEL_GTEST_OPTIONS WIN8 SERIAL EACH_CASE SHOWS_WINDOWS SHELL_DESKTOP)
+set(_OVEL_GTEST_ONE_VALUE TIMEOUT SHARDS)
+set(_OVEL_GTEST_MULTI_VALUE SOURCES LIBS DEPENDS LOCKS PREFIXES)
 function(ovel_add_gtest name)
-  cmake_parse_arguments(T "WIN8;SERIAL;EACH_CASE;SHOWS_WINDOWS;SHELL_DESKTOP" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;LOCKS;PREFIXES" ${ARGN})
+  cmake_parse_arguments(T "${_OVEL_GTEST_OPTIONS}" "${_OVEL_GTEST_ONE_VALUE}" "${_OVEL_GTEST_MULTI_VALUE}" ${ARGN})
   # Sources shared by several programs (ovel_shared_objects) as their objects.
   ovel_shared_sources(sources ${T_SOURCES})
   add_executable(${name} ${sources})
@@ -293,4 +296,65 @@ function(ovel_add_gtest name)
       endforeach()
     endforeach()
   endforeach()
+endfunction()
+
+# ovel_add_window_test(<name> [FOLDER <dir>] [STAGE <target>...] [ART <table>...]
+#                      [TEXTS <file>... [TEXTS_DIR <subfolder>]]
+#                      <arguments of ovel_add_gtest>)
+# A test program of windows, as ovel_add_gtest makes it, with the test
+# sources' folder on its include path and what a window module finds beside
+# its host:
+#   FOLDER:    the program's own folder (its RUNTIME_OUTPUT_DIRECTORY).
+#   STAGE:     programs and DLLs copied into FOLDER by <name>_files, on every
+#              build (not only when the test program relinks: a rebuilt DLL
+#              alone must reach the folder too).
+#   ART:       picture tables drawn into the program's resources; their
+#              art_probes.h is on the include path.
+#   TEXTS:     language files written below FOLDER, in TEXTS_DIR (default
+#              res).
+function(ovel_add_window_test name)
+  cmake_parse_arguments(W "${_OVEL_GTEST_OPTIONS}" "FOLDER;TEXTS_DIR;${_OVEL_GTEST_ONE_VALUE}"
+    "STAGE;ART;TEXTS;${_OVEL_GTEST_MULTI_VALUE}" ${ARGN})
+  if((W_STAGE OR W_TEXTS) AND NOT W_FOLDER)
+    message(FATAL_ERROR "ovel_add_window_test(${name}): STAGE and TEXTS need a FOLDER")
+  endif()
+  if(W_STAGE)
+    set(files)
+    foreach(target IN LISTS W_STAGE)
+      list(APPEND files $<TARGET_FILE:${target}>)
+    endforeach()
+    add_custom_target(${name}_files
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${W_FOLDER}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${W_FOLDER}
+      DEPENDS ${W_STAGE})
+    list(APPEND W_DEPENDS ${name}_files)
+  endif()
+  # The arguments of ovel_add_gtest as they were given.
+  set(args)
+  foreach(option IN LISTS _OVEL_GTEST_OPTIONS)
+    if(W_${option})
+      list(APPEND args ${option})
+    endif()
+  endforeach()
+  foreach(key IN LISTS _OVEL_GTEST_ONE_VALUE _OVEL_GTEST_MULTI_VALUE)
+    if(DEFINED W_${key})
+      list(APPEND args ${key} ${W_${key}})
+    endif()
+  endforeach()
+  ovel_add_gtest(${name} ${args})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(W_ART)
+    set(art ${CMAKE_CURRENT_BINARY_DIR}/${name}-art)
+    ovel_generate_art(${name} TABLE ${W_ART} OUT ${art})
+    target_include_directories(${name} PRIVATE ${art})
+  endif()
+  if(W_FOLDER)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${W_FOLDER})
+  endif()
+  if(W_TEXTS)
+    if(NOT W_TEXTS_DIR)
+      set(W_TEXTS_DIR res)
+    endif()
+    ovel_language_files(${name} OUT ${W_FOLDER}/${W_TEXTS_DIR} FILES ${W_TEXTS})
+  endif()
 endfunction()

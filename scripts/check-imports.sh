@@ -9,7 +9,10 @@
 #   and an exception thrown through its frames from another module, or from its
 #   frames into another's, ends the process;
 # - find every DLL it imports beside it, unless Windows has it (a DLL that
-#   Wine provides counts as one, and so does an API set, api-ms-win-*).
+#   Wine provides counts as one, and so does an API set, api-ms-win-*). In a
+#   build without the stand-ins (OVEL_BUILD_STANDINS=OFF) an outside library
+#   that the suite links through a .def in common/include/ovel/ counts as
+#   beside it too: the machine has it there, and that build has no stand-in.
 # The modules that throw and catch across modules, and the programs that run
 # from folders other than the suite's, must be there, so that the check never
 # passes on a folder that holds none of them. Prints each fault; exits 1 on any.
@@ -22,6 +25,13 @@ unwinder=libgcc_s_dw2-1.dll
 runtime=" $unwinder libwinpthread-1.dll "
 required=(bin/OvelSettingsBase.dll bin/OvelSettingsCmd.dll bin/OvelSettingsCmdServer.exe
           bin/OvelSettingsAPI.dll bin/OvelSettings.exe bin/TouchPad/x86/PadToggle.exe TouchCtl.exe)
+
+# Outside libraries the suite links, for a build without their stand-ins.
+declare -A outside=()
+if grep -qx 'OVEL_BUILD_STANDINS:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  while read -r _ name; do outside[${name,,}]=1; done < <(grep -h '^LIBRARY ' "$root"/common/include/ovel/*/*.def)
+fi
 
 faults=0
 fault() { echo "check-imports: $*" >&2; faults=$((faults + 1)); }
@@ -75,6 +85,7 @@ while IFS= read -r -d '' module; do
   while read -r dll; do
     [ -n "${windows[$dll]+set}" ] && continue
     [[ "$dll" == api-ms-win-* || "$dll" == ext-ms-win-* ]] && continue
+    [ -n "${outside[$dll]+set}" ] && continue
     [ -n "${beside[$dir/$dll]+set}" ] || fault "$rel imports $dll, which is neither beside it nor a Windows DLL"
   done < <(awk '$1 == "dll" { print $2 }' <<<"$table")
 done < <(find "$build" \( -name CMakeFiles -o -path "$build/wine" \) -prune -o \

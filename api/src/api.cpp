@@ -7,6 +7,7 @@
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <string>
@@ -225,6 +226,7 @@ int OVELAPI_Init(HWND owner) noexcept {
             g_init_flag = 1;
         }
     } catch (...) {
+        ovel::Trace(L"OVELAPI_Init: the modules were not all looked for (exception)\n");
     }
     for (auto [now, before] :
          {std::pair{g_modules.command, previous.command}, std::pair{g_modules.display, previous.display},

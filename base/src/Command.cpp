@@ -208,7 +208,7 @@ void GetWideElement(const Command& c, const CommandDesc& d, List l, int index, i
     std::string key = CheckedKey(d, l, index, kTextElement);
     try {
         value = c.GetStringW(key, element);
-    } catch (...) {
+    } catch (const PropertyException&) {
     }
 }
 

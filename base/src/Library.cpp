@@ -66,10 +66,6 @@ void StartLibrary() noexcept {
     ::ReleaseSRWLockExclusive(&g_lock);
 }
 
-void DebugOut(const wchar_t* text) noexcept {
-    ::OutputDebugStringW(text);
-}
-
 }  // namespace ovelbase
 
 extern "C" void OVELBASE_Init() noexcept {

@@ -10,6 +10,5 @@ bool IsLibraryStarted() noexcept;
 // the calling thread, once.
 void StartLibrary() noexcept;
 // Writes a wide text to the debugger output.
-void DebugOut(const wchar_t* text) noexcept;
 
 }  // namespace ovelbase

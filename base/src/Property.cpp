@@ -4,6 +4,7 @@
 #include "PropDataType.h"
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <windows.h>
 
@@ -60,9 +61,9 @@ void ReportException(const std::string& message) {
     static const wchar_t kBanner[] = L"\n=====================\n";
     std::wstring wide;
     string2wstring(wide, message);
-    ovelbase::DebugOut(kBanner);
-    ovelbase::DebugOut(wide.c_str());
-    ovelbase::DebugOut(kBanner);
+    ovel::Trace(kBanner);
+    ovel::Trace(wide.c_str());
+    ovel::Trace(kBanner);
 }
 }  // namespace
 

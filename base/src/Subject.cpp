@@ -4,6 +4,8 @@
 
 #include "Library.h"
 
+#include <ovel/trace.h>
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -30,7 +32,7 @@ void NotifyAll(const Subject& owner, const std::vector<Observer*>& observers, Su
             if (owner.IsExist(observer)) observer->Update(subject);
         }
     } catch (...) {
-        ovelbase::DebugOut(L"\nObserver Notify Exception!!!");
+        ovel::Trace(L"\nObserver Notify Exception!!!");
     }
 }
 

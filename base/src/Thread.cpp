@@ -3,6 +3,8 @@
 
 #include "Library.h"
 
+#include <ovel/trace.h>
+
 #include <process.h>
 
 #include <utility>
@@ -39,7 +41,7 @@ unsigned __stdcall Thread::ThreadEntry(void* self) {
     try {
         static_cast<Thread*>(self)->OnThread();
     } catch (...) {
-        ovelbase::DebugOut(L"\nThread::OnThread Exception!!!");
+        ovel::Trace(L"\nThread::OnThread Exception!!!");
         return 1;
     }
     return 0;

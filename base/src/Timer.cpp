@@ -2,6 +2,8 @@
 
 #include "Library.h"
 
+#include <ovel/trace.h>
+
 #include <unordered_set>
 
 namespace {
@@ -80,7 +82,7 @@ void CALLBACK Timer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
     try {
         timer->OnTimer();
     } catch (...) {
-        ovelbase::DebugOut(L"\nTimer::OnTimer Exception!!!");
+        ovel::Trace(L"\nTimer::OnTimer Exception!!!");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/tirn/probe.h>
+#include <ovel/trace.h>
 
 #include <objbase.h>
 
@@ -28,17 +29,6 @@ Fn Entry(HMODULE module, const char* name) {
 HwFeatApp& App() { return theApp; }
 
 std::wstring LibraryFolder() { return ovel::ModuleFolderOf(reinterpret_cast<const void*>(&LibraryFolder)); }
-
-void DebugLine(const wchar_t* text) { ::OutputDebugStringW(text); }
-
-void DebugFormat(const wchar_t* format, ...) {
-    wchar_t text[512];
-    va_list args;
-    va_start(args, format);
-    vswprintf(text, std::size(text), format, args);
-    va_end(args);
-    ::OutputDebugStringW(text);
-}
 
 HwFeatApp::HwFeatApp() {
     wwan_present_ = ReadDword(HKEY_CURRENT_USER, kWifiManagerKey, L"3G", 0, true).value_or(0) == 1;
@@ -75,7 +65,7 @@ int HwFeatApp::LoadBiosInterface() {
     }
     module_ = ovel::LoadSuiteLibrary(file);
     if (!module_) {
-        DebugFormat(L"Can not load TIRN Dll err:%d", static_cast<int>(::GetLastError()));
+        ovel::TraceFormat(L"Can not load TIRN Dll err:%d", static_cast<int>(::GetLastError()));
         return 0;
     }
     init_entry_ = Entry<InitBIOSInterfaceFn>(module_, "InitBIOSInterface");
@@ -88,7 +78,7 @@ int HwFeatApp::LoadBiosInterface() {
     int mode = 0;
     if (mode_entry_) mode_entry_(&mode);
     if (mode != 0) return 1;
-    DebugLine(L"WTIRN GetBiosMode false.");
+    ovel::Trace(L"WTIRN GetBiosMode false.");
     return 0;
 }
 

@@ -87,7 +87,4 @@ HwFeatApp& App();
 // This library's folder, with a trailing backslash.
 std::wstring LibraryFolder();
 
-void DebugLine(const wchar_t* text);
-void DebugFormat(const wchar_t* format, ...);
-
 }  // namespace hwfeat

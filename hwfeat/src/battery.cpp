@@ -4,6 +4,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/trace.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -78,7 +80,7 @@ HWFEAT_API int HWFEAT_CALL GetModelSkuType(int* type) {
     if (!f) {
         value = 1;
         result = 1;
-        hwfeat::DebugLine(L"MODEL_SKU_TYPE_NP");
+        ovel::Trace(L"MODEL_SKU_TYPE_NP");
     } else {
         fclose(f);
         wchar_t status[100] = {};
@@ -86,15 +88,15 @@ HWFEAT_API int HWFEAT_CALL GetModelSkuType(int* type) {
         std::wstring s = status;
         if (s == L"AIO") {
             value = 2;
-            hwfeat::DebugLine(L"MODEL_SKU_TYPE_AIO");
+            ovel::Trace(L"MODEL_SKU_TYPE_AIO");
         } else if (s == L"DT") {
             value = 3;
-            hwfeat::DebugLine(L"MODEL_SKU_TYPE_DT");
+            ovel::Trace(L"MODEL_SKU_TYPE_DT");
         } else if (s == L"NP") {
             value = 1;
-            hwfeat::DebugLine(L"MODEL_SKU_TYPE_NP");
+            ovel::Trace(L"MODEL_SKU_TYPE_NP");
         } else {
-            hwfeat::DebugLine(L"MODEL_SKU_TYPE_NOTDEFINE");
+            ovel::Trace(L"MODEL_SKU_TYPE_NOTDEFINE");
         }
         result = value != 0 ? 1 : 0;
     }

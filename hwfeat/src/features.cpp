@@ -8,6 +8,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/trace.h>
+
 #include <objbase.h>
 #include <powrprof.h>
 
@@ -71,7 +73,7 @@ BiosCall KeyboardCall(unsigned char sub_command, unsigned char value = 0) {
 
 bool KeyboardSupported() {
     if (App().Probe(kFnKeyboard)) return true;
-    DebugLine(L"HwFeat - TIRN 78 is not supported on this system");
+    ovel::Trace(L"HwFeat - TIRN 78 is not supported on this system");
     return false;
 }
 
@@ -186,11 +188,11 @@ HWFEAT_API int HWFEAT_CALL GetChargeableUSBEnableStatus(int* state) {
 HWFEAT_API int HWFEAT_CALL SetKeyboardBacklitEnable(int mode, int save) {
     if (!hwfeat::KeyboardSupported()) return 0;
     if (mode == 0) {
-        hwfeat::DebugLine(L"KBD_backlit_Dozeguard");
+        ovel::Trace(L"KBD_backlit_Dozeguard");
         if (save) hwfeat::WriteKeyboardAuto(0);
         hwfeat::KeyboardCall(hwfeat::kKeyboardAuto, 1);
     } else if (mode == 1) {
-        hwfeat::DebugLine(L"KBD_backlit_Auto On");
+        ovel::Trace(L"KBD_backlit_Auto On");
         DWORD level = hwfeat::KeyboardValue(L"KBD_backlit_Level");
         if (save) hwfeat::WriteKeyboardAuto(1);
         hwfeat::KeyboardCall(hwfeat::kKeyboardAuto, 0);
@@ -205,12 +207,12 @@ HWFEAT_API int HWFEAT_CALL SetKeyboardBacklitLevel(int mode, int save) {
     bool light_sensor = hwfeat::LightSensorPresent();
     if (!hwfeat::KeyboardSupported()) return 0;
     if (mode == 0) {
-        hwfeat::DebugLine(L"KBD_backlit_Dozeguard");
+        ovel::Trace(L"KBD_backlit_Dozeguard");
         if (save) hwfeat::WriteKeyboardAuto(0);
         hwfeat::KeyboardCall(hwfeat::kKeyboardLevel, 0);
         return 0;
     }
-    hwfeat::DebugLine(L"KBD_backlit_Auto On");
+    ovel::Trace(L"KBD_backlit_Auto On");
     auto level = static_cast<unsigned char>(hwfeat::KeyboardValue(L"KBD_backlit_Level"));
     if (save) hwfeat::WriteKeyboardAuto(1);
     if (light_sensor) {

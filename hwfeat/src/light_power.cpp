@@ -7,6 +7,7 @@
 
 #include <hwfeat/HwFeat.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -60,7 +61,7 @@ int ActiveSchemeKind(const std::optional<std::wstring>& maker) {
 
 HWFEAT_API int HWFEAT_CALL GetALSExistence(int* state) {
     bool present = hwfeat::KeyExists(HKEY_LOCAL_MACHINE, hwfeat::kLightSensorKey, KEY_WOW64_64KEY);
-    hwfeat::DebugLine(present ? L"HwFeat - ALS exists" : L"HwFeat - ALS Not exist");
+    ovel::Trace(present ? L"HwFeat - ALS exists" : L"HwFeat - ALS Not exist");
     if (state) *state = present ? 1 : 0;
     return 1;
 }
@@ -68,7 +69,7 @@ HWFEAT_API int HWFEAT_CALL GetALSExistence(int* state) {
 HWFEAT_API int HWFEAT_CALL GetAmbientLightSensorEnableStatus(int* state) {
     int value = 2;
     if (!hwfeat::KeyExists(HKEY_LOCAL_MACHINE, hwfeat::kLightSensorKey, KEY_WOW64_64KEY)) {
-        hwfeat::DebugLine(L"Device not found");
+        ovel::Trace(L"Device not found");
     } else if (hwfeat::AmbientLightSensorMonitor* monitor = hwfeat::App().SensorMonitor();
                monitor && monitor->Recount() >= 1) {
         value = hwfeat::GetServiceRunning(hwfeat::kSensorService);

@@ -8,6 +8,8 @@
 
 #include "app.h"
 
+#include <ovel/trace.h>
+
 #include <objbase.h>
 
 #include <vector>
@@ -119,7 +121,7 @@ int CAmbientLightAwareSensorEvents::Recount() {
             if (lux >= 0.0f) ++count;
         valid_ = count;
     }
-    DebugLine(L"updateLux");
+    ovel::Trace(L"updateLux");
     return count;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app.h"
 
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -47,17 +48,17 @@ struct LockedService {
 bool OpenLocked(const wchar_t* name, LockedService& out) {
     out.manager.reset(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!out.manager) {
-        DebugLine(L"Start Service - NOT FIXED : OpenSCManager");
+        ovel::Trace(L"Start Service - NOT FIXED : OpenSCManager");
         return false;
     }
     out.lock.emplace(out.manager.get());
     if (!*out.lock) {
-        DebugLine(L"Start Service - NOT FIXED : LockServiceDatabase");
+        ovel::Trace(L"Start Service - NOT FIXED : LockServiceDatabase");
         return false;
     }
     out.service.reset(::OpenServiceW(out.manager.get(), name, SERVICE_ALL_ACCESS));
     if (!out.service) {
-        DebugLine(L"Start Service - NOT FIXED : OpenService");
+        ovel::Trace(L"Start Service - NOT FIXED : OpenService");
         return false;
     }
     return true;
@@ -70,13 +71,13 @@ int StartServiceEnabled(const wchar_t* name) {
     if (!OpenLocked(name, opened)) return 0;
     SC_HANDLE service = opened.service.get();
     if (!SetStartType(service, SERVICE_AUTO_START)) {
-        DebugLine(L"Start Service - NOT FIXED : ChangeServiceConfig");
+        ovel::Trace(L"Start Service - NOT FIXED : ChangeServiceConfig");
         return 0;
     }
     opened.lock->Unlock();
     // A service that already runs is as enabled as one started now.
     if (!::StartServiceW(service, 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
-        DebugLine(L"Start Service - NOT FIXED : StartService");
+        ovel::Trace(L"Start Service - NOT FIXED : StartService");
         return 0;
     }
     return 1;
@@ -88,11 +89,11 @@ int StopServiceDisabled(const wchar_t* name) {
     SC_HANDLE service = opened.service.get();
     SERVICE_STATUS status{};
     if (!::ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-        DebugLine(L"Stop Service Fail");
+        ovel::Trace(L"Stop Service Fail");
         return 0;
     }
     if (!SetStartType(service, SERVICE_DISABLED)) {
-        DebugLine(L"Start Service - NOT FIXED : ChangeServiceConfig");
+        ovel::Trace(L"Start Service - NOT FIXED : ChangeServiceConfig");
         return 0;
     }
     return 1;
@@ -101,12 +102,12 @@ int StopServiceDisabled(const wchar_t* name) {
 int GetServiceRunning(const wchar_t* name) {
     UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) {
-        DebugLine(L"DiagnosticsWin7::DetectServiceStatus -    NULL");
+        ovel::Trace(L"DiagnosticsWin7::DetectServiceStatus -    NULL");
         return 0;
     }
     UniqueServiceHandle service(::OpenServiceW(manager.get(), name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
     if (!service) {
-        DebugLine(L"GetServiceStatus -  schService NUL");
+        ovel::Trace(L"GetServiceStatus -  schService NUL");
         return 0;
     }
     constexpr DWORD kQueryBytes = 4096;
@@ -114,12 +115,12 @@ int GetServiceRunning(const wchar_t* name) {
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config_buffer.data());
     DWORD needed = 0;
     if (!::QueryServiceConfigW(service.get(), config, kQueryBytes, &needed)) {
-        DebugLine(L"GetServiceStatus -   QueryServiceConfig Fail");
+        ovel::Trace(L"GetServiceStatus -   QueryServiceConfig Fail");
         return 0;
     }
     SERVICE_STATUS status{};
     if (!::QueryServiceStatus(service.get(), &status)) {
-        DebugLine(L"GetServiceStatus -   QueryServiceStatus Fail");
+        ovel::Trace(L"GetServiceStatus -   QueryServiceStatus Fail");
         return 0;
     }
     return config->dwStartType == SERVICE_AUTO_START && status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;

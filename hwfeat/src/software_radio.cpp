@@ -5,6 +5,7 @@
 #include "wireless.h"
 
 #include <ovel/mbn/mbn_interfaces.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -73,7 +74,7 @@ bool QueryWlanSoftwareRadio() {
         for (DWORD i = 0; i < state->dwNumberOfPhys && i < WLAN_MAX_PHY_INDEX; ++i)
             if (state->PhyRadioState[i].dot11SoftwareRadioState == dot11_radio_state_on) on = true;
     } else if (r == ERROR_NOT_SUPPORTED) {
-        DebugLine(L"Querying radio state is not supported.");
+        ovel::Trace(L"Querying radio state is not supported.");
     }
     if (data) ::WlanFreeMemory(data);
     return on;
@@ -182,7 +183,7 @@ std::optional<DWORD> RunBtToggle(const wchar_t* argument) {
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process)) {
-        DebugFormat(L"CreateProcess Error [%d]", static_cast<int>(::GetLastError()));
+        ovel::TraceFormat(L"CreateProcess Error [%d]", static_cast<int>(::GetLastError()));
         return std::nullopt;
     }
     ovel::UniqueHandle process_handle(process.hProcess);

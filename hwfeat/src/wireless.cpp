@@ -5,6 +5,8 @@
 #include "app.h"
 #include "registry.h"
 
+#include <ovel/trace.h>
+
 #include <shellapi.h>
 
 #include <optional>
@@ -68,7 +70,7 @@ void RunDeviceRescan() {
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info) || !info.hProcess) return;
     if (::WaitForSingleObject(info.hProcess, kRescanWaitMs) != WAIT_OBJECT_0)
-        DebugFormat(L"DevCon.exe /rescan not ended after %lu ms", kRescanWaitMs);
+        ovel::TraceFormat(L"DevCon.exe /rescan not ended after %lu ms", kRescanWaitMs);
     ::CloseHandle(info.hProcess);
 }
 
@@ -133,11 +135,11 @@ bool ReadRadioStatus(WirelessStatusSet* set) {
     if (c[0] == kBiosRefused) return false;
     *set = {c[0], c[1], c[2]};
     if (!App().WwanPresent()) {
-        DebugLine(L"[ODM] WWAN not exist");
+        ovel::Trace(L"[ODM] WWAN not exist");
         set->wwan = 2;
     }
     if (!App().BtPresent()) {
-        DebugLine(L"[ODM] BT not exist");
+        ovel::Trace(L"[ODM] BT not exist");
         set->bt = 2;
     }
     return true;

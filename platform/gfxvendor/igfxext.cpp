@@ -11,7 +11,7 @@
 #include "gfxsim.h"
 
 #include <ovel/class_factory.h>
-#include <ovelcmd/display/gfx_interfaces.h>
+#include <ovel/gfx/gfx_interfaces.h>
 #include <simnb/state.h>
 
 #include <olectl.h>

@@ -9,7 +9,7 @@
 //   HCloneNodes       node count of the hybrid clone topology (set by SetHCloneTopology)
 #include "gfxsim.h"
 
-#include <ovelcmd/display/gfx_interfaces.h>
+#include <ovel/gfx/gfx_interfaces.h>
 #include <simnb/state.h>
 
 #include <cwchar>

@@ -9,7 +9,7 @@
 //   Fail.<function>  non-zero: IsBluetoothRadioEnabled or BluetoothEnableRadio
 //                    returns this code and changes nothing
 //   Calls            lines, one per switch request: "BluetoothEnableRadio 1"
-#include <radiosupport/entry_points.h>
+#include <ovel/radiosupport/entry_points.h>
 
 #include <simnb/state.h>
 

@@ -6,7 +6,7 @@
 //   Message   the message id it was given (DWORD)
 //   Calls     one line "KbdHkSetHookOwner" per call
 #define TAPHOOK_PS2_BUILD
-#include <taphook/entry_points.h>
+#include <ovel/taphook/entry_points.h>
 
 #include <simnb/state.h>
 

@@ -7,7 +7,7 @@
 //   Message   the message id it was given (DWORD)
 //   Calls     one line per event: "load" when the library is loaded,
 //             "HIDKbdLoadDevice" per call, "unload" when it is released
-#include <taphook/entry_points.h>
+#include <ovel/taphook/entry_points.h>
 
 #include <simnb/state.h>
 

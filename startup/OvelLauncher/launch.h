@@ -25,6 +25,9 @@ bool LaunchInSession(const std::wstring& program_path, const std::wstring& argum
 // could not be ended.
 bool EndHungServers(const std::wstring& server_path, DWORD session_id);
 
+// The launcher's trace lines start with this.
+inline constexpr wchar_t kTraceSource[] = L"OvelLauncher";
+
 // The probe's switch ("-p <process id>") and what it answers as exit code.
 inline constexpr wchar_t kProbeSwitch[] = L"-p";
 enum ProbeResult : DWORD { kServerAnswers = 0, kServerHung = 1, kServerWindowless = 2, kServerBusy = 3 };

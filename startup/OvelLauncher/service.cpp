@@ -7,6 +7,7 @@
 
 #include <ovel/account.h>
 #include <ovel/security_ids.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <sddl.h>
@@ -141,14 +142,13 @@ DWORD WINAPI LauncherCtrlHandler(DWORD control, DWORD event_type, void* event_da
     return NO_ERROR;
 }
 
-void Trace(const std::wstring& text) { ::OutputDebugStringW((L"OvelLauncher: " + text + L"\n").c_str()); }
-
 // Tells when a name that already existed is held by another program's object.
 void CheckExisting(HANDLE object, const wchar_t* name) {
     ovel::UniqueHandle own;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()) ||
         !OwnerIsAccountOf(ovel::ObjectOwner(object), own.get()))
-        Trace(std::wstring(name) + L" already exists and is not the launcher's: another program holds the name");
+        ovel::TraceLine(kTraceSource, std::wstring(name) +
+                                          L" already exists and is not the launcher's: another program holds the name");
 }
 
 // Both names are in the global namespace, where clients of every session

@@ -7,6 +7,7 @@
 
 #include <ovel/file_exists.h>
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <ovelmfc/app.h>
@@ -96,7 +97,7 @@ BOOL CAutoTurnDlg::OnInitDialog() {
     keyboard.usUsage = 6;
     keyboard.dwFlags = RIDEV_INPUTSINK;
     keyboard.hwndTarget = m_hWnd;
-    if (!::RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) DebugLine(L"RegisterRawInputDevices fail");
+    if (!::RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) ovel::Trace(L"RegisterRawInputDevices fail");
 
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetExStyle() | WS_EX_LAYERED);
     return TRUE;
@@ -281,7 +282,7 @@ void CAutoTurnDlg::OnRawInput(HRAWINPUT input) {
     ::GetRawInputData(input, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER));
     std::vector<BYTE> buffer(std::max<UINT>(size, sizeof(RAWINPUT)), 0);
     if (::GetRawInputData(input, RID_INPUT, buffer.data(), &size, sizeof(RAWINPUTHEADER)) != size)
-        DebugLine(L"GetRawInputData does not return correct size !");
+        ovel::Trace(L"GetRawInputData does not return correct size !");
     if (IsLockKeyDown(*reinterpret_cast<const RAWINPUT*>(buffer.data()))) ToggleHardwareLock();
 }
 

@@ -1,6 +1,7 @@
 #include "lock_files.h"
 
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <ovelmfc/app.h>
@@ -28,8 +29,6 @@ void Diagnose(const wchar_t* text) {
     if (g_diagnostics) AfxMessageBox(text, MB_OK);
 }
 
-void DebugLine(const wchar_t* text) { ::OutputDebugStringW(text); }
-
 std::wstring LockFolder(const wchar_t* failure_text) {
     wchar_t folder[MAX_PATH] = {};
     if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
@@ -54,7 +53,7 @@ void GrantLockFileAccess(const std::wstring& path) {
     const std::wstring arguments = L"\"" + path + L"\"" + kUsersGrant;
     const auto started = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(nullptr, L"open", tool.c_str(), arguments.c_str(), nullptr, SW_HIDE));
-    if (started <= 32) DebugLine(L"ICACLS could not be started");
+    if (started <= 32) ovel::Trace(L"ICACLS could not be started");
 }
 
 std::vector<DWORD> ReadSavedHolders(const std::wstring& path) {

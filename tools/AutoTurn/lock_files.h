@@ -13,8 +13,6 @@ namespace autoturn {
 // Message-box diagnostics, shown only in the diagnostic mode.
 void SetDiagnosticMode(bool on);
 void Diagnose(const wchar_t* text);
-// Debugger-output diagnostics.
-void DebugLine(const wchar_t* text);
 
 // The lock folder; empty (with a diagnostic naming the caller) when the
 // common application-data folder is unknown.

@@ -10,6 +10,8 @@
 #include "AutoTurnDlg.h"
 #include "lock_files.h"
 
+#include <ovel/trace.h>
+
 #include <oleauto.h>
 
 #include <cstdio>
@@ -265,13 +267,13 @@ bool CAutoTurnDlg::CreateGraphicsObject() {
     if (graphics_) return true;
     CLSID clsid = {};
     if (FAILED(::CLSIDFromProgID(L"IgfxExt.CUIExternal", &clsid))) {
-        DebugLine(L"CLSIDFromProgID Fail");
+        ovel::Trace(L"CLSIDFromProgID Fail");
         return false;
     }
     if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
                                   kGraphicsIid, reinterpret_cast<void**>(&graphics_)))) {
         graphics_ = nullptr;
-        DebugLine(L"CoCreateInstance Fail");
+        ovel::Trace(L"CoCreateInstance Fail");
         return false;
     }
     return true;
@@ -292,7 +294,7 @@ bool CAutoTurnDlg::FindPanelUid(DWORD* uid) {
         ::SysFreeString(name);
         if (*uid) return true;
     }
-    DebugLine(L"Requested Device Not Attached");
+    ovel::Trace(L"Requested Device Not Attached");
     return false;
 }
 
@@ -301,20 +303,20 @@ bool CAutoTurnDlg::RotateDisplay(int angle) {
     BOOL saver = FALSE;
     ::SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &saver, 0);
     if (saver) {
-        DebugLine(L"Screen Saver is Running");
+        ovel::Trace(L"Screen Saver is Running");
         return false;
     }
     if (ReadRotationLock()) {
-        DebugLine(L"HW-Lock");
+        ovel::Trace(L"HW-Lock");
         return false;
     }
     PurgeRotationLockers();
     if (!holders_.empty()) {
-        DebugLine(L"SW-Lock");
+        ovel::Trace(L"SW-Lock");
         return false;
     }
     if (!graphics_) {
-        DebugLine(L"Graphics object is not initialized");
+        ovel::Trace(L"Graphics object is not initialized");
         return false;
     }
     DWORD uid = 0;

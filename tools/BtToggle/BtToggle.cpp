@@ -10,7 +10,7 @@
 // A dialog with no function gives the program a place to run.
 #include "resource.h"
 
-#include <radiosupport/entry_points.h>
+#include <ovel/radiosupport/entry_points.h>
 
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>

@@ -4,6 +4,7 @@
 // "DockSound_on". Exit code always 0.
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -30,8 +31,6 @@ constexpr DWORD kIniValueChars = 1024;
 constexpr BYTE kPropertyTrue = 0xFF;
 
 enum class Action { On, Off, Setup, Check };
-
-void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
 
 std::wstring IniPath() { return ovel::ProgramFolder() + L"DockingUSB.ini"; }
 
@@ -71,29 +70,29 @@ std::wstring FirstHardwareId(HDEVINFO set, SP_DEVINFO_DATA& device) {
 }
 
 void SetSound(HDEVINFO set, SP_DEVINFO_DATA& device, bool silent) {
-    Debug(L"[DockUSB]: Found device.");
+    ovel::Trace(L"[DockUSB]: Found device.");
     BYTE value = kPropertyTrue;
     const BOOL done = silent ? ::SetupDiSetDevicePropertyW(set, &device, &kNoConnectSound, DEVPROP_TYPE_BOOLEAN,
                                                           &value, sizeof value, 0)
                              : ::SetupDiSetDevicePropertyW(set, &device, &kNoConnectSound, DEVPROP_TYPE_NULL,
                                                           nullptr, 0, 0);
-    if (!done) Debug(L"[DockUSB]: set property error.");
+    if (!done) ovel::Trace(L"[DockUSB]: set property error.");
 }
 
 void Report(HDEVINFO set, SP_DEVINFO_DATA& device, const std::wstring& hardwareId) {
-    Debug(L"[DockUSB]: Found device - " + hardwareId);
+    ovel::Trace(L"[DockUSB]: Found device - " + hardwareId);
     DWORD status = 1;
     BYTE value = 0;
     DEVPROPTYPE type = 0;
     if (::SetupDiGetDevicePropertyW(set, &device, &kNoConnectSound, &type, &value, sizeof value, nullptr, 0) &&
         value == kPropertyTrue) {
-        Debug(L"[DockUSB]: Status Off.");
+        ovel::Trace(L"[DockUSB]: Status Off.");
         status = 0;
     }
     ovel::UniqueRegKey key;
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
                           nullptr, key.put(), nullptr) == ERROR_SUCCESS) {
-        Debug(L"[DockUSB]: Set Reg status.");
+        ovel::Trace(L"[DockUSB]: Set Reg status.");
         ::RegSetValueExW(key.get(), L"DockSound_on", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status),
                          sizeof status);
     }
@@ -124,16 +123,16 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 0;
     const std::wstring option = argv[1];
     if (option == L"/On") {
-        Debug(L"[DockUSB]: Turn on.");
+        ovel::Trace(L"[DockUSB]: Turn on.");
         WalkDevices(Action::On);
     } else if (option == L"/Off") {
-        Debug(L"[DockUSB]: Turn off.");
+        ovel::Trace(L"[DockUSB]: Turn off.");
         WalkDevices(Action::Off);
     } else if (option == L"/Setup") {
-        Debug(L"[DockUSB]: Setup.");
+        ovel::Trace(L"[DockUSB]: Setup.");
         WalkDevices(Action::Setup);
     } else if (option == L"/Check") {
-        Debug(L"[DockUSB]: check.");
+        ovel::Trace(L"[DockUSB]: check.");
         WalkDevices(Action::Check);
     }
     return 0;

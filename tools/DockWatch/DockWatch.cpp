@@ -3,6 +3,7 @@
 // by starting DockChime once, and ends. Closed by WM_CLOSE to "_DockWatch_".
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -25,8 +26,6 @@ constexpr DWORD kDeviceTextBytes = 200;
 constexpr DWORD kNotRead = 2;
 constexpr UINT kWmDockConnected = WM_APP + 1;  // the watch thread's report to the window
 constexpr DWORD kSetupDone = 2;
-
-void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
 
 // One value of the settings key with its own open; read = the key opened.
 struct Setting {
@@ -82,7 +81,7 @@ int IsDockKeyboardPresent() {
                 present = 1;
         }
     }
-    Debug(L"GetDockConnectionStatus : " + std::to_wstring(present));
+    ovel::Trace(L"GetDockConnectionStatus : " + std::to_wstring(present));
     return present;
 }
 
@@ -99,11 +98,11 @@ bool RunDockChime(const wchar_t* option) {
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info)) {
-        Debug(L"if(true == ShellExecuteEx(&si)) FAIL");
+        ovel::Trace(L"if(true == ShellExecuteEx(&si)) FAIL");
         return false;
     }
     if (info.hProcess) ::CloseHandle(info.hProcess);
-    Debug(L"Execute_DockChime_EXE success");
+    ovel::Trace(L"Execute_DockChime_EXE success");
     WriteSetting(L"DockConnectionForPatch", kSetupDone, false);
     return true;
 }
@@ -112,10 +111,10 @@ bool RunDockChime(const wchar_t* option) {
 void ApplyPendingChange(int soundOn) {
     bool applied = true;
     if (soundOn == 1) {
-        Debug(L"SetDockSound:TURNON");
+        ovel::Trace(L"SetDockSound:TURNON");
         applied = RunDockChime(L"/On");
     } else if (soundOn == 0) {
-        Debug(L"SetDockSound:TURNOFF");
+        ovel::Trace(L"SetDockSound:TURNOFF");
         applied = RunDockChime(L"/Off");
     }
     if (applied) WriteSetting(L"DockConnectionSound_Reserv", 0, true);
@@ -123,9 +122,9 @@ void ApplyPendingChange(int soundOn) {
 
 int ApplyDockSound() {
     const DockSettings s = ReadDockSettings();
-    Debug(L"[DockWatch] SetDockSound");
+    ovel::Trace(L"[DockWatch] SetDockSound");
     if (SetupPending(s)) {
-        Debug(L"SetDockSound:INITIAL");
+        ovel::Trace(L"SetDockSound:INITIAL");
         RunDockChime(L"/Setup");
         return 1;
     }
@@ -190,11 +189,11 @@ bool DockWatchDialog::Create(HINSTANCE instance) {
 
 void DockWatchDialog::Initialise() {
     const DockSettings s = ReadDockSettings();
-    Debug(L"GetRegDockConnectionForPatch : " + std::to_wstring(s.forPatch.value));
+    ovel::Trace(L"GetRegDockConnectionForPatch : " + std::to_wstring(s.forPatch.value));
     if (IsDockKeyboardPresent()) {
         if (SetupPending(s)) {
             RunDockChime(L"/Setup");
-            Debug(L"SetDockSound:INITIAL");
+            ovel::Trace(L"SetDockSound:INITIAL");
         } else if (ChangePending(s)) {
             ApplyPendingChange(s.soundOn.value);
         }
@@ -259,7 +258,7 @@ void DockWatchDialog::Watch() {
         if (IsDockKeyboardPresent()) {
             AddLine(L"Dock Status: ==========> Connected.");
             ApplyDockSound();
-            Debug(L"[DockWatch] Dock is connected");
+            ovel::Trace(L"[DockWatch] Dock is connected");
             ::PostMessageW(window, kWmDockConnected, 0, 0);
             return;
         }
@@ -301,7 +300,7 @@ LRESULT DockWatchDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case kWmDockConnected: StopMonitoring(); return 0;
         case WM_QUERYENDSESSION: StopWatch(); break;
         case WM_CLOSE:
-            Debug(L"[DockWatch] End This Program");
+            ovel::Trace(L"[DockWatch] End This Program");
             StopMonitoring();
             return 0;
         case WM_DESTROY: ::PostQuitMessage(0); return 0;

@@ -7,6 +7,7 @@
 
 #include <ovel/hwcall_contract.h>
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -21,15 +22,6 @@ namespace {
 using namespace ovel::hwcall;
 
 constexpr wchar_t kResultsKey[] = L"Software\\Korvane\\settingshub";
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
-
-template <typename... Args>
-void DebugFormat(const wchar_t* format, Args... args) {
-    wchar_t line[256];
-    std::swprintf(line, 256, format, args...);
-    ::OutputDebugStringW(line);
-}
 
 // The results key, created when missing; null when it cannot be opened.
 class Results {
@@ -137,7 +129,7 @@ void RunAudioOperation(int n, const std::wstring& commandLine, AudioSession& ses
         if (commandLine == L"181") return;
         results.Write(L"Aurivox_Support", 1);
     }
-    DebugFormat(L"Aurivox Input = %d", n);
+    ovel::TraceFormat(L"Aurivox Input = %d", n);
     PerformAudioOperation(n, main, extended);
 
     int enable = 0, autoVolume = 0, advVolume = 0, ambience = 0, extVolume = 0, depth = 0, preset = 0;
@@ -158,14 +150,14 @@ void RunAudioOperation(int n, const std::wstring& commandLine, AudioSession& ses
         results.Write(L"Aurivox_ExtVolume", extVolume);
     }
     const int status = ((enable * 2 + autoVolume) * 2 + ambience) * 256 + preset;
-    DebugFormat(L"Aurivox Setting : Status = %x Mode = %d", status, preset);
+    ovel::TraceFormat(L"Aurivox Setting : Status = %x Mode = %d", status, preset);
 }
 
 // ---- Touchpad -----------------------------------------------------------------------
 
 int CallEtd(SetEtdConfigFn set, const wchar_t* command) {
     const int status = set(CString(command));
-    DebugFormat(L"SetETDConfigResult = 0x%.4X\n", static_cast<unsigned>(status));
+    ovel::TraceFormat(L"SetETDConfigResult = 0x%.4X\n", static_cast<unsigned>(status));
     return status;
 }
 
@@ -173,14 +165,14 @@ void RunTouchpadOperation(const std::wstring& commandLine) {
     const std::wstring folder = ProgramFilesFolder() + L"\\Elantech";
     const std::wstring tool = folder + L"\\TouchPadEnableDisable.exe";
     const std::wstring libraryPath = folder + L"\\ETDApi.dll";
-    Debug(tool.c_str());
-    Debug(libraryPath.c_str());
+    ovel::Trace(tool.c_str());
+    ovel::Trace(libraryPath.c_str());
     bool present = true;
     if (!OpensForReading(tool)) {
-        Debug(L"TouchpadEnableDisable.exe can not find");
+        ovel::Trace(L"TouchpadEnableDisable.exe can not find");
         present = false;
     } else if (!OpensForReading(libraryPath)) {
-        Debug(L"CheckElanTPInstalled");
+        ovel::Trace(L"CheckElanTPInstalled");
         present = false;
     }
     HMODULE library = nullptr;
@@ -191,13 +183,13 @@ void RunTouchpadOperation(const std::wstring& commandLine) {
             set = reinterpret_cast<SetEtdConfigFn>(reinterpret_cast<void*>(::GetProcAddress(library, "SetETDConfig")));
             (void)::GetProcAddress(library, "GetETDConfig");
         }
-        Debug(library ? L"Load ETDApi.dll success" : L"Load ETDApi.dll error");
+        ovel::Trace(library ? L"Load ETDApi.dll success" : L"Load ETDApi.dll error");
     }
     bool supported = false;
     if (set) {
         const int status = CallEtd(set, L"StatusTouchPad");
         supported = status == kTouchpadOn || status == kTouchpadOff;
-        if (!supported) Debug(L"ELAN INIT SUCCESS, GET FAILED");
+        if (!supported) ovel::Trace(L"ELAN INIT SUCCESS, GET FAILED");
     }
     Results results;
     if (commandLine == L"/TP_INIT") {
@@ -229,13 +221,13 @@ struct CacheInterface {
         if (!OpensForReading(path)) return 0x80110423;
         if (!library) library = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!library) {
-            Debug(L"GetLastError");
+            ovel::Trace(L"GetLastError");
             return ::GetLastError();
         }
         auto query = reinterpret_cast<EcQueryInterfaceFn>(
             reinterpret_cast<void*>(::GetProcAddress(library, "ECQueryInterface")));
         if (!query) {
-            Debug(L"ERROR_PROC_NOT_FOUND");
+            ovel::Trace(L"ERROR_PROC_NOT_FOUND");
             return ERROR_PROC_NOT_FOUND;
         }
         api = {};
@@ -266,7 +258,7 @@ void WriteCacheInfo(const CacheInterface* chosen, bool second, const Results& re
         results.Write(L"ExpressCache_Mounted", info.words[MountedWord(info.size)]);
         return;
     }
-    Debug(failure);
+    ovel::Trace(failure);
     results.Write(L"ExpressCache_Support_New", 0);
     results.Write(L"ExpressCache_Support", 0);
 }
@@ -283,13 +275,13 @@ void RunCacheOperation(const std::wstring& commandLine) {
     const CacheInterface* chosen = nullptr;
     bool second = false;
     if (const std::uint32_t major = first.Major()) {
-        if (major >= 2) DebugFormat(L"Express cache2 : major version = %d", static_cast<int>(major));
-        else Debug(L"Express cache : major version = 1");
+        if (major >= 2) ovel::TraceFormat(L"Express cache2 : major version = %d", static_cast<int>(major));
+        else ovel::Trace(L"Express cache : major version = 1");
         // A version-2 library is driven through the record of interface 2.
         chosen = major >= 2 ? (later.loaded ? &later : nullptr) : &first;
         second = major >= 2;
     } else if (const std::uint32_t major2 = later.Major()) {
-        DebugFormat(L"Express cache2 : major version = %d", static_cast<int>(major2));
+        ovel::TraceFormat(L"Express cache2 : major version = %d", static_cast<int>(major2));
         chosen = major2 >= 2 ? &later : (first.loaded ? &first : nullptr);
         second = major2 >= 2;
     }
@@ -301,16 +293,16 @@ void RunCacheOperation(const std::wstring& commandLine) {
         const bool enable = commandLine == L"/enable";
         if (chosen && chosen->api.cacheState && chosen->api.cacheState(enable ? 1 : 2) == 0) {
             results.Write(L"ExpressCache_CacheON", enable ? 1 : 0);
-            if (!enable) Debug(L"[ExpressCache] Disabled");
+            if (!enable) ovel::Trace(L"[ExpressCache] Disabled");
         } else {
-            Debug(L"[ExpressCache] Not Support");
+            ovel::Trace(L"[ExpressCache] Not Support");
         }
     } else if (commandLine == L"/format") {
-        Debug(chosen && chosen->api.format && chosen->api.format() == 0 ? L"[ExpressCache] formated"
+        ovel::Trace(chosen && chosen->api.format && chosen->api.format() == 0 ? L"[ExpressCache] formated"
                                                                         : L"[ExpressCache] Format Fail");
         WriteCacheInfo(chosen, second, results, L"[ExpressCache] Not Support");
     } else {
-        Debug(L"[ExpressCache] Unknwon Parameter");
+        ovel::Trace(L"[ExpressCache] Unknwon Parameter");
     }
 }
 

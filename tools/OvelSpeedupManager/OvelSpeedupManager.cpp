@@ -7,6 +7,7 @@
 #include <ovelmfc/dialog.h>
 
 #include <ovel/tools/tirn_access.h>
+#include <ovel/trace.h>
 #include <ovelcmd/system/odd_speed.h>
 
 #include <commctrl.h>
@@ -23,11 +24,9 @@ constexpr wchar_t kWindowTitle[] = L"OvelSpeedUpManager";
 constexpr UINT kQuietModeMessage = 0x33BE;
 constexpr int kSilentModeFunction = 0x32;
 
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
-
 // Every optical drive to its quiet (on) or normal setting.
 void SetSilentForOdd(bool on) noexcept {
-    Debug(L"SetSilentForOdd : GetVersionExe");
+    ovel::Trace(L"SetSilentForOdd : GetVersionExe");
     ovelcmd::ApplyOddSpeed(on ? 1 : 0);
 }
 

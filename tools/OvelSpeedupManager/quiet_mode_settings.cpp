@@ -1,6 +1,7 @@
 #include "quiet_mode_settings.h"
 
 #include <ovel/file_exists.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -19,8 +20,6 @@ constexpr wchar_t kPowerScheme[] = L"PowerScheme";
 constexpr DWORD kSchemeChars = 64;          // with the terminating zero
 constexpr DWORD kBatteryManagerBytes = 200;
 
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
-
 bool OpenKey(HKEY root, const wchar_t* path, REGSAM access, ovel::UniqueRegKey& key) noexcept {
     return ::RegOpenKeyExW(root, path, 0, access | kView, key.put()) == ERROR_SUCCESS;
 }
@@ -36,7 +35,7 @@ void StoreMode(HKEY key, unsigned char mode) noexcept { ::RegSetValueExW(key, kM
 void CreateQuietModeKey() noexcept {
     ovel::UniqueRegKey key;
     if (!CreateKey(HKEY_CURRENT_USER, kQuietModeKey, key)) {
-        Debug(L"Failed to create registry key");
+        ovel::Trace(L"Failed to create registry key");
         return;
     }
     StoreMode(key.get(), 0);
@@ -64,7 +63,7 @@ unsigned char ReadQuietMode() noexcept {
     }
     wchar_t line[64];
     std::swprintf(line, 64, L"Failed to query registry key : [%ld]", static_cast<long>(status));
-    Debug(line);
+    ovel::Trace(line);
     return 0;
 }
 
@@ -110,7 +109,7 @@ std::optional<GUID> RestoreSchemeGuid() noexcept {
         GUID saved = {};
         if (ReadSchemeGuid(saved) == ERROR_SUCCESS) return saved;
     } else if (!CreateKey(HKEY_CURRENT_USER, kQuietModeKey, key)) {
-        Debug(L"Failed to create registry key");
+        ovel::Trace(L"Failed to create registry key");
         return std::nullopt;
     }
     const std::optional<GUID> active = ActiveScheme();

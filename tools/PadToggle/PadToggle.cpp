@@ -7,6 +7,7 @@
 
 #include <ovel/hwcall_contract.h>
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <commctrl.h>
@@ -25,8 +26,6 @@ using ovel::hwcall::kTouchpadOn;
 using ovel::hwcall::SetEtdConfigFn;
 
 constexpr int kFailed = -1;
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 // Opens for reading without sharing: the file exists and nobody holds it.
 bool OpensForReading(const std::wstring& path) {
@@ -49,21 +48,21 @@ public:
         if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
                             KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS ||
             !ovel::ReadRegistryString(key.get(), L"ProgramFilesDir", 127, programFiles) || programFiles.empty()) {
-            Debug(L"ProgramFilesDir can not read");
+            ovel::Trace(L"ProgramFilesDir can not read");
             return false;
         }
         const std::wstring folder = programFiles + L"\\Elantech";
         const std::wstring tool = folder + L"\\TouchpadEnableDisable.exe";
         const std::wstring library = folder + L"\\ETDApi.dll";
-        Debug(tool.c_str());
-        Debug(library.c_str());
+        ovel::Trace(tool.c_str());
+        ovel::Trace(library.c_str());
         if (!OpensForReading(tool) || !OpensForReading(library)) return false;
         HMODULE module = ::LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (module) {
             set_ = reinterpret_cast<SetEtdConfigFn>(reinterpret_cast<void*>(::GetProcAddress(module, "SetETDConfig")));
             (void)::GetProcAddress(module, "GetETDConfig");
         }
-        Debug(module ? L"Load ETDApi.dll success" : L"Load ETDApi.dll error");
+        ovel::Trace(module ? L"Load ETDApi.dll success" : L"Load ETDApi.dll error");
         return set_ != nullptr;
     }
 
@@ -71,7 +70,7 @@ public:
         const int answer = set_(CString(command));
         wchar_t line[48];
         std::swprintf(line, 48, L"SetETDConfigResult = 0x%.4X\n", static_cast<unsigned>(answer));
-        Debug(line);
+        ovel::Trace(line);
         return answer;
     }
 
@@ -105,12 +104,12 @@ public:
         ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
         if (!library_.Load()) {
-            Debug(L"ELAN INIT Fail");
+            ovel::Trace(L"ELAN INIT Fail");
             std::exit(kFailed);
         }
         const int probe = library_.Call(L"StatusTouchPad");
         const bool ready = probe == kTouchpadOn || probe == kTouchpadOff;
-        if (!ready) Debug(L"ELAN INIT SUCCESS, GET FAILED");
+        if (!ready) ovel::Trace(L"ELAN INIT SUCCESS, GET FAILED");
         // The library stays loaded: the process ends here.
         std::exit(Answer(library_, ready, commandLine_));
     }

@@ -3,6 +3,8 @@
 #include "hotspot_log.h"
 #include "network_boundary.h"
 
+#include <ovel/trace.h>
+
 #include <objbase.h>
 
 #include <cstring>
@@ -48,7 +50,7 @@ void Replace(std::wstring& text, const wchar_t* value) noexcept {
     Wipe(text);
     try {
         text.assign(value ? value : L"");
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         text.clear();
     }
 }
@@ -139,13 +141,14 @@ void APEngine::Dispatch(DWORD code, const HostedNetworkClient* peer) noexcept {
         }
         if (!line.empty()) WriteHotspotLog(line.c_str());
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] a notification line was not built (exception)\n");
     }
     if (NotifyCallback callback = callback_.load()) callback(static_cast<int>(code));
 }
 
 bool APEngine::Initialize() noexcept {
     if (!IsAdministrator()) {
-        WriteDebugText(L"This Program is not running with Admin privilege. Please run with Admin privilege!\r\n");
+        ovel::Trace(L"This Program is not running with Admin privilege. Please run with Admin privilege!\r\n");
         last_error_ = 1;
         return false;
     }
@@ -221,6 +224,7 @@ bool APEngine::DisableEveryConnection() noexcept {
             if (!ok) break;
         }
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] sharing was not disabled (exception)\n");
         ok = false;
     }
     if (!ok) WriteHotspotLog(L"StopAllSharing() failed.");
@@ -245,13 +249,13 @@ void APEngine::EnableSharing() noexcept {
     // leaves it clear, and sharing is not tried.
     if (::WaitForSingleObject(search_completed_, 0) != WAIT_OBJECT_0) return;
     if (IsZeroGuid(internet_adapter_)) return;
-    WriteDebugText(L"MobileAP: Internet connected adapter found.");
+    ovel::Trace(L"MobileAP: Internet connected adapter found.");
     if (FAILED(ics_.EnableSharing(internet_adapter_, server_->adapter_guid()))) {
-        WriteDebugText(L"MobileAP: ==============================> ICS Fail ");
+        ovel::Trace(L"MobileAP: ==============================> ICS Fail ");
         return;
     }
     sharing_ = true;
-    WriteDebugText(L"MobileAP: ==============================> ICS OK!!!!");
+    ovel::Trace(L"MobileAP: ==============================> ICS OK!!!!");
     Wait(3000);
 }
 
@@ -340,8 +344,9 @@ void APEngine::RenewInternetSharing() noexcept {
                 if (c->valid() && c->HasGuid(internet_adapter_)) return;
         }
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the internet adapter was not checked (exception)\n");
     }
-    WriteDebugText(L"[MOBILEAP] =========================> INetRenew()\r\n");
+    ovel::Trace(L"[MOBILEAP] =========================> INetRenew()\r\n");
     if (!IsIcsAllowedByPolicy()) {
         last_error_ = 4;
         return;
@@ -357,8 +362,9 @@ void APEngine::RenewInternetSharing() noexcept {
     try {
         if (boundary::InternetConnected() && !boundary::ShellOffline()) found = FindInternetAdapter(internet_adapter_);
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the internet adapter was not looked for (exception)\n");
     }
-    WriteDebugText(found ? L"MobileAP: ==============================> INTERNET found "
+    ovel::Trace(found ? L"MobileAP: ==============================> INTERNET found "
                          : L"MobileAP: ==============================> INTERNET not found ");
     ::SetEvent(search_completed_);
 }

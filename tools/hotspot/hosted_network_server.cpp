@@ -2,10 +2,13 @@
 
 #include "hotspot_log.h"
 
+#include <ovel/trace.h>
+
 #include <bcrypt.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace hotspot {
@@ -306,6 +309,7 @@ HRESULT HostedNetworkServer::QueryPassPhrase(std::wstring& pass_phrase) noexcept
             ::SecureZeroMemory(made.data(), made.size() * sizeof(wchar_t));
         }
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the pass phrase was not made (exception)\n");
         hr = E_OUTOFMEMORY;
     }
     ::SecureZeroMemory(text, sizeof text);
@@ -316,7 +320,7 @@ HRESULT HostedNetworkServer::ReadSsid(std::wstring& ssid) noexcept {
     if (!initialised_) return S_OK;
     try {
         ssid = FromDot11Ssid(settings_.ssid);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
     return S_OK;

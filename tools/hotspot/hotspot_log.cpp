@@ -1,5 +1,6 @@
 #include "hotspot_log.h"
 
+#include <new>
 #include <string>
 
 namespace hotspot {
@@ -10,10 +11,8 @@ void WriteHotspotLog(const wchar_t* message) noexcept {
         line += message;
         line += L"\r\n";
         ::OutputDebugStringW(line.c_str());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
 }
-
-void WriteDebugText(const wchar_t* message) noexcept { ::OutputDebugStringW(message); }
 
 }  // namespace hotspot

@@ -7,8 +7,6 @@ namespace hotspot {
 
 // "[MOBILEAP]", the message and CR LF, as one debugger line.
 void WriteHotspotLog(const wchar_t* message) noexcept;
-// The message as it is, without prefix or line end.
-void WriteDebugText(const wchar_t* message) noexcept;
 
 // Every fixed wait of the library's sequences (hotspot_wait.cpp; the unit
 // tests link a recording one).

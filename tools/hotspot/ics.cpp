@@ -6,6 +6,7 @@
 #include <ovel/com_ptr.h>
 #include <ovel/module_path.h>
 #include <ovel/sharing_ids.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -101,6 +102,7 @@ HRESULT IcsConnection::Initialize(INetSharingManager* manager, INetConnection* c
     try {
         properties_ = std::make_unique<NetProperty>(*props);
     } catch (...) {
+        ovel::Trace(L"[MOBILEAP] the connection properties were not kept (exception)\n");
         hr = E_OUTOFMEMORY;
     }
     NetProperty::Free(props);
@@ -264,7 +266,7 @@ void InternetFinder::Run() noexcept {
         // debug-output reader that is slow to take it holds a writer for
         // up to 10 s.
         ::SetEvent(event_);
-        WriteDebugText(L"MobileAP: internet detected.");
+        ovel::Trace(L"MobileAP: internet detected.");
     }
 }
 
@@ -331,6 +333,7 @@ bool FindInternetAdapter(GUID& adapter) {
         try {
             std::thread([mine] { mine->Run(); }).detach();
         } catch (...) {
+            ovel::Trace(L"[MOBILEAP] an internet search worker did not start (exception)\n");
         }
     }
     const DWORD rc =

@@ -1,7 +1,7 @@
 // The one meaning of "administrator" for the shield icon and the server's
 // gate, on tokens made to differ: this process's, the same filtered as UAC
 // filters an administrator's, and its groups without the administrators.
-#include <ovelcmd/engine/administrator.h>
+#include <ovel/administrator.h>
 
 #include <ovel/unique_handle.h>
 

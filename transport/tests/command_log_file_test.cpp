@@ -128,4 +128,44 @@ TEST_F(CommandLogFile, TheSwitchReadWithAnotherObjectSeesBothChanges) {
     }
 }
 
+// The probe's test, made by its thread between Start and Finish: a change
+// made just before Start is seen at once, so is the other object's state, the
+// job runs once per pair, and a probe stopped and started again still tests.
+void CountJob(void* context) noexcept { ++*static_cast<int*>(context); }
+
+TEST_F(CommandLogFile, TheProbeSeesAChangeMadeJustBeforeItStarts) {
+    ovel::UniqueHandle other(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(other);
+    // Outlives the test: its thread may still be leaving after Stop.
+    static cmdtransport::LogSwitchProbe probe;
+    struct Case {
+        DWORD set_switch;  // 2: left as it is
+        bool set_other;
+        bool log;
+        bool stop_before;
+    };
+    const Case cases[] = {
+        {0, false, false, false}, {1, false, true, false}, {2, true, true, false}, {0, true, false, true},
+        {1, false, true, false},  {2, false, true, true},  {0, false, false, false},
+    };
+    int jobs = 0, pairs = 0;
+    for (const Case& c : cases) {
+        if (c.stop_before) probe.Stop();
+        if (c.set_switch != 2) Switch(c.set_switch);
+        if (c.set_other)
+            ::SetEvent(other.get());
+        else
+            ::ResetEvent(other.get());
+        probe.Start(other.get(), &CountJob, &jobs);
+        bool signalled = !c.set_other;
+        EXPECT_EQ(probe.Finish(signalled), c.log) << "switch " << c.set_switch << " other " << c.set_other;
+        EXPECT_EQ(signalled, c.set_other) << "switch " << c.set_switch << " other " << c.set_other;
+        EXPECT_EQ(jobs, ++pairs);
+        // Without another object, and at once after the pair.
+        probe.Start();
+        EXPECT_EQ(probe.Finish(), c.log);
+    }
+    probe.Stop();
+}
+
 }  // namespace

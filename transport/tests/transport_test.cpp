@@ -238,6 +238,26 @@ TEST_F(ServerSession, MonitorsAndXmlMonitorsHearEveryNoticeInOrder) {
     EXPECT_EQ(OVELCMD_IsCommandRunning(report), 0);
 }
 
+// The server keeps the window its notices go to; a client that makes its
+// window anew gets the notices there, those of a request and those that
+// come later, outside any request.
+TEST_F(ServerSession, NoticesFollowAClientWindowMadeAnew) {
+    const OVELCMD_HANDLE echo = OVELCMD_GetCommand(L"TestCmd::Echo");
+    OVELCMD_PushCommand(echo, 1);
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(echo)));
+    OVELCMD_Release();
+    OVELCMD_Init();
+    Callbacks().Clear();
+    const OVELCMD_HANDLE report = OVELCMD_GetCommand(L"TestCmd::Report");
+    OVELCMD_PushCommand(report, 1);
+    ASSERT_TRUE(PumpUntilSeen("exit " + Number(report)));
+    OVELCMD_SetCommandRunningFlag(report, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Callbacks().Events().size() >= 6; }));
+    EXPECT_EQ(Callbacks().Events(),
+              Expected({"xml-enter TestCmd::Report", "enter " + Number(report), "xml-exit TestCmd::Report",
+                        "exit " + Number(report), "xml-exit TestCmd::Report", "exit " + Number(report)}));
+}
+
 TEST_F(ServerSession, ADiscardedCommandIsRetiredInTheClient) {
     const OVELCMD_HANDLE first = OVELCMD_GetCommand(L"TestCmd::Echo");
     ASSERT_EQ(OVELCMD_PushCommand(first, 1), 0);

@@ -610,10 +610,7 @@ LRESULT Controller_SettingsHubDlg::OnMsg(HWND hwnd, UINT code, WPARAM wParam, LP
             Pulse("MOBILEAPCHANGE");
             break;
         case SettingsHubDlg::kControllerHelp:
-            if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-                OVELAPI_SetParamString(command, 0, BuildHelpPath(0));
-                OVELAPI_PushCommand(command);
-            }
+            ShowHelp(0);
             break;
         case kShowSettings: PageRequest(wParam); break;
         default: break;

@@ -23,6 +23,9 @@ struct SectionEntry {
 
 class CViewContents_BaseDlg : public CDialog {
 public:
+    // The page-shown message, to the page's controller: wParam 1 when the
+    // page is shown, 0 when it is hidden.
+    static constexpr UINT kShown = 1000;
     enum Bar { kHorizontalBar = 0, kVerticalBar = 1 };
     enum Skin {
         kFrameTopLeft, kFrameTop, kFrameTopRight, kFrameLeft, kFrameCentre, kFrameRight,

@@ -5,6 +5,7 @@
 #include <ovel/account.h>
 #include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
+#include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
 
 #include <map>
@@ -79,28 +80,37 @@ void DeleteStaleLanguageFile() {
     ::DeleteFileW(file);
 }
 
+const wchar_t* HelpTopic(int page) {
+    switch (page) {
+        case 1: return L"::/General.htm";
+        case 2: return L"::/Express Cache.htm";
+        case 3: return L"::/Power Management.htm";
+        case 4: return L"::/Wireless Network.htm";
+        case 5: return L"::/Wired Network.htm";
+        case 6: return L"::/Display.htm";
+        case 8: return L"::/Desktop Background & Screen Saver.htm";
+        case 9: return L"::/Aurivox.htm";
+        case 14: return L"::/Boot Management.htm";
+        default: return L"::/Ovel Settings_help.htm";
+    }
+}
+
 CString BuildHelpPathIn(const CString& folder, const CString& id, int page) {
     CString path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettings_" + id + L".chm");
     if (!ovel::EntryExists(path)) path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettingsTAB_0409.chm");
-    const wchar_t* topic = L"::/Ovel Settings_help.htm";
-    switch (page) {
-        case 1: topic = L"::/General.htm"; break;
-        case 2: topic = L"::/Express Cache.htm"; break;
-        case 3: topic = L"::/Power Management.htm"; break;
-        case 4: topic = L"::/Wireless Network.htm"; break;
-        case 5: topic = L"::/Wired Network.htm"; break;
-        case 6: topic = L"::/Display.htm"; break;
-        case 8: topic = L"::/Desktop Background & Screen Saver.htm"; break;
-        case 9: topic = L"::/Aurivox.htm"; break;
-        case 14: topic = L"::/Boot Management.htm"; break;
-        default: break;
-    }
-    return path + topic;
+    return path + HelpTopic(page);
 }
 
 CString BuildHelpPath(int page) { return BuildHelpPathIn(HostFolder(), ConsoleUserLanguageId(), page); }
 
-CString ReadRegistryString(const CString& path, const CString& name, int kind) {
+void ShowHelp(int page) {
+    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
+        OVELAPI_SetParamString(help, 0, BuildHelpPath(page));
+        OVELAPI_PushCommand(help);
+    }
+}
+
+CString ReadHklmValue(const CString& path, const CString& name, int kind) {
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return CString();
     CString text;
@@ -127,7 +137,8 @@ int IsShiftoraInstalled() {
 }
 
 int ReadShiftoraCurrentMode() {
-    return static_cast<int>(::wcstol(ReadRegistryString(L"Software\\Korvane\\Shiftora", L"CurrentMode", 4), nullptr, 10));
+    const CString mode = ReadHklmValue(L"Software\\Korvane\\Shiftora", L"CurrentMode", kHklmDword);
+    return static_cast<int>(::wcstol(mode, nullptr, 10));
 }
 
 bool EnableShutdownPrivilege(HANDLE token) {

@@ -32,9 +32,21 @@ void DeleteStaleLanguageFile();
 // with the page's topic.
 CString BuildHelpPath(int page);
 CString BuildHelpPathIn(const CString& folder, const CString& id, int page);
+// "::/<topic>.htm" of a page.
+const wchar_t* HelpTopic(int page);
+// Opens that help file at the page's topic (CmdProgramExecution::CmdExecuteHelp).
+void ShowHelp(int page);
 
-// Kind 1: text; 3 or 4: a 32-bit number as "%d". Empty on failure.
-CString ReadRegistryString(const CString& path, const CString& name, int kind);
+// Registry value kinds of ReadHklmValue (the Windows 8 window's kinds).
+enum HklmValueType : int {
+    kHklmString = 1,
+    kHklmByte = 3,
+    kHklmDword = 4,
+};
+
+// The value under HKEY_LOCAL_MACHINE\`path`: a string (kind 1), a 32-bit
+// number as "%d" (3 and 4). Empty on failure.
+CString ReadHklmValue(const CString& path, const CString& name, int kind);
 int IsShiftoraInstalled();
 int ReadShiftoraCurrentMode();
 

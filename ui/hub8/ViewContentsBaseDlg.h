@@ -25,6 +25,12 @@ struct PageSection {
 // stacked from the top, 15 pixels apart.
 class CViewContents_BaseDlg : public kit8::CEvoScrollBkDCBaseDlg {
 public:
+    // The page-shown message, to the page's controller: wParam 1 when the
+    // page is shown, 0 when it is hidden.
+    static constexpr UINT kShown = 1000;
+    // The kit's notifications passed on to the page's controller.
+    static constexpr UINT kButtonClick = 100000;
+    static constexpr UINT kSwitchChange = 100001;
     static constexpr int kSectionGap = 15;
     static constexpr int kPageWidth = 476;
 

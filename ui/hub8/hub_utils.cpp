@@ -4,6 +4,7 @@
 #include <ovel/file_exists.h>
 #include <ovel/registry.h>
 #include <ovel/unique_handle.h>
+#include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
 
 #include <map>
@@ -126,6 +127,13 @@ CString BuildHelpPathIn(const CString& folder, const CString& id, unsigned helpI
 
 CString BuildHelpPath(unsigned helpId) {
     return BuildHelpPathIn(ovelmfc::HostProgramFolder(), ConsoleUserUiLanguageId(), helpId);
+}
+
+void ShowHelp(unsigned helpId) {
+    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
+        OVELAPI_SetParamString(help, 0, BuildHelpPath(helpId));
+        OVELAPI_PushCommand(help);
+    }
 }
 
 CString GetCurrentUserName() { return CString(ovel::CurrentUserName().c_str()); }

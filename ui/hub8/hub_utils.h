@@ -41,6 +41,8 @@ CString BuildHelpPathIn(const CString& folder, const CString& id, unsigned helpI
 CString BuildHelpPath(unsigned helpId);
 // "::/<page>.htm" of a help id.
 const wchar_t* HelpTopic(unsigned helpId);
+// Opens that help file at the help id's topic (CmdProgramExecution::CmdExecuteHelp).
+void ShowHelp(unsigned helpId);
 
 CString GetCurrentUserName();
 

@@ -2,6 +2,8 @@
 
 #include <ovelcmd/display/display_api.h>
 
+#include <ovel/trace.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -12,12 +14,6 @@ wchar_t g_szSecondaryDisplay[32] = {};
 bool g_bDisplayNamesVolatile = false;
 
 namespace {
-
-void Debug(const wchar_t* format, int a, int b) {
-    wchar_t line[128];
-    swprintf(line, 128, format, a, b);
-    ::OutputDebugStringW(line);
-}
 
 DEVMODEW EmptyMode() {
     DEVMODEW mode = {};
@@ -116,17 +112,17 @@ int SetOptimalResolution(int frequency, int width, int height, int bitsPerPixel)
         return DisplayFunctions().ChangeDisplaySettingsW(&mode, CDS_UPDATEREGISTRY) == DISP_CHANGE_SUCCESSFUL;
     };
     if (change()) return 1;
-    Debug(L"ChangeDisplaySetting... 1nd= %d, %d", w, h);
+    ovel::TraceFormat(L"ChangeDisplaySetting... 1nd= %d, %d", w, h);
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
     if (change()) return 1;
     std::swap(mode.dmPelsWidth, mode.dmPelsHeight);
     if (change()) return 1;
-    Debug(L"ChangeDisplaySetting... 2nd= %d, %d", static_cast<int>(mode.dmPelsWidth),
+    ovel::TraceFormat(L"ChangeDisplaySetting... 2nd= %d, %d", static_cast<int>(mode.dmPelsWidth),
           static_cast<int>(mode.dmPelsHeight));
     mode.dmBitsPerPel = 16;
     if (bitsPerPixel != 0) mode.dmFields |= DM_BITSPERPEL;
     if (change()) return 1;
-    Debug(L"Final ChangeDisplaySetting... 2nd= %d, %d", static_cast<int>(mode.dmPelsWidth),
+    ovel::TraceFormat(L"Final ChangeDisplaySetting... 2nd= %d, %d", static_cast<int>(mode.dmPelsWidth),
           static_cast<int>(mode.dmPelsHeight));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <powrprof.h>
@@ -54,8 +55,6 @@ ovel::UniqueHandle ModuleSnapshot(DWORD processId) {
     return ovel::UniqueHandle(snapshot == INVALID_HANDLE_VALUE ? nullptr : snapshot);
 }
 
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
-
 bool IsProcessRunning(const wchar_t* fileName) {
     ovel::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return false;
@@ -69,7 +68,7 @@ bool IsProcessRunning(const wchar_t* fileName) {
 }
 
 void ActivateScheme(const GUID& scheme) {
-    if (::PowerSetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS) Debug(L"Fail PowerSetActiveScheme\r\n");
+    if (::PowerSetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS) ovel::Trace(L"Fail PowerSetActiveScheme\r\n");
 }
 
 // The modules of a process, lower-cased, the executable first.
@@ -81,13 +80,13 @@ struct ModuleWalk {
 bool WalkModules(DWORD processId, ModuleWalk& walk) {
     ovel::UniqueHandle snapshot = ModuleSnapshot(processId);
     if (!snapshot) {
-        Debug(L"CreateToolhelp32Snapshot (of modules)");
+        ovel::Trace(L"CreateToolhelp32Snapshot (of modules)");
         return false;
     }
     MODULEENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     if (!::Module32FirstW(snapshot.get(), &entry)) {
-        Debug(L"Module32First");
+        ovel::Trace(L"Module32First");
         return false;
     }
     walk.executable = WithoutExtension(Lower(entry.szModule));
@@ -121,7 +120,7 @@ void StoreColorEngineOnOff(bool on) noexcept {
     try {
         WriteUserRegistryValue(HKEY_CURRENT_USER, kMovieColorKey, kOnOffValue, kUserValueNumber, on ? L"0" : L"1", 0);
     } catch (...) {
-        Debug(L"MovieColorEnhancer: the switch could not be stored\n");
+        ovel::Trace(L"MovieColorEnhancer: the switch could not be stored\n");
     }
 }
 
@@ -266,9 +265,9 @@ void ColorSmoothEffector::DetectVideoPlayback(DWORD processId) {
     if (std::find(examined_.begin(), examined_.end(), processId) != examined_.end()) return;
     if (!IsPlayerCandidate(PlayerClassName(processId))) return;
     if (IsApplied(processId)) {
-        Debug(L"DetectVideoPlayback: process already colour-applied\n");
+        ovel::Trace(L"DetectVideoPlayback: process already colour-applied\n");
     } else if (HasVideoPlayerModule(processId)) {
-        Debug(L"*ContainingVideoPlayModule ***\n");
+        ovel::Trace(L"*ContainingVideoPlayModule ***\n");
         // A player seen while the switch is off leaves no movie mode behind
         // whose end would overwrite the stored colour mode.
         if (processId != 0 && SwitchToMovieMode()) {
@@ -289,7 +288,7 @@ void ColorSmoothEffector::OnTimer() {
 
 bool ColorSmoothEffector::SwitchToMovieMode() {
     if (!IsColorEngineOnCached()) return false;
-    Debug(L"******** ColorSmoothEffector: switch to movie mode ********\n");
+    ovel::Trace(L"******** ColorSmoothEffector: switch to movie mode ********\n");
     if (movieModeActive_) return true;
     InitColorLibrary();
     SetValue("PREV_COLORMODE", ReadDisplayColorModeNo10());
@@ -333,7 +332,7 @@ void ColorSmoothEffector::RestoreIfLastPlayer(DWORD processId) {
 
 bool ColorSmoothEffector::RestoreFromMovieMode(DWORD processId) {
     if (!IsApplied(processId)) return false;
-    Debug(L"******** ColorSmoothEffector: restore from movie mode ********\n");
+    ovel::Trace(L"******** ColorSmoothEffector: restore from movie mode ********\n");
     SetValue("MOVIE_COLOR_ON", 0);
     Pulse("MOVIE_COLOR_OFF");
     RestoreSavedModeAndScheme();

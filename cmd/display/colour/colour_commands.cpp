@@ -10,6 +10,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/trace.h>
+
 #include <tlhelp32.h>
 #include <windows.h>
 
@@ -23,7 +25,6 @@ namespace {
 constexpr DWORD kRestoreFirstMs = 300;
 constexpr int kRestoreLastTick = 15;
 
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 // The user whose hive the colour values live in.
 bool AdoptUser(const Command& command, int index) {
@@ -32,9 +33,10 @@ bool AdoptUser(const Command& command, int index) {
     return AdoptNamedUser(name, L"DisplayColor: user");
 }
 
+// The text and its line end go out as two texts, as they always have.
 void Trace(const wchar_t* text) {
-    Debug(text);
-    Debug(L"\n");
+    ovel::Trace(text);
+    ovel::Trace(L"\n");
 }
 
 // The relay: one instance for the life of the process, attached to the

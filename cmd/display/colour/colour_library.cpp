@@ -3,11 +3,12 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/process_start.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -50,8 +51,6 @@ int InitVendor(const char* name) noexcept {
     return result;
 }
 
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
-
 }  // namespace
 
 ColourLibraryState& TheColourLibrary() noexcept {
@@ -65,7 +64,7 @@ void InitColorLibrary() noexcept {
     state.library = ovel::LoadSuiteLibrary(kColourLibrary);
     if (state.intelColorSupport == 2) state.intelColorSupport = InitVendor("DllInitIntelLibrary");
     if (state.nvidiaColorSupport == 2) state.nvidiaColorSupport = InitVendor("DllInitNVidiaLibrary");
-    Debug(state.library ? L"DisplayColor: colour library loaded\n" : L"DisplayColor: no colour library\n");
+    ovel::Trace(state.library ? L"DisplayColor: colour library loaded\n" : L"DisplayColor: no colour library\n");
     state.initialised = true;
     WriteCompletionLine(L"DisplayColor");
 }
@@ -86,7 +85,7 @@ void WriteDisplayColorMode(int mode) noexcept {
         WriteUserRegistryValue(HKEY_CURRENT_USER, kSettingsHubKey, kColourModeValue, kUserValueNumber,
                                std::to_wstring(mode), 0);
     } catch (...) {
-        Debug(L"DisplayColor: the colour mode could not be stored\n");
+        ovel::Trace(L"DisplayColor: the colour mode could not be stored\n");
     }
 }
 
@@ -99,12 +98,13 @@ int StartProcessInUserSession(const std::wstring& program, const std::wstring& a
         // A program that has not answered within the wait has not applied the
         // mode: only an exit code of 1 counts.
         if (::WaitForSingleObject(process.get(), g_programWait.load()) != WAIT_OBJECT_0) {
-            Debug(L"DisplayColor: the colour-mode program did not end in time\n");
+            ovel::Trace(L"DisplayColor: the colour-mode program did not end in time\n");
             return 0;
         }
         DWORD exitCode = 0;
         return ::GetExitCodeProcess(process.get(), &exitCode) && exitCode == 1 ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"StartProcessInUserSession: failed (exception)\n");
         return 0;
     }
 }
@@ -114,6 +114,7 @@ int RunGfxColorMode(int mode) noexcept {
         const std::wstring program = ovel::ProgramFolder() + kColourModeProgram;
         if (StartProcessInUserSession(program, std::to_wstring(mode), true) == 1) WriteDisplayColorMode(mode);
     } catch (...) {
+        ovel::Trace(L"RunGfxColorMode: failed (exception)\n");
     }
     return 1;
 }

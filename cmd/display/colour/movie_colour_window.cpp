@@ -9,6 +9,7 @@
 
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 
 #include <tlhelp32.h>
 #include <windows.h>
@@ -52,8 +53,6 @@ ChangeWindowMessageFilterExFn MessageFilter() {
     return filter;
 }
 
-void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
-
 // Gets a fresh command by name, lets `fill` set it, and pushes it as the
 // engine (no elevation hold, XML notification off). Nothing when the
 // catalogue has no such command.
@@ -66,7 +65,7 @@ void PushByName(const wchar_t* name, const std::function<void(Command&)>& fill) 
         fill(*command.get());
         command->setValue(kXmlNotifyKey, 0);
     } catch (...) {
-        Debug(std::wstring(L"MovieColorEnhancer: ") + name + L" could not be filled\n");
+        ovel::Trace(std::wstring(L"MovieColorEnhancer: ") + name + L" could not be filled\n");
         OVELCMD_DeleteCommand(handle);
         return;
     }
@@ -176,7 +175,7 @@ LRESULT CALLBACK MovieColorEnhancerWnd::WindowProc(HWND hwnd, UINT message, WPAR
     try {
         return Instance().Handle(hwnd, message, wParam, lParam);
     } catch (...) {
-        Debug(L"MovieColorEnhancer: a message could not be handled\n");
+        ovel::Trace(L"MovieColorEnhancer: a message could not be handled\n");
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
@@ -249,7 +248,7 @@ void MovieColorEnhancerWnd::OnCreate(HWND hwnd) {
     }
     if (OsVersionCode() >= kOsVista && !g_powerNotify.handle) {
         g_powerNotify.handle = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-        if (!g_powerNotify.handle) Debug(L"Failed to register for notification of power scheme changes!");
+        if (!g_powerNotify.handle) ovel::Trace(L"Failed to register for notification of power scheme changes!");
     }
     GetGraphicsVendor();
     auditMode_ = CachedAuditMode();
@@ -270,12 +269,13 @@ void MovieColorEnhancerWnd::OnMonitorPowerChange() {
     SetValue("COLOR_MODE", ReadDisplayColorModeNo10());
     const int mode = ReadDisplayColorModeNo10();
     if (TheColourLibrary().intelColorSupport != 1) ApplyDisplayColorMode(mode);
-    Debug(L"************************************\n       GUID_MONITOR_POWER_ON\n************************************\n");
+    ovel::Trace(
+        L"************************************\n       GUID_MONITOR_POWER_ON\n************************************\n");
 }
 
 void MovieColorEnhancerWnd::OnSessionChange(WPARAM code) {
     const bool logon = code == WTS_SESSION_LOGON || code == WTS_SESSION_UNLOCK;
-    Debug(logon ? L"******** WTS_SESSION_LOGON ********\n" : L"******** WTS_SESSION_LOGOFF ********\n");
+    ovel::Trace(logon ? L"******** WTS_SESSION_LOGON ********\n" : L"******** WTS_SESSION_LOGOFF ********\n");
     int saved = 0;
     getValue("COLOR_MODE", saved);
     PushByName(L"MovieColorEnhancer::CmdSetColorMode",
@@ -290,7 +290,7 @@ void MovieColorEnhancerWnd::Update(Subject* subject) {
     else if (name == "OnMoviePlayerWinDestroy") push = L"MovieColorEnhancer::CmdRestoreEffect";
     else if (name == "MovieColorEnhancer::CmdEffectorObserver") return;
     if (!push) {
-        Debug(L"\n" + subject->GetSubjectNameW());
+        ovel::Trace(L"\n" + subject->GetSubjectNameW());
         return;
     }
     int processId = 0;
@@ -299,7 +299,7 @@ void MovieColorEnhancerWnd::Update(Subject* subject) {
         processId = subject->GetValue("PLAYER_PROCESSID");
         processName = subject->GetStringW("PLAYER_PROCESSNAME");
     } catch (const PropertyException& e) {
-        Debug(e.getMessageW() + L"\n");
+        ovel::Trace(e.getMessageW() + L"\n");
     }
     PushByName(push, [&](Command& command) {
         command.SetParam(0, processId);

@@ -4,7 +4,10 @@
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/display/wmi_brightness.h>
 
+#include <ovel/trace.h>
+
 #include <cstdlib>
+#include <new>
 
 namespace ovelcmd::display {
 
@@ -33,6 +36,7 @@ int ReadLevel(int modelCode, bool forceTop) noexcept {
         if (!BuildLevelList(reading, modelCode, forceTop, levels)) return kWmiLevelUnknown;
         return LastLevelEqualTo(levels, FindNearestLevelValue(levels, reading.currentBrightness));
     } catch (...) {
+        ovel::Trace(L"ReadLevel: failed (exception)\n");
         return kWmiLevelUnknown;
     }
 }
@@ -45,6 +49,7 @@ int WriteLevel(int modelCode, int level) noexcept {
         if (!ReadWmiBrightness(reading) || !BuildLevelList(reading, modelCode, true, levels)) return 0;
         return CallWmiSetBrightness(levels[level - 1]) ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"WriteLevel: failed (exception)\n");
         return 0;
     }
 }
@@ -97,6 +102,7 @@ int IsWmiBrightnessAvailable() noexcept {
     try {
         return QueryWmiBrightnessSupported() ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"IsWmiBrightnessAvailable: failed (exception)\n");
         return 0;
     }
 }
@@ -112,7 +118,7 @@ int SetWmiBrightnessLevel() noexcept { return WriteLevel(g_nDisplayModelCode, kL
 TirnInterface* InitBrightnessBios(std::unique_ptr<TirnInterface>& storage) noexcept {
     try {
         storage = std::make_unique<TirnInterface>();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
     storage->Load();

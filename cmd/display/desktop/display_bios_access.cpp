@@ -9,13 +9,15 @@
 #include <ovel/library_loader.h>
 #include <ovel/tirn/entry_points.h>
 #include <ovel/tirn/probe.h>
+#include <ovel/trace.h>
 
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,6 @@ constexpr int kFnRadioPower = 0x75;
 constexpr int kFnKeyboardBacklight = 0x78;
 constexpr int kFnMuteLed = 0x79;
 constexpr int kFnFeatureFlags = 0x86;
-
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
 
 // One CallBIOSInterface, resolved afresh from the loaded library; 8 (not
 // initialised) when the library or the entry is missing.
@@ -95,7 +95,7 @@ int LoadDisplayBiosInterface(DisplayBiosAccess& access) noexcept {
     // operation fails; the host goes on.
     if (!access.module) access.module = ovel::LoadSuiteLibrary(LibraryFor(osCode));
     if (!access.module) {
-        Debug(L"Display BIOS access: the BIOS-interface library is missing");
+        ovel::Trace(L"Display BIOS access: the BIOS-interface library is missing");
         return 0;
     }
     auto init = reinterpret_cast<InitBIOSInterfaceFn>(
@@ -121,7 +121,7 @@ int LoadDisplayBiosInterface(DisplayBiosAccess& access) noexcept {
         MatchBiosModel(access);
         if (BiosDataNamesDisplayManager(block.data(), block.size())) access.displayManager = 0;
     } catch (...) {
-        Debug(L"Display BIOS access: no memory for the BIOS data block");
+        ovel::Trace(L"Display BIOS access: no memory for the BIOS data block");
         return 0;
     }
     access.wwanPresent = 0;
@@ -160,7 +160,7 @@ int ReportBiosError(int code, DisplayBiosAccess& access) noexcept {
     };
     if (code == 0) return 1;
     if (code >= 1 && code <= 9) {
-        Debug(kTexts[code - 1]);
+        ovel::Trace(kTexts[code - 1]);
         return 0;
     }
     if (access.module) {
@@ -170,7 +170,7 @@ int ReportBiosError(int code, DisplayBiosAccess& access) noexcept {
             wchar_t text[256] = {};
             message(code, text, 256);
             text[255] = L'\0';
-            Debug(text);
+            ovel::Trace(text);
         }
     }
     return 0;
@@ -194,7 +194,7 @@ int CallBiosModelQuery(DisplayBiosAccess& access, std::string& text) noexcept {
     try {
         const auto* end = std::find(buffer, buffer + kTirnBufferSize, 0);
         text.assign(reinterpret_cast<const char*>(buffer), reinterpret_cast<const char*>(end));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;
@@ -216,11 +216,11 @@ int CheckRadioDevicesExist(DisplayBiosAccess& access, unsigned char out[3]) noex
     if (result != 0) return ReportBiosError(result, access);
     std::memcpy(out, buffer, 3);
     if (!access.wwanPresent) {
-        Debug(L"[ODM] WWAN not exist");
+        ovel::Trace(L"[ODM] WWAN not exist");
         out[1] = 2;
     }
     if (!access.btPresent) {
-        Debug(L"[ODM] BT not exist");
+        ovel::Trace(L"[ODM] BT not exist");
         out[2] = 2;
     }
     return out[0] == 2 && out[1] == 2 && out[2] == 2 ? 0 : 1;
@@ -237,7 +237,7 @@ int CallDeviceStatusFunction(DisplayBiosAccess& access, unsigned char bytes[5]) 
         else
             ReportBiosError(result, access);
         if (bytes[0] != 0xFF) return 1;
-        Debug(L"fail: TIRN::SetRFOnOffStatus()");
+        ovel::Trace(L"fail: TIRN::SetRFOnOffStatus()");
     }
     return 0;
 }
@@ -293,7 +293,7 @@ int GetWebMicStatus(DisplayBiosAccess& access, unsigned char bytes[2]) noexcept 
     for (int attempt = 0; attempt < kBiosDeviceStatusTries; ++attempt) {
         if (!SetDeviceStatusBios(access, kFnDeviceStatus, bytes)) return 0;
         if (bytes[0] <= 2) return bytes[0] == 2 ? 0 : 1;
-        Debug(L"fail: TIRN::GetWebMicStatus()");
+        ovel::Trace(L"fail: TIRN::GetWebMicStatus()");
     }
     return 0;
 }
@@ -305,7 +305,7 @@ int SetWebMicStatus(DisplayBiosAccess& access, unsigned char bytes[2]) noexcept 
         bytes[1] = wanted[1];
         if (!SetDeviceStatusBios(access, kFnDeviceSet, bytes)) return 0;
         if (bytes[0] != 0xFF) return 1;
-        Debug(L"fail: TIRN::SetRFOnOffStatus()");
+        ovel::Trace(L"fail: TIRN::SetRFOnOffStatus()");
     }
     return 0;
 }

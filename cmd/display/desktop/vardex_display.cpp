@@ -4,7 +4,9 @@
 
 #include <ovelcmd/engine/engine.h>
 
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
+
+#include <ovel/trace.h>
 
 #include <objbase.h>
 #include <windows.h>
@@ -35,6 +37,7 @@ void InitVardexDisplay() noexcept {
             for (const std::wstring& text : first)
                 if (IsVardexOemString(text)) present = 1;
     } catch (...) {
+        ovel::Trace(L"InitVardexDisplay: the OEM strings were not read (exception)\n");
         present = 2;
     }
     VardexDisplayPresent() = present;

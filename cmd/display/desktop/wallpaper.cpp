@@ -5,6 +5,7 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovel/impersonation.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -29,8 +30,6 @@ constexpr int kCopyOnlyModel = 28;
 const WallpaperStyleTexts kStyles[] = {
     {L"10", L"0"}, {L"6", L"0"}, {L"2", L"0"}, {L"0", L"1"}, {L"0", L"0"},
 };
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 std::wstring Replaced(std::wstring text, wchar_t from, wchar_t to) {
     std::replace(text.begin(), text.end(), from, to);
@@ -59,7 +58,7 @@ BYTE ColourPart(const std::wstring& text) {
 ovel::UniqueHandle ConsoleUserToken() {
     std::wstring why;
     ovel::UniqueHandle token = LoggedOnUserToken(why);
-    if (!token) Debug((L"[Wallpaper] no console user token: " + why).c_str());
+    if (!token) ovel::Trace((L"[Wallpaper] no console user token: " + why).c_str());
     return token;
 }
 
@@ -133,7 +132,7 @@ void SetWallpaperFile(const std::wstring& path) {
     if (!token) return;
     const std::wstring profile = ProfileFolder(token.get());
     if (profile.empty()) {
-        Debug(L"[Wallpaper] no profile folder for the console user");
+        ovel::Trace(L"[Wallpaper] no profile folder for the console user");
         return;
     }
     const std::wstring folder = profile + kShownInProfile;
@@ -143,12 +142,12 @@ void SetWallpaperFile(const std::wstring& path) {
     {
         const ovel::Impersonation asUser(token.get());
         if (!asUser.Active()) {
-            Debug(L"[Wallpaper] impersonation failed");
+            ovel::Trace(L"[Wallpaper] impersonation failed");
         } else {
             ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
             const bool done = copy ? ::CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE
                                    : ConvertImageFile(source, target);
-            if (!done) Debug(L"[Wallpaper] the picture was not placed");
+            if (!done) ovel::Trace(L"[Wallpaper] the picture was not placed");
         }
     }
     std::vector<wchar_t> shown(target.begin(), target.end());

@@ -3,9 +3,11 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelbase/Command.h>
+
+#include <ovel/trace.h>
 
 #include <objbase.h>
 
@@ -31,7 +33,7 @@ std::atomic<void (*)(DWORD)> g_rescanSleep{&WindowsSleep};
 
 // The handler's progress lines, only while Windows is still being set up.
 void SetupTrace(const char* line) {
-    if (CachedAuditMode()) ::OutputDebugStringA(line);
+    if (CachedAuditMode()) ovel::Trace(line);
 }
 
 unsigned LevelOf(float scalar) { return static_cast<unsigned>(scalar * 65535.0 + 0.5); }

@@ -2,9 +2,10 @@
 
 #include <ovelcmd/display/sound_tools.h>
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cstdio>
@@ -17,13 +18,6 @@ namespace {
 constexpr DWORD kDeviceTextBytes = 200;
 constexpr DWORD kMissing = 2;
 
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
-void DebugNumber(const wchar_t* format, int value) {
-    wchar_t line[128];
-    std::swprintf(line, 128, format, value);
-    ::OutputDebugStringW(line);
-}
-
 int ReadSettingOr(const wchar_t* name, int fallback) {
     DWORD value = 0;
     return ReadMachineDword32(ovel::kSettingsKey, name, value) ? static_cast<int>(value) : fallback;
@@ -35,14 +29,14 @@ void StartDockChime(const wchar_t* option) { ShellOpenSoundTool(kDockChimeFile, 
 
 int GetDockSoundStatus() {
     ShellOpenSoundTool(kDockChimeFile, L"/Check", true);
-    Debug(L"[DockSound] Get DockSound by DockSoundPatch");
+    ovel::Trace(L"[DockSound] Get DockSound by DockSoundPatch");
     return ReadSettingOr(L"DockSound_on", 1);
 }
 
 int EnableDockSound() {
     if (IsDockConnected() == 0) return 0;
     StartDockChime(L"/On");
-    Debug(L"[DockSound] Turn on DockSound");
+    ovel::Trace(L"[DockSound] Turn on DockSound");
     WriteMachineDword32(ovel::kSettingsKey, L"DockSound_on", 1);
     return 1;
 }
@@ -50,7 +44,7 @@ int EnableDockSound() {
 int DisableDockSound() {
     if (IsDockConnected() == 0) return 0;
     StartDockChime(L"/Off");
-    Debug(L"[DockSound]  Turn off DockSound");
+    ovel::Trace(L"[DockSound]  Turn off DockSound");
     WriteMachineDword32(ovel::kSettingsKey, L"DockSound_on", 0);
     return 1;
 }
@@ -69,13 +63,13 @@ int IsDockConnected() {
             if (device.find(kDockKeyboardId) != std::wstring::npos) found = 1;
         }
     }
-    DebugNumber(L"GetDockConnectionStatus : %d", found);
+    ovel::TraceFormat(L"GetDockConnectionStatus : %d", found);
     return found;
 }
 
 int ReadRegDockStatus() {
     const int status = ReadSettingOr(L"DockSound_on", kMissing);
-    DebugNumber(L"[DockSound] GetRegDockStatus : %d", status);
+    ovel::TraceFormat(L"[DockSound] GetRegDockStatus : %d", status);
     return status;
 }
 
@@ -86,7 +80,7 @@ int StartDockWatch() {
     if (ReadDockConnectionForPatch() == static_cast<int>(kMissing) && ReadDockConnectionSoundReserved() == 0)
         return 0;
     ShellOpenSoundTool(kDockWatchFile, L"", false);
-    Debug(L"[DockSound] DockWatch started");
+    ovel::Trace(L"[DockSound] DockWatch started");
     return 1;
 }
 

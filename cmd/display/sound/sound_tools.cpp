@@ -1,7 +1,7 @@
 #include <ovelcmd/display/sound_tools.h>
 
 #include <ovelcmd/engine/environment.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/unique_handle.h>
 

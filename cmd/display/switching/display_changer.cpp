@@ -6,8 +6,9 @@
 #include <ovelcmd/display/display_topology.h>
 #include <ovelcmd/display/vga_backends.h>
 #include <ovelcmd/engine/environment.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovel/file_exists.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <shellapi.h>
@@ -21,8 +22,6 @@ namespace {
 constexpr int kOptimusMultiDisplayModel = 26;
 constexpr UINT kDisplayToggleMessage = 0x8B1;
 constexpr WPARAM kDisplayToggleEvent = 40;
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 bool Contains(const wchar_t* text, const wchar_t* part) { return std::wcsstr(text, part) != nullptr; }
 
@@ -155,13 +154,13 @@ int CDisplayChanger::Init() {
         }
         m_nGpuMode = hclone ? 2 : 1;
         m_bOptimus10 = hclone ? 0 : 1;
-        Debug(hclone ? L"[ODM] NVIDIA Optimus multi display" : L"[ODM] NVIDIA Optimus 1.0");
+        ovel::Trace(hclone ? L"[ODM] NVIDIA Optimus multi display" : L"[ODM] NVIDIA Optimus 1.0");
     } else if (intel) {
         m_nGpuMode = 0;
-        Debug(L"[ODM] Intel graphics");
+        ovel::Trace(L"[ODM] Intel graphics");
     } else if (nvidia || ati) {
         m_nGpuMode = 1;
-        Debug(L"[ODM] discrete graphics");
+        ovel::Trace(L"[ODM] discrete graphics");
     }
 
     if (!m_pVGA->Initialize()) {
@@ -196,7 +195,7 @@ int CDisplayChanger::RefreshConnectedDisplays() {
     }
     wchar_t line[96];
     swprintf(line, 96, L"[ODM] connected 0x%x, active 0x%x", m_nConnectedDisplay, m_nActiveDisplay);
-    Debug(line);
+    ovel::Trace(line);
     if (m_nConnectedDisplay == 0) {
         for (int& word : m_pVGA->m_nConnected) word = 0;
         if (m_pTopology) {
@@ -342,7 +341,7 @@ int CDisplayChanger::ApplyCombination(int target) {
     if (!m_pProfile || !m_pProfile->FindDisplayHistory(target, found)) return 0;
     wchar_t line[64];
     swprintf(line, 64, L"TargetDisplay=0x%03x, ExistProfile=%d", target, found);
-    Debug(line);
+    ovel::Trace(line);
     if (facts_.osVersion >= 8 && m_pTopology) {
         if (found) m_pProfile->GetDisplayHistory(target, record, name);
         const int* e0 = record.entry[0];
@@ -366,7 +365,7 @@ int CDisplayChanger::SaveCurrentDisplaySettings() {
     DisplaySettingsRecord record;
     m_bLowResClone = 0;
     if (m_nActiveDisplay == kNoDevice) {
-        Debug(L"CDisplayChanger::SaveCurrentDisplaySettings(), NO_DEVICE==m_nActiveDisplay");
+        ovel::Trace(L"CDisplayChanger::SaveCurrentDisplaySettings(), NO_DEVICE==m_nActiveDisplay");
         return 0;
     }
     if (m_pTopology && m_pTopology->m_nConnectedCount >= 3 && m_bMultiExternal &&
@@ -433,7 +432,7 @@ int CDisplayChanger::ChangeMultiDisplayCombination(int index) {
                 DisplayWait(2000);
                 t.DetectActiveOutputs(active);
                 if (active != m_nMultiDisplayMode) {
-                    Debug(L"[ODM] MultiExtend : 2nd try");
+                    ovel::Trace(L"[ODM] MultiExtend : 2nd try");
                     ApplyCombination(target);
                 }
             }
@@ -478,14 +477,14 @@ int CDisplayChanger::RunDisplaySwitch(int selector) {
     const wchar_t* parameter = selector == 0 ? L"/internal" : selector == 1 ? L"/external" : selector == 2 ? L"/clone"
                                                                                                             : L"/extend";
     const int started = StartDisplaySwitch(parameter);
-    if (!started) Debug(L"[ODM] External Toggle with win+p Failed\n");
+    if (!started) ovel::Trace(L"[ODM] External Toggle with win+p Failed\n");
     return started;
 }
 
 int CDisplayChanger::StartDisplaySwitch(const wchar_t* parameter) {
     const std::wstring program = SystemToolPath(L"DisplaySwitch.exe");
     if (!ovel::PathExists(program)) return 0;
-    Debug(L"[ODM] DisplaySwitch Found\n");
+    ovel::Trace(L"[ODM] DisplaySwitch Found\n");
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
@@ -497,7 +496,7 @@ int CDisplayChanger::StartDisplaySwitch(const wchar_t* parameter) {
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info)) {
-        Debug(L"[ODM] DisplaySwitch could not be run\n");
+        ovel::Trace(L"[ODM] DisplaySwitch could not be run\n");
         return 0;
     }
     if (info.hProcess) ::CloseHandle(info.hProcess);

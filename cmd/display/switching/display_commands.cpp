@@ -8,7 +8,9 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
+
+#include <ovel/trace.h>
 
 #include <windows.h>
 
@@ -19,8 +21,6 @@
 
 namespace ovelcmd::display {
 namespace {
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 constexpr int kDesktop = 3;
 constexpr int kIntelMultiDisplayModel = 26;
@@ -95,7 +95,7 @@ void RunDisplayPanel(CDisplayChanger& c) {
         return;
     const std::wstring program = std::wstring(folder) + L"\\NVIDIA Corporation\\Control Panel Client\\nvcplui.exe";
     if (!CanOpenFileForReading(program)) return;
-    if (!RunInUserSession(program, L"", 0)) Debug(L"NVIDIA CONTROL PANEL");
+    if (!RunInUserSession(program, L"", 0)) ovel::Trace(L"NVIDIA CONTROL PANEL");
 }
 
 // The user the DPI values belong to; false when the name was refused.
@@ -333,7 +333,7 @@ void CmdDisplayControl::SetDisplayDPI::Run() {
     int dpi = 96;
     if (mode == 1) dpi = 120;
     else if (mode == 2) dpi = 144;
-    else if (mode != 0) Debug(L"Command: SetDisplayDPI, Wrong DPI mode.");
+    else if (mode != 0) ovel::Trace(L"Command: SetDisplayDPI, Wrong DPI mode.");
     ovelcmd::WriteUserRegistryValue(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels",
                                     ovelcmd::kUserValueNumber, std::to_wstring(dpi), sizeof(DWORD));
 }

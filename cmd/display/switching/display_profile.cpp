@@ -4,7 +4,9 @@
 #include <ovelcmd/display/display_mode.h>
 #include <ovelcmd/display/display_topology.h>
 
-#include "wmi_query.h"
+#include <ovel/trace.h>
+
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <objbase.h>
 #include <oleauto.h>
@@ -21,8 +23,6 @@ int g_nDisplayModelGroup = 0;
 int g_nDisplayModelCode = 0;
 
 namespace {
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 constexpr CLSID kWbemAdministrativeLocator = {0xcb8555cc, 0x9128, 0x11d1,
                                               {0xad, 0x9b, 0x00, 0xc0, 0x4f, 0xd8, 0xfd, 0xff}};
@@ -163,15 +163,15 @@ int CDisplayProfile::Init(CDisplayChanger& owner, MonitorIdReader reader) {
         reader_ = std::move(reader);
     } else {
         const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (FAILED(com)) Debug(L"COM initialization failed");
+        if (FAILED(com)) ovel::Trace(L"COM initialization failed");
         else comInitialized_ = true;
         if (FAILED(::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
                                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr)))
-            Debug(L"fail: CDisplayProfile::Init() - CoInitializeSecurity()");
+            ovel::Trace(L"fail: CDisplayProfile::Init() - CoInitializeSecurity()");
         if (FAILED(::CoCreateInstance(kWbemAdministrativeLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                       reinterpret_cast<void**>(&m_pLocator)))) {
             m_pLocator = nullptr;
-            Debug(L"fail: Instantiation of IWbemLocator - CoCreateInstance()");
+            ovel::Trace(L"fail: Instantiation of IWbemLocator - CoCreateInstance()");
             return -1;
         }
         BSTR space = ::SysAllocString(L"ROOT\\CIMV2");
@@ -181,7 +181,7 @@ int CDisplayProfile::Init(CDisplayChanger& owner, MonitorIdReader reader) {
         ::SysFreeString(space);
         if (FAILED(connected)) {
             m_pServices = nullptr;
-            Debug(L"fail: CDisplayProfile::Init() - ConnectServer()");
+            ovel::Trace(L"fail: CDisplayProfile::Init() - ConnectServer()");
             return 0;
         }
     }
@@ -192,7 +192,7 @@ int CDisplayProfile::Init(CDisplayChanger& owner, MonitorIdReader reader) {
 
 int CDisplayProfile::GetMonitorDeviceID() {
     if (!m_bInitialized || (!reader_ && !m_pServices)) {
-        if (!m_bInitialized) Debug(kNotInitialised);
+        if (!m_bInitialized) ovel::Trace(kNotInitialised);
         return 0;
     }
     std::vector<std::wstring> ids;
@@ -232,10 +232,10 @@ int CDisplayProfile::DefineDefaultDisplay() {
     if (width == 0 || height == 0) width = 1024, height = 768;
     if (width <= 640 && height <= 480) {
         if (g_nDisplayModelGroup == 5) {
-            Debug(L"Panel Recognition: Verrin-R");
+            ovel::Trace(L"Panel Recognition: Verrin-R");
             width = 1280, height = 1024;
         } else {
-            Debug(L"Panel Recognition: 1280x800");
+            ovel::Trace(L"Panel Recognition: 1280x800");
             width = 1280, height = 800;
         }
     }
@@ -249,7 +249,7 @@ int CDisplayProfile::DefineDefaultDisplay() {
 
 int CDisplayProfile::FindDisplayHistory(int target, int& found, wchar_t (&keyName)[64]) {
     if (!m_bInitialized) {
-        Debug(kNotInitialised);
+        ovel::Trace(kNotInitialised);
         return 0;
     }
     found = 0;
@@ -297,7 +297,7 @@ bool CDisplayProfile::FindDisplayHistory(int target, int& found) {
 
 bool CDisplayProfile::GetDisplayHistory(int target, DisplaySettingsRecord& record, wchar_t (&name)[32]) {
     if (!m_bInitialized) {
-        Debug(kNotInitialised);
+        ovel::Trace(kNotInitialised);
         return false;
     }
     wchar_t keyName[64] = {};
@@ -352,7 +352,7 @@ bool CDisplayProfile::GetDisplayHistory(int target, DisplaySettingsRecord& recor
 
 bool CDisplayProfile::SetDisplayProfile(int target, const DisplaySettingsRecord& record) {
     if (!m_bInitialized) {
-        Debug(kNotInitialised);
+        ovel::Trace(kNotInitialised);
         return false;
     }
     wchar_t keyName[64] = {};
@@ -362,7 +362,7 @@ bool CDisplayProfile::SetDisplayProfile(int target, const DisplaySettingsRecord&
     } else {
         int found = 0;
         if (FindDisplayHistory(target, found, keyName) != 1) {
-            Debug(L"fail: SetDisplayProfile() - FindDisplayHistory()");
+            ovel::Trace(L"fail: SetDisplayProfile() - FindDisplayHistory()");
             return false;
         }
         if (!found) {
@@ -398,7 +398,7 @@ bool CDisplayProfile::SetDisplayProfile(int target, const DisplaySettingsRecord&
         wchar_t line[160];
         swprintf(line, 160, L"Saving Profiles mode=0x%x w=%d, h=%d, depth=%d, freq=%d, rotate=%d, cnt=%d", target,
                  e0[0], e0[1], e0[2], e0[3], e0[4], m_nMonitorCount);
-        Debug(line);
+        ovel::Trace(line);
     }
     DisplayTopology* topology = m_pOwner ? m_pOwner->Topology() : nullptr;
     const int active = topology ? topology->m_nActiveCount : 0;

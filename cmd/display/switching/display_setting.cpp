@@ -2,12 +2,12 @@
 
 #include <ovelcmd/display/display_topology.h>
 
+#include <ovel/trace.h>
+
 #include <cwchar>
 
 namespace ovelcmd::display {
 namespace {
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 constexpr int kLcdWiDi = 25, kWiDi = 43;
 
@@ -55,7 +55,7 @@ int GetPriorityDispalySetting(CDisplayChanger& changer) {
     }
     wchar_t line[80];
     swprintf(line, 80, L"[QVD] GetPriorityDispalySetting : %ls", name);
-    Debug(line);
+    ovel::Trace(line);
     return code;
 }
 
@@ -63,13 +63,13 @@ int SetDisplayMode(CDisplayChanger& changer, bool& initialised, int mode, int fr
     if (!initialised) initialised = changer.Init() == 1;
     changer.RefreshConnectedDisplays();
     if (changer.Facts().pcType != 1) {
-        Debug(L"[QVD] MODEL_SKU_TYPE_AIO/DT/SLATE DisplaySetting");
+        ovel::Trace(L"[QVD] MODEL_SKU_TYPE_AIO/DT/SLATE DisplaySetting");
         const wchar_t* parameter = mode == LCD_ONLY       ? L"/internal"
                                    : mode == PROJECT_ONLY ? L"/external"
                                    : mode == CLONE        ? L"/clone"
                                                           : L"/extend";
         if (changer.StartDisplaySwitch(parameter)) return 1;
-        Debug(L"[QVD] display setting : Win+P Failed\n");
+        ovel::Trace(L"[QVD] display setting : Win+P Failed\n");
         return 0;
     }
     int target = changer.m_nConnectedDisplay;
@@ -79,18 +79,18 @@ int SetDisplayMode(CDisplayChanger& changer, bool& initialised, int mode, int fr
         target = GetPriorityDispalySetting(changer);
         wchar_t line[64];
         swprintf(line, 64, L"[QVD] Convert GetPriority targetMode : %d\n", target);
-        Debug(line);
+        ovel::Trace(line);
     }
     target = DisplayModeTarget(mode, target);
     if (!changer.m_pVGA) return 0;
     if (changer.RefreshExternalGpu()) {
         wchar_t line[64];
         swprintf(line, 64, L"[ODM] ***** Try Do External Display : %d *****", mode);
-        Debug(line);
+        ovel::Trace(line);
         return changer.ChangeMultiDisplayCombination(mode);
     }
     if (target == kNoDevice) return 0;
-    Debug(L"[ODM] Normal ChangeDisplayCombination");
+    ovel::Trace(L"[ODM] Normal ChangeDisplayCombination");
     changer.SwitchCombination(target, fromUi);
     return 1;
 }

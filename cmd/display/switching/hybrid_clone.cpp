@@ -8,6 +8,8 @@
 #include <ovelcmd/display/display_topology.h>
 #include <ovelcmd/display/vga_backends.h>
 
+#include <ovel/trace.h>
+
 #include <cwchar>
 
 namespace ovelcmd::display {
@@ -41,12 +43,6 @@ void SetPath(NvHClonePath& path, uint32_t flags, uint32_t displayId, uint32_t wi
     path.word[4] = width;
     path.word[5] = height;
     path.word[6] = format;
-}
-
-void DebugStatus(int status) {
-    wchar_t line[64];
-    swprintf(line, 64, L"NvAPI_DISP_SetHCloneTopology fail: %d", status);
-    ::OutputDebugStringW(line);
 }
 
 void RecordFromMode(const DEVMODEW& mode, int* entry) {
@@ -146,17 +142,17 @@ int CDisplayChanger::ChangeHCloneCombination(int target, int release) {
         ::OutputDebugStringW(L"NvAPI_DISP_SetHCloneTopology OK!!!");
         return 1;
     }
-    DebugStatus(status);
+    ovel::TraceFormat(L"NvAPI_DISP_SetHCloneTopology fail: %d", status);
     paths[0].word[4] = paths[0].word[5] = paths[0].word[6] = 0;
     if ((status = nvapi_->SetHCloneTopology(topology)) == kNvStatusOk) return 1;
-    DebugStatus(status);
+    ovel::TraceFormat(L"NvAPI_DISP_SetHCloneTopology fail: %d", status);
     paths[0].word[4] = 1366;
     paths[0].word[5] = 768;
     paths[0].word[6] = kFormat;
     paths[1].word[4] = 1366;
     paths[1].word[5] = 768;
     if ((status = nvapi_->SetHCloneTopology(topology)) == kNvStatusOk) return 1;
-    DebugStatus(status);
+    ovel::TraceFormat(L"NvAPI_DISP_SetHCloneTopology fail: %d", status);
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/colour_commands.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/ovelcmd.h>
 

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/engine/environment.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -25,8 +26,6 @@ constexpr UINT32 kTechDpExternal = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DISPLAYPORT_E
 constexpr UINT32 kTechInternal = static_cast<UINT32>(DISPLAYCONFIG_OUTPUT_TECHNOLOGY_INTERNAL);
 
 constexpr UINT32 kIntelWiDi = 0x3100b00;
-
-void Debug(const wchar_t* text) { ::OutputDebugStringW(text); }
 
 bool Contains(const wchar_t* text, const wchar_t* part) { return std::wcsstr(text, part) != nullptr; }
 
@@ -216,7 +215,7 @@ void DisplayTopology::ResolveDisplayConfigApi() {
                 m_nidLCD = 0x40f0400;
                 m_nidDVI = 0x3301300;
             } else if (facts.pcModel == 25) {
-                Debug(L"DRELL17");
+                ovel::Trace(L"DRELL17");
                 m_nidDockDP = 0x3231300;
             } else if (facts.pcType == kAllInOne) {
                 for (const DISPLAYCONFIG_PATH_INFO& p : all.paths) {
@@ -273,7 +272,7 @@ int DisplayTopology::DetectConnectedOutputs(int& code) {
     if (vga) vga->m_nConnected[kKindLcd] = 1;
     LONG rc = QueryPreferredMode(m_nidLCD, &mode);
     if (rc == ERROR_SUCCESS) {
-        Debug(L"[LCD id] QVD_LCD_Connected");
+        ovel::Trace(L"[LCD id] QVD_LCD_Connected");
     } else if (rc == kNoDisplayOnTarget && QueryPreferredMode(m_nidReadLCD, &mode) == ERROR_SUCCESS) {
         m_nidLCD = m_nidReadLCD;
         rc = ERROR_SUCCESS;
@@ -295,7 +294,7 @@ int DisplayTopology::DetectConnectedOutputs(int& code) {
     } else if (rc == kNoDisplayOnTarget) {
         if (owner.m_nGpuMode == 2 && external >= 0 && external <= 3 && monitors == external + 2) {
             // The CRT of an Optimus machine's integrated GPU does not answer; the monitor count shows it.
-            Debug(L"[ODM] CRT counted from the monitor count");
+            ovel::Trace(L"[ODM] CRT counted from the monitor count");
             found.crt = true;
             add(nullptr);
         } else if (owner.m_nGpuMode == 0 && QueryPreferredMode(m_nidReadCRT, &mode) == ERROR_SUCCESS) {
@@ -319,7 +318,7 @@ int DisplayTopology::DetectConnectedOutputs(int& code) {
     for (int i = 0; i < 7; ++i) {
         const Candidate& c = candidates[i];
         if (i == 4 && c.id == m_nidLCD) {
-            Debug(L"[QVD] LCD HDM ID is same");
+            ovel::Trace(L"[QVD] LCD HDM ID is same");
             continue;
         }
         rc = QueryPreferredMode(c.id, &mode);
@@ -327,16 +326,16 @@ int DisplayTopology::DetectConnectedOutputs(int& code) {
         if (rc != ERROR_SUCCESS) {
             wchar_t line[48];
             swprintf(line, 48, L"[ODM] m_nidDVI = Error_DVI%d", i + 1);
-            Debug(line);
+            ovel::Trace(line);
             m_nDviKind = 3;
             break;
         }
         if ((i == 0 || i == 5) && IsWiDiRunning()) {
-            Debug(i == 0 ? L"[ODM] m_nidDVI HDM and Find WIDI" : L"[ODM] m_nidDVI HDM_intel and Find WIDI");
+            ovel::Trace(i == 0 ? L"[ODM] m_nidDVI HDM and Find WIDI" : L"[ODM] m_nidDVI HDM_intel and Find WIDI");
             found.widi = true;
             m_nidWiDi = c.id;
         } else {
-            Debug(c.line);
+            ovel::Trace(c.line);
             found.digital = true;
             m_nidDVI = c.id;
             m_nDviKind = c.kind;
@@ -376,7 +375,7 @@ int DisplayTopology::DetectConnectedOutputs(int& code) {
             rc = QueryPreferredMode(w.id, &mode);
             if (rc == kNoDisplayOnTarget) continue;
             if (rc == ERROR_SUCCESS) {
-                Debug(w.line);
+                ovel::Trace(w.line);
                 m_nidWiDi = w.id;
                 found.widi = true;
                 add(&mode);
@@ -388,7 +387,7 @@ int DisplayTopology::DetectConnectedOutputs(int& code) {
     // DisplayPort.
     rc = m_bDpPath ? QueryPreferredMode(m_nidDP, &mode) : kNoDisplayOnTarget;
     if (rc == kNoDisplayOnTarget && QueryPreferredMode(m_nidReadDP, &mode) == ERROR_SUCCESS) {
-        Debug(L"[DP id] DP_intel Connected");
+        ovel::Trace(L"[DP id] DP_intel Connected");
         m_nidDP = m_nidReadDP;
         rc = ERROR_SUCCESS;
     }
@@ -438,7 +437,7 @@ int DisplayTopology::DetectConnectedOutputsDocked(int& code) {
     Resolution mode;
     if (vga) vga->m_nConnected[kKindLcd] = 1;
     if (QueryPreferredMode(m_nidLCD, &mode) == ERROR_SUCCESS) {
-        Debug(L"[LCD id] QVD_LCD_Connected");
+        ovel::Trace(L"[LCD id] QVD_LCD_Connected");
         m_preferredModes.push_back(mode);
     }
     bool crt = false, hdmi = false, dvi = false, dp = false;
@@ -450,22 +449,22 @@ int DisplayTopology::DetectConnectedOutputsDocked(int& code) {
         crt = true;
         add(mode);
     } else {
-        Debug(L"[ODM] CRT Disconnected");
+        ovel::Trace(L"[ODM] CRT Disconnected");
     }
     if (QueryPreferredMode(m_nidHDMI, &mode) == ERROR_SUCCESS) {
-        Debug(L"[ODM] m_nidDVI = HDM");
+        ovel::Trace(L"[ODM] m_nidDVI = HDM");
         hdmi = true;
         add(mode);
     } else {
-        Debug(L"[ODM] HDM Disconnected");
+        ovel::Trace(L"[ODM] HDM Disconnected");
     }
     if (QueryPreferredMode(m_nidDVI, &mode) == ERROR_SUCCESS) {
-        Debug(L"[ODM] m_nidDVI = DVI");
+        ovel::Trace(L"[ODM] m_nidDVI = DVI");
         dvi = true;
         m_nidWiDi = kIntelWiDi;
         add(mode);
     } else {
-        Debug(L"[ODM] m_nidDVI = Error_DVI7");
+        ovel::Trace(L"[ODM] m_nidDVI = Error_DVI7");
     }
     m_nDviKind = 3;
     if (m_bDpPath && QueryPreferredMode(m_nidDP, &mode) == ERROR_SUCCESS) {
@@ -594,7 +593,7 @@ int DisplayTopology::ReadDisplayValue() {
     ovel::UniqueRegKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\services\\monitor\\Enum", 0, KEY_READ,
                         key.put()) != ERROR_SUCCESS) {
-        Debug(L"ERROR : Cannot access to Registry");
+        ovel::Trace(L"ERROR : Cannot access to Registry");
         return 0;
     }
     DWORD count = 0, size = sizeof(count);

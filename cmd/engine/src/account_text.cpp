@@ -4,6 +4,7 @@
 #include <sddl.h>
 
 #include <cwctype>
+#include <new>
 
 namespace ovelcmd {
 
@@ -67,7 +68,7 @@ std::wstring GetUserSidString(const std::wstring& accountName) noexcept {
     if (::ConvertSidToStringSidW(sid, &converted) && converted) {
         try {
             text = converted;
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             text.clear();
         }
         ::LocalFree(converted);

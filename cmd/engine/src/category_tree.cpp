@@ -6,6 +6,8 @@
 
 #include "handle_table.h"
 
+#include <ovel/trace.h>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -88,6 +90,7 @@ struct TreeAccess {
                     IndexCommands(RootCategory(), g_index);
                     g_index_built = true;
                 } catch (...) {
+                    ovel::Trace(L"Command tree: the command index was not built (exception)\n");
                     g_index.clear();
                 }
             }
@@ -190,6 +193,7 @@ Command* FindCommandInCategory(const CategoryRecord& category, const std::wstrin
         if (&category == &RootCategory()) return TreeAccess::FindFromRoot(name);
         return TreeAccess::FindCommand(category, name);
     } catch (...) {
+        ovel::Trace(L"FindCommandInCategory: the command was not looked up (exception)\n");
     }
     return nullptr;
 }
@@ -208,6 +212,7 @@ Found<Command> FindPrototype(const std::wstring& name) noexcept {
         const std::uint32_t handle = Handles().HandleOf(prototype);
         return {handle, static_cast<Command*>(Handles().BeginUse(handle, false, true, false))};
     } catch (...) {
+        ovel::Trace(L"Command tree: the prototype was not looked up (exception)\n");
     }
     return {};
 }
@@ -217,6 +222,7 @@ CategoryRecord* FindCategoryByIdIn(const CategoryRecord& parent, const std::wstr
         SharedTreeLock lock;
         return TreeAccess::FindCategory(parent, id);
     } catch (...) {
+        ovel::Trace(L"FindCategoryByIdIn: the category was not looked up (exception)\n");
     }
     return nullptr;
 }

@@ -8,14 +8,17 @@
 #include <ovelbase/CommandDesc.h>
 #include <ovelbase/Property.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include "engine_seams.h"
 #include "handle_table.h"
 
+#include <ovel/trace.h>
+
 #include <atomic>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -71,6 +74,7 @@ void CmdMonitorObserver::AddCallback(OVELCMD_CALLBACK callback) noexcept {
     try {
         callbacks_.push_back(callback);
     } catch (...) {
+        ovel::Trace(L"CmdMonitorObserver: a monitor callback was not added (exception)\n");
     }
 }
 
@@ -148,6 +152,7 @@ int CommandProcessor::Push(Command* command, bool bypass) noexcept {
             if (!was_running) observers_.Notify(command);
         }
     } catch (...) {
+        ovel::Trace(L"CommandProcessor: a pushed command ended in an exception; it is kept\n");
         // The command is ours now: keep it whatever happened.
     }
     // Sweep before the append: a push never discards what it has just run.
@@ -164,6 +169,7 @@ void CommandProcessor::Update(Subject* subject) {
     try {
         if (FindCommandByName(RootCategory(), subject->GetSubjectNameW())) observers_.Notify(subject);
     } catch (...) {
+        ovel::Trace(L"CommandProcessor: a command change was not passed on (exception)\n");
     }
 }
 
@@ -175,11 +181,12 @@ void CommandProcessor::Append(Command* command) noexcept {
         if (ages_known_) {
             try {
                 unstamped_.push_back(std::prev(keep_.end()));
-            } catch (...) {
+            } catch (const std::bad_alloc&) {
                 ages_known_ = false;  // the next sweep looks at every command
             }
         }
     } catch (...) {
+        ovel::Trace(L"CommandProcessor: a command could not be kept and is destroyed (exception)\n");
         // Could not be kept: destroy it rather than leave a handle nobody frees.
         command->Cancel();
         Destroy(command);
@@ -220,6 +227,7 @@ bool CommandProcessor::IsDue(Kept& kept, bool* fresh) noexcept {
         const std::uint32_t elapsed = seams::CurrentTick() - kept.stamp;
         return elapsed > kIdleMilliseconds;
     } catch (...) {
+        ovel::Trace(L"CommandProcessor: the age of a command was not read (exception)\n");
         return false;
     }
 }
@@ -289,7 +297,7 @@ void CommandProcessor::LearnAges() noexcept {
             if (!any_stamped_ || age > oldest_age_) oldest_age_ = age;
             any_stamped_ = true;
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         unstamped_.clear();
         return;
     }
@@ -318,6 +326,7 @@ void CommandProcessor::Sweep(bool shutdown) noexcept {
             try {
                 command->Cancel();
             } catch (...) {
+                ovel::Trace(L"CommandProcessor: a command did not cancel at shut-down (exception)\n");
             }
             Destroy(command);
             continue;
@@ -326,6 +335,7 @@ void CommandProcessor::Sweep(bool shutdown) noexcept {
         try {
             discard = !command->IsRunning() && IsDue(work.front());
         } catch (...) {
+            ovel::Trace(L"CommandProcessor: the state of a command was not read in the sweep (exception)\n");
         }
         if (!discard) {
             kept.splice(kept.end(), work, work.begin());
@@ -336,6 +346,7 @@ void CommandProcessor::Sweep(bool shutdown) noexcept {
             command->SetValue(kTrashKey, 1);
             observers_.Notify(command);
         } catch (...) {
+            ovel::Trace(L"CommandProcessor: the trash notice of a discarded command was not sent (exception)\n");
         }
         Destroy(command);
     }

@@ -7,6 +7,7 @@
 #include <ovelbase/Command.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -62,7 +63,8 @@ void WriteCompletionLine(const wchar_t* model) noexcept {
         line += model ? model : L"";
         line += L" \uCD08\uAE30\uD654 \uC644\uB8CC\n";  // "initialisation complete"
         ::OutputDebugStringW(line.c_str());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        ::OutputDebugStringW(L"[SettingsHub] a completion line was not built (out of memory)\n");
     }
 }
 

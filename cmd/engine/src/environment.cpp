@@ -9,10 +9,11 @@
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
-#include "model_table.h"
-#include "wmi_query.h"
+#include <ovelcmd/engine/model_table.h>
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -150,6 +151,7 @@ void InitEnvironmentInfo() noexcept {
     try {
         SetUiLanguageId(id);
     } catch (...) {
+        ovel::Trace(L"InitEnvironmentInfo: the UI language was not read (exception)\n");
     }
 }
 
@@ -195,6 +197,7 @@ void InitPcModelInfo() noexcept {
             ::OutputDebugStringW(kKindNames[kind]);
         }
     } catch (...) {
+        ovel::Trace(L"InitPcModelInfo: the model was not read (exception)\n");
     }
     WriteCompletionLine(L"PCModelInfo");
 }
@@ -252,6 +255,7 @@ bool QueryBiosModelName(std::string& text) noexcept {
     try {
         text.assign(reinterpret_cast<const char*>(buffer));
     } catch (...) {
+        ovel::Trace(L"QueryBiosModelName: the BIOS model name was not read (exception)\n");
         return false;
     }
     return true;
@@ -271,6 +275,7 @@ void LookUpPcModel() noexcept {
         PcModelSlot().name = std::move(name);
         PcModelSlot().number = number;
     } catch (...) {
+        ovel::Trace(L"LookUpPcModel: the model was not looked up (exception)\n");
     }
 }
 
@@ -286,6 +291,7 @@ bool IsModelInHookGroup() noexcept {
         if (StoredModelNumber() == 0) LookUpPcModel();
         return IsHookGroupNumber(StoredModelNumber());
     } catch (...) {
+        ovel::Trace(L"IsModelInHookGroup: the model was not read (exception)\n");
         return false;
     }
 }
@@ -295,6 +301,7 @@ int GetPcModelNumber() noexcept {
         LookUpPcModel();
         return StoredModelNumber();
     } catch (...) {
+        ovel::Trace(L"GetPcModelNumber: the model number was not read (exception)\n");
         return 0;
     }
 }
@@ -318,6 +325,7 @@ bool IsImeConfigureModel() noexcept {
         if (models.empty()) return false;
         return models.find(GetPcModelName()) == std::wstring::npos;
     } catch (...) {
+        ovel::Trace(L"IsImeConfigureModel: the model list was not read (exception)\n");
         return false;
     }
 }
@@ -391,6 +399,7 @@ void GetGraphicsVendor() noexcept {
             GraphicsVendorOf(id, graphics.vendor, graphics.driverNames);
         });
     } catch (...) {
+        ovel::Trace(L"GetGraphicsVendor: the graphics vendor was not read (exception)\n");
     }
 }
 
@@ -464,6 +473,7 @@ void GetBatteryManagerSchemes(PowerSchemeTable& table) noexcept {
             table.schemes[2] = GUID{};
         }
     } catch (...) {
+        ovel::Trace(L"GetBatteryManagerSchemes: the power schemes were not read (exception)\n");
     }
 }
 

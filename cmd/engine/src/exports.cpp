@@ -12,11 +12,12 @@
 #include <ovelbase/Property.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include "handle_table.h"
-#include "shield_commands.h"
+#include <ovelcmd/engine/shield_commands.h>
 
 #include <atomic>
 #include <cstddef>
@@ -37,7 +38,12 @@ template <typename T, typename F>
 T Guarded(T failure, F&& body) noexcept {
     try {
         return body();
+    } catch (const PropertyException&) {
+        return failure;  // a value the command does not hold
+    } catch (const CommandDescException&) {
+        return failure;  // a parameter, result or event the command does not have
     } catch (...) {
+        ovel::Trace(L"Command engine: an export call failed (exception)\n");
         return failure;
     }
 }
@@ -46,7 +52,10 @@ template <typename F>
 void Guarded(F&& body) noexcept {
     try {
         body();
+    } catch (const PropertyException&) {
+    } catch (const CommandDescException&) {
     } catch (...) {
+        ovel::Trace(L"Command engine: an export call failed (exception)\n");
     }
 }
 
@@ -278,6 +287,7 @@ OVELCMD_HANDLE OVELCMD_GetCommand(const wchar_t* name) noexcept {
             if (handle == 0) delete instance;
             return handle;
         } catch (...) {
+            ovel::Trace(L"OVELCMD_GetCommand: the command instance was not made (exception)\n");
             delete instance;
             return 0;
         }

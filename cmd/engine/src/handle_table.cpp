@@ -1,8 +1,11 @@
 #include "handle_table.h"
 
+#include <ovel/trace.h>
+
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 namespace ovelcmd {
 
@@ -81,6 +84,7 @@ std::uint32_t HandleTable::Add(HandleKind kind, void* object, Holder holder) noe
     try {
         return AddLocked(kind, object, holder);
     } catch (...) {
+        ovel::Trace(L"HandleTable: no handle was made (exception)\n");
         return 0;
     }
 }
@@ -99,7 +103,7 @@ void HandleTable::RemoveHeldBy(Holder holder) noexcept {
         for (const auto& [handle, slot] : by_handle_) {
             if (slot.entry.holder == holder) handles.push_back(handle);
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return;
     }
     for (std::uint32_t handle : handles) EraseLocked(guard, handle);
@@ -130,7 +134,7 @@ void* HandleTable::BeginUse(std::uint32_t handle, bool category, bool prototype,
     }
     try {
         slot.users.push_back(::GetCurrentThreadId());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
     return slot.entry.object;
@@ -152,6 +156,7 @@ bool HandleTable::TakeForProcessor(void* object) noexcept {
         try {
             AddLocked(HandleKind::Instance, object, Holder::Processor);
         } catch (...) {
+            ovel::Trace(L"HandleTable: a command was kept without a handle (exception)\n");
             // Kept without a handle: callbacks then report it as 0.
         }
         return true;

@@ -1,12 +1,14 @@
-#include "log_cleanup.h"
+#include <ovelcmd/engine/log_cleanup.h>
 
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cwchar>
+#include <new>
 
 namespace ovelcmd {
 
@@ -40,7 +42,7 @@ std::time_t LogFileDate(const std::wstring& file_name) noexcept {
         midnight.tm_mday = day;
         midnight.tm_isdst = -1;
         return std::mktime(&midnight);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return -1;
     }
 }
@@ -61,6 +63,7 @@ void CleanOldEngineLogsIn(const std::wstring& folder, std::time_t now) noexcept 
             if (age_days > kMaxAgeDays) ::DeleteFileW((folder + name).c_str());
         } while (::FindNextFileW(search.get(), &found));
     } catch (...) {
+        ovel::Trace(L"Engine log clean-up: stopped (exception)\n");
         // The clean-up never stops the attach.
     }
 }
@@ -72,6 +75,7 @@ void CleanOldEngineLogs() noexcept {
         if (folder.empty()) return;
         CleanOldEngineLogsIn(folder, std::time(nullptr));
     } catch (...) {
+        ovel::Trace(L"Engine log clean-up: not run (exception)\n");
     }
 }
 

@@ -1,11 +1,21 @@
 // The menu-support cache: filled by OVELCMD_Init's probes and by the
-// families whose commands probe first.
+// families whose commands probe first. Beside it the hotspot library that
+// OVELCMD_Init loads, and the sink of its start-up trace.
 #include <ovelcmd/engine/model_startup.h>
+
+#include <ovel/unique_handle.h>
+
+#include "engine_seams.h"
+
+#include <atomic>
 
 namespace ovelcmd {
 
 namespace {
 MenuSupport g_menu_support[static_cast<int>(MenuEntry::Count)];
+std::atomic<seams::TraceSink> g_trace_sink{nullptr};
+ovel::UniqueModule g_hotspot_library;
+int g_hotspot_initialised = 0;
 }  // namespace
 
 MenuSupport& MenuSupportEntry(MenuEntry entry) noexcept {
@@ -17,6 +27,22 @@ void SetMenuSupport(MenuEntry entry, int supported) noexcept {
     MenuSupport& slot = MenuSupportEntry(entry);
     slot.supported = supported != 0 ? 1 : 0;
     slot.filled = true;
+}
+
+HMODULE HotspotLibrary() noexcept { return g_hotspot_library.get(); }
+int& HotspotLibraryInitialised() noexcept { return g_hotspot_initialised; }
+
+void SetHotspotLibrary(HMODULE library) noexcept {
+    g_hotspot_library.reset(library);
+    g_hotspot_initialised = 0;
+}
+
+namespace seams {
+void SetTraceSink(TraceSink sink) noexcept { g_trace_sink = sink; }
+}  // namespace seams
+
+void EngineTrace(const wchar_t* text) noexcept {
+    if (seams::TraceSink sink = g_trace_sink.load()) sink(text);
 }
 
 }  // namespace ovelcmd

@@ -1,7 +1,8 @@
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <cctype>
 #include <iterator>
+#include <new>
 
 namespace ovelcmd {
 
@@ -39,7 +40,7 @@ int LookUpModelNumber(const std::string& modelText, bool biosTableOnly) noexcept
             if (biosTableOnly && !entry.inBiosTable) continue;
             if (upper.find(entry.pattern) != std::string::npos) return entry.number;
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
     return 0;
 }

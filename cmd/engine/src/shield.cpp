@@ -5,6 +5,8 @@
 
 #include <ovelbase/Command.h>
 
+#include <ovel/trace.h>
+
 #include <atomic>
 
 namespace ovelcmd {
@@ -24,6 +26,7 @@ int EnableShieldByName(const std::wstring& name, int shield) noexcept {
         if (shield == 0) prototype->EnableShield(false);
         return prototype->IsShield() ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"EnableShieldByName: the shield was not set (exception)\n");
         return -1;
     }
 }
@@ -34,6 +37,7 @@ int IsShieldEnabledByName(const std::wstring& name) noexcept {
     try {
         return prototype->IsShield() ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"IsShieldEnabledByName: the shield was not read (exception)\n");
         return -1;
     }
 }

@@ -1,4 +1,4 @@
-#include "shield_commands.h"
+#include <ovelcmd/engine/shield_commands.h>
 
 #include <ovelcmd/ovelcmd.h>
 

@@ -1,4 +1,4 @@
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovelcmd/ovelcmd.h>
 

@@ -5,15 +5,17 @@
 #include <ovel/security_ids.h>
 #include <ovel/text.h>
 #include <ovel/tirn/probe.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <sddl.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -22,8 +24,6 @@ namespace {
 
 constexpr unsigned char kRefused = 0xFF;
 constexpr int kModelTextChars = 15;
-
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
 
 bool ResultOk(int result) noexcept { return (result & 0xFF) == 0; }
 
@@ -64,7 +64,7 @@ bool WaitForSemaphore(HANDLE semaphore) noexcept {
     if (::WaitForSingleObject(semaphore, limit) == WAIT_OBJECT_0) return true;
     wchar_t line[96];
     std::swprintf(line, 96, L"Tirn_Sema not free after %lu ms: BIOS call not made\n", limit);
-    Debug(line);
+    ovel::Trace(line);
     return false;
 }
 }  // namespace
@@ -98,7 +98,7 @@ HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
                                                                             : ovel::SidBytes();
     LPWSTR selfText = nullptr;
     if (self.empty() || !::ConvertSidToStringSidW(const_cast<BYTE*>(self.data()), &selfText)) {
-        Debug(L"Tirn_Sema: this process's account not known\n");
+        ovel::Trace(L"Tirn_Sema: this process's account not known\n");
         return nullptr;
     }
     // Local system and interactive users may wait for it and release it;
@@ -108,7 +108,7 @@ HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
     ::LocalFree(selfText);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, &descriptor, nullptr)) {
-        Debug(L"Tirn_Sema: access list not built\n");
+        ovel::Trace(L"Tirn_Sema: access list not built\n");
         return nullptr;
     }
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
@@ -124,11 +124,11 @@ HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
         foreign = true;  // one whose list does not let even its reader read it
     }
     if (foreign) {
-        Debug(L"Tirn_Sema exists and was made by another account: not used, no BIOS call made\n");
+        ovel::Trace(L"Tirn_Sema exists and was made by another account: not used, no BIOS call made\n");
     } else if (!semaphore) {
         wchar_t line[64];
         std::swprintf(line, 64, L"Tirn_Sema not opened err:%lu\n", error);
-        Debug(line);
+        ovel::Trace(line);
     }
     return semaphore;
 }
@@ -166,7 +166,7 @@ int TirnInterface::Load() noexcept {
     if (!module_) {
         wchar_t line[64];
         std::swprintf(line, 64, L"Can not load TIRN Dll err:%lu", ::GetLastError());
-        Debug(line);
+        ovel::Trace(line);
         loaded_ = 0;
         return loaded_;
     }
@@ -178,17 +178,17 @@ int TirnInterface::Load() noexcept {
     }
     switch (initBiosInterface_() & 0xFF) {
         case 0: break;
-        case 1: Debug(L"EZBOX_NOTSUPPORT"); loaded_ = 0; break;
-        case 2: Debug(L"MEMIO LOAD ERROR"); loaded_ = 0; break;
-        case 4: Debug(L"DRIVER_NOT_INSTALLED"); loaded_ = 0; break;
-        default: Debug(L"TIRN NOT SUPPORT"); loaded_ = 0; break;
+        case 1: ovel::Trace(L"EZBOX_NOTSUPPORT"); loaded_ = 0; break;
+        case 2: ovel::Trace(L"MEMIO LOAD ERROR"); loaded_ = 0; break;
+        case 4: ovel::Trace(L"DRIVER_NOT_INSTALLED"); loaded_ = 0; break;
+        default: ovel::Trace(L"TIRN NOT SUPPORT"); loaded_ = 0; break;
     }
     if (loaded_ == 1 && choice.windows8) {
         getBiosMode_ = Entry<GetBiosModeFn>(module_, "GetBiosMode");
         int mode = 1;
         if (getBiosMode_) getBiosMode_(&mode);
         if (!getBiosMode_ || mode == 0) {
-            Debug(L"WTIRN GetBiosMode false.");
+            ovel::Trace(L"WTIRN GetBiosMode false.");
             loaded_ = 0;
         }
     }
@@ -296,9 +296,9 @@ int TirnInterface::QueryModelNumber() noexcept {
     b[kModelTextChars] = 0;  // at most 15 characters, whatever came back
     const std::string text(reinterpret_cast<const char*>(b));
     try {
-        Debug(ovel::Widen(text, CP_ACP).c_str());
+        ovel::Trace(ovel::Widen(text, CP_ACP).c_str());
         modelNumber_ = LookUpModelNumber(text, true);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
     return result;
 }
@@ -324,16 +324,16 @@ int TirnInterface::GetFastBiosMode() noexcept {
     FastBiosState() = 2;
     const int probe = ProbeInline(0x81);
     if (probe > 0) {
-        Debug(L"[QVD] FastBIOS NOT2 SUPPORT");
+        ovel::Trace(L"[QVD] FastBIOS NOT2 SUPPORT");
         return 0;
     }
     if (probe < 0) {
-        Debug(L"[QVD] FastBIOS probe answer is not the expected one");
+        ovel::Trace(L"[QVD] FastBIOS probe answer is not the expected one");
         return 0;
     }
     unsigned char b[kTirnBufferSize] = {0x80};
     if (Call(0x81, b) != 0) {
-        Debug(L"[QVD] Get Fast BIOS NOT1 SUPPORT");
+        ovel::Trace(L"[QVD] Get Fast BIOS NOT1 SUPPORT");
         return 0;
     }
     if (b[0] == 1) FastBiosState() = 1;
@@ -345,27 +345,27 @@ bool TirnInterface::SetFastBiosMode(bool enable) noexcept {
     if (!IsLoaded()) return false;
     const int probe = ProbeInline(0x81);
     if (probe > 0) {
-        Debug(L"[QVD] Set FastStart BIOS NOT2 SUPPORT");
+        ovel::Trace(L"[QVD] Set FastStart BIOS NOT2 SUPPORT");
         return false;
     }
     if (probe < 0) {
-        Debug(L"[QVD] Set FastStart BIOS probe answer is not the expected one");
+        ovel::Trace(L"[QVD] Set FastStart BIOS probe answer is not the expected one");
         return false;
     }
     unsigned char b[kTirnBufferSize] = {0x81, static_cast<unsigned char>(enable ? 0x81 : 0x80)};
     if (Call(0x81, b) != 0) {
-        Debug(L"[QVD] Set FastStart BIOS NOT1 SUPPORT");
+        ovel::Trace(L"[QVD] Set FastStart BIOS NOT1 SUPPORT");
         return false;
     }
     if (b[0] == 1) {
-        Debug(L"[QVD] Set FAST BIOS ENABLE");
+        ovel::Trace(L"[QVD] Set FAST BIOS ENABLE");
         return true;
     }
     if (b[0] == 0) {
-        Debug(L"[QVD] Set FAST BIOS DISABLE");
+        ovel::Trace(L"[QVD] Set FAST BIOS DISABLE");
         return true;
     }
-    Debug(L"[QVD] Set FAST BIOS FAIL");
+    ovel::Trace(L"[QVD] Set FAST BIOS FAIL");
     return false;
 }
 
@@ -494,10 +494,10 @@ void RunDevConRescan() noexcept {
         if (::ShellExecuteExW(&info) && info.hProcess) {
             ovel::UniqueHandle process(info.hProcess);
             if (::WaitForSingleObject(process.get(), kDevConWaitMs) != WAIT_OBJECT_0)
-                Debug(L"DevCon.exe /rescan still running: no longer waited for\n");
+                ovel::Trace(L"DevCon.exe /rescan still running: no longer waited for\n");
         }
     } catch (...) {
-        Debug(L"DevCon.exe /rescan not run\n");
+        ovel::Trace(L"DevCon.exe /rescan not run\n");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "user_commands.h"
+#include <ovelcmd/engine/user_commands.h>
 
 #include <ovelcmd/ovelcmd.h>
 

@@ -1,12 +1,13 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovelcmd/engine/account_text.h>
-#include <ovelcmd/engine/administrator.h>
+#include <ovel/administrator.h>
 
 #include <ovel/account.h>
 #include <ovel/registry.h>
 #include <ovel/session_start.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include "engine_seams.h"
 
@@ -117,6 +118,7 @@ void UserContext::SetUser(const std::wstring& name) noexcept {
         userSid_ = std::move(sid);
         privilegeLevel_ = privilege;
     } catch (...) {
+        ovel::Trace(L"UserContext: the user was not set (exception)\n");
     }
 }
 
@@ -137,6 +139,7 @@ void UserContext::FillFromOwnAccountIfEmpty() noexcept {
         userSid_ = std::move(sid);
         privilegeLevel_ = privilege;
     } catch (...) {
+        ovel::Trace(L"UserContext: the own account was not taken as the user (exception)\n");
     }
 }
 
@@ -150,6 +153,7 @@ std::wstring UserContext::GetUserName() noexcept {
         std::lock_guard<std::mutex> guard(lock_);
         return userName_;
     } catch (...) {
+        ovel::Trace(L"UserContext: the user name was not read (exception)\n");
         return {};
     }
 }
@@ -160,6 +164,7 @@ std::wstring UserContext::GetUserSid() noexcept {
         std::lock_guard<std::mutex> guard(lock_);
         return userSid_;
     } catch (...) {
+        ovel::Trace(L"UserContext: the user SID was not read (exception)\n");
         return {};
     }
 }
@@ -202,6 +207,7 @@ std::wstring OwnAccountName() noexcept {
     try {
         return ovel::CurrentUserName();
     } catch (...) {
+        ovel::Trace(L"OwnAccountName: the account name was not read (exception)\n");
         return {};
     }
 }
@@ -213,6 +219,7 @@ bool IsSessionOrOwnAccount(const std::wstring& name) noexcept {
         if (session == 0xFFFFFFFF) return false;
         return NamesAccount(name, ovel::SessionUserName(session), ovel::SessionText(session, WTSDomainName));
     } catch (...) {
+        ovel::Trace(L"IsSessionOrOwnAccount: the accounts were not compared (exception)\n");
         return false;
     }
 }
@@ -252,6 +259,7 @@ bool RefreshLoggedOnUserSid() noexcept {
         CachedSid() = std::move(sid);
         return !CachedSid().empty();
     } catch (...) {
+        ovel::Trace(L"RefreshLoggedOnUserSid: the SID was not refreshed (exception)\n");
         return false;
     }
 }
@@ -288,6 +296,7 @@ std::wstring ReadUserRegistryValue(HKEY root, const std::wstring& subKey, const 
                 return {};
         }
     } catch (...) {
+        ovel::Trace(L"ReadUserRegistryValue: the value was not read (exception)\n");
         return {};
     }
 }
@@ -328,6 +337,7 @@ bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::ws
         }
         return status == ERROR_SUCCESS;
     } catch (...) {
+        ovel::Trace(L"WriteUserRegistryValue: the value was not written (exception)\n");
         return false;
     }
 }
@@ -345,6 +355,7 @@ bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
             return deleteEx(key.get(), leaf.c_str(), 0, 0) == ERROR_SUCCESS;
         return ::RegDeleteKeyW(key.get(), leaf.c_str()) == ERROR_SUCCESS;
     } catch (...) {
+        ovel::Trace(L"DeleteUserRegistryKey: the key was not deleted (exception)\n");
         return false;
     }
 }
@@ -354,6 +365,7 @@ bool OpenUserRegistryKey(const std::wstring& subKey, REGSAM access, ovel::Unique
         const Target target = UnderUserKeyRoot(subKey);
         return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) == ERROR_SUCCESS;
     } catch (...) {
+        ovel::Trace(L"OpenUserRegistryKey: the key was not opened (exception)\n");
         return false;
     }
 }

@@ -1,4 +1,4 @@
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <objbase.h>
 #include <oleauto.h>

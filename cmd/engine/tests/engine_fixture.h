@@ -4,7 +4,7 @@
 
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/category_tree.h>
 #include <ovelcmd/engine/command_processor.h>
 #include <ovelcmd/engine/engine.h>

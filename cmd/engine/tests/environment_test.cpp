@@ -8,7 +8,7 @@
 #include <testsupport/simstate.h>
 
 #include "context_test_util.h"
-#include "model_table.h"
+#include <ovelcmd/engine/model_table.h>
 
 #include <gmock/gmock.h>
 

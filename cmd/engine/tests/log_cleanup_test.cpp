@@ -1,4 +1,4 @@
-#include "log_cleanup.h"
+#include <ovelcmd/engine/log_cleanup.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/catalogue/startup_tables.h>
 
 #include "engine_seams.h"
 

@@ -2,14 +2,14 @@
 // (suite_window_peer), found by title or class as the commands find them.
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
 
 #include "context_test_util.h"
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <gmock/gmock.h>
 

@@ -21,6 +21,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/trace.h>
+
 namespace ovelcmd {
 
 namespace {
@@ -53,6 +55,7 @@ int EcoModeProbe() noexcept {
     try {
         return IsEcoModeMenuSupported();
     } catch (...) {
+        ovel::Trace(L"EcoModeProbe: failed (exception)\n");
         return 0;
     }
 }
@@ -114,6 +117,7 @@ int IsAurivoxMenuSupported() noexcept {
     try {
         return display::CheckAurivoxSupport();
     } catch (...) {
+        ovel::Trace(L"IsAurivoxMenuSupported: failed (exception)\n");
         return 0;
     }
 }

@@ -12,7 +12,7 @@
 #include <ovelcmd/network/radio.h>
 #include <ovelcmd/network/wireless_network_commands.h>
 #include <ovelcmd/system/keyboard_backlight.h>
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 #include <ovelcmd/system/uac_level.h>
 
 #include <hwfeat/HwFeat.h>

@@ -4,7 +4,7 @@
 
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/network/touch.h>
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 
 #include <hwfeat/HwFeat.h>
 

@@ -6,6 +6,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/trace.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
@@ -13,12 +15,6 @@
 namespace ovelcmd {
 
 namespace {
-
-void DebugLine(const wchar_t* format, long code) {
-    wchar_t line[96];
-    std::swprintf(line, 96, format, code);
-    ::OutputDebugStringW(line);
-}
 
 bool ReadMouseCount(HKEY key, DWORD& count) {
     DWORD value = 0;
@@ -58,7 +54,7 @@ void USBMonitorThread::Start() {
         StopThread();  // a watch that ended by itself
         if (stop_) ::CloseHandle(stop_);
         stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!stop_) DebugLine(L"Error in 2nd CreateEvent (%d)", static_cast<long>(::GetLastError()));
+        if (!stop_) ovel::TraceFormat(L"Error in 2nd CreateEvent (%d)", static_cast<long>(::GetLastError()));
         watching_ = 1;
         try {
             StartThread();
@@ -85,12 +81,12 @@ void USBMonitorThread::OnThread() {
     HKEY key = nullptr;
     const LONG opened = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMouseEnumKey, 0, KEY_READ | KEY_NOTIFY, &key);
     if (opened != ERROR_SUCCESS) {
-        DebugLine(L"Error in RegOpenKeyEx (%d)", opened);
+        ovel::TraceFormat(L"Error in RegOpenKeyEx (%d)", opened);
         key = nullptr;
     }
     DWORD last = 0;  // no count read yet: no mouse
     HANDLE change = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!change) DebugLine(L"Error in CreateEvent (%d)", static_cast<long>(::GetLastError()));
+    if (!change) ovel::TraceFormat(L"Error in CreateEvent (%d)", static_cast<long>(::GetLastError()));
     HANDLE stop = stop_;  // Stop waits for this thread before it closes the event
 
     // The watch is armed again before the count is read: a change between
@@ -120,7 +116,8 @@ void USBMonitorThread::OnThread() {
         }
         // The stop event, or a wait that failed: a failed wait would fail
         // again at once, so the watch ends.
-        if (woke != WAIT_OBJECT_0 + 1) DebugLine(L"USB monitor: wait failed (%d)", static_cast<long>(::GetLastError()));
+        if (woke != WAIT_OBJECT_0 + 1)
+            ovel::TraceFormat(L"USB monitor: wait failed (%d)", static_cast<long>(::GetLastError()));
         break;
     }
     if (key) {

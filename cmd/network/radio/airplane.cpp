@@ -8,6 +8,8 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/trace.h>
+
 #include <ovelbase/Thread.h>
 
 #include <cstdio>
@@ -20,12 +22,6 @@ namespace {
 
 constexpr DWORD kNotifyFilter =
     REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
-
-void DebugLine(const char* format, long value) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, value);
-    ::OutputDebugStringA(text);
-}
 
 bool ReadRadioState(HKEY key, DWORD& value) {
     DWORD type = 0;
@@ -59,7 +55,7 @@ public:
         if (running_) return;  // already watching
         Reap();
         stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!stop_) DebugLine("Error in 2nd CreateEvent (%ld)", static_cast<long>(::GetLastError()));
+        if (!stop_) ovel::TraceFormat("Error in 2nd CreateEvent (%ld)", static_cast<long>(::GetLastError()));
         running_ = true;
         try {
             StartThread();
@@ -106,15 +102,15 @@ void AirplaneMonitor::OnThread() {
     HKEY key = nullptr;
     const LONG opened = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSystemRadioStateKey, 0, KEY_READ, &key);
     if (opened != ERROR_SUCCESS) {
-        DebugLine("Error in RegOpenKeyEx (%ld)", opened);
+        ovel::TraceFormat("Error in RegOpenKeyEx (%ld)", opened);
         return;
     }
     HANDLE change = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!change) DebugLine("Error in CreateEvent (%ld)", static_cast<long>(::GetLastError()));
+    if (!change) ovel::TraceFormat("Error in CreateEvent (%ld)", static_cast<long>(::GetLastError()));
     const HANDLE events[2] = {change, stop_};
     auto request = [&]() {
         const LONG status = ::RegNotifyChangeKeyValue(key, TRUE, kNotifyFilter, change, TRUE);
-        if (status != ERROR_SUCCESS) DebugLine("Error in RegNotifyChangeKeyValue (%ld).\n", status);
+        if (status != ERROR_SUCCESS) ovel::TraceFormat("Error in RegNotifyChangeKeyValue (%ld).\n", status);
         return status == ERROR_SUCCESS;
     };
     // Each read follows the arming of the watch: a change between a read and

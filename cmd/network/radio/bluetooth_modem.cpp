@@ -3,7 +3,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <hwfeat/HwFeat.h>
 

@@ -1,6 +1,6 @@
 #include <ovelcmd/network/radio.h>
 
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>

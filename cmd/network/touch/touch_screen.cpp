@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <shellapi.h>
@@ -13,8 +14,6 @@ namespace {
 
 constexpr DWORD kConfiguratorWaitMs = 4500;
 constexpr DWORD kTouchCtlWaitMs = 2000;
-
-void Debug(const wchar_t* line) { ::OutputDebugStringW(line); }
 
 // Shell verb "runas", hidden, in `folder`; the process handle when it started.
 // The engine runs in another account than the user: the program is named by
@@ -38,10 +37,10 @@ void ApplyConfiguration(const wchar_t* folderName) noexcept {
     try {
         const std::wstring folder = TouchConfigurationRoot() + folderName;
         ovel::UniqueHandle tool = StartElevatedHidden(folder + L"\\maxtouch_configurator.exe", nullptr, folder);
-        if (!tool) Debug(L"maxtouch_configurator.exe");
+        if (!tool) ovel::Trace(L"maxtouch_configurator.exe");
         else ::WaitForSingleObject(tool.get(), kConfiguratorWaitMs);
     } catch (...) {
-        Debug(L"maxtouch_configurator.exe: out of memory");
+        ovel::Trace(L"maxtouch_configurator.exe: out of memory");
     }
     RunTouchCtlChecksum();
 }
@@ -62,14 +61,14 @@ int ReadTouchScreenEnabled() noexcept {
     if (::RegQueryValueExW(key.get(), kTouchGateValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
             ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value) {
-        Debug(L"Can not find TouchScreen control reg");
+        ovel::Trace(L"Can not find TouchScreen control reg");
         return 1;
     }
     if (value == 1) {
-        Debug(L"TouchScreen On");
+        ovel::Trace(L"TouchScreen On");
         return 1;
     }
-    if (value == 0) Debug(L"TouchScreen Off");
+    if (value == 0) ovel::Trace(L"TouchScreen Off");
     return 0;
 }
 
@@ -85,7 +84,7 @@ int WriteTouchScreenEnabled(int value) noexcept {
 
 int ReadTouchScreenStatus() noexcept {
     if ((ReadDigitizerMetric() & kDigitizerTouchBits) == 0) return 2;
-    Debug(L"TouchScreen Found");
+    ovel::Trace(L"TouchScreen Found");
     return ReadTouchScreenEnabled();
 }
 
@@ -100,10 +99,10 @@ void RunTouchCtlChecksum() noexcept {
     try {
         const std::wstring root = TouchConfigurationRoot();
         ovel::UniqueHandle tool = StartElevatedHidden(root + L"TouchCtl.exe", L"-f", root);
-        if (!tool) Debug(L"TouchCtl.exe -f");
+        if (!tool) ovel::Trace(L"TouchCtl.exe -f");
         else ::WaitForSingleObject(tool.get(), kTouchCtlWaitMs);
     } catch (...) {
-        Debug(L"TouchCtl.exe -f: out of memory");
+        ovel::Trace(L"TouchCtl.exe -f: out of memory");
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
-#include <ovelcmd/system/process_start.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cstdio>
@@ -43,8 +44,6 @@ TirnInterface* ModuleBios() {
     return Module().bios.get();
 }
 
-void Debug(const wchar_t* line) { ::OutputDebugStringW(line); }
-
 // PadToggle with the switch: its answer, status in `status`.
 int RunPadToggle(const wchar_t* argument, int& status) {
     return StartProcessInUserSessionTp(status, ovel::ProgramFolder() + PadTogglePath(), argument, true);
@@ -71,8 +70,8 @@ void TellBiosTouchpadState(int on) {
 void SwitchTouchpad(int on) {
     int status = kTouchpadUnknown;
     const int answer = RunPadToggle(on ? L"/on" : L"/off", status);
-    if (on) Debug(answer == 1 ? L"SetTouchpadStatusO : use dll" : L"SetTouchpadStatus");
-    else Debug(answer == 1 ? L"SetTouchpadStatusF : use dll" : L"SetTouchpadStatusF");
+    if (on) ovel::Trace(answer == 1 ? L"SetTouchpadStatusO : use dll" : L"SetTouchpadStatus");
+    else ovel::Trace(answer == 1 ? L"SetTouchpadStatusF : use dll" : L"SetTouchpadStatusF");
     TellBiosTouchpadState(on);
 }
 
@@ -122,7 +121,7 @@ void InitTouchpadBios() noexcept {
     try {
         bios = std::make_unique<TirnInterface>();
     } catch (...) {
-        Debug(L"Touchpad: no BIOS-interface object");
+        ovel::Trace(L"Touchpad: no BIOS-interface object");
         return;
     }
     bios->Load();
@@ -149,19 +148,19 @@ int GetTouchpadStatus() noexcept {
     int status = kTouchpadUnknown;
     const int answer = RunPadToggle(L"/get", status);
     if (answer == 1 && status == kTouchpadOn) {
-        Debug(L"GetTouchpadStatusO : use dll");
+        ovel::Trace(L"GetTouchpadStatusO : use dll");
         return kTouchpadOn;
     }
     if (answer == 1 && status == kTouchpadOff) {
-        Debug(L"GetTouchpadStatusF : use dll");
+        ovel::Trace(L"GetTouchpadStatusF : use dll");
         return kTouchpadOff;
     }
-    Debug(L"GetTouchpad : use not dll");
+    ovel::Trace(L"GetTouchpad : use not dll");
     const int state = QueryBiosTouchpadState();
     if (state != 0 && state != 1) return kTouchpadUnknown;
     wchar_t line[32];
     std::swprintf(line, 32, L"GetTouchpadStatusSB : %d", state);
-    Debug(line);
+    ovel::Trace(line);
     return state;
 }
 
@@ -169,7 +168,7 @@ int GetTouchpadType() noexcept {
     int status = kTouchpadUnknown;
     const int answer = RunPadToggle(L"/get", status);
     if (answer == 1 && (status == kTouchpadOn || status == kTouchpadOff)) return kTouchpadTypePadToggle;
-    Debug(L"GetTouchpadType : use not dll");
+    ovel::Trace(L"GetTouchpadType : use not dll");
     const int state = QueryBiosTouchpadState();
     return state == 0 || state == 1 ? kTouchpadTypeBios : kTouchpadTypeNone;
 }
@@ -216,7 +215,7 @@ int StartProcessInUserSessionTp(int& status, const std::wstring& path, const std
         }
         return 0;
     } catch (...) {
-        Debug(L"StartProcessInUserSessionTp: out of memory");
+        ovel::Trace(L"StartProcessInUserSessionTp: out of memory");
         return 0;
     }
 }

@@ -3,9 +3,10 @@
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/system/program_execution.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <shellapi.h>
@@ -104,6 +105,7 @@ void InitExpressCache() noexcept {
     try {
         g_runner = ExpressCacheRunnerPath();
     } catch (...) {
+        ovel::Trace(L"InitExpressCache: the runner path was not found (exception)\n");
     }
     ::OutputDebugStringW(L"[SettingsHub] ExpressCache 초기화 완료\n");
 }
@@ -121,6 +123,7 @@ bool EnableExpressCache(const std::wstring& runner) noexcept {
     try {
         return SwitchCache(runner, 1, L"/enable");
     } catch (...) {
+        ovel::Trace(L"EnableExpressCache: failed (exception)\n");
         return false;
     }
 }
@@ -129,6 +132,7 @@ bool DisableExpressCache(const std::wstring& runner) noexcept {
     try {
         return SwitchCache(runner, 0, L"/disable");
     } catch (...) {
+        ovel::Trace(L"DisableExpressCache: failed (exception)\n");
         return false;
     }
 }
@@ -143,6 +147,7 @@ void RunExpressCacheTool() noexcept {
     try {
         RunExpressCacheTool(ProgramFilesFolder());
     } catch (...) {
+        ovel::Trace(L"RunExpressCacheTool: failed (exception)\n");
     }
 }
 
@@ -161,6 +166,7 @@ void RunExpressCacheTool(const std::wstring& programFiles) noexcept {
         if (CanExecute(folder + L"\\ECCmd.exe") && !StartHidden(folder + L"\\ECCmd.exe", L"-format", folder.c_str()))
             ::OutputDebugStringW(L"ECCmd.exe -format");
     } catch (...) {
+        ovel::Trace(L"RunExpressCacheTool: failed (exception)\n");
     }
 }
 

@@ -1,6 +1,6 @@
 #include <ovelcmd/system/fast_start.h>
 
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>

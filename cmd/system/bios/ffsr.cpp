@@ -1,10 +1,12 @@
 #include <ovelcmd/system/ffsr.h>
 
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
+
+#include <ovel/trace.h>
 
 #include <cwchar>
 #include <memory>
@@ -85,6 +87,7 @@ void InitFfsr(TirnInterface*& wrapper) noexcept {
         int status = 0;
         if (DecideStatus(wrapper, status)) g_status = status;
     } catch (...) {
+        ovel::Trace(L"FFSR: the state was not read at start-up (exception)\n");
     }
     WriteCompletionLine(L"FFSR");
 }
@@ -94,6 +97,7 @@ int GetFfsrStatus(TirnInterface* wrapper) noexcept {
     try {
         if (!DecideStatus(wrapper, status)) status = 2;
     } catch (...) {
+        ovel::Trace(L"FFSR: the state was not read (exception)\n");
         status = 2;
     }
     g_status = status;
@@ -105,6 +109,7 @@ void EnableFfsr() noexcept {
     try {
         RunFfsrTool(L"/on");
     } catch (...) {
+        ovel::Trace(L"FFSR: the tool was not started to enable it (exception)\n");
     }
 }
 
@@ -115,6 +120,7 @@ void DisableFfsr(TirnInterface* wrapper) noexcept {
         if (code == 8) RunFfsrTool(L"/off");
         else if (code == 9 && wrapper) wrapper->CallFunction7FFfsr();
     } catch (...) {
+        ovel::Trace(L"FFSR: it was not disabled (exception)\n");
     }
 }
 
@@ -123,6 +129,7 @@ int IsFfsrToolPresent() noexcept {
         const std::wstring path = FfsrToolPath();
         return !path.empty() && FileExists(path) ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"FFSR: the tool was not looked for (exception)\n");
         return 0;
     }
 }
@@ -136,6 +143,7 @@ int IsEcSsdModel() noexcept {
         if (!FileExists(ini)) return 0;
         return static_cast<int>(::GetPrivateProfileIntW(L"ModelEnvironment", L"IsECSSD", 0, ini.c_str()));
     } catch (...) {
+        ovel::Trace(L"FFSR: the SSD setting was not read (exception)\n");
         return 0;
     }
 }
@@ -146,6 +154,7 @@ int GetGameModeStatus() noexcept {
         const bool gameMode = !text.empty() && std::wcstol(text.c_str(), nullptr, 10) != 0;
         return gameMode && ::FindWindowW(kShiftoraWindowClass, nullptr) != nullptr ? 1 : 2;
     } catch (...) {
+        ovel::Trace(L"FFSR: the game mode was not read (exception)\n");
         return 2;
     }
 }

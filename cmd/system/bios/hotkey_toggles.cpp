@@ -6,11 +6,12 @@
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/display/display_bios_access.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 #include <ovel/tirn/entry_points.h>
 
 #include <ovel/library_loader.h>
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cwchar>
@@ -72,6 +73,7 @@ TurboModeLibrary& TheTurboModeLibrary() noexcept {
     try {
         std::call_once(bound, [] { LoadTurboModeLibrary(record, OsVersionCode()); });
     } catch (...) {
+        ovel::Trace(L"TheTurboModeLibrary: the library was not loaded (exception)\n");
     }
     return record;
 }

@@ -1,7 +1,7 @@
 #include <ovelcmd/system/keyboard_backlight.h>
 
-#include <ovelcmd/system/power_status.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/power_status.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>

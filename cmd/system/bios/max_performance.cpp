@@ -6,12 +6,13 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/eco_mode.h>
 #include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 #include <ovelcmd/system/silent_mode.h>
 
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 
 #include <cwchar>
 #include <new>
@@ -63,6 +64,7 @@ void InitMaxPerformance(TirnInterface*& accessor) noexcept {
             MaxPerformanceStatus() = 2;
         }
     } catch (...) {
+        ovel::Trace(L"InitMaxPerformance: failed (exception)\n");
     }
     WriteCompletionLine(L"MaxPerformance");
 }
@@ -77,6 +79,7 @@ bool MaxPerformanceGateOpen() noexcept {
         const int silent = GetSilentModeSupport();
         return (eco == 0 || eco == 2) && silent == 0;
     } catch (...) {
+        ovel::Trace(L"MaxPerformanceGateOpen: failed (exception)\n");
         return false;
     }
 }

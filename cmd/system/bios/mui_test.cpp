@@ -1,7 +1,7 @@
 #include <ovelcmd/system/mui_test.h>
 
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 namespace ovelcmd {
 

@@ -6,8 +6,10 @@
 #include <ovelcmd/system/odd_speed.h>
 #include <ovelcmd/system/power_mode_table.h>
 #include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/silent_mode.h>
+
+#include <ovel/trace.h>
 
 #include <powrprof.h>
 
@@ -112,6 +114,7 @@ int InitShiftora() noexcept {
         try {
             g_installed = IsShiftoraInstalled() != 0 ? 1 : 0;
         } catch (...) {
+            ovel::Trace(L"InitShiftora: the installation was not probed (exception)\n");
             g_installed = 0;
         }
         g_filled = true;

@@ -1,7 +1,7 @@
 #include <ovelcmd/system/silent_keyboard_commands.h>
 
 #include <ovelcmd/system/keyboard_backlight.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/silent_mode.h>
 

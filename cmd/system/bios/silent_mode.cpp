@@ -9,6 +9,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/awaited_program.h>
+#include <ovel/trace.h>
 
 #include <powrprof.h>
 
@@ -152,6 +153,7 @@ void SaveSilentSavedScheme(const GUID& scheme) noexcept {
         if (text.size() > kSchemeTextLimit) text.resize(kSchemeTextLimit);
         WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kSilentModeKey, L"PowerScheme", kUserValueText, text, 0);
     } catch (...) {
+        ovel::Trace(L"SaveSilentSavedScheme: failed (exception)\n");
     }
 }
 

@@ -1,16 +1,17 @@
 #include <ovelcmd/system/fast_boot.h>
 
-#include <ovelcmd/system/power_status.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/power_status.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/startup_items.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovel/registry.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <powrprof.h>
@@ -120,6 +121,7 @@ void EnableFastBoot(TirnInterface* wrapper) noexcept {
         DelayAllStartupItems(EngineStartupList());
         WriteBootMarker(L"2");
     } catch (...) {
+        ovel::Trace(L"EnableFastBoot: failed (exception)\n");
     }
 }
 
@@ -132,6 +134,7 @@ void DisableFastBoot(TirnInterface* wrapper) noexcept {
         SetWindowsBootAnimation(0);
         TellFastBootDialog(0);
     } catch (...) {
+        ovel::Trace(L"DisableFastBoot: failed (exception)\n");
     }
 }
 
@@ -142,6 +145,7 @@ int RestoreFastBootDefaults(TirnInterface* wrapper) noexcept {
         TellFastBootDialog(1);
         RunSimpleBootOptimize();
     } catch (...) {
+        ovel::Trace(L"RestoreFastBootDefaults: failed (exception)\n");
     }
     return 1;
 }
@@ -150,6 +154,7 @@ void SetFastBiosModeOnly(TirnInterface* wrapper, int enable) noexcept {
     try {
         if (wrapper && wrapper->SetFastBiosMode(enable != 0)) WriteSetting(kFastBiosModeValue, enable != 0 ? 1 : 0);
     } catch (...) {
+        ovel::Trace(L"SetFastBiosModeOnly: failed (exception)\n");
     }
 }
 
@@ -177,6 +182,7 @@ bool SetWindowsBootAnimation(int basic) noexcept {
         WriteSetting(kFastWinAniValue, basic != 0 ? 1 : 0);
         return true;
     } catch (...) {
+        ovel::Trace(L"SetWindowsBootAnimation: failed (exception)\n");
         return false;
     }
 }
@@ -185,6 +191,7 @@ int ReadFastBiosMode() noexcept {
     try {
         return ReadSetting(kFastBiosModeValue);
     } catch (...) {
+        ovel::Trace(L"ReadFastBiosMode: failed (exception)\n");
         return 0;
     }
 }
@@ -193,6 +200,7 @@ int ReadFastWinAni() noexcept {
     try {
         return ReadSetting(kFastWinAniValue);
     } catch (...) {
+        ovel::Trace(L"ReadFastWinAni: failed (exception)\n");
         return 0;
     }
 }
@@ -202,6 +210,7 @@ void WriteFastBiosMode() noexcept {
     try {
         WriteSetting(kFastBiosModeValue, state == 1 ? 1 : state == 0 ? 0 : 2);
     } catch (...) {
+        ovel::Trace(L"WriteFastBiosMode: failed (exception)\n");
     }
 }
 
@@ -214,6 +223,7 @@ bool RunSimpleBootOptimize() noexcept {
         ovel::UniqueHandle process = ShellStartElevated(program, L"/simpleOptimize", current);
         return WaitForStartedProgram(process.get(), program + L" /simpleOptimize");
     } catch (...) {
+        ovel::Trace(L"RunSimpleBootOptimize: failed (exception)\n");
         return false;
     }
 }

@@ -1,7 +1,7 @@
 #include <ovelcmd/system/battery_manager.h>
 
 #include <ovelcmd/display/vardex_display.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/engine.h>
@@ -12,6 +12,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/module_path.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -49,8 +50,6 @@ constexpr PowerSetting kHibernateAfter = {L"{238c9fa8-0aad-41ed-83f4-97be242c8f2
                                           L"{9d7815a6-7ee4-497e-8888-515a05f02364}"};
 
 constexpr wchar_t kNullGuid[] = L"{00000000-0000-0000-0000-000000000000}";
-
-void Debug(const std::wstring& text) { ::OutputDebugStringW(text.c_str()); }
 
 // One REG_SZ value of the battery manager key, read into 128 characters;
 // false when the key or the value cannot be read.
@@ -118,12 +117,12 @@ bool RunSetupProbe(const std::wstring& hostFolder, DWORD& exitCode) {
     info.lpDirectory = hostFolder.c_str();
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info) || !info.hProcess) {
-        Debug(L"SetupProbe.exe not started");
+        ovel::Trace(L"SetupProbe.exe not started");
         return false;
     }
     ovel::UniqueHandle process(info.hProcess);
     if (::WaitForSingleObject(process.get(), ProgramWaitLimit()) != WAIT_OBJECT_0) {
-        Debug(L"SetupProbe.exe still running: no longer waited for");
+        ovel::Trace(L"SetupProbe.exe still running: no longer waited for");
         return false;
     }
     return ::GetExitCodeProcess(process.get(), &exitCode) != FALSE;
@@ -173,6 +172,7 @@ int ReadBatteryLifeExtenderCounter() noexcept {
         const std::wstring path = ovel::ProgramFolder() + L"conf.ini";
         return static_cast<int>(::GetPrivateProfileIntW(L"BatteryLifeExtender", L"nValue", 0, path.c_str()));
     } catch (...) {
+        ovel::Trace(L"ReadBatteryLifeExtenderCounter: failed (exception)\n");
         return 0;
     }
 }
@@ -183,12 +183,13 @@ int ReadBatteryManagerSchemeIds(BatteryManagerModel& model) noexcept {
     try {
         model.mainSchemeId.clear();
         model.ecoSchemeId.clear();
-        if (ReadSchemeIdValue(L"KorvaneMode", model.mainSchemeId)) Debug(model.mainSchemeId);
+        if (ReadSchemeIdValue(L"KorvaneMode", model.mainSchemeId)) ovel::Trace(model.mainSchemeId);
         const bool windows8 = OsVersionCode() == 9;
-        if (!windows8 && ReadSchemeIdValue(L"KorvaneEcoMode", model.ecoSchemeId)) Debug(model.ecoSchemeId);
+        if (!windows8 && ReadSchemeIdValue(L"KorvaneEcoMode", model.ecoSchemeId)) ovel::Trace(model.ecoSchemeId);
         if (windows8) return model.mainSchemeId.empty() ? 0 : 1;
         return !model.mainSchemeId.empty() && !model.ecoSchemeId.empty() ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"ReadBatteryManagerSchemeIds: failed (exception)\n");
         return 0;
     }
 }
@@ -198,9 +199,10 @@ int SetModuleDirectoryCurrent(BatteryManagerModel& model) noexcept {
         // Every file is opened by full path: the process's current folder
         // (shared with the server's other work) is left alone.
         model.hostFolder = ovel::ProgramFolder();
-        Debug(model.hostFolder);
+        ovel::Trace(model.hostFolder);
         return model.hostFolder.empty() ? 0 : 1;
     } catch (...) {
+        ovel::Trace(L"SetModuleDirectoryCurrent: failed (exception)\n");
         return 0;
     }
 }
@@ -226,7 +228,7 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         }
         if (!mainFile) {
             // No scheme file for this Windows or chassis: nothing to activate.
-            Debug(L"Call PowerImportPowerScheme Error");
+            ovel::Trace(L"Call PowerImportPowerScheme Error");
             model.mainSchemeId.clear();
             return 0;
         }
@@ -237,8 +239,8 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
             const std::wstring path = model.hostFolder + file;
             if (::PowerImportPowerScheme(nullptr, path.c_str(), &imported) != ERROR_SUCCESS || !imported) {
                 if (imported) ::LocalFree(imported);
-                if (os == 8 && &target == &model.mainSchemeGuid) Debug(model.hostFolder);
-                Debug(L"Call PowerImportPowerScheme Error");
+                if (os == 8 && &target == &model.mainSchemeGuid) ovel::Trace(model.hostFolder);
+                ovel::Trace(L"Call PowerImportPowerScheme Error");
                 target = GUID{};
                 id.clear();
                 result = 0;
@@ -252,6 +254,7 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         if (ecoFile) import(ecoFile, model.ecoSchemeGuid, model.ecoSchemeId);
         return result;
     } catch (...) {
+        ovel::Trace(L"ImportBatteryManagerSchemes: failed (exception)\n");
         return 0;
     }
 }
@@ -273,11 +276,13 @@ int SetBatteryManagerSchemeValues(BatteryManagerModel& model, int install) noexc
         const DWORD first = WriteValueIndex(false, kPowerSaver, kMaxProcessorState, installing ? 50 : 100);
         const DWORD second = WriteValueIndex(false, kPowerSaver, kDimmedBrightness, installing ? 0 : 50);
         if (first != ERROR_SUCCESS || second != ERROR_SUCCESS) {
-            Debug(installing ? L"Call PowerWriteDCValueIndex_Install Error" : L"Call PowerWriteDCValueIndex_Uninstall Error");
+            ovel::Trace(installing ? L"Call PowerWriteDCValueIndex_Install Error"
+                                   : L"Call PowerWriteDCValueIndex_Uninstall Error");
             return 0;
         }
         return 1;
     } catch (...) {
+        ovel::Trace(L"SetBatteryManagerSchemeValues: failed (exception)\n");
         return 0;
     }
 }
@@ -285,7 +290,7 @@ int SetBatteryManagerSchemeValues(BatteryManagerModel& model, int install) noexc
 int WriteBatteryManagerInstalled(const std::wstring& name, const std::wstring& text) noexcept {
     HKEY raw = nullptr;
     if (::RegCreateKeyW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, &raw) != ERROR_SUCCESS) {
-        Debug(L"Init Fail");
+        ovel::Trace(L"Init Fail");
         return 0;
     }
     ovel::UniqueRegKey key(raw);
@@ -312,6 +317,7 @@ void RenameBatteryManagerSchemes(BatteryManagerModel& model, const std::wstring&
         WriteSchemeText(true, scheme, name);
         WriteSchemeText(false, scheme, description);
     } catch (...) {
+        ovel::Trace(L"RenameBatteryManagerSchemes: failed (exception)\n");
     }
 }
 
@@ -321,18 +327,19 @@ int DeleteBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
         int result = 1;
         const GUID main = StringToGuid(L"{" + model.mainSchemeId + L"}");
         if (::PowerDeleteScheme(nullptr, &main) != ERROR_SUCCESS) {
-            Debug(L"Delete Korvane Optimized Mode Error");
+            ovel::Trace(L"Delete Korvane Optimized Mode Error");
             result = 0;
         }
         if (OsVersionCode() != 9) {
             const GUID eco = StringToGuid(L"{" + model.ecoSchemeId + L"}");
             if (::PowerDeleteScheme(nullptr, &eco) != ERROR_SUCCESS) {
-                Debug(L"Delete Korvane Eco Mode Error");
+                ovel::Trace(L"Delete Korvane Eco Mode Error");
                 result = 0;
             }
         }
         return result;
     } catch (...) {
+        ovel::Trace(L"DeleteBatteryManagerSchemes: failed (exception)\n");
         return 0;
     }
 }
@@ -341,24 +348,24 @@ int UninstallBatteryManager(BatteryManagerModel& model) noexcept {
     if (IsConnectedStandby()) return 1;
     ::PowerRestoreDefaultPowerSchemes();
     if (::PowerSetActiveScheme(nullptr, &kBalanced) != ERROR_SUCCESS) {
-        Debug(L"Call Uninstall PowerSetActiveScheme Error");
-        Debug(L"KorvanePowerSetActiveScheme");
+        ovel::Trace(L"Call Uninstall PowerSetActiveScheme Error");
+        ovel::Trace(L"KorvanePowerSetActiveScheme");
         return 0;
     }
     if (!DeleteBatteryManagerSchemes(model)) {
-        Debug(L"DeletePowerScheme");
+        ovel::Trace(L"DeletePowerScheme");
         return 0;
     }
     if (!SetBatteryManagerSchemeValues(model, 0)) {
-        Debug(L"ChangePowerSchemeValue");
+        ovel::Trace(L"ChangePowerSchemeValue");
         return 0;
     }
     if (::PowerReplaceDefaultPowerSchemes() != ERROR_SUCCESS) {
-        Debug(L"ReplaceDefaultSchemetoOBM");
+        ovel::Trace(L"ReplaceDefaultSchemetoOBM");
         return 0;
     }
     if (::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey) != ERROR_SUCCESS) {
-        Debug(L"DeleteBatteryMgrRegValue");
+        ovel::Trace(L"DeleteBatteryMgrRegValue");
         return 0;
     }
     return 1;
@@ -377,6 +384,7 @@ void RelocalizeBatteryManagerSchemeNames(BatteryManagerModel& model) noexcept {
             ::PowerReplaceDefaultPowerSchemes();
         }
     } catch (...) {
+        ovel::Trace(L"RelocalizeBatteryManagerSchemeNames: failed (exception)\n");
     }
 }
 

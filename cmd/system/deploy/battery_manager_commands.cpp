@@ -5,6 +5,8 @@
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/environment.h>
 
+#include <ovel/trace.h>
+
 #include <windows.h>
 #include <powrprof.h>
 
@@ -43,6 +45,7 @@ int InstallBatteryManager(BatteryManagerModel& model) noexcept {
         if (::PowerReplaceDefaultPowerSchemes() != ERROR_SUCCESS) return Fail(L"!ReplaceDefaultSchemetoOBM");
         return 1;
     } catch (...) {
+        ovel::Trace(L"InstallBatteryManager: failed (exception)\n");
         return 0;
     }
 }

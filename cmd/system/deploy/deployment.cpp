@@ -14,13 +14,14 @@
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/power_scheme_values.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/startup_items.h>
 #include <ovelcmd/system/system_events.h>
 
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -30,6 +31,7 @@
 #include <wtsapi32.h>
 
 #include <cstdio>
+#include <new>
 
 namespace ovelcmd {
 
@@ -61,8 +63,6 @@ bool IsNotebookOrSlate() noexcept {
     const int kind = ChassisKind();
     return kind == kChassisNotebook || kind == kChassisSlate;
 }
-
-void Debug(const wchar_t* text) noexcept { ::OutputDebugStringW(text); }
 
 int ReadMachineNumber(const wchar_t* key, const wchar_t* name) noexcept {
     const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, key, name, kUserValueNumber);
@@ -116,6 +116,7 @@ int ReadDockConnectionForPatch() noexcept {
     try {
         return display::ReadDockConnectionForPatch();
     } catch (...) {
+        ovel::Trace(L"ReadDockConnectionForPatch: failed (exception)\n");
         return kDockConnectionUnknown;
     }
 }
@@ -124,7 +125,7 @@ void SetupDockSound(int value) noexcept {
     try {
         display::SetupDockSound(value);
     } catch (...) {
-        Debug(L"[Deployment] The dock sound could not be set up");
+        ovel::Trace(L"[Deployment] The dock sound could not be set up");
     }
 }
 
@@ -132,7 +133,7 @@ void ExcludeDockChimeFromCompatAssistant() noexcept {
     try {
         display::ExcludeDockChimeFromCompatAssistant();
     } catch (...) {
-        Debug(L"[Deployment] The dock chime could not be excluded from the compatibility assistant");
+        ovel::Trace(L"[Deployment] The dock chime could not be excluded from the compatibility assistant");
     }
 }
 
@@ -177,13 +178,13 @@ void SetUserFromConsoleSession() noexcept {
     DWORD size = 0;
     if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, ::WTSGetActiveConsoleSessionId(), WTSUserName,
                                        &buffer, &size)) {
-        Debug(L"[Deployment] No console session user: kept the current user");
+        ovel::Trace(L"[Deployment] No console session user: kept the current user");
         return;
     }
     std::wstring name;
     try {
         name = buffer ? buffer : L"";
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
     ::WTSFreeMemory(buffer);
     if (!name.empty()) TheUserContext().SetUser(name);
@@ -244,7 +245,7 @@ void ConfigureImeKeys() noexcept {
 void WriteImeScancodeMap() noexcept {
     ovel::UniqueRegKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKeyboardLayoutKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) {
-        Debug(L"ERROR : Cannot access to Registry");
+        ovel::Trace(L"ERROR : Cannot access to Registry");
         return;
     }
     const std::vector<BYTE>& map = ImeScancodeMap();
@@ -269,7 +270,7 @@ int StoreHelpVersion() noexcept {
         if (!FileExists(path)) {
             wchar_t line[1200] = {};
             std::swprintf(line, 1200, L"Not Find ini [%ls]\r\n", path.c_str());
-            Debug(line);
+            ovel::Trace(line);
             return 0;
         }
         wchar_t version[1024] = {};
@@ -277,6 +278,7 @@ int StoreHelpVersion() noexcept {
         WriteOvelSettingsString(L"HelpVersion", version);
         return 1;
     } catch (...) {
+        ovel::Trace(L"StoreHelpVersion: failed (exception)\n");
         return 0;
     }
 }
@@ -317,6 +319,7 @@ int CopyHiberOffCredProviderDlls() noexcept {
         if (redirectionOff) ::Wow64RevertWow64FsRedirection(redirection);
         return copied32 && copied64 ? 1 : 0;
     } catch (...) {
+        ovel::Trace(L"CopyHiberOffCredProviderDlls: failed (exception)\n");
         return 0;
     }
 }
@@ -330,10 +333,11 @@ bool KeepsFastBootShortcut(const std::wstring& modelName) noexcept {
 void RemoveFastBootShortcut() noexcept {
     try {
         if (KeepsFastBootShortcut(GetPcModelName())) {
-            Debug(L"Quessa / Quessa R / Tivor2 / Tivor2 CRV found");
+            ovel::Trace(L"Quessa / Quessa R / Tivor2 / Tivor2 CRV found");
             return;
         }
     } catch (...) {
+        ovel::Trace(L"RemoveFastBootShortcut: failed (exception)\n");
     }
     ::DeleteFileW(kFastBootShortcut);
 }
@@ -363,6 +367,7 @@ void RegisterCurrentPath() noexcept {
             ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
                              static_cast<DWORD>((text->size() + 1) * sizeof(wchar_t)));
     } catch (...) {
+        ovel::Trace(L"RegisterCurrentPath: failed (exception)\n");
     }
 }
 
@@ -383,6 +388,7 @@ void TagSettingsShortcut() noexcept {
         const std::wstring path = std::wstring(data) + kSettingsShortcutTail;
         if (FileExists(path)) SetShortcutAppUserModelId(path);
     } catch (...) {
+        ovel::Trace(L"TagSettingsShortcut: failed (exception)\n");
     }
 }
 
@@ -482,7 +488,7 @@ void DeleteSuiteRegistryKeys() noexcept {
                             korvane.put()) == ERROR_SUCCESS)
             ::RegDeleteKeyExW(korvane.get(), L"OvelSettings", KEY_WOW64_64KEY, 0);
     } catch (...) {
-        Debug(L"[Deployment] The suite's keys could not all be deleted");
+        ovel::Trace(L"[Deployment] The suite's keys could not all be deleted");
     }
 }
 
@@ -598,7 +604,7 @@ void RunUninstallTaskWindows8() noexcept {
     SetUserFromConsoleSession();
     LeaveEcoMode();
     SetMaxPerformanceStatus(0);
-    Debug(L"[Settings] Set MaxPerformanceStatus Disable");
+    ovel::Trace(L"[Settings] Set MaxPerformanceStatus Disable");
     if (HWND dockWatch = ::FindWindowW(nullptr, kDockWatchWindow)) ::PostMessageW(dockWatch, WM_CLOSE, 0, 0);
     UninstallBatteryManager(TheBatteryManagerModel());
     DeleteSuiteRegistryKeys();
@@ -617,7 +623,10 @@ void ApplyUserParameter(Command& command) {
     std::string name;
     try {
         command.GetParam(0, name);
+    } catch (const CommandDescException&) {
+        return;  // no user parameter
     } catch (...) {
+        ovel::Trace(L"ApplyUserParameter: failed (exception)\n");
         return;
     }
     ovelcmd::ApplyTaskUserName(ovel::WidenAnsi(name));

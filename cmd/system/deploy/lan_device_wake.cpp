@@ -3,9 +3,10 @@
 // "ENUMERATOR\device-key-prefix" patterns) are looked up under the device
 // enumeration key, and powercfg enables or disables wake for each one found.
 #include <ovelcmd/system/battery_manager.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -90,6 +91,7 @@ int SetLanDeviceWake(BatteryManagerModel& model, int enable) noexcept {
         else DisableLanDeviceWake(model, ids);
         return 1;
     } catch (...) {
+        ovel::Trace(L"SetLanDeviceWake: failed (exception)\n");
         return 0;
     }
 }
@@ -98,6 +100,7 @@ void EnableLanDeviceWake(BatteryManagerModel& model, const std::wstring (&ids)[k
     try {
         SwitchLanDeviceWake(model, ids, L"-deviceenablewake");
     } catch (...) {
+        ovel::Trace(L"EnableLanDeviceWake: failed (exception)\n");
     }
 }
 
@@ -105,6 +108,7 @@ void DisableLanDeviceWake(BatteryManagerModel& model, const std::wstring (&ids)[
     try {
         SwitchLanDeviceWake(model, ids, L"-DEVICEDISABLEWAKE");
     } catch (...) {
+        ovel::Trace(L"DisableLanDeviceWake: failed (exception)\n");
     }
 }
 
@@ -123,6 +127,7 @@ int FindLanDevice(BatteryManagerModel& model, const std::wstring& idList) noexce
         if (!rest.empty() && SearchPattern(model, rest) == 1) found = 1;
         return found;
     } catch (...) {
+        ovel::Trace(L"FindLanDevice: failed (exception)\n");
         return 0;
     }
 }
@@ -145,6 +150,7 @@ int FindDeviceUnderEnumerator(BatteryManagerModel& model, const std::wstring& en
             if (FindDeviceControlKey(model, candidate) == 1) found = 1;
         return found;
     } catch (...) {
+        ovel::Trace(L"FindDeviceUnderEnumerator: failed (exception)\n");
         return 0;
     }
 }
@@ -169,6 +175,7 @@ int FindDeviceControlKey(BatteryManagerModel& model, const std::wstring& path) n
         }
         return result;
     } catch (...) {
+        ovel::Trace(L"FindDeviceControlKey: failed (exception)\n");
         return 0;
     }
 }

@@ -26,7 +26,7 @@ GUID ReadSchemeGuid(HKEY key, const wchar_t* name) {
         return GUID{};
     try {
         return StringToGuid(L"{" + std::wstring(text) + L"}");
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return GUID{};
     }
 }

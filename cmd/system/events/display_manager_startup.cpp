@@ -20,17 +20,18 @@
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_control.h>
 #include <ovelcmd/system/power_scheme_values.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/silent_mode.h>
 #include <ovelcmd/system/system_events.h>
 
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <windows.h>
 
@@ -116,6 +117,7 @@ void StartRotationProgram() noexcept {
     try {
         RunInUserSession(RotationProgramPath(ovel::ModulePath(nullptr)), L"", 0);
     } catch (...) {
+        ovel::Trace(L"StartRotationProgram: failed (exception)\n");
     }
 }
 

@@ -14,7 +14,7 @@
 #include <ovelcmd/system/max_performance.h>
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_values.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <hwfeat/HwFeat.h>
 

@@ -3,8 +3,8 @@
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/process_start.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/process_start.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -63,11 +63,6 @@ bool RunsAsLocalSystem() {
 }
 
 }  // namespace
-
-std::wstring RunToolArguments(const std::wstring& file, const std::wstring& arguments, bool admin) {
-    if (file.find(L';') != std::wstring::npos || arguments.find(L';') != std::wstring::npos) return {};
-    return L"/FileName:" + file + L"; /CommandLine:" + arguments + (admin ? L"; /Admin" : L";");
-}
 
 std::wstring ExpressCacheRunnerPath() {
 #if defined(_WIN64)

@@ -1,6 +1,6 @@
 #include <ovelcmd/system/eco_mode.h>
 
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/silent_mode.h>
 
 #include <ovelcmd/engine/account_text.h>

@@ -2,7 +2,7 @@
 
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_values.h>
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 
 #include <ovelcmd/ovelcmd.h>
 

@@ -2,7 +2,7 @@
 
 #include <ovelcmd/system/eco_mode.h>
 #include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/shiftora_mode.h>
 
 #include <ovelcmd/ovelcmd.h>

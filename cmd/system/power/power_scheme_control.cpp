@@ -8,6 +8,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -87,6 +89,7 @@ int GetPowerSchemeIndex() noexcept {
         if (IsEqualGUID(active, kPowerSaver)) return 0;
         return 3;
     } catch (...) {
+        ovel::Trace(L"GetPowerSchemeIndex: failed (exception)\n");
         return 3;
     }
 }
@@ -120,6 +123,7 @@ void SetPowerSchemeByIndex(int index) noexcept {
             default: break;
         }
     } catch (...) {
+        ovel::Trace(L"SetPowerSchemeByIndex: failed (exception)\n");
     }
 }
 
@@ -148,6 +152,7 @@ void BackupSchemeBrightnessFor3D() noexcept {
         WriteBrightnessBackup(kBrightnessRaisedValue, 1);
         if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
     } catch (...) {
+        ovel::Trace(L"BackupSchemeBrightnessFor3D: failed (exception)\n");
     }
 }
 
@@ -166,6 +171,7 @@ void RestoreSchemeBrightnessAfter3D() noexcept {
         WriteBrightnessBackup(kBrightnessRaisedValue, 0);
         if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
     } catch (...) {
+        ovel::Trace(L"RestoreSchemeBrightnessAfter3D: failed (exception)\n");
     }
 }
 
@@ -173,7 +179,7 @@ void WriteBrightnessBackup(const std::wstring& valueName, DWORD value) noexcept 
     try {
         WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber,
                                std::to_wstring(value), sizeof(DWORD));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -181,7 +187,7 @@ DWORD ReadBrightnessBackup(const std::wstring& valueName) noexcept {
     try {
         const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber);
         return text.empty() ? 0 : static_cast<DWORD>(std::wcstoll(text.c_str(), nullptr, 10));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return 0;
     }
 }

@@ -2,7 +2,7 @@
 
 #include <ovelcmd/display/wmi_brightness.h>
 #include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>

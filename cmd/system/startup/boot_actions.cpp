@@ -3,9 +3,9 @@
 #include <ovelcmd/system/startup_items.h>
 
 #include "startup_internal.h"
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/unique_handle.h>
 

@@ -4,7 +4,7 @@
 #include "startup_internal.h"
 
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/file_exists.h>
 #include <ovel/impersonation.h>

@@ -26,7 +26,6 @@ private:
 // The readers' progress and failure lines. They go to the debugger output:
 // a blocked standard output (the command server's is its log pipe) must not
 // stop the command thread.
-void TraceLine(const char* format, ...) noexcept;
 
 // The store folder of disabled shortcuts below the program-data folder.
 inline constexpr wchar_t kShortcutStoreMaker[] = L"Korvane";

@@ -5,9 +5,10 @@
 #include "startup_internal.h"
 
 #include <ovelcmd/engine/user_context.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cstdarg>
@@ -59,7 +60,7 @@ std::vector<RawValue> ReadValues(HKEY key) {
                            nullptr, nullptr) != ERROR_SUCCESS ||
         count == 0)
         return values;
-    TraceLine("\nNumber of values: %lu\n", static_cast<unsigned long>(count));
+    ovel::TraceFormat("\nNumber of values: %lu\n", static_cast<unsigned long>(count));
     std::vector<wchar_t> name(kNameChars + 1);
     std::vector<BYTE> data(kDataBytes + sizeof(wchar_t));
     for (DWORD i = 0; i < count; ++i) {
@@ -93,15 +94,6 @@ StartupItem EntryFromValue(const RawValue& value, int localType, int checked) {
 }
 
 }  // namespace
-
-void TraceLine(const char* format, ...) noexcept {
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    ::OutputDebugStringA(line);
-}
 
 // ---- Redirection and architecture -------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <ovel/protected_folder.h>
 #include <ovel/task_triggers.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <knownfolders.h>
@@ -72,27 +73,28 @@ struct RootTasks {
 bool OpenRootTasks(RootTasks& root) {
     HRESULT hr = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                                         RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, 0, nullptr);
-    if (FAILED(hr)) TraceLine("\nCoInitializeSecurity failed: %lx", static_cast<unsigned long>(hr));
+    if (FAILED(hr)) ovel::TraceFormat("\nCoInitializeSecurity failed: %lx", static_cast<unsigned long>(hr));
     hr = ::CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
                             root.service.put_void());
     if (FAILED(hr)) {
-        TraceLine("Failed to CoCreate an instance of the TaskService class: %lx", static_cast<unsigned long>(hr));
+        ovel::TraceFormat("Failed to CoCreate an instance of the TaskService class: %lx",
+                          static_cast<unsigned long>(hr));
         return false;
     }
     hr = root.service->Connect(EmptyVariant(), EmptyVariant(), EmptyVariant(), EmptyVariant());
     if (FAILED(hr)) {
-        TraceLine("ITaskService::Connect failed: %lx", static_cast<unsigned long>(hr));
+        ovel::TraceFormat("ITaskService::Connect failed: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     Bstr rootPath(L"\\");
     hr = root.service->GetFolder(rootPath.get(), root.folder.put());
     if (FAILED(hr)) {
-        TraceLine("Cannot get Root Folder pointer: %lx", static_cast<unsigned long>(hr));
+        ovel::TraceFormat("Cannot get Root Folder pointer: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     hr = root.folder->GetTasks(TASK_ENUM_HIDDEN, root.tasks.put());
     if (FAILED(hr)) {
-        TraceLine("Cannot get the registered tasks.: %lx", static_cast<unsigned long>(hr));
+        ovel::TraceFormat("Cannot get the registered tasks.: %lx", static_cast<unsigned long>(hr));
         return false;
     }
     return true;
@@ -219,17 +221,17 @@ int IsTriggerDelayShort(ITrigger* trigger, int type) {
 int EnumScheduledTasks(StartupItemList& list) {
     ovel::ComScope com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) {
-        TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
+        ovel::TraceFormat("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
         return 0;
     }
     RootTasks root;
     if (!OpenRootTasks(root)) return 0;
     LONG count = 0;
     if (FAILED(root.tasks->get_Count(&count)) || count == 0) {
-        TraceLine("\nNo Tasks are currently running");
+        ovel::TraceFormat("\nNo Tasks are currently running");
         return 0;
     }
-    TraceLine("\nNumber of Tasks : %ld", static_cast<long>(count));
+    ovel::TraceFormat("\nNumber of Tasks : %ld", static_cast<long>(count));
     for (LONG i = 1; i <= count; ++i) {
         ovel::ComPtr<IRegisteredTask> task;
         if (!TaskAt(root, i, task)) continue;
@@ -271,14 +273,14 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
     if (allRegistered) *allRegistered = true;
     ovel::ComScope com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) {
-        TraceLine("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
+        ovel::TraceFormat("\nCoInitializeEx failed: %lx", static_cast<unsigned long>(com.Result()));
         return 0;
     }
     RootTasks root;
     if (!OpenRootTasks(root)) return 0;
     LONG count = 0;
     if (FAILED(root.tasks->get_Count(&count)) || count == 0) {
-        TraceLine("\nNo Tasks are currently running");
+        ovel::TraceFormat("\nNo Tasks are currently running");
         return 0;
     }
     bool found = false;
@@ -310,7 +312,7 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
     }
     // Nothing delayed is no success: the caller would record a delay that
     // no task has.
-    if (!found) TraceLine("\nNo boot or logon task of that name");
+    if (!found) ovel::TraceFormat("\nNo boot or logon task of that name");
     return found ? 1 : 0;
 }
 

@@ -3,7 +3,7 @@
 #include <ovelcmd/display/vardex_display.h>
 #include <ovelcmd/system/battery_manager.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/environment.h>
 
 #include <testsupport/registry.h>

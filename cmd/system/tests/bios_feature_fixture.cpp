@@ -1,6 +1,6 @@
 #include "bios_feature_fixture.h"
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/system/bios_feature_commands.h>

@@ -4,7 +4,7 @@
 
 #include <ovelcmd/system/express_cache.h>
 #include <ovelcmd/system/max_performance.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/shiftora_mode.h>
 #include <ovelcmd/system/silent_mode.h>
 

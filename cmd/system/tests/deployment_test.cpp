@@ -6,7 +6,7 @@
 // once per engine.
 #include "startup_fixture.h"
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>

@@ -2,7 +2,7 @@
 // notebook: the restart's language, the desktop's eco-mode switch and the
 // notebook's silent-mode switch-off with its message to the display manager.
 #include "power_fixture.h"
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/engine/environment.h>

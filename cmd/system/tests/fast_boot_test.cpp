@@ -1,13 +1,13 @@
 // Fast boot and fast-on against the BIOS stand-in, the recorded bcdedit and
 // boot optimiser runs, the startup entries and the power-button settings.
 #include "startup_fixture.h"
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovelcmd/system/fast_boot.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/tirn_interface.h>
 
 #include <ovel/registry.h>

@@ -1,7 +1,7 @@
 // The toggle-key commands of silent mode and the turbo mode, and the binding
 // of the turbo-mode library.
 #include "bios_feature_fixture.h"
-#include "suite_window_commands.h"
+#include <ovelcmd/engine/suite_window_commands.h>
 
 #include <ovelcmd/system/hotkey_toggles.h>
 #include <ovelcmd/system/silent_mode.h>

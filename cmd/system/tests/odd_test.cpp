@@ -2,7 +2,7 @@
 // call the test holds open, its handle's closing, the drive timer ticked
 // through the base framework's timer window, and the speed command on
 // recording drives.
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/system/odd_commands.h>

@@ -4,7 +4,7 @@
 #include <ovelcmd/system/power_scheme_values.h>
 
 #include <ovelcmd/engine/account_text.h>
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 

@@ -2,7 +2,7 @@
 // program, which notes its command line, folder, account and integrity.
 #include "bios_feature_fixture.h"
 
-#include <ovelcmd/system/process_start.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/unique_handle.h>
 #include <simnb/state.h>

@@ -2,8 +2,9 @@
 // starting copies of the recorder program.
 #include "bios_feature_fixture.h"
 
+#include <ovelcmd/engine/process_start.h>
 #include <ovelcmd/system/program_execution.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <simnb/state.h>
 #include <testsupport/process.h>

@@ -1,7 +1,7 @@
 // The shared launch and system routines.
 #include "bios_feature_fixture.h"
 
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/unique_handle.h>
 #include <simnb/state.h>

@@ -1,6 +1,6 @@
 #include "silent_keyboard_fixture.h"
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/tirn_interface.h>
 
 #include <ovelbase/Timer.h>

@@ -2,7 +2,7 @@
 // simulated notebook's playback endpoints (the Core Audio stand-in) and its
 // BIOS-interface library.
 #include <ovelcmd/display/audio_control.h>
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/system/sound_commands.h>

@@ -12,7 +12,7 @@
 #include <ovelcmd/network/touch.h>
 #include <ovelcmd/system/fast_start.h>
 #include <ovelcmd/system/hotkey_toggles.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 #include <ovelcmd/system/system_events.h>
 
 #include <ovelbase/Command.h>

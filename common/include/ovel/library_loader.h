@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 namespace ovel {
@@ -24,7 +25,7 @@ inline HMODULE LoadSuiteLibrary(const wchar_t* file) noexcept {
             error = ::GetLastError();
         }
         ::SetLastError(error);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
     return nullptr;

@@ -3,7 +3,7 @@
 // into a folder of its own, beside a copy of the command server.
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/category_tree.h>
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/params.h>

@@ -1,7 +1,7 @@
 // The power-status seam answered by the simulated notebook (component
 // "Power", see ovelcmd/system/power_status.h). Linked into a test program,
 // it takes the place of the engine's own unit.
-#include <ovelcmd/system/power_status.h>
+#include <ovelcmd/engine/power_status.h>
 
 #include <simnb/state.h>
 

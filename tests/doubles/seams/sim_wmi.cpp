@@ -6,7 +6,7 @@
 //   Status              DWORD: 1 no locator, 2 no connection, 3 the query fails
 //   <Class>.<Property>  lines, one per object: the first array element (decimal)
 //                       or the text (or the number); a missing value: no objects
-#include "wmi_query.h"
+#include <ovelcmd/engine/wmi_query.h>
 
 #include <simnb/state.h>
 

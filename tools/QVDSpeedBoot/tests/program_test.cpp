@@ -31,8 +31,11 @@ DWORD RunSpeedBoot(const std::wstring& tail, DWORD timeoutMs = 60000, const std:
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-        return ERROR_FILE_NOT_FOUND;
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << "the program did not start: error " << error;
+        return error ? error : ERROR_FILE_NOT_FOUND;
+    }
     ovel::UniqueHandle process(info.hProcess);
     ovel::UniqueHandle thread(info.hThread);
     DWORD code = STILL_ACTIVE;

@@ -3,6 +3,7 @@
 
 #include <ovelcmdclient/OvelSettingsCmdClient.h>
 
+#include <cmdtransport/command_log.h>
 #include <cmdtransport/security.h>
 
 #include <ovel/unique_handle.h>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +81,11 @@ public:
     // the id from reuse, so a verified window is the server's until that
     // process ends. A request the window did not take calls Forget.
     HWND FindForRequest(bool& log);
+    // The window verified before, with no system call, and a hold on its
+    // process's handle for the request's probe to test (the handle stays
+    // open while held, whatever verifies afresh meanwhile); null when none
+    // is verified. A request tests the process before it sends.
+    HWND Verified(std::shared_ptr<ovel::UniqueHandle>& process);
     // Drops the verified window: the next call verifies afresh.
     void Forget();
     // The process id of the server last verified (0 when none).
@@ -93,7 +100,8 @@ private:
     mutable std::mutex lock_;
     DWORD pid_ = 0;
     HWND window_ = nullptr;
-    ovel::UniqueHandle process_;  // kept open: the id cannot be reused while held
+    // Kept open: the id cannot be reused while held.
+    std::shared_ptr<ovel::UniqueHandle> process_;
     cmdtransport::Sid server_sid_;
 };
 
@@ -137,6 +145,9 @@ struct ClientState {
     // and a monitor may answer that with a request of its own.
     std::recursive_mutex request_lock;
     int reply_counter = 0;
+    // Tests the log switch and the server's process while a request makes
+    // its reply mapping (under request_lock).
+    cmdtransport::LogSwitchProbe probe;
 
     HandleRecords records;
     RunningList running;

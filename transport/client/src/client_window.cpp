@@ -10,6 +10,7 @@
 #include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,12 +27,6 @@ constexpr UINT kHungProbeMs = 2000;
 constexpr DWORD kHungAfterMs = 30000;
 constexpr int kRestartWaits = 12;
 constexpr DWORD kRestartWaitMs = 2000;
-
-void Debug(const char* format, long a, long b = 0) {
-    char line[64];
-    std::snprintf(line, sizeof line, format, a, b);
-    ::OutputDebugStringA(line);
-}
 
 // The notification text of mapping n, when it is a complete message written
 // by the server's account; empty otherwise.
@@ -63,7 +58,7 @@ void CallHandle(const CallbackList<OVELCMD_CALLBACK>& list, OVELCMD_HANDLE handl
 
 void OnEnter(WPARAM wp, LPARAM lp) {
     ClientState& state = State();
-    Debug("OnEnter %ld/%ld\n", static_cast<long>(wp), static_cast<long>(lp));
+    ovel::TraceFormat("OnEnter %ld/%ld\n", static_cast<long>(wp), static_cast<long>(lp));
     if (wp == 1) {
         const std::string text = ReadNotification(lp);
         if (!text.empty()) CallXml(state.xml_enter, text);
@@ -177,21 +172,22 @@ LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 OnEnter(wp, lp);
                 break;
             case cmdtransport::WM_CMD_EXIT:
-                Debug("OnExit %ld\n", static_cast<long>(lp));
+                ovel::TraceFormat("OnExit %ld\n", static_cast<long>(lp));
                 OnExit(wp, lp);
                 break;
             case cmdtransport::WM_CMD_EVENT:
-                Debug("OnEvent %ld/%ld\n", static_cast<long>(wp), static_cast<long>(lp));
+                ovel::TraceFormat("OnEvent %ld/%ld\n", static_cast<long>(wp), static_cast<long>(lp));
                 OnExit(wp, lp);
                 break;
             case cmdtransport::WM_CMD_TRASH:
-                Debug("OnTrash %ld\n", static_cast<long>(lp));
+                ovel::TraceFormat("OnTrash %ld\n", static_cast<long>(lp));
                 State().records.Retire(static_cast<OVELCMD_HANDLE>(lp));
                 break;
             default:
                 break;
         }
     } catch (...) {
+        ovel::Trace(L"Command client: a window message was not handled (exception)\n");
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -278,12 +274,14 @@ void OVELCMD_Init(void) noexcept {
     try {
         State().initialised = CreateClientWindow();
     } catch (...) {
+        ovel::Trace(L"OVELCMD_Init: the client window was not made (exception)\n");
     }
 }
 
 void OVELCMD_Release(void) noexcept {
     ClientState& state = State();
     if (!state.initialised) return;
+    state.probe.Stop();
     DestroyClientWindow();
     state.initialised = false;
 }
@@ -293,6 +291,7 @@ void OVELCMD_AttachCmdMonitor(OVELCMD_CALLBACK enter, OVELCMD_CALLBACK exit) noe
         State().enter.Add(enter);
         State().exit.Add(exit);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_AttachCmdMonitor: the monitor was not attached (exception)\n");
     }
 }
 void OVELCMD_DetachCmdMonitor(OVELCMD_CALLBACK enter, OVELCMD_CALLBACK exit) noexcept {
@@ -300,6 +299,7 @@ void OVELCMD_DetachCmdMonitor(OVELCMD_CALLBACK enter, OVELCMD_CALLBACK exit) noe
         State().enter.Remove(enter);
         State().exit.Remove(exit);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_DetachCmdMonitor: the monitor was not detached (exception)\n");
     }
 }
 void OVELCMD_AttachXMLCmdMonitor(OVELCMD_XMLCALLBACK enter, OVELCMD_XMLCALLBACK exit) noexcept {
@@ -307,6 +307,7 @@ void OVELCMD_AttachXMLCmdMonitor(OVELCMD_XMLCALLBACK enter, OVELCMD_XMLCALLBACK 
         State().xml_enter.Add(enter);
         State().xml_exit.Add(exit);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_AttachXMLCmdMonitor: the monitor was not attached (exception)\n");
     }
 }
 void OVELCMD_DetachXMLCmdMonitor(OVELCMD_XMLCALLBACK enter, OVELCMD_XMLCALLBACK exit) noexcept {
@@ -314,18 +315,21 @@ void OVELCMD_DetachXMLCmdMonitor(OVELCMD_XMLCALLBACK enter, OVELCMD_XMLCALLBACK 
         State().xml_enter.Remove(enter);
         State().xml_exit.Remove(exit);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_DetachXMLCmdMonitor: the monitor was not detached (exception)\n");
     }
 }
 void OVELCMD_AttachCmdObserver(OVELCMD_CALLBACK callback) noexcept {
     try {
         State().exit.Add(callback);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_AttachCmdObserver: the observer was not attached (exception)\n");
     }
 }
 void OVELCMD_DetachCmdObserver(OVELCMD_CALLBACK callback) noexcept {
     try {
         State().exit.Remove(callback);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_DetachCmdObserver: the observer was not detached (exception)\n");
     }
 }
 

@@ -165,7 +165,7 @@ HWND ServerLink::FindForRequest(bool& log) {
         std::lock_guard<std::mutex> guard(lock_);
         if (window_ && process_) {
             bool ended = false;
-            log = cmdtransport::CommandLogEnabled(process_.get(), ended);
+            log = cmdtransport::CommandLogEnabled(process_->get(), ended);
             read = true;
             if (!ended) return window_;
         }
@@ -173,6 +173,13 @@ HWND ServerLink::FindForRequest(bool& log) {
     HWND window = Verify();
     if (!read) log = cmdtransport::CommandLogEnabled();
     return window;
+}
+
+HWND ServerLink::Verified(std::shared_ptr<ovel::UniqueHandle>& process) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!window_ || !process_) return nullptr;
+    process = process_;
+    return window_;
 }
 
 void ServerLink::Forget() {
@@ -189,7 +196,7 @@ HWND ServerLink::Verify() {
     if (pid == 0) return nullptr;
 
     std::lock_guard<std::mutex> guard(lock_);
-    if (pid == pid_ && process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    if (pid == pid_ && process_ && ::WaitForSingleObject(process_->get(), 0) == WAIT_TIMEOUT) {
         window_ = window;
         return window;
     }
@@ -204,7 +211,8 @@ HWND ServerLink::Verify() {
                                       cmdtransport::ServerAccountName());
         return nullptr;
     }
-    process_.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (process) process_ = std::make_shared<ovel::UniqueHandle>(std::move(process));
     pid_ = pid;
     window_ = window;
     server_sid_ = expected;

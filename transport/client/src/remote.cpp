@@ -5,8 +5,9 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 
 #include <cwchar>
 
@@ -42,6 +43,7 @@ bool Exchange(XmlCmdMessage& m) {
         OVEL_TIMED_SECTION(read, 8, "client: read reply");
         return m.Read(reply);
     } catch (...) {
+        ovel::Trace(L"Command client: the request exchange failed (exception)\n");
         m.Clear();
         return false;
     }
@@ -53,6 +55,7 @@ int Number(const char* name, A... args) noexcept {
         XmlCmdMessage m = Request(name, args...);
         return Exchange(m) ? m.FirstResultValue() : 0;
     } catch (...) {
+        ovel::TraceFormat("%s: the request failed (exception)\n", name);
         return 0;
     }
 }
@@ -63,6 +66,7 @@ void Setter(const char* name, A... args) noexcept {
         XmlCmdMessage m = Request(name, args...);
         Exchange(m);
     } catch (...) {
+        ovel::TraceFormat("%s: the request failed (exception)\n", name);
     }
 }
 
@@ -84,6 +88,7 @@ bool Text(wchar_t* buffer, int size, const char* name, A... args) noexcept {
         CopyOut(got ? m.Results.front() : std::string(), buffer, size);
         return got;
     } catch (...) {
+        ovel::TraceFormat("%s: the request failed (exception)\n", name);
         CopyOut(std::string(), buffer, size);
         return false;
     }
@@ -94,6 +99,7 @@ bool Checked(OVELCMD_HANDLE handle) noexcept {
         OVEL_TIMED_SECTION(check, 9, "client: handle check");
         return State().records.Check(handle);
     } catch (...) {
+        ovel::Trace(L"Command client: the handle was not checked (exception)\n");
         return false;
     }
 }
@@ -212,6 +218,7 @@ OVELCMD_HANDLE OVELCMD_GetCommand(const wchar_t* name) noexcept {
         if (handle != 0) State().records.Add(handle, name ? name : L"");
         return handle;
     } catch (...) {
+        ovel::Trace(L"OVELCMD_GetCommand: the command was not got (exception)\n");
         return 0;
     }
 }
@@ -221,6 +228,7 @@ int OVELCMD_PushCommand(OVELCMD_HANDLE h, int flag) noexcept {
     try {
         State().records.SetLastPushed(h);
     } catch (...) {
+        ovel::Trace(L"OVELCMD_PushCommand: the last pushed command was not recorded (exception)\n");
     }
     return Number("OVELCMD_PushCommand", h, flag);
 }

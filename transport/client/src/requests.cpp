@@ -3,7 +3,7 @@
 #include "client.h"
 
 #include <cmdtransport/command_log.h>
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -54,21 +54,45 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         return false;
     }
 
-    // The switch is read with the server check, in one round trip to the
-    // system: each is needed for every request.
+    // The server verified before is taken at once, and the test of its
+    // process and of the log switch (one wait) made by the probe's thread
+    // while this one makes the reply mapping; both results are in before
+    // anything is sent or logged. A server that ended since is looked for
+    // afresh, as when none was verified, and the mapping made again for it.
     bool log = false;
-    HWND server = state.server.FindForRequest(log);
-    if (!server) {
-        state.running.WriteDiagnostics(state.records);
-        RequestServerRestart();
-        return false;
-    }
-
-    OVEL_END_SECTION(find);
-    OVEL_TIMED_SECTION(create, 4, "client: create mapping");
+    std::shared_ptr<ovel::UniqueHandle> process;
+    HWND server = state.server.Verified(process);
+    if (server) state.probe.Start(process->get());
     int number = 0;
-    ovel::UniqueHandle mapping = CreateReplyMapping(state, state.server.ServerSid(), number);
-    OVEL_END_SECTION(create);
+    ovel::UniqueHandle mapping;
+    ovel::UniqueMapView view;
+    for (;;) {
+        if (!server) {
+            server = state.server.FindForRequest(log);
+            if (!server) {
+                state.running.WriteDiagnostics(state.records);
+                RequestServerRestart();
+                return false;
+            }
+        }
+        OVEL_END_SECTION(find);
+        OVEL_TIMED_SECTION(create, 4, "client: create mapping");
+        mapping = CreateReplyMapping(state, state.server.ServerSid(), number);
+        OVEL_END_SECTION(create);
+        OVEL_TIMED_SECTION(map, 5, "client: map view");
+        if (mapping)
+            view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+        OVEL_END_SECTION(map);
+        if (!process) break;
+        OVEL_TIMED_SECTION(probe, 10, "client: probe result");
+        bool ended = false;
+        log = state.probe.Finish(ended);
+        process.reset();
+        if (!ended) break;
+        view.reset();
+        mapping.reset();
+        server = nullptr;
+    }
     if (!mapping) {
         // "shared memory could not be created"; no message box: it would hold
         // the caller's thread until someone answers it.
@@ -78,9 +102,6 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         std::fflush(stdout);
         return false;
     }
-    OVEL_TIMED_SECTION(map, 5, "client: map view");
-    ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
-    OVEL_END_SECTION(map);
     if (!view) {
         // "the shared memory cannot be opened"
         Report(L"\uACF5\uC720\uBA54\uBAA8\uB9AC\uB97C \uC5F4\uC218 \uC5C6\uC2B5\uB2C8\uB2E4");

@@ -6,6 +6,7 @@
 
 #include <ovel/module_path.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cstdio>
@@ -136,6 +137,7 @@ void WriteCommandLogAnsi(std::string_view text) noexcept {
     try {
         if (LogEnabled()) WriteLine(text);
     } catch (...) {
+        ovel::Trace(L"Command log: a line was not written (exception)\n");
     }
 }
 
@@ -143,6 +145,7 @@ void WriteCommandLog(std::wstring_view text) noexcept {
     try {
         if (LogEnabled()) WriteLine(ovel::Narrow(text, CP_ACP));
     } catch (...) {
+        ovel::Trace(L"Command log: a line was not written (exception)\n");
     }
 }
 
@@ -150,6 +153,97 @@ bool CommandLogEnabled() noexcept { return LogEnabled(); }
 bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept {
     other_signalled = false;
     return TheLogSwitch().Enabled(other, &other_signalled);
+}
+
+void LogSwitchProbe::Start(HANDLE other, Job job, void* context) noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    other_ = other;
+    job_ = job;
+    context_ = context;
+    stop_ = false;
+    in_place_ = false;
+    if (!running_) {
+        // The thread keeps its module loaded while it runs, and lets go of it
+        // as it ends.
+        HMODULE module = nullptr;
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogSwitchProbe::ThreadMain),
+                             &module);
+        HANDLE thread = module ? ::CreateThread(nullptr, 64 * 1024, &LogSwitchProbe::ThreadMain, this,
+                                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                               : nullptr;
+        if (thread) {
+            ::CloseHandle(thread);
+            running_ = true;
+        } else {
+            if (module) ::FreeLibrary(module);
+            in_place_ = true;
+        }
+    }
+    state_ = in_place_ ? State::kIdle : State::kAsked;
+    ::ReleaseSRWLockExclusive(&lock_);
+    if (!in_place_) ::WakeAllConditionVariable(&changed_);
+}
+
+bool LogSwitchProbe::Finish(bool& other_signalled) noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    if (in_place_ || state_ == State::kIdle || state_ == State::kAsked) {
+        state_ = State::kIdle;
+        HANDLE other = other_;
+        const Job job = job_;
+        void* context = context_;
+        in_place_ = false;
+        job_ = nullptr;
+        ::ReleaseSRWLockExclusive(&lock_);
+        other_signalled = false;
+        const bool enabled = other ? TheLogSwitch().Enabled(other, &other_signalled) : TheLogSwitch().Enabled();
+        if (job) job(context);
+        return enabled;
+    }
+    while (state_ != State::kDone) ::SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    state_ = State::kIdle;
+    other_signalled = other_signalled_;
+    const bool enabled = enabled_;
+    ::ReleaseSRWLockExclusive(&lock_);
+    return enabled;
+}
+
+void LogSwitchProbe::Stop() noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    stop_ = true;
+    ::ReleaseSRWLockExclusive(&lock_);
+    ::WakeAllConditionVariable(&changed_);
+}
+
+DWORD WINAPI LogSwitchProbe::ThreadMain(void* self) {
+    static_cast<LogSwitchProbe*>(self)->Run();
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&LogSwitchProbe::ThreadMain), &module);
+    ::FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+void LogSwitchProbe::Run() noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    for (;;) {
+        while (state_ != State::kAsked && !stop_) ::SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+        if (state_ != State::kAsked) break;
+        state_ = State::kRunning;
+        HANDLE other = other_;
+        const Job job = job_;
+        void* context = context_;
+        ::ReleaseSRWLockExclusive(&lock_);
+        bool signalled = false;
+        const bool enabled = other ? TheLogSwitch().Enabled(other, &signalled) : TheLogSwitch().Enabled();
+        if (job) job(context);
+        ::AcquireSRWLockExclusive(&lock_);
+        enabled_ = enabled;
+        other_signalled_ = signalled;
+        state_ = State::kDone;
+        ::WakeAllConditionVariable(&changed_);
+    }
+    running_ = false;
+    ::ReleaseSRWLockExclusive(&lock_);
 }
 
 std::string MaskedText(const XmlCmdMessage& message) { return MaskedText(message, message.Write()); }
@@ -177,6 +271,7 @@ void WriteMessageLog(std::string_view xml) noexcept {
     try {
         if (LogEnabled()) WriteLine(MaskMessage(xml));
     } catch (...) {
+        ovel::Trace(L"Command log: a message was not written (exception)\n");
     }
 }
 

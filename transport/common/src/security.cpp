@@ -2,7 +2,7 @@
 
 #include <cmdtransport/transport.h>
 
-#include <ovelcmd/engine/administrator.h>
+#include <ovel/administrator.h>
 
 #include <ovel/security_ids.h>
 

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <condition_variable>
@@ -90,6 +91,7 @@ void ConsoleWrite(std::string_view text) {
     try {
         TheConsole().Write(text);
     } catch (...) {
+        ovel::Trace(L"Command server: a console line was not written (exception)\n");
     }
 }
 

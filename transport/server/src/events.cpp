@@ -4,7 +4,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
@@ -12,6 +12,7 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <atomic>
@@ -67,20 +68,49 @@ void PostNotice(HWND client, UINT message, WPARAM wp, LPARAM lp, bool end) {
     ::PostMessageW(client, message, wp, lp);
 }
 
+// The client window events go to, found by the search below and kept while
+// it lives and passes the sender checks; a client window verified for the
+// first time drops it, so that the next event looks again (a new window is
+// the first the search finds).
+std::mutex g_client_lock;
+HWND g_client = nullptr;
+
+// The kept window when it is still a client window of the checks: the
+// request's sender was checked for this request; another is asked whether
+// it is still a window, then checked as a sender is.
+HWND KeptClientWindow(bool in_request) {
+    HWND kept = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_client_lock);
+        kept = g_client;
+    }
+    if (!kept) return nullptr;
+    if (in_request && kept == g_request.sender) return kept;
+    Peer peer;
+    if (::IsWindow(kept) && CheckClientWindow(kept, peer)) return kept;
+    return nullptr;
+}
+
 // The first client window that passes the sender checks: events never go to
 // a window of another user's process.
-HWND FindClientWindow() {
-    const bool in_request = InRequest();
-    if (in_request && g_request.found) return g_request.client;
-    HWND found = nullptr;
+HWND SearchClientWindow(bool in_request) {
     for (HWND window = ::FindWindowExW(nullptr, nullptr, cmdtransport::kClientClass, nullptr); window;
          window = ::FindWindowExW(nullptr, window, cmdtransport::kClientClass, nullptr)) {
         Peer peer;
         if ((in_request && window == g_request.sender) || CheckClientWindow(window, peer)) {
-            found = window;
-            break;
+            std::lock_guard<std::mutex> guard(g_client_lock);
+            g_client = window;
+            return window;
         }
     }
+    return nullptr;
+}
+
+HWND FindClientWindow() {
+    const bool in_request = InRequest();
+    if (in_request && g_request.found) return g_request.client;
+    HWND found = KeptClientWindow(in_request);
+    if (!found) found = SearchClientWindow(in_request);
     if (in_request) {
         g_request.client = found;
         g_request.found = true;
@@ -175,6 +205,11 @@ void Forward(unsigned handle, Kind kind) {
 
 }  // namespace
 
+void ForgetClientWindow() noexcept {
+    std::lock_guard<std::mutex> guard(g_client_lock);
+    g_client = nullptr;
+}
+
 // A scope opened inside another (the server refuses such a request, but a
 // scope never takes the outer one's state) keeps the outer request aside and
 // gives it back when it closes.
@@ -210,6 +245,7 @@ void OnCommandEnter(unsigned handle) noexcept {
     try {
         Forward(handle, kStart);
     } catch (...) {
+        ovel::Trace(L"Command server: a command start was not forwarded (exception)\n");
     }
 }
 
@@ -226,6 +262,7 @@ void OnCommandExit(unsigned handle) noexcept {
             Forward(handle, kEnd);
         }
     } catch (...) {
+        ovel::Trace(L"Command server: a command end was not forwarded (exception)\n");
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <ovel/account.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <wtsapi32.h>
@@ -67,6 +68,7 @@ LRESULT CALLBACK ServerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             try {
                 cmdserver::ServeRequest(reinterpret_cast<HWND>(wp), reinterpret_cast<const COPYDATASTRUCT*>(lp));
             } catch (...) {
+                ovel::Trace(L"Command server: a request was not served (exception)\n");
             }
             return 0;
         case WM_DESTROY:
@@ -159,6 +161,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     try {
         Serve(instance);
     } catch (...) {
+        ovel::Trace(L"Command server: ended by an exception\n");
     }
     cmdserver::ConsoleStop();
     return 0;

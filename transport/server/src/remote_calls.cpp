@@ -3,7 +3,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>

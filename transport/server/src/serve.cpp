@@ -2,7 +2,7 @@
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
-#include <cmdtransport/request_timing.h>
+#include <ovel/request_timing.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -20,6 +20,8 @@ namespace cmdserver {
 namespace {
 
 ServedSession g_served;
+// The log switch's test for the request being served (serving thread only).
+cmdtransport::LogSwitchProbe g_log_probe;
 
 // A verified client process, kept while it lives. Its entry goes when the
 // process ends (a thread-pool wait on the held handle), so an entry always
@@ -62,6 +64,21 @@ bool Qualifies(const cmdtransport::ProcessIdentity& identity) {
     if (identity.session != g_served.session) return false;
     if (identity.user != g_served.user && identity.user != cmdtransport::LocalSystemSid()) return false;
     return identity.integrity >= SECURITY_MANDATORY_MEDIUM_RID;
+}
+
+// The reply mapping's owner and level, asked beside the request's thread.
+struct OwnerQuery {
+    HANDLE mapping = nullptr;
+    cmdtransport::ObjectOrigin origin;
+    bool known = false;
+};
+void QueryOwner(void* context) noexcept {
+    auto* query = static_cast<OwnerQuery*>(context);
+    try {
+        query->known = query->mapping && cmdtransport::QueryObjectOrigin(query->mapping, query->origin);
+    } catch (...) {
+        query->known = false;
+    }
 }
 
 bool FromAwaitedProgram(HWND sender) {
@@ -112,6 +129,7 @@ bool CheckClientWindow(HWND window, Peer& peer) {
             if (!IsClientClass(window)) return false;
             known->window = window;
             peer = known->peer;
+            ForgetClientWindow();
             return true;
         }
     }
@@ -119,6 +137,7 @@ bool CheckClientWindow(HWND window, Peer& peer) {
     cmdtransport::ProcessIdentity identity;
     if (!cmdtransport::QueryProcessIdentity(pid, identity) || !Qualifies(identity)) return false;
     peer = Peer{pid, identity.user, identity.admin};
+    ForgetClientWindow();
     ovel::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (!process) return true;
     auto known = std::make_unique<KnownPeer>();
@@ -193,10 +212,23 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     const std::wstring mapping_name = cmdtransport::ReplyMappingName(number);
     ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE | READ_CONTROL, FALSE, mapping_name.c_str()));
     OVEL_END_SECTION(open);
-    OVEL_TIMED_SECTION(owner, 4, "server: owner query");
-    cmdtransport::ObjectOrigin origin;
-    const bool owned = mapping && cmdtransport::QueryObjectOrigin(mapping.get(), origin) && origin.owner == peer.user;
-    OVEL_END_SECTION(owner);
+    // The switch as of this request, before it runs (a change made before
+    // the request was sent is seen; the value is read again only after a
+    // change), and the mapping's owner and level: asked by the probe's
+    // thread while this one maps the whole mapping, which nothing writes in
+    // before the checks below have passed.
+    OwnerQuery query;
+    query.mapping = mapping.get();
+    g_log_probe.Start(nullptr, &QueryOwner, &query);
+    OVEL_TIMED_SECTION(premap, 4, "server: map whole mapping");
+    ovel::UniqueMapView whole;
+    if (mapping) whole.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, cmdtransport::kMappingSize));
+    OVEL_END_SECTION(premap);
+    OVEL_TIMED_SECTION(logread, 5, "server: log switch and owner");
+    const bool log = g_log_probe.Finish();
+    OVEL_END_SECTION(logread);
+    const cmdtransport::ObjectOrigin& origin = query.origin;
+    const bool owned = query.known && origin.owner == peer.user;
     if (!owned) {
         Refuse("its reply mapping is missing or not the sender's");
         return;
@@ -206,12 +238,6 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         return;
     }
 
-    // The switch as of this request, before it runs: a change made before
-    // the request was sent is seen (a test of the key's change event; the
-    // value is read again only after a change).
-    OVEL_TIMED_SECTION(logread, 5, "server: log switch");
-    const bool log = cmdtransport::CommandLogEnabled();
-    OVEL_END_SECTION(logread);
     OVEL_TIMED_SECTION(mask1, 6, "server: mask request");
     const std::string request_shown = cmdtransport::MaskedText(record);
     if (log) cmdtransport::WriteCommandLogAnsi(request_shown);
@@ -234,11 +260,13 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     OVEL_END_SECTION(mask2);
     OVEL_TIMED_SECTION(map, 10, "server: map view");
     if (log) cmdtransport::WriteCommandLogAnsi(reply_shown);
-    // Only the bytes the reply needs are mapped.
+    // The whole mapping's view; when that could not be made (a mapping
+    // smaller than a reply mapping), a view of just the bytes the reply needs.
     const std::size_t needed = reply.size() + 1;
     ovel::UniqueMapView view;
     if (needed <= cmdtransport::kMappingSize) {
-        view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, needed));
+        view = std::move(whole);
+        if (!view) view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, needed));
         if (!view) {
             ConsoleWrite(console);
             Refuse("its reply mapping cannot be mapped");
@@ -255,7 +283,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     } else {
         if (!view) {
             // An empty text tells the client there is no reply.
-            ovel::UniqueMapView first(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 1));
+            ovel::UniqueMapView first =
+                whole ? std::move(whole) : ovel::UniqueMapView(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 1));
             if (first) static_cast<char*>(first.get())[0] = '\0';
         }
         const std::string line = "Reply of " + record.Name + " not sent: " + std::to_string(needed) +

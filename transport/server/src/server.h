@@ -77,6 +77,10 @@ public:
 // request or of a message of the engine's windows and timers.
 bool InWork() noexcept;
 
+// Makes the next event look for the client window afresh (a client window
+// was verified for the first time).
+void ForgetClientWindow() noexcept;
+
 // The monitor attached to the engine.
 void OnCommandEnter(unsigned handle) noexcept;
 void OnCommandExit(unsigned handle) noexcept;

@@ -66,10 +66,7 @@ LRESULT Controller_DPDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
         case PageViewFrame::kButtonClick:
             if (wParam == View_DPDlg::kDetailButton) Push(L"CmdDisplaySetting::RunDisplaySettingDetail");
             if (wParam == View_DPDlg::kHelpButton) {
-                if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-                    OVELAPI_SetParamString(help, 0, BuildHelpPath(View_DPDlg::kPageId));
-                    OVELAPI_PushCommand(help);
-                }
+                ShowHelp(View_DPDlg::kPageId);
             }
             break;
         case PageViewFrame::kSwitchChange:

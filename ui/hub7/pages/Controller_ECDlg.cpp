@@ -76,10 +76,7 @@ LRESULT Controller_ECDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
         case PageViewFrame::kButtonClick:
             if (wParam == View_ECDlg::kClearButton) Clear();
             if (wParam == View_ECDlg::kHelpButton) {
-                if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-                    OVELAPI_SetParamString(help, 0, BuildHelpPath(View_ECDlg::kPageId));
-                    OVELAPI_PushCommand(help);
-                }
+                ShowHelp(View_ECDlg::kPageId);
             }
             break;
         default: break;

@@ -69,10 +69,7 @@ LRESULT Controller_FBDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM) {
                 case View_FBDlg::kAdvancedButton: Advanced(); break;
                 case View_FBDlg::kDefaultButton: Default(); break;
                 case View_FBDlg::kHelpButton:
-                    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-                        OVELAPI_SetParamString(help, 0, BuildHelpPath(View_FBDlg::kPageId));
-                        OVELAPI_PushCommand(help);
-                    }
+                    ShowHelp(View_FBDlg::kPageId);
                     break;
                 default: break;
             }

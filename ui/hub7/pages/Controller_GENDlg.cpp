@@ -337,8 +337,5 @@ void Controller_GENDlg::RestoreDefaults() {
 }
 
 void Controller_GENDlg::OpenHelp() {
-    if (const OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-        OVELAPI_SetParamString(command, 0, BuildHelpPath(1));
-        OVELAPI_PushCommand(command);
-    }
+    ShowHelp(1);
 }

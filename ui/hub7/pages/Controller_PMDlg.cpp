@@ -147,10 +147,7 @@ LRESULT Controller_PMDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
                     break;
                 case View_PMDlg::kDefaultButton: RestoreDefaults(); break;
                 case View_PMDlg::kHelpButton:
-                    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-                        OVELAPI_SetParamString(help, 0, BuildHelpPath(View_PMDlg::kPageId));
-                        OVELAPI_PushCommand(help);
-                    }
+                    ShowHelp(View_PMDlg::kPageId);
                     break;
                 default: break;
             }

@@ -140,10 +140,7 @@ void Controller_SNDDlg::ShowState() {
 void Controller_SNDDlg::OnButton(UINT id) {
     const bool extended = Key("SOUND_EXTEND_SUPPORT") == 1;
     if (id == View_SNDDlg::kHelpButton) {
-        if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-            OVELAPI_SetParamString(help, 0, BuildHelpPath(View_SNDDlg::kPageId));
-            OVELAPI_PushCommand(help);
-        }
+        ShowHelp(View_SNDDlg::kPageId);
         return;
     }
     if (id == View_SNDDlg::kDefaultButton) {

@@ -90,10 +90,7 @@ void ReadHotspot(Model* model) {
 }
 
 void PushHelp() {
-    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-        OVELAPI_SetParamString(help, 0, BuildHelpPath(kHelpPage));
-        OVELAPI_PushCommand(help);
-    }
+    ShowHelp(kHelpPage);
 }
 
 void StartWorker(std::function<void()> work) {

@@ -286,8 +286,5 @@ void Controller_WNETDlg::DeleteProfile() {
 }
 
 void Controller_WNETDlg::ShowHelp() {
-    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-        OVELAPI_SetParamString(help, 0, BuildHelpPath(View_WNETDlg::kPageId));
-        OVELAPI_PushCommand(help);
-    }
+    ::ShowHelp(View_WNETDlg::kPageId);
 }

@@ -129,10 +129,7 @@ LRESULT Controller_WPDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
                     PushWithUser(L"CmdScreenSaver::SetWaitTime", static_cast<int>(lParam));
                     break;
                 case View_WPDlg::kHelpButton:
-                    if (const OVELAPI_HANDLE help = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp")) {
-                        OVELAPI_SetParamString(help, 0, BuildHelpPath(View_WPDlg::kPageId));
-                        OVELAPI_PushCommand(help);
-                    }
+                    ShowHelp(View_WPDlg::kPageId);
                     break;
                 default: break;
             }

@@ -15,8 +15,7 @@
 
 class PageViewFrame : public CViewContents_BaseDlg, public View {
 public:
-    // View codes to the controller beyond WM_INITDIALOG.
-    static constexpr UINT kShown = 1000;
+    // View codes to the controller beyond WM_INITDIALOG and kShown.
     static constexpr UINT kButtonClick = 100000;
     static constexpr UINT kSwitchChange = 100001;
     static constexpr UINT kComboChange = 100002;

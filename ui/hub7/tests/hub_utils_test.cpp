@@ -206,7 +206,7 @@ protected:
 
 TEST_F(HubShiftoraProbes, ModeFromTheRegistryAndProgramFromProgramFiles) {
     EXPECT_EQ(ReadShiftoraCurrentMode(), 0) << "no key";
-    EXPECT_EQ(W(ReadRegistryString(L"Software\\Korvane\\Shiftora", L"CurrentMode", 1)), L"");
+    EXPECT_EQ(W(ReadHklmValue(L"Software\\Korvane\\Shiftora", L"CurrentMode", 1)), L"");
     HKEY key = nullptr;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\Shiftora", 0, nullptr, 0, KEY_WRITE, nullptr,
                                 &key, nullptr),
@@ -217,9 +217,9 @@ TEST_F(HubShiftoraProbes, ModeFromTheRegistryAndProgramFromProgramFiles) {
     ::RegSetValueExW(key, L"ModeName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof(name));
     ::RegCloseKey(key);
     EXPECT_EQ(ReadShiftoraCurrentMode(), 3);
-    EXPECT_EQ(W(ReadRegistryString(L"Software\\Korvane\\Shiftora", L"CurrentMode", 3)), L"3");
-    EXPECT_EQ(W(ReadRegistryString(L"Software\\Korvane\\Shiftora", L"ModeName", 1)), L"Game");
-    EXPECT_EQ(W(ReadRegistryString(L"Software\\Korvane\\Shiftora", L"Missing", 1)), L"");
+    EXPECT_EQ(W(ReadHklmValue(L"Software\\Korvane\\Shiftora", L"CurrentMode", 3)), L"3");
+    EXPECT_EQ(W(ReadHklmValue(L"Software\\Korvane\\Shiftora", L"ModeName", 1)), L"Game");
+    EXPECT_EQ(W(ReadHklmValue(L"Software\\Korvane\\Shiftora", L"Missing", 1)), L"");
 
     EXPECT_EQ(IsShiftoraInstalled(), 0);
     wchar_t files[MAX_PATH] = {};

@@ -1,5 +1,6 @@
 #include "pages/ContentsChild_BOOT_EC.h"
 
+#include "hub_utils.h"
 #include "pages/page_resources.h"
 
 const FeaturePageLook CViewContentsChild_BOOT_EC::kLook = {
@@ -18,7 +19,7 @@ Controller* CViewContentsChild_BOOT_EC::CreateController() {
 }
 
 LRESULT Controller_ContentsChild_BOOT_EC::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 1000 && wParam == 1) {
+    if (message == CViewContents_BaseDlg::kShown && wParam == 1) {
         ReadState();
     } else if (message == 1124) {
         SetState(static_cast<int>(lParam));

@@ -21,7 +21,7 @@ Controller* CViewContentsChild_BOOT_IRST::CreateController() {
 }
 
 LRESULT Controller_ContentsChild_BOOT_IRST::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 1000 && wParam == 1)
+    if (message == CViewContents_BaseDlg::kShown && wParam == 1)
         ReadState();
     else if (message == 1124 && wParam == 157)
         SetState(static_cast<int>(lParam));

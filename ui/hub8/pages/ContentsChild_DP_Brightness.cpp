@@ -103,7 +103,7 @@ BOOL CViewContentsChild_DP_Brightness::OnInitDialog() {
 }
 
 void CViewContentsChild_DP_Brightness::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
 }
 
 void CViewContentsChild_DP_Brightness::ShowLevel(int level) {
@@ -224,7 +224,7 @@ LRESULT Controller_ContentsChild_DP_Brightness::OnMsg(HWND hwnd, UINT message, W
             Page_::EngineLevelCountFor(ReadResult(L"CmdLCDBrightness::GetBrightnessSupportMode", 2)));
         ReadBrightnessState();
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             // Showing only reads: the adaptive-brightness setters rewrite
             // every power scheme, so they wait for the user's click.

@@ -70,7 +70,7 @@ BOOL CViewContentsChild_DP_Color::OnInitDialog() {
 }
 
 void CViewContentsChild_DP_Color::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     ShowColorModeButtons(Key(kMode));
     ShowEnhancer(Key(kEnabled));
@@ -149,7 +149,7 @@ LRESULT Controller_ContentsChild_DP_Color::OnMsg(HWND, UINT message, WPARAM wPar
         Set(kInit, 1);
         ReadIntelSupport();
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             ReadColorState();
             ShowColorState();

@@ -75,7 +75,7 @@ void CViewContentsChild_DP_DPI::ShowChoice(int value) {
 }
 
 void CViewContentsChild_DP_DPI::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) ShowChoice(Key(kMode));
 }
 
@@ -159,7 +159,7 @@ LRESULT Controller_ContentsChild_DP_DPI::OnMsg(HWND hwnd, UINT message, WPARAM w
     using Page = CViewContentsChild_DP_DPI;
     switch (message) {
     case WM_INITDIALOG: ReadDpiState(); break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam != 0) ReadDpiState();
         break;
     case kit8::kButtonClicked:

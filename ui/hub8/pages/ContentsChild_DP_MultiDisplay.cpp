@@ -92,7 +92,7 @@ BOOL CViewContentsChild_DP_MultiDisplay::OnInitDialog() {
 }
 
 void CViewContentsChild_DP_MultiDisplay::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     EnableModeButtons();
 }
 
@@ -214,7 +214,7 @@ CViewContentsChild_DP_MultiDisplay* Controller_ContentsChild_DP_MultiDisplay::Pa
 LRESULT Controller_ContentsChild_DP_MultiDisplay::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: ReadDisplayState(); break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             ReadDisplayState();
             Page()->EnableModeButtons();

@@ -58,7 +58,7 @@ void Controller_ContentsChild_GEN_DockSound::SetWorkerDelay(DWORD ms) { g_worker
 LRESULT Controller_ContentsChild_GEN_DockSound::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG)
         Set("DOCKSOUND_INIT", 1);
-    else if (message == 1000 && wParam == 1)
+    else if (message == CViewContents_BaseDlg::kShown && wParam == 1)
         ReadState();
     else if (message == 1124 && wParam == 172)
         RequestState(static_cast<int>(lParam));

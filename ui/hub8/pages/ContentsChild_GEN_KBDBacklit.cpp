@@ -94,7 +94,7 @@ void CViewContentsChild_GEN_KBDBacklit::SetIdleCheck(bool checked) {
 }
 
 void CViewContentsChild_GEN_KBDBacklit::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     SetPosition(m_pLevel.get(), Key("BRIGHTNESSLEVEL"));
     const int idle = Key("TURNOFFTIMEStatus");
@@ -220,7 +220,7 @@ LRESULT Controller_ContentsChild_GEN_KBDBacklit::OnMsg(HWND, UINT message, WPARA
         Set("KBD_INIT", 1);
         ReadKbdCapabilities();
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) ReadKbdState();
         break;
     case 1125:

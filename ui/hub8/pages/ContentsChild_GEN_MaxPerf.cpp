@@ -83,7 +83,7 @@ Controller_ContentsChild_GEN_MaxPerf::Controller_ContentsChild_GEN_MaxPerf(View*
 }
 
 LRESULT Controller_ContentsChild_GEN_MaxPerf::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 1000 && wParam == 1)
+    if (message == CViewContents_BaseDlg::kShown && wParam == 1)
         Set("MAXPERFStatus", ReadResult(L"CmdMaxPerformance::GetStatus", 2));
     else if (message == 1125 && wParam == CViewContentsChild_GEN_MaxPerf::kCheck)
         Save(static_cast<int>(lParam));

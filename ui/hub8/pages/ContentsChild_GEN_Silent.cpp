@@ -44,7 +44,7 @@ CString CViewContentsChild_GEN_Silent::TitleKey() const {
 }
 
 void CViewContentsChild_GEN_Silent::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     ShowSilentState(true);
     EnableSilentControls();
@@ -179,7 +179,7 @@ void Controller_ContentsChild_GEN_Silent::Choose(const wchar_t* command, int opt
 }
 
 LRESULT Controller_ContentsChild_GEN_Silent::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 1000) {
+    if (message == CViewContents_BaseDlg::kShown) {
         if (wParam != 1) return 0;
         Set("STATUS", ReadSilentStatus());
         ReadCurrentMode();

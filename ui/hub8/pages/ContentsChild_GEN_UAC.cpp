@@ -54,7 +54,7 @@ void CViewContentsChild_GEN_UAC::OnModelUpdate(Subject*) {
     if (Key("GEN_UAC_UPDATE") != 0) SetUacBar(Key("UAC_LEVEL"));
 }
 
-void CViewContentsChild_GEN_UAC::OnActivate(bool shown) { GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0); }
+void CViewContentsChild_GEN_UAC::OnActivate(bool shown) { GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0); }
 
 void CViewContentsChild_GEN_UAC::SetUacBar(int level) {
     if (!m_pBar || !m_pBar->GetSafeHwnd()) return;
@@ -153,7 +153,7 @@ Controller_ContentsChild_GEN_UAC::Controller_ContentsChild_GEN_UAC(View* view)
 LRESULT Controller_ContentsChild_GEN_UAC::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: ReadUacLevel(); break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam != 0) ReadUacLevel();
         break;
     case kit8::kVerticalBarChanged: ApplyUacLevel(static_cast<int>(lParam)); break;

@@ -1,5 +1,6 @@
 #include "pages/ContentsChild_IN_TouchPad.h"
 
+#include "hub_utils.h"
 #include "pages/page_resources.h"
 
 namespace {
@@ -23,7 +24,7 @@ Controller* CViewContentsChild_IN_TouchPad::CreateController() {
 void CViewContentsChild_IN_TouchPad::OnModelUpdate(Subject*) { ShowState(); }
 
 void CViewContentsChild_IN_TouchPad::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     const int status = Key(kStatus);
     if (status != 0 && status != 1) ::OutputDebugStringA("Can not find tp stauts");
@@ -41,7 +42,7 @@ LRESULT Controller_ContentsChild_IN_TouchPad::OnMsg(HWND, UINT message, WPARAM w
     using View_ = CViewContentsChild_IN_TouchPad;
     if (message == WM_INITDIALOG) {
         Set(kInit, 1);
-    } else if (message == 1000 && wParam == 1) {
+    } else if (message == CViewContents_BaseDlg::kShown && wParam == 1) {
         Set(kStatus, ReadResult(L"CmdTouchpad::GetStatus", 2));
     } else if (message == 1124) {
         if (wParam == View_::kSwitch) SetStatus(lParam == 1 ? 1 : 0);

@@ -73,7 +73,7 @@ void CViewContentsChild_IN_TouchScreen::OnModelUpdate(Subject*) {
 }
 
 void CViewContentsChild_IN_TouchScreen::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) ShowState();
 }
 
@@ -155,7 +155,7 @@ Controller_ContentsChild_IN_TouchScreen::Controller_ContentsChild_IN_TouchScreen
 
 LRESULT Controller_ContentsChild_IN_TouchScreen::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     using Page_ = CViewContentsChild_IN_TouchScreen;
-    if (message == 1000 && wParam == 1) {
+    if (message == CViewContents_BaseDlg::kShown && wParam == 1) {
         Set(kEnable, ReadResult(L"CmdTouchScreen::CmdGetStatus", 0));
         Set(kSensitivity, ReadTouchConfigChecksum());
         UpdateView(false);

@@ -28,7 +28,7 @@ void CViewContentsChild_NET_Airplane::OnModelUpdate(Subject*) {
 }
 
 void CViewContentsChild_NET_Airplane::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) ShowState();
 }
 
@@ -92,7 +92,7 @@ void CViewContentsChild_NET_Airplane::LayoutSection(PageSection section) {
 // ---------------------------------------------------------------- controller
 
 LRESULT Controller_ContentsChild_NET_Airplane::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 1000) {
+    if (message == CViewContents_BaseDlg::kShown) {
         if (wParam != 0) Set("AirplaneMode", ReadResult(L"CmdAirplane::GetStatus", 2));
     } else if (message == 1124) {
         if (wParam == CViewContentsChild_NET_Airplane::kSwitch) SetAirplaneMode(static_cast<int>(lParam));

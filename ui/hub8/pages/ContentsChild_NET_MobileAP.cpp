@@ -203,7 +203,7 @@ void CViewContentsChild_NET_MobileAP::OnModelUpdate(Subject*) {
 }
 
 void CViewContentsChild_NET_MobileAP::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     const BOOL enable = Key(kLanStatus) == 0 ? FALSE : TRUE;
     for (HWND control : {m_pSwitch ? m_pSwitch->GetSafeHwnd() : nullptr, NameEdit(), KeyEdit(),
@@ -294,7 +294,7 @@ Controller_ContentsChild_NET_MobileAP::~Controller_ContentsChild_NET_MobileAP() 
 
 LRESULT Controller_ContentsChild_NET_MobileAP::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) LoadHotspotState();
         break;
     case kit8::kSwitchChanged:

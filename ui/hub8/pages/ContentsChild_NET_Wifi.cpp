@@ -167,7 +167,7 @@ BOOL CViewContentsChild_NET_Wifi::OnInitDialog() {
 
 void CViewContentsChild_NET_Wifi::OnModelUpdate(Subject*) { ShowSwitch(Key("WIRELESSLAN_STATUS")); }
 
-void CViewContentsChild_NET_Wifi::OnActivate(bool shown) { GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0); }
+void CViewContentsChild_NET_Wifi::OnActivate(bool shown) { GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0); }
 
 void CViewContentsChild_NET_Wifi::ShowSwitch(int status) {
     if (m_pSwitch && m_pSwitch->GetSafeHwnd()) m_pSwitch->SetCheck(status == 1 ? 1 : 0);
@@ -281,9 +281,9 @@ int CViewContentsChild_NET_Wifi::RunPasswordPopup(const std::wstring& ssid, std:
 
 LRESULT CViewContentsChild_NET_Wifi::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kit8::kButtonClicked: GetController()->OnMsg(m_hWnd, 100000, wParam, lParam); return 0;
-    case kit8::kSwitchChanged: GetController()->OnMsg(m_hWnd, 100001, wParam, lParam); return 0;
-    case kit8::kListClicked: GetController()->OnMsg(m_hWnd, 100005, wParam, lParam); return 0;
+    case kit8::kButtonClicked: GetController()->OnMsg(m_hWnd, kButtonClick, wParam, lParam); return 0;
+    case kit8::kSwitchChanged: GetController()->OnMsg(m_hWnd, kSwitchChange, wParam, lParam); return 0;
+    case kit8::kListClicked: GetController()->OnMsg(m_hWnd, kListClick, wParam, lParam); return 0;
     default: break;
     }
     return CViewContentsChild_FeatureDlg::WindowProc(message, wParam, lParam);
@@ -333,7 +333,7 @@ LRESULT Controller_ContentsChild_NET_Wifi::OnMsg(HWND, UINT message, WPARAM wPar
         g_wifiController = this;
         Set("INITIALIZE_WIFI_DIALOG", 1);
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             RefreshWifiPage();
             if (Key("SHOW_WIFI_DIALOG") == 0 && Key("INITIALIZE_WIFI_DIALOG") == 1) {
@@ -345,10 +345,10 @@ LRESULT Controller_ContentsChild_NET_Wifi::OnMsg(HWND, UINT message, WPARAM wPar
             Set("SHOW_WIFI_DIALOG", 0);
         }
         break;
-    case 100001:
+    case CViewContents_BaseDlg::kSwitchChange:
         if (wParam == CViewContentsChild_NET_Wifi::kSwitch) OnWifiSwitch(static_cast<int>(lParam));
         break;
-    case 100000:
+    case CViewContents_BaseDlg::kButtonClick:
         if (wParam == CViewContentsChild_NET_Wifi::kRescan)
             RefreshWifiList();
         else if (wParam == CViewContentsChild_NET_Wifi::kHelp)
@@ -356,7 +356,7 @@ LRESULT Controller_ContentsChild_NET_Wifi::OnMsg(HWND, UINT message, WPARAM wPar
         else if (wParam == CViewContentsChild_NET_Wifi::kDefault)
             ResetWifiPage();
         break;
-    case 100005: ConnectWifiEntry(static_cast<int>(lParam), true); break;
+    case CViewContentsChild_NET_Wifi::kListClick: ConnectWifiEntry(static_cast<int>(lParam), true); break;
     case WM_DESTROY:
         if (Key("SHOW_WIFI_DIALOG") == 1) {
             DetachMonitor();

@@ -46,6 +46,7 @@ class CViewContentsChild_NET_Wifi : public CViewContentsChild_FeatureDlg {
 public:
     static const FeaturePageLook kLook;
     static constexpr UINT kSwitch = 187, kRescan = 188, kList = 189, kHelp = 269, kDefault = 270;
+    static constexpr UINT kListClick = 100005;  // to the controller
     static constexpr int kSection = 23, kSectionHeight = 393;
     // Page images.
     static constexpr UINT kTitleBarImage = 8272, kLockImage = 8170, kConnectedImage = 8169;

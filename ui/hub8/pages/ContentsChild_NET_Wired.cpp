@@ -107,7 +107,7 @@ BOOL CViewContentsChild_NET_Wired::OnInitDialog() {
 }
 
 void CViewContentsChild_NET_Wired::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) Relayout();
 }
 
@@ -269,7 +269,7 @@ int CViewContentsChild_NET_Wired::OpenProfilePopup(bool add) {
 
 LRESULT CViewContentsChild_NET_Wired::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kit8::kButtonClicked: GetController()->OnMsg(m_hWnd, 100000, wParam, lParam); return 0;
+    case kit8::kButtonClicked: GetController()->OnMsg(m_hWnd, kButtonClick, wParam, lParam); return 0;
     case kit8::kListClicked: {
         const int row = static_cast<int>(lParam);
         if (m_pList && row >= 0 && row < static_cast<int>(m_pList->m_rows.size())) {
@@ -281,7 +281,7 @@ LRESULT CViewContentsChild_NET_Wired::WindowProc(UINT message, WPARAM wParam, LP
     case kit8::kListDoubleClicked: {
         const int row = static_cast<int>(lParam);
         if (wParam == kList && m_pList && m_pList->GetItemText(0, row).flag != 1)
-            GetController()->OnMsg(m_hWnd, 100004, kList, lParam);
+            GetController()->OnMsg(m_hWnd, kListDoubleClick, kList, lParam);
         return 0;
     }
     case kWorkerDone: WiredController()->OnWorkerDone(wParam); return 0;
@@ -303,14 +303,14 @@ Controller_ContentsChild_NET_Wired::~Controller_ContentsChild_NET_Wired() = defa
 
 LRESULT Controller_ContentsChild_NET_Wired::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             ReadWiredInformation();
             m_pPage->RefreshWiredMode();
             if (Key(kMode) != 0) FillProfileList();
         }
         break;
-    case 100000:
+    case CViewContents_BaseDlg::kButtonClick:
         switch (wParam) {
         case CViewContentsChild_NET_Wired::kDhcp:
             if (Key(kMode) == 1) ApplyDhcp();
@@ -326,7 +326,7 @@ LRESULT Controller_ContentsChild_NET_Wired::OnMsg(HWND, UINT message, WPARAM wPa
         default: break;
         }
         break;
-    case 100004: ConnectSelectedProfile(); break;
+    case CViewContentsChild_NET_Wired::kListDoubleClick: ConnectSelectedProfile(); break;
     default: break;
     }
     return 0;

@@ -25,6 +25,7 @@ public:
     static constexpr COLORREF kFrameColour = 0xFFC0CCD2;
     // Posted by a worker when its pause is over; wParam the worker kind.
     static constexpr UINT kWorkerDone = WM_APP + 0x2A1;
+    static constexpr UINT kListDoubleClick = 100004;  // to the controller
     enum WorkerKind : WPARAM { kDhcpWorker = 1, kStaticWorker = 2 };
 
     CViewContentsChild_NET_Wired(CWnd* parent, Model* categoryModel);

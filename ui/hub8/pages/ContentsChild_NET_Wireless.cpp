@@ -73,7 +73,7 @@ void CViewContentsChild_NET_Wireless::OnModelUpdate(Subject*) {
 }
 
 void CViewContentsChild_NET_Wireless::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) OnModelUpdate(GetModel());
 }
 
@@ -175,7 +175,7 @@ Controller_ContentsChild_NET_Wireless::Controller_ContentsChild_NET_Wireless(Vie
 LRESULT Controller_ContentsChild_NET_Wireless::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     using Page = CViewContentsChild_NET_Wireless;
     const int on = static_cast<int>(lParam);
-    if (message == 1000 && wParam == 1)
+    if (message == CViewContents_BaseDlg::kShown && wParam == 1)
         ReadRadioStates();
     else if (message == kit8::kSwitchChanged && wParam == Page::kBluetoothSwitch)
         SwitchRadio("BTStatus", L"CmdBluetooth::OnEnable", L"CmdBluetooth::OnDisable", on);

@@ -1,5 +1,6 @@
 #include "pages/ContentsChild_PM_BLE.h"
 
+#include "hub_utils.h"
 #include "pages/page_resources.h"
 
 #include <ovelmfc/langtext.h>
@@ -32,7 +33,7 @@ Controller_ContentsChild_PM_BLE::Controller_ContentsChild_PM_BLE(View* view) : C
 LRESULT Controller_ContentsChild_PM_BLE::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         Set("BLE_INIT", 1);
-    } else if (message == 1000 && wParam == 1) {
+    } else if (message == CViewContents_BaseDlg::kShown && wParam == 1) {
         Set("BLEStatus", ReadResult(L"CmdBatteryLifeExtend::GetStatus", 2));
         NotifyGated("PM_BLE_UPDATE");
     } else if (message == 1124 && wParam == 228) {

@@ -104,7 +104,7 @@ void CViewContentsChild_PM_Eco::Rerender() {
 }
 
 void CViewContentsChild_PM_Eco::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     const int s = Key("ECOModeStatus");
     if (s != 2 && m_pSwitch) m_pSwitch->SetCheck(s);
@@ -229,7 +229,7 @@ Controller_ContentsChild_PM_Eco::Controller_ContentsChild_PM_Eco(View* view)
 LRESULT Controller_ContentsChild_PM_Eco::OnMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: Set("ECO_INIT", 1); break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             ShowFlow(hwnd);
         } else {

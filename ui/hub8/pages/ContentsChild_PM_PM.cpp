@@ -293,7 +293,7 @@ void CViewContentsChild_PM_PlanBase::Rerender() {
 }
 
 void CViewContentsChild_PM_PlanBase::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (!shown) return;
     if (m_variant != PowerPlanVariant::kOptimisedOnly) {
         const bool optimisedPlan = Key("POWERPLAN_KORVANEOPTIMALMODE") == 1;
@@ -632,7 +632,7 @@ LRESULT Controller_ContentsChild_PM_PlanBase::OnMsg(HWND hwnd, UINT message, WPA
         Set("PCTYPE", ReadResult(L"CmdPCInfo::GetPCType", 0));
         if (m_variant == PowerPlanVariant::kDesktop) LoadTimeouts();
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam == 1) {
             Set("POWERPLAN_KORVANEOPTIMALMODE", ReadResult(L"CmdPowerPlan::GetKorvaneOptimalMode", 0));
             ReadPlanStatus();

@@ -1,5 +1,6 @@
 #include "pages/ContentsChild_PM_USBCharge.h"
 
+#include "hub_utils.h"
 #include "pages/page_resources.h"
 
 const FeaturePageLook CViewContentsChild_PM_USBCharge::kLook = {
@@ -18,7 +19,7 @@ Controller* CViewContentsChild_PM_USBCharge::CreateController() {
 }
 
 LRESULT Controller_ContentsChild_PM_USBCharge::OnMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 1000 && wParam == 1) {
+    if (message == CViewContents_BaseDlg::kShown && wParam == 1) {
         // 2, unreadable, shows off.
         const int state = ReadResult(L"CmdChargeableUSB::GetStatus", 0);
         Set("USBCharge", state == 2 ? 0 : state);

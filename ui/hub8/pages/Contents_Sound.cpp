@@ -128,7 +128,7 @@ BOOL CViewContents_Sound::OnInitDialog() {
 void CViewContents_Sound::OnActivate(bool shown) {
     if (!shown) return;
     if (Key(kInitialize) == 0) GetController()->OnMsg(m_hWnd, WM_INITDIALOG, 0, 0);
-    GetController()->OnMsg(m_hWnd, 1000, 1, 0);
+    GetController()->OnMsg(m_hWnd, kShown, 1, 0);
 }
 
 void CViewContents_Sound::CreateSection(PageSection section) {
@@ -390,7 +390,7 @@ LRESULT Controller_Contents_Sound::OnMsg(HWND, UINT message, WPARAM wParam, LPAR
         Set(kInitialize, 1);
         Set(kInit, 1);
         break;
-    case 1000:
+    case CViewContents_BaseDlg::kShown:
         if (wParam != 1) break;
         ReadResult(L"CmdAurivox::GetAurivoxSupport");
         ReadAurivoxState();
@@ -431,7 +431,7 @@ void Controller_Contents_Sound::OnClick(UINT id) {
         Controller_ContentsChild_Feature::Push(L"CmdPageInitialization::OnAurivoxInitial");
         Set(kPreset, kNormalPreset);
     } else {
-        if (id == Page_::kHelp) Controller_ContentsChild_Feature::ShowHelp(Page_::kHelp);
+        if (id == Page_::kHelp) ShowHelp(Page_::kHelp);
         return;
     }
     RefreshSoundControls();

@@ -77,7 +77,7 @@ void CViewContentsChild_FeatureDlg::ShowState() {
 }
 
 void CViewContentsChild_FeatureDlg::OnActivate(bool shown) {
-    GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0);
+    GetController()->OnMsg(m_hWnd, kShown, shown ? 1 : 0, 0);
     if (shown) ShowState();
 }
 
@@ -290,14 +290,6 @@ bool Controller_ContentsChild_Feature::Push(const wchar_t* name) {
     if (!command) return false;
     OVELAPI_PushCommand(command);
     return true;
-}
-
-void Controller_ContentsChild_Feature::ShowHelp(UINT helpId) {
-    const CString path = BuildHelpPath(helpId);
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdProgramExecution::CmdExecuteHelp");
-    if (!command) return;
-    OVELAPI_SetParamString(command, 0, path.GetString());
-    OVELAPI_PushCommand(command);
 }
 
 bool Controller_ContentsChild_Feature::PushOnWorker(uint32_t command) {

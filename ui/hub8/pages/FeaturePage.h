@@ -142,8 +142,6 @@ public:
     static int ReadResult(const wchar_t* name, int fallback, int index = 0);
     // Pushes the command when it exists; whether it did.
     static bool Push(const wchar_t* name);
-    // The help file of the user's language at the topic of the id.
-    static void ShowHelp(UINT helpId);
     // Pushes the command (a handle of OVELAPI_GetCommand) on a thread of its
     // own that touches nothing else and keeps the module loaded until it
     // ends; whether the thread started.

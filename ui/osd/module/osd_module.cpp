@@ -3,18 +3,13 @@
 #include <osdcontrol/diagnostics.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <ovelmfc/gdiplus.h>
 
 #include <cstdio>
 
 namespace {
-
-void TraceException(const char* where, const char* what) {
-    char line[256];
-    std::snprintf(line, sizeof line, "%s: %s\n", where, what);
-    ::OutputDebugStringA(line);
-}
 
 // The viewers' failures go to the module's diagnostics.
 void ReportToDiagnostics(const char* text) { osd::ReportOsdMessage(ovel::WidenAnsi(text ? text : "").c_str()); }
@@ -36,9 +31,9 @@ int OsdWindowModule::Create(Model& model, CWnd* parent) noexcept {
         if (created == 1) view_->PrepareWindow();
         return created;
     } catch (const PropertyException& e) {
-        TraceException("Ovel_CreateWindow", e.getMessage().c_str());
+        ovel::TraceFormat("%s: %s\n", "Ovel_CreateWindow", e.getMessage().c_str());
     } catch (const std::exception& e) {
-        TraceException("Ovel_CreateWindow", e.what());
+        ovel::TraceFormat("%s: %s\n", "Ovel_CreateWindow", e.what());
     }
     return view_ && view_->GetSafeHwnd() ? 1 : 0;
 }
@@ -50,9 +45,9 @@ void OsdWindowModule::DestroyView() noexcept {
         if (view->GetSafeHwnd()) view->DestroyWindow();
         delete view;
     } catch (const PropertyException& e) {
-        TraceException("Ovel_DestroyWindow", e.getMessage().c_str());
+        ovel::TraceFormat("%s: %s\n", "Ovel_DestroyWindow", e.getMessage().c_str());
     } catch (const std::exception& e) {
-        TraceException("Ovel_DestroyWindow", e.what());
+        ovel::TraceFormat("%s: %s\n", "Ovel_DestroyWindow", e.what());
     }
 }
 

@@ -3,9 +3,9 @@
 // current-user hive.
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/environment.h>
-#include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/catalogue/startup_tables.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/display/colour.h>

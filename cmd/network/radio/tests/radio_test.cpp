@@ -8,7 +8,7 @@
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/system/hotkey_toggles.h>
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
 #include <ovelbase/Timer.h>
 

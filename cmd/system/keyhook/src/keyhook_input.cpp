@@ -2,6 +2,8 @@
 // a test program can define the same functions instead.
 #include <ovelcmd/system/keyhook.h>
 
+#include <exception>
+
 namespace ovelcmd::keyhook {
 
 bool ReadRawInputRecord(HRAWINPUT handle, std::string& record) noexcept {
@@ -17,7 +19,7 @@ bool ReadRawInputRecord(HRAWINPUT handle, std::string& record) noexcept {
             record.resize(read < record.size() ? read : record.size());
         }
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {  // no room for the record
         return false;
     }
 }

@@ -7,7 +7,7 @@
 #include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/window_notice.h>
-#include <taphook/entry_points.h>
+#include <ovel/taphook/entry_points.h>
 
 #include <dbt.h>
 

@@ -3,10 +3,10 @@
 // PS/2 hook records, HID usages, the lifecycle and the USB library reload.
 #include <ovelcmd/system/keyhook.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/ovelcmd.h>
 
-#include <taphook/entry_points.h>
+#include <ovel/taphook/entry_points.h>
 #include <testsupport/simstate.h>
 
 #include <simnb/state.h>

@@ -36,6 +36,49 @@ bool CommandLogEnabled() noexcept;
 // path that checks a held process handle and the switch on every request.
 bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept;
 
+// The switch tested by a thread of its own, for a request path with other
+// system calls to make meanwhile. Start asks for a test made from then on
+// (with `other` tested in the same wait, as above), and for `job` (when
+// given) to run after it on the same thread; Finish waits for both and
+// gives the switch. The test is as exact as one made in place at Finish,
+// and its round trip to the system runs beside the caller's own. One
+// caller at a time: Start and Finish in pairs. Stop lets the thread end (it
+// holds its module while it runs); the next Start makes a new one. Without
+// a thread, or when the thread has not begun by Finish (a busy machine),
+// Finish makes the test and the job in place.
+class LogSwitchProbe {
+public:
+    LogSwitchProbe() = default;
+    LogSwitchProbe(const LogSwitchProbe&) = delete;
+    LogSwitchProbe& operator=(const LogSwitchProbe&) = delete;
+
+    using Job = void (*)(void* context) noexcept;
+    void Start(HANDLE other = nullptr, Job job = nullptr, void* context = nullptr) noexcept;
+    bool Finish(bool& other_signalled) noexcept;
+    bool Finish() noexcept {
+        bool ignored = false;
+        return Finish(ignored);
+    }
+    void Stop() noexcept;
+
+private:
+    enum class State { kIdle, kAsked, kRunning, kDone };
+    static DWORD WINAPI ThreadMain(void* self);
+    void Run() noexcept;
+
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+    State state_ = State::kIdle;
+    bool running_ = false;
+    bool stop_ = false;
+    bool in_place_ = false;  // no thread: Finish tests in place
+    HANDLE other_ = nullptr;
+    Job job_ = nullptr;
+    void* context_ = nullptr;
+    bool enabled_ = false;
+    bool other_signalled_ = false;
+};
+
 // The line as written: time stamp and text cut to 1,053 bytes, then CR LF.
 std::string FormatLogLine(const SYSTEMTIME& time, std::string_view text);
 

@@ -553,7 +553,7 @@ void CEvoListCtrl::OnEnable(BOOL) { Invalidate(FALSE); }
 void CEvoListCtrl::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (m_nHeaderHeight > 0 && !drop_list_) PaintHeader(dc);
+    if (m_nHeaderHeight > 0 && !m_isDropList) PaintHeader(dc);
     PaintBody(dc);
     ::EndPaint(m_hWnd, &ps);
 }
@@ -676,7 +676,7 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 }
                 x += w;
             }
-            if (!drop_list_) {
+            if (!m_isDropList) {
                 if (m_pRowLineTop)
                     ovelui::DrawStretched(g, m_pRowLineTop.get(),
                                           Gdiplus::Rect(0, top, line_width, Height(m_pRowLineTop.get())));
@@ -699,7 +699,7 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 &centred, &grey);
         }
         if (ThumbShown()) PaintScrollColumn(g, m_nScrollOffset);
-        if (m_bFrame && !drop_list_) PaintFrame(g, m_nScrollOffset, width, view);
+        if (m_bFrame && !m_isDropList) PaintFrame(g, m_nScrollOffset, width, view);
     }
     ::BitBlt(target, 0, m_nHeaderHeight, width, client.bottom - m_nHeaderHeight, buffer.dc(), 0, m_nScrollOffset,
              SRCCOPY);
@@ -781,7 +781,7 @@ END_MESSAGE_MAP()
 CEvoComboBoxListCtrl::CEvoComboBoxListCtrl() {
     m_bFrame = 0;
     m_bNoParentCheck = 1;
-    drop_list_ = true;
+    m_isDropList = true;
 }
 
 void CEvoComboBoxListCtrl::OnKillFocus(CWnd* next) {
@@ -806,7 +806,7 @@ CEvoComboBox::CEvoComboBox() : m_strFontFace(UiFontFace()) {}
 
 CEvoComboBox::~CEvoComboBox() {
     if (m_pDropList && m_pDropList->m_hWnd) m_pDropList->DestroyWindow();
-    for (auto& list : retired_)
+    for (auto& list : m_retiredLists)
         if (list->m_hWnd) list->DestroyWindow();
 }
 
@@ -887,13 +887,13 @@ void CEvoComboBox::CloseDropList() {
     // The list may be inside its own handler (it reports the chosen row by
     // a sent message): hidden now, destroyed once that handler returned.
     if (m_pDropList->m_hWnd) m_pDropList->ShowWindow(SW_HIDE);
-    retired_.push_back(std::move(m_pDropList));
+    m_retiredLists.push_back(std::move(m_pDropList));
     PostMessage(kRetireDropLists);
 }
 
 LRESULT CEvoComboBox::OnRetireDropLists(WPARAM, LPARAM) {
-    auto lists = std::move(retired_);
-    retired_.clear();
+    auto lists = std::move(m_retiredLists);
+    m_retiredLists.clear();
     for (auto& list : lists)
         if (list->m_hWnd) list->DestroyWindow();
     return 0;

@@ -444,8 +444,8 @@ LRESULT CEvoScrollBaseDlg::OnGesture(WPARAM, LPARAM lParam) {
         return Default();
     POINT now = {info.ptsLocation.x, info.ptsLocation.y};
     ::ScreenToClient(m_hWnd, &now);
-    if (!(info.dwFlags & GF_BEGIN)) OnGesturePan(CPoint(last_pan_.x, last_pan_.y), CPoint(now.x, now.y));
-    last_pan_ = now;
+    if (!(info.dwFlags & GF_BEGIN)) OnGesturePan(CPoint(m_lastPan.x, m_lastPan.y), CPoint(now.x, now.y));
+    m_lastPan = now;
     if (close_info) close_info(reinterpret_cast<HGESTUREINFO>(lParam));
     return 0;
 }

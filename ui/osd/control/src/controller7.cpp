@@ -3,8 +3,12 @@
 #include <osdcontrol/commands.h>
 #include <osdcontrol/environment.h>
 #include <osdcontrol/events.h>
+#include <osdcontrol/key_answers.h>
+#include <osdcontrol/map_codes.h>
 #include <osdcontrol/model_keys.h>
 #include <osdcontrol/power_events.h>
+
+#include <ovel/trace.h>
 
 #include <mmsystem.h>
 
@@ -19,8 +23,6 @@ namespace {
 Controller_DisplayManager* g_controller = nullptr;
 Model* g_model = nullptr;
 
-constexpr DWORD kDefaultPeriod = 1500;
-constexpr DWORD kSelectionPeriod = 2000;
 constexpr DWORD kNoticePeriod = 2500;
 constexpr DWORD kAirplaneStepPeriod = 1000;
 constexpr DWORD kAirplaneResultPeriod = 2000;
@@ -29,29 +31,26 @@ constexpr DWORD kAirplaneBlockPeriod = 5000;
 constexpr int kMaxBrightness = 8;
 constexpr int kMinBrightness = 1;
 constexpr int kMaxVolume = 13;
-constexpr int kNoBattery = 255;
 
-constexpr UINT kMixerChange = 50;
 constexpr UINT kSuiteEvent = 0x8B1;
 constexpr WPARAM kAirplaneFromOutside = 73;
-constexpr UINT kDisplayConfigurationRequest = 0x978;
-constexpr UINT kTurboModeRequest = 0x33BF;
 
 // How a map-code case ends.
 enum class End {
     kShow,       // start the OSD timer and notify the model
     kShowQuiet,  // start the OSD timer only
     kDrop,       // "MAPCODE" -1, no timer, no notification
+    kUsbVolume,  // the USB volume change follows at once
     kNone,       // nothing more
 };
 
 const wchar_t* CommitCommand(int mapCode) {
     switch (mapCode) {
-        case 1: return L"CmdDisplayControl::ChangeDisplayConfiguration";
-        case 3: return L"CmdDisplayControl::ChangeMultiDisplayConfiguration";
-        case 32: return L"CmdPowerSchemeControl::CmdSetPowerScheme";
-        case 34: return L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus";
-        case 53: return L"CmdTurboMode::CmdSetTurboModeStatus";
+        case mapcode::kDisplaySwitch: return L"CmdDisplayControl::ChangeDisplayConfiguration";
+        case mapcode::kMultiDisplay: return L"CmdDisplayControl::ChangeMultiDisplayConfiguration";
+        case mapcode::kPowerScheme: return L"CmdPowerSchemeControl::CmdSetPowerScheme";
+        case mapcode::kPointingDevice: return L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus";
+        case mapcode::kTurboMode: return L"CmdTurboMode::CmdSetTurboModeStatus";
         default: return nullptr;
     }
 }
@@ -59,16 +58,174 @@ const wchar_t* CommitCommand(int mapCode) {
 // Commands that a key only starts: pushed, then the OSD is dropped.
 const wchar_t* StartOnlyCommand(int code) {
     switch (code) {
-        case 9: return L"CmdWirelessControl::CmdWirelessDeviceOnOff";
-        case 10: return L"CmdProgramExecution::CmdExecuteSPDIFOnOff";
-        case 28: return L"CmdProgramExecution::CmdExecuteBatteryReplace";
-        case 33: return L"CmdProgramExecution::CmdExecuteProtectionCenter";
-        case 56: return L"CmdProgramExecution::CmdExecuteOvelFileShare";
-        case 57: return L"CmdProgramExecution::CmdExecuteDozeguard";
-        case 58: return L"CmdOnImeChange::CmdOnImeChange";
-        case 72: return L"CmdProgramExecution::CmdExecuteHiberOff";
-        case 73: return L"CmdProgramExecution::CmdExecuteCarepoint";
+        case mapcode::kWirelessDevice: return L"CmdWirelessControl::CmdWirelessDeviceOnOff";
+        case mapcode::kSpdif: return L"CmdProgramExecution::CmdExecuteSPDIFOnOff";
+        case mapcode::kBatteryReplace: return L"CmdProgramExecution::CmdExecuteBatteryReplace";
+        case mapcode::kProtectionCentre: return L"CmdProgramExecution::CmdExecuteProtectionCenter";
+        case mapcode::kFileShare: return L"CmdProgramExecution::CmdExecuteOvelFileShare";
+        case mapcode::kAutoPowerOff: return L"CmdProgramExecution::CmdExecuteDozeguard";
+        case mapcode::kImeKey: return L"CmdOnImeChange::CmdOnImeChange";
+        case mapcode::kHybridShutdown: return L"CmdProgramExecution::CmdExecuteHiberOff";
+        case mapcode::kSupportCentre: return L"CmdProgramExecution::CmdExecuteCarepoint";
         default: return nullptr;
+    }
+}
+
+// How a key's answer ends, and for how long its OSD shows.
+struct Answer {
+    End end = End::kShow;
+    DWORD period = kDefaultPeriod;
+};
+
+Answer DisplaySwitchKey(Model& model, int previous, int altState) {
+    ::PlaySoundW(L"res\\clickerx.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    if (altState < 0) {
+        Push(L"CmdDisplayControl::CmdResetDisplay");
+        model.SetValue(kMapCode, mapcode::kDisplayReset);
+        return {};
+    }
+    if (previous == mapcode::kMultiDisplay || previous == mapcode::kDisplaySwitch) {
+        // The same selection again: its next entry.
+        if (previous == mapcode::kMultiDisplay) model.SetValue(kMapCode, mapcode::kMultiDisplay);
+        const int index = WrapIndex(ReadOr(model, kIndex, 0) + 1, ReadOr(model, kMaxIndex, 1));
+        model.SetValue(kIndex, index);
+        ovel::TraceFormat("index : %d", index);
+        return {End::kShow, kSelectionPeriod};
+    }
+    model.SetValue(kIndex, 0);
+    NamedCommand mode = Push(L"CmdDisplayControl::GetConnectedDisplayMode");
+    const int connected = mode.Result(0);
+    if (connected == 2 || connected == 3) {
+        model.SetValue(kMapCode, mapcode::kMultiDisplay);
+        model.SetValue(kMaxIndex, connected);
+        model.SetValue(kAllDisplayDeviceNumber, mode.Result(4));
+    } else {
+        model.SetValue(kMapCode, mapcode::kDisplaySwitch);
+        model.SetValue(kConnectedDisplay, mode.Result(1));
+        model.SetValue(kCurrentMode, mode.Result(2));
+        model.SetValue(kExistProfile, mode.Result(3));
+        model.SetValue(kMaxIndex, mode.Result(5));
+    }
+    return {End::kShow, kSelectionPeriod};
+}
+
+Answer BrightnessKey(Model& model, bool up) {
+    const int external = Push(L"CmdDisplayControl::CmdGetIsTopologyExternal").Result(0);
+    if (ReadOr(model, k3DEnabled, 0) != 0 || external != 0) return {End::kDrop};
+    model.SetValue(kMapCode, mapcode::kBrightnessLevel);
+    const int current = Push(L"CmdLCDBrightness::CmdGetLCDBrightness").Result(0);
+    const int wanted = up ? std::min(current + 1, kMaxBrightness) : std::max(current - 1, kMinBrightness);
+    if (wanted != current) NamedCommand(L"CmdLCDBrightness::CmdSetLCDBrightness").Value(0, wanted).Push();
+    model.SetValue(kLevel, wanted);
+    return {};
+}
+
+// A volume key of the built-in keyboard ("VOLUMECHANGING") or of a USB one
+// ("VOLUMECHANGING_HID"). With the level already at the end the key moves
+// towards, the level OSD shows; else the change follows: at the mixer-change
+// event, or at once for USB.
+Answer VolumeKey(Model& model, const char* changingKey, bool up) {
+    const int level = Push(L"CmdSoundControl::CmdGetVolumeLevel").Result(0, kMaxVolume);
+    model.SetValue(changingKey, up ? 2 : 3);
+    const int limit = up ? kMaxVolume : 0;
+    if (level != limit) return {changingKey == kVolumeChanging ? End::kNone : End::kUsbVolume};
+    model.SetValue(kMapCode, mapcode::kVolumeLevel);
+    model.SetValue(kLevel, limit);
+    model.SetValue(changingKey, 0);
+    return {};
+}
+
+Answer AirplaneKey(Model& model) {
+    model.SetValue(kKeyEventBlocking, 1);
+    model.Notify();  // the view starts the animation
+    NamedCommand toggle = Push(L"CmdWirelessControl::CmdAirplaneModeToggle");
+    model.SetValue(kMaxIndex, toggle.Result(0));
+    for (int i = 0; i < 5; ++i) model.SetValue(kWirelessStatus, i, toggle.Result(i + 1));
+    const int start = IsKoreanUiLanguage() ? 3 : 0;
+    model.SetValue(kLevel, start);
+    model.SetValue(kMaxLevel, start + 3);
+    return {End::kShowQuiet, kAirplaneStepPeriod};
+}
+
+Answer KeyboardBacklightKey(Model& model, bool up) {
+    NamedCommand info = Push(L"CmdKeyBoardBacklit::GetInformation");
+    if (info.Result(6) == 2) return {End::kDrop};
+    if (info.Result(4) == 1 && info.Result(6) == 0) {
+        model.SetValue(kMapCode, mapcode::kKeyboardBacklightMessage);
+        return {};
+    }
+    StepKeyboardBacklight(model, up, info);
+    return {};
+}
+
+Answer AnswerKey(Model& model, int code, int previous, int altState) {
+    if (const wchar_t* name = StartOnlyCommand(code)) {
+        Push(name);
+        return {End::kDrop};
+    }
+    switch (code) {
+        case mapcode::kDisplaySwitch: return DisplaySwitchKey(model, previous, altState);
+        case mapcode::kBattery: ShowBatteryLevel(model); return {};
+        case mapcode::kLcdBacklight: ToggleLcdBacklight(model); return {};
+        case mapcode::kBrightnessUp:
+        case mapcode::kBrightnessDown: return BrightnessKey(model, code == mapcode::kBrightnessUp);
+        case mapcode::kBrightnessLevel:
+            model.SetValue(kLevel, Push(L"CmdLCDBrightness::CmdGetLCDBrightness").Result(0, kMaxBrightness));
+            return {};
+        case mapcode::kVolumeUp:
+        case mapcode::kVolumeDown: return VolumeKey(model, kVolumeChanging, code == mapcode::kVolumeUp);
+        case mapcode::kMute:
+            model.SetValue(kVolumeChanging, 1);
+            return {End::kNone};  // the mixer-change event follows
+        case mapcode::kUsbVolumeUp:
+        case mapcode::kUsbVolumeDown: return VolumeKey(model, kVolumeChangingHid, code == mapcode::kUsbVolumeUp);
+        case mapcode::kUsbMute:
+            model.SetValue(kVolumeChangingHid, 1);
+            return {End::kUsbVolume};
+        case mapcode::kNotice:
+            model.SetValue(kIndex, 2);
+            return {End::kShow, kNoticePeriod};
+        case mapcode::kEject: Push(L"CmdOddControl::CmdOddEject"); return {};
+        case mapcode::kAirplaneMode: return AirplaneKey(model);
+        case mapcode::kSettingsWindow:
+            model.SetValue(kMapCode, kNoOsd);
+            model.SetValue(kLevel, 0);
+            model.Notify();
+            NamedCommand(L"CmdSettingsHub::ShowDialog").Value(0, 1).Push();
+            return {End::kDrop};
+        case mapcode::kPowerScheme:
+            StepPowerScheme(model, previous == code);
+            return {End::kShow, kSelectionPeriod};
+        case mapcode::kPointingDevice:
+            StepPointingDevice(model, previous == code);
+            return {End::kShow, kSelectionPeriod};
+        case mapcode::kTurboMode:
+            if (previous == code)
+                model.SetValue(kIndex, WrapIndex(ReadOr(model, kIndex, 0) + 1, 3));
+            else
+                model.SetValue(kIndex, Push(L"CmdTurboMode::CmdGetTurboModeStatus").Result(0));
+            return {End::kShow, kSelectionPeriod};
+        case mapcode::kWebcamMic: ToggleWebcamMic(model); return {};
+        case mapcode::kKeyboardBacklightUp:
+        case mapcode::kKeyboardBacklightDown: return KeyboardBacklightKey(model, code == mapcode::kKeyboardBacklightUp);
+        case mapcode::kSilentMode: ToggleSilentMode(model); return {};
+        case mapcode::k3DOn:
+        case mapcode::k3DOff: {
+            const bool on = code == mapcode::k3DOn;
+            Push(on ? L"Cmd3DEventControl::Cmd3DEnable" : L"Cmd3DEventControl::Cmd3DDisable");
+            model.SetValue(k3DEnabled, on ? 1 : 0);
+            return {End::kDrop};
+        }
+        case mapcode::kNumLockOff:
+        case mapcode::kNumLockOn:
+        case mapcode::kScrollLockOff:
+        case mapcode::kScrollLockOn:
+        case mapcode::kCapsLockOff:
+        case mapcode::kCapsLockOn:
+            // A desktop shows no lock-key OSD.
+            if (ReadOr(model, kPcType, 0) == 3) return {End::kNone};
+            return {End::kShow, kIndicatorPeriod};
+        default: model.SetValue(kMapCode, kNoOsd); return {};
     }
 }
 
@@ -107,7 +264,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
     try {
         HandleMessage(message, wParam, lParam);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
     if (message == WM_CREATE) RegisterPowerNotification(hwnd);
     return 0;
@@ -115,7 +272,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
 
 void Controller_DisplayManager::RegisterPowerNotification(HWND hwnd) {
     m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (!m_hPowerNotify) Trace("Failed to register for notification of power scheme changes!\n");
+    if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
 }
 
 void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -128,7 +285,7 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
                 // The timeout ends the block; nothing is drawn until then.
                 model.SetValue(kKeyEventBlocking, 1);
                 StartOsdTimer(kAirplaneBlockPeriod);
-                model.SetValue(kMapCode, 30);
+                model.SetValue(kMapCode, mapcode::kAirplaneResult);
             }
             break;
         case kDisplayConfigurationRequest:
@@ -145,7 +302,7 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
             } else if (wParam == PBT_POWERSETTINGCHANGE) {
                 DWORD data = 0;
                 if (ReadPowerSetting(lParam, kMonitorPowerOn, data)) {
-                    Trace("[Settings] Monitor On");
+                    ovel::TraceFormat("[Settings] Monitor On");
                     if (data != 0) Push(L"CmdDisplayColor::RecoverColorMode");
                 }
             }
@@ -202,24 +359,34 @@ void Controller_DisplayManager::Reinitialise() {
         .Push();
 }
 
-void Controller_DisplayManager::FollowVolumeChange() {
+void Controller_DisplayManager::FollowVolumeChange() { ApplyVolumeChange(kVolumeChanging); }
+
+void Controller_DisplayManager::HandleHidVolumeChange() {
+    ovel::TraceFormat("SET_HID_VOLUME_CHANGE1");
+    ApplyVolumeChange(kVolumeChangingHid);
+}
+
+// The change a volume key asked for under `changingKey`: 2 up, 3 down, 1 mute,
+// each shown; at 0 (for USB also below) only the mute light is set again.
+void Controller_DisplayManager::ApplyVolumeChange(const char* changingKey) {
     Model& model = TheModel();
-    const int changing = ReadOr(model, kVolumeChanging, 0);
+    const int changing = ReadOr(model, changingKey, 0);
     if (changing == 2 || changing == 3) {
         NamedCommand step(changing == 2 ? L"CmdSoundControl::CmdSetVolumeUP" : L"CmdSoundControl::CmdSetVolumeDOWN");
-        model.SetValue(kVolumeChanging, 0);
+        model.SetValue(changingKey, 0);
         const int level = step.Push().Result(0, kMaxVolume);
-        model.SetValue(kMapCode, 16);
+        model.SetValue(kMapCode, mapcode::kVolumeLevel);
         model.SetValue(kLevel, level);
         StartOsdTimer(kDefaultPeriod);
         model.Notify();
     } else if (changing == 1) {
-        model.SetValue(kMapCode, Push(L"CmdSoundControl::CmdGetMuteStatus").Result(0) != 0 ? 19 : 18);
+        model.SetValue(kMapCode,
+                       Push(L"CmdSoundControl::CmdGetMuteStatus").Result(0) != 0 ? mapcode::kMuted : mapcode::kSoundOn);
         Push(L"CmdSoundControl::CmdSetMuteLED");
-        model.SetValue(kVolumeChanging, 0);
+        model.SetValue(changingKey, 0);
         StartOsdTimer(kDefaultPeriod);
         model.Notify();
-    } else if (changing == 0) {
+    } else if (changing == 0 || (changing < 0 && changingKey == kVolumeChangingHid)) {
         Push(L"CmdSoundControl::CmdSetMuteLED");
     }
 }
@@ -228,9 +395,9 @@ void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
     try {
         if (g_controller) g_controller->TakeEvent(xml);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
     } catch (...) {
-        Trace("Controller_DisplayManager::OnXmlCommand: exception\n");
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
     }
 }
 
@@ -279,7 +446,7 @@ void Controller_DisplayManager::RunNotify() {
     const int wParam = ReadOr(model, kWParam, 0);
     const int lParam = ReadOr(model, kLParam, 0);
     if (message == 0 && mapCode == kNoOsd) return;
-    Trace("Runnotify: %d , %d, %d, %d, %d, %d", mapCode, shift, menu, message, wParam, lParam);
+    ovel::TraceFormat("Runnotify: %d , %d, %d, %d, %d, %d", mapCode, shift, menu, message, wParam, lParam);
     if (message != 0)
         HandleMessage(static_cast<UINT>(message), static_cast<WPARAM>(static_cast<UINT>(wParam)),
                       static_cast<LPARAM>(lParam));
@@ -287,279 +454,24 @@ void Controller_DisplayManager::RunNotify() {
         HandleMapCode(mapCode, menu);
 }
 
-void Controller_DisplayManager::ApplyEraseRule(int previous, int code) {
-    Model& model = TheModel();
-    if (previous == kNoOsd) {
-        model.SetValue(kErase, 1);
-        return;
-    }
-    StopTimer();
-    if (previous == code) {
-        model.SetValue(kErase, 0);
-    } else if (IsOtherOsdGroup(previous, code)) {
-        model.SetValue(kMapCode, kNoOsd);
-        model.Notify();  // the view clears
-        model.SetValue(kMapCode, code);
-        model.SetValue(kErase, 1);
-    } else {
-        model.SetValue(kErase, 0);
-    }
-}
-
 void Controller_DisplayManager::HandleMapCode(int code, int altState) {
     Model& model = TheModel();
-    DWORD period = kDefaultPeriod;
     const int previous = ReadOr(model, kPrevMapCode, kNoOsd);
     if (ReadOr(model, kKeyEventBlocking, 0) != 0) return;
     model.SetValue(kMapCode, code);
     model.SetValue(kLevel, 0);
-    ApplyEraseRule(previous, code);
+    ApplyEraseRule(model, *this, previous, code);
 
-    const bool repeat = previous == code;
-    End end = End::kShow;
-    auto advance = [&model](int fallbackMax) {
-        const int index = WrapIndex(ReadOr(model, kIndex, 0) + 1, ReadOr(model, kMaxIndex, fallbackMax));
-        model.SetValue(kIndex, index);
-        return index;
-    };
-
-    if (const wchar_t* name = StartOnlyCommand(code)) {
-        Push(name);
-        end = End::kDrop;
-    } else {
-        switch (code) {
-            case 1:
-                ::PlaySoundW(L"res\\clickerx.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
-                if (altState < 0) {
-                    Push(L"CmdDisplayControl::CmdResetDisplay");
-                    model.SetValue(kMapCode, 2);
-                    break;
-                }
-                period = kSelectionPeriod;
-                if (previous == 3 || previous == 1) {
-                    if (previous == 3) model.SetValue(kMapCode, 3);
-                    Trace("index : %d", advance(1));
-                } else {
-                    model.SetValue(kIndex, 0);
-                    NamedCommand mode = Push(L"CmdDisplayControl::GetConnectedDisplayMode");
-                    const int connected = mode.Result(0);
-                    if (connected == 2 || connected == 3) {
-                        model.SetValue(kMapCode, 3);
-                        model.SetValue(kMaxIndex, connected);
-                        model.SetValue(kAllDisplayDeviceNumber, mode.Result(4));
-                    } else {
-                        model.SetValue(kMapCode, 1);
-                        model.SetValue(kConnectedDisplay, mode.Result(1));
-                        model.SetValue(kCurrentMode, mode.Result(2));
-                        model.SetValue(kExistProfile, mode.Result(3));
-                        model.SetValue(kMaxIndex, mode.Result(5));
-                    }
-                }
-                break;
-            case 4: {
-                NamedCommand battery = Push(L"CmdBatteryCapacity::CmdGetBatteryCapacity");
-                if (battery.Got() && battery.Result(0) != kNoBattery)
-                    model.SetValue(kLevel, battery.Result(0));
-                else
-                    model.SetValue(kMapCode, 5);
-                break;
-            }
-            case 6: {
-                const int status = Push(L"CmdLCDBacklitOnOff::GetStatus").Result(0, 1);
-                const bool on = (status & 1) != 0;
-                NamedCommand change(on ? L"CmdLCDBacklitOnOff::OnDisable" : L"CmdLCDBacklitOnOff::OnEnable");
-                model.SetValue(kMapCode, on ? 8 : 7);
-                change.Push();
-                break;
-            }
-            case 11:
-            case 12: {
-                const int external = Push(L"CmdDisplayControl::CmdGetIsTopologyExternal").Result(0);
-                if (ReadOr(model, k3DEnabled, 0) != 0 || external != 0) {
-                    end = End::kDrop;
-                    break;
-                }
-                model.SetValue(kMapCode, 13);
-                const int current = Push(L"CmdLCDBrightness::CmdGetLCDBrightness").Result(0);
-                const int wanted =
-                    code == 11 ? std::min(current + 1, kMaxBrightness) : std::max(current - 1, kMinBrightness);
-                if (wanted != current) NamedCommand(L"CmdLCDBrightness::CmdSetLCDBrightness").Value(0, wanted).Push();
-                model.SetValue(kLevel, wanted);
-                break;
-            }
-            case 13:
-                model.SetValue(kLevel, Push(L"CmdLCDBrightness::CmdGetLCDBrightness").Result(0, kMaxBrightness));
-                break;
-            case 14:
-            case 15: {
-                const int level = Push(L"CmdSoundControl::CmdGetVolumeLevel").Result(0, kMaxVolume);
-                model.SetValue(kVolumeChanging, code == 14 ? 2 : 3);
-                const int limit = code == 14 ? kMaxVolume : 0;
-                if (level == limit) {
-                    model.SetValue(kMapCode, 16);
-                    model.SetValue(kLevel, limit);
-                    model.SetValue(kVolumeChanging, 0);
-                } else {
-                    end = End::kNone;  // the mixer-change event applies it
-                }
-                break;
-            }
-            case 17:
-                model.SetValue(kVolumeChanging, 1);
-                end = End::kNone;
-                break;
-            case 26:
-                model.SetValue(kIndex, 2);
-                period = kNoticePeriod;
-                break;
-            case 27: Push(L"CmdOddControl::CmdOddEject"); break;
-            case 29: {
-                model.SetValue(kKeyEventBlocking, 1);
-                model.Notify();  // the view starts the animation
-                NamedCommand toggle = Push(L"CmdWirelessControl::CmdAirplaneModeToggle");
-                model.SetValue(kMaxIndex, toggle.Result(0));
-                for (int i = 0; i < 5; ++i) model.SetValue(kWirelessStatus, i, toggle.Result(i + 1));
-                const int start = IsKoreanUiLanguage() ? 3 : 0;
-                model.SetValue(kLevel, start);
-                model.SetValue(kMaxLevel, start + 3);
-                period = kAirplaneStepPeriod;
-                end = End::kShowQuiet;
-                break;
-            }
-            case 31:
-                model.SetValue(kMapCode, kNoOsd);
-                model.SetValue(kLevel, 0);
-                model.Notify();
-                NamedCommand(L"CmdSettingsHub::ShowDialog").Value(0, 1).Push();
-                end = End::kDrop;
-                break;
-            case 32:
-                if (repeat) {
-                    advance(0);
-                } else {
-                    NamedCommand info = Push(L"CmdPowerSchemeControl::CmdGetPowerSchemeInfo");
-                    model.SetValue(kMaxIndex, info.Result(0));
-                    model.SetValue(kIndex, WrapIndex(info.Result(1), info.Result(0)));
-                }
-                period = kSelectionPeriod;
-                break;
-            case 34:
-                model.SetValue(kIndex, repeat ? WrapIndex(ReadOr(model, kIndex, 0) + 1, 3) : 0);
-                period = kSelectionPeriod;
-                break;
-            case 35: {
-                NamedCommand toggle = Push(L"CmdWebCamMicControl::CmdWebCamMicToggle");
-                model.SetValue(kMapCode, toggle.Got() && toggle.Result(0) == 0 ? 37 : 36);
-                break;
-            }
-            case 39:
-            case 40: {
-                NamedCommand info = Push(L"CmdKeyBoardBacklit::GetInformation");
-                if (info.Result(6) == 2) {
-                    end = End::kDrop;
-                    break;
-                }
-                if (info.Result(4) == 1 && info.Result(6) == 0) {
-                    model.SetValue(kMapCode, 48);
-                    break;
-                }
-                const int max = info.Result(2) == 5 ? 4 : info.Result(2);
-                const int level = code == 39 ? std::min(info.Result(1) + 1, max) : std::max(info.Result(1) - 1, 0);
-                NamedCommand(L"CmdKeyBoardBacklit::OnSetBrightnessLevel").Value(0, level).Value(1, 1).Push();
-                model.SetValue(kMapCode, 41);
-                model.SetValue(kLevel, level);
-                break;
-            }
-            case 49:
-                if (Push(L"CmdSilentModeControl::GetSilentModeDisableStatus").Result(0) != 0) {
-                    model.SetValue(kMapCode, 52);
-                } else {
-                    NamedCommand current = Push(L"CmdSilentModeControl::CmdGetSilentMode");
-                    const int wanted = current.Got() ? (current.Result(0) + 1) % 2 : 0;
-                    NamedCommand(L"CmdSilentModeControl::CmdSetSilentMode").Value(0, wanted).Push();
-                    model.SetValue(kMapCode, wanted != 0 ? 50 : 51);
-                }
-                break;
-            case 53:
-                if (repeat)
-                    model.SetValue(kIndex, WrapIndex(ReadOr(model, kIndex, 0) + 1, 3));
-                else
-                    model.SetValue(kIndex, Push(L"CmdTurboMode::CmdGetTurboModeStatus").Result(0));
-                period = kSelectionPeriod;
-                break;
-            case 59:
-            case 60:
-                Push(code == 59 ? L"Cmd3DEventControl::Cmd3DEnable" : L"Cmd3DEventControl::Cmd3DDisable");
-                model.SetValue(k3DEnabled, code == 59 ? 1 : 0);
-                end = End::kDrop;
-                break;
-            case 62:
-            case 63:
-            case 65:
-            case 66:
-            case 68:
-            case 69:
-                if (ReadOr(model, kPcType, 0) == 3) {
-                    end = End::kNone;
-                    break;
-                }
-                period = kIndicatorPeriod;
-                break;
-            case 74:
-            case 75: {
-                const int level = Push(L"CmdSoundControl::CmdGetVolumeLevel").Result(0, kMaxVolume);
-                model.SetValue(kVolumeChangingHid, code == 74 ? 2 : 3);
-                const int limit = code == 74 ? kMaxVolume : 0;
-                if (level == limit) {
-                    model.SetValue(kMapCode, 16);
-                    model.SetValue(kLevel, limit);
-                    model.SetValue(kVolumeChangingHid, 0);
-                } else {
-                    HandleHidVolumeChange();
-                    end = End::kNone;
-                }
-                break;
-            }
-            case 76:
-                model.SetValue(kVolumeChangingHid, 1);
-                HandleHidVolumeChange();
-                end = End::kNone;
-                break;
-            default: model.SetValue(kMapCode, kNoOsd); break;
-        }
-    }
-
-    switch (end) {
+    const Answer answer = AnswerKey(model, code, previous, altState);
+    switch (answer.end) {
         case End::kShow:
-            StartOsdTimer(period);
+            StartOsdTimer(answer.period);
             model.Notify();
             break;
-        case End::kShowQuiet: StartOsdTimer(period); break;
+        case End::kShowQuiet: StartOsdTimer(answer.period); break;
         case End::kDrop: model.SetValue(kMapCode, kNoOsd); break;
+        case End::kUsbVolume: HandleHidVolumeChange(); break;
         case End::kNone: break;
-    }
-}
-
-void Controller_DisplayManager::HandleHidVolumeChange() {
-    Model& model = TheModel();
-    Trace("SET_HID_VOLUME_CHANGE1");
-    const int changing = ReadOr(model, kVolumeChangingHid, 0);
-    if (changing == 2 || changing == 3) {
-        NamedCommand step(changing == 2 ? L"CmdSoundControl::CmdSetVolumeUP" : L"CmdSoundControl::CmdSetVolumeDOWN");
-        model.SetValue(kVolumeChangingHid, 0);
-        const int level = step.Push().Result(0, kMaxVolume);
-        model.SetValue(kMapCode, 16);
-        model.SetValue(kLevel, level);
-        StartOsdTimer(kDefaultPeriod);
-        model.Notify();
-    } else if (changing == 1) {
-        model.SetValue(kMapCode, Push(L"CmdSoundControl::CmdGetMuteStatus").Result(0) != 0 ? 19 : 18);
-        Push(L"CmdSoundControl::CmdSetMuteLED");
-        model.SetValue(kVolumeChangingHid, 0);
-        StartOsdTimer(kDefaultPeriod);
-        model.Notify();
-    } else if (changing <= 0) {
-        Push(L"CmdSoundControl::CmdSetMuteLED");
     }
 }
 
@@ -567,16 +479,12 @@ void Controller_DisplayManager::OnTimer() {
     Model& model = TheModel();
     StopTimer();
     const int mapCode = ReadOr(model, kMapCode, kNoOsd);
-    if (ReadOr(model, kMapCodeUiType, mapCode, kUiIconOrLevel) == kUiSelection) {
-        const int index = ReadOr(model, kIndex, 0);
-        if (const wchar_t* name = CommitCommand(mapCode)) NamedCommand(name).Value(0, index).Push();
-        model.SetValue(kIndex, 0);
-    }
+    CommitSelection(model, CommitCommand);
     switch (mapCode) {
-        case 29: {
+        case mapcode::kAirplaneMode: {
             const int level = ReadOr(model, kLevel, 0);
             if (level == ReadOr(model, kMaxLevel, 3) - 1) {
-                model.SetValue(kMapCode, 30);
+                model.SetValue(kMapCode, mapcode::kAirplaneResult);
                 StartOsdTimer(kAirplaneResultPeriod);
                 model.SetValue(kLevel, -1);
             } else {
@@ -586,18 +494,18 @@ void Controller_DisplayManager::OnTimer() {
             model.Notify();
             break;
         }
-        case 30:
+        case mapcode::kAirplaneResult:
             model.SetValue(kKeyEventBlocking, 0);
             model.SetValue(kMapCode, kNoOsd);
             model.SetValue(kLevel, 0);
             model.Notify();
             break;
-        case 14:
-        case 15:
-        case 18:
-        case 19:
-        case 74:
-        case 75:
+        case mapcode::kVolumeUp:
+        case mapcode::kVolumeDown:
+        case mapcode::kSoundOn:
+        case mapcode::kMuted:
+        case mapcode::kUsbVolumeUp:
+        case mapcode::kUsbVolumeDown:
             model.SetValue(kVolumeChanging, 0);
             model.SetValue(kMapCode, kNoOsd);
             model.SetValue(kLevel, 0);

@@ -3,10 +3,12 @@
 #include <osdcontrol/commands.h>
 #include <osdcontrol/environment.h>
 #include <osdcontrol/events.h>
+#include <osdcontrol/key_answers.h>
+#include <osdcontrol/map_codes.h>
 #include <osdcontrol/model_keys.h>
 #include <osdcontrol/power_events.h>
 
-#include <algorithm>
+#include <ovel/trace.h>
 
 namespace osd8 {
 
@@ -17,13 +19,6 @@ namespace {
 Controller_DisplayManager* g_controller = nullptr;
 Model* g_model = nullptr;
 
-constexpr DWORD kDefaultPeriod = 1500;
-constexpr DWORD kSelectionPeriod = 2000;
-constexpr int kNoBattery = 255;
-
-constexpr UINT kMixerChange = 50;
-constexpr UINT kDisplayConfigurationRequest = 0x978;
-constexpr UINT kTurboModeRequest = 0x33BF;
 constexpr UINT kPowerModeRequest = 0x4C8;
 constexpr UINT kKeyboardIdleRequest = 0x4CA;
 constexpr UINT kSilentModeChanged = 0x473;
@@ -33,13 +28,22 @@ constexpr wchar_t kDisplayManagerName[] = L"-Display Manager-";
 
 const wchar_t* StartOnlyCommand(int code) {
     switch (code) {
-        case 9: return L"CmdWirelessControl::CmdWirelessDeviceOnOff";
-        case 10: return L"CmdProgramExecution::CmdExecuteSPDIFOnOff";
-        case 28: return L"CmdProgramExecution::CmdExecuteBatteryReplace";
-        case 56: return L"CmdProgramExecution::CmdExecuteOvelFileShare";
-        case 57: return L"CmdProgramExecution::CmdExecuteDozeguard";
-        case 58: return L"CmdOnImeChange::CmdOnImeChange";
-        case 73: return L"CmdProgramExecution::CmdExecuteCarepoint";
+        case mapcode::kWirelessDevice: return L"CmdWirelessControl::CmdWirelessDeviceOnOff";
+        case mapcode::kSpdif: return L"CmdProgramExecution::CmdExecuteSPDIFOnOff";
+        case mapcode::kBatteryReplace: return L"CmdProgramExecution::CmdExecuteBatteryReplace";
+        case mapcode::kFileShare: return L"CmdProgramExecution::CmdExecuteOvelFileShare";
+        case mapcode::kAutoPowerOff: return L"CmdProgramExecution::CmdExecuteDozeguard";
+        case mapcode::kImeKey: return L"CmdOnImeChange::CmdOnImeChange";
+        case mapcode::kSupportCentre: return L"CmdProgramExecution::CmdExecuteCarepoint";
+        default: return nullptr;
+    }
+}
+
+// The command that applies a selection OSD's entry.
+const wchar_t* CommitCommand(int mapCode) {
+    switch (mapCode) {
+        case mapcode::kPowerScheme: return L"CmdPowerSchemeControl::CmdSetPowerScheme";
+        case mapcode::kPointingDevice: return L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus";
         default: return nullptr;
     }
 }
@@ -79,11 +83,11 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
         HandleMessage(message, wParam, lParam);
         HandlePrivateMessage(message, wParam, lParam);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
     if (message == WM_CREATE) {
         m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kAcDcPowerSource, DEVICE_NOTIFY_WINDOW_HANDLE);
-        if (!m_hPowerNotify) Trace("Failed to register for notification of power scheme changes!\n");
+        if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
     }
     return 0;
 }
@@ -135,7 +139,7 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
             } else if (wParam == PBT_APMRESUMEAUTOMATIC) {
                 Push(L"CmdSystemEventHander::CmdOnResume");
             } else if (wParam == PBT_POWERSETTINGCHANGE) {
-                Trace(" PBT_POWERSETTINGCHANGE ");
+                ovel::TraceFormat(" PBT_POWERSETTINGCHANGE ");
                 DWORD source = 0;
                 if (ReadPowerSetting(lParam, kAcDcPowerSource, source))
                     Push(source == 0 ? L"CmdMaxPerformance::OnEnable" : L"CmdMaxPerformance::OnDisable");
@@ -198,9 +202,9 @@ void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
     try {
         if (g_controller) g_controller->TakeEvent(xml);
     } catch (const PropertyException& e) {
-        Trace("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
     } catch (...) {
-        Trace("Controller_DisplayManager::OnXmlCommand: exception\n");
+        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
     }
 }
 
@@ -222,7 +226,7 @@ void Controller_DisplayManager::TakeEvent(const char* xml) {
         model.SetValue(kVkShift, event.Result(2));
         model.SetValue(kVkMenu, event.Result(3));
     } else if (event.name == "CmdKeyhook::CmdGetHIDInput") {
-        Trace("CmdKeyhook::CmdGetHIDInput");
+        ovel::TraceFormat("CmdKeyhook::CmdGetHIDInput");
         model.SetValue(kMessage, event.Result(0));
         model.SetValue(kMapCode, event.Result(1));
     } else if (event.name == "CmdKeyhook::CmdGetNotify") {
@@ -253,25 +257,6 @@ void Controller_DisplayManager::RunNotify() {
         HandleMapCode(mapCode);
 }
 
-void Controller_DisplayManager::ApplyEraseRule(int previous, int code) {
-    Model& model = TheModel();
-    if (previous == kNoOsd) {
-        model.SetValue(kErase, 1);
-        return;
-    }
-    StopTimer();
-    if (previous == code) {
-        model.SetValue(kErase, 0);
-    } else if (IsOtherOsdGroup(previous, code)) {
-        model.SetValue(kMapCode, kNoOsd);
-        model.Notify();
-        model.SetValue(kMapCode, code);
-        model.SetValue(kErase, 1);
-    } else {
-        model.SetValue(kErase, 0);
-    }
-}
-
 void Controller_DisplayManager::HandleMapCode(int code) {
     Model& model = TheModel();
     DWORD period = kDefaultPeriod;
@@ -280,7 +265,7 @@ void Controller_DisplayManager::HandleMapCode(int code) {
     model.SetValue(kMapCode, code);
     model.SetValue(kLevel, 0);
     model.SetValue(kIsShowOsd, 0);
-    ApplyEraseRule(previous, code);
+    ApplyEraseRule(model, *this, previous, code);
 
     const bool repeat = previous == code;
     auto show = [&model] { model.SetValue(kIsShowOsd, 1); };
@@ -292,81 +277,53 @@ void Controller_DisplayManager::HandleMapCode(int code) {
         return;
     }
     switch (code) {
-        case 4: {
-            NamedCommand battery = Push(L"CmdBatteryCapacity::CmdGetBatteryCapacity");
-            if (battery.Got() && battery.Result(0) != kNoBattery)
-                model.SetValue(kLevel, battery.Result(0));
-            else
-                model.SetValue(kMapCode, 5);
+        case mapcode::kBattery:
+            ShowBatteryLevel(model);
             show();
             break;
-        }
-        case 6: {
-            const bool on = (Push(L"CmdLCDBacklitOnOff::GetStatus").Result(0, 1) & 1) != 0;
-            NamedCommand change(on ? L"CmdLCDBacklitOnOff::OnDisable" : L"CmdLCDBacklitOnOff::OnEnable");
-            model.SetValue(kMapCode, on ? 8 : 7);
-            change.Push();
+        case mapcode::kLcdBacklight:
+            ToggleLcdBacklight(model);
             show();
             break;
-        }
-        case 20:
-        case 21: {
-            Trace(code == 20 ? " MAP_TOUCHPAD_ON " : " MAP_TOUCHPAD_OFF ");
+        case mapcode::kTouchpadOn:
+        case mapcode::kTouchpadOff: {
+            const bool on = code == mapcode::kTouchpadOn;
+            ovel::TraceFormat(on ? " MAP_TOUCHPAD_ON " : " MAP_TOUCHPAD_OFF ");
             const int type = Has(model, kTouchpadType) ? ReadOr(model, kTouchpadType, 2) : QueryTouchpadType();
             if (type == 0)
                 ToggleTouchpad();
             else if (type == 1)
-                code == 20 ? EnableTouchpad() : DisableTouchpad();
+                on ? EnableTouchpad() : DisableTouchpad();
             PostToWindowTitled(kSettingsWindow, kTouchpadChanged);
             break;
         }
-        case 27: Push(L"CmdOddControl::CmdOddEject"); break;
-        case 31:
+        case mapcode::kEject: Push(L"CmdOddControl::CmdOddEject"); break;
+        case mapcode::kSettingsWindow:
             NamedCommand(L"CmdSettingsHub::ShowDialog").Value(0, 1).Push();
             drop();
             return;
-        case 32:
-            if (repeat) {
-                model.SetValue(kIndex, WrapIndex(ReadOr(model, kIndex, 0) + 1, ReadOr(model, kMaxIndex, 0)));
-            } else {
-                NamedCommand info = Push(L"CmdPowerSchemeControl::CmdGetPowerSchemeInfo");
-                model.SetValue(kMaxIndex, info.Result(0));
-                model.SetValue(kIndex, WrapIndex(info.Result(1), info.Result(0)));
-            }
+        case mapcode::kPowerScheme:
+            StepPowerScheme(model, repeat);
             period = kSelectionPeriod;
             show();
             break;
-        case 34:
-            model.SetValue(kIndex, repeat ? WrapIndex(ReadOr(model, kIndex, 0) + 1, 3) : 0);
+        case mapcode::kPointingDevice:
+            StepPointingDevice(model, repeat);
             period = kSelectionPeriod;
             show();
             break;
-        case 35: {
-            NamedCommand toggle = Push(L"CmdWebCamMicControl::CmdWebCamMicToggle");
-            model.SetValue(kMapCode, toggle.Got() && toggle.Result(0) == 0 ? 37 : 36);
+        case mapcode::kWebcamMic:
+            ToggleWebcamMic(model);
             show();
             break;
-        }
-        case 39:
-        case 40: {
-            NamedCommand info = Push(L"CmdKeyBoardBacklit::GetInformation");
-            const int max = info.Result(2) == 5 ? 4 : info.Result(2);
-            const int level = code == 39 ? std::min(info.Result(1) + 1, max) : std::max(info.Result(1) - 1, 0);
-            NamedCommand(L"CmdKeyBoardBacklit::OnSetBrightnessLevel").Value(0, level).Value(1, 1).Push();
-            model.SetValue(kMapCode, 41);
-            model.SetValue(kLevel, level);
+        case mapcode::kKeyboardBacklightUp:
+        case mapcode::kKeyboardBacklightDown:
+            StepKeyboardBacklight(model, code == mapcode::kKeyboardBacklightUp,
+                                  Push(L"CmdKeyBoardBacklit::GetInformation"));
             break;
-        }
-        case 49:
-        case 53:
-            if (Push(L"CmdSilentModeControl::GetSilentModeDisableStatus").Result(0) != 0) {
-                model.SetValue(kMapCode, 52);
-            } else {
-                NamedCommand current = Push(L"CmdSilentModeControl::CmdGetSilentMode");
-                const int wanted = current.Got() ? (current.Result(0) + 1) % 2 : 0;
-                NamedCommand(L"CmdSilentModeControl::CmdSetSilentMode").Value(0, wanted).Push();
-                model.SetValue(kMapCode, wanted != 0 ? 50 : 51);
-            }
+        case mapcode::kSilentMode:
+        case mapcode::kTurboMode:  // the silent-mode key on these models
+            ToggleSilentMode(model);
             PostToWindowTitled(kSettingsWindow, kSilentModeChanged);
             break;
         default: break;
@@ -379,7 +336,7 @@ void Controller_DisplayManager::HandleMapCode(int code) {
 
 int Controller_DisplayManager::QueryTouchpadType() {
     const int type = Push(L"CmdTouchpad::GetType").Result(0, 2);
-    Trace("CmdTouchpad::GetType : %d", type);
+    ovel::TraceFormat("CmdTouchpad::GetType : %d", type);
     TheModel().SetValue(kTouchpadType, type);
     return type;
 }
@@ -395,7 +352,7 @@ void Controller_DisplayManager::ToggleTouchpad() {
         Push(L"CmdTouchpad::OnEnable");
         model.SetValue(kTouchpadStatus, 1);
     } else {
-        Trace("Touchpad Not Support");
+        ovel::TraceFormat("Touchpad Not Support");
     }
 }
 
@@ -414,15 +371,7 @@ void Controller_DisplayManager::OnTimer() {
     // Restarting a running hook only records its values.
     if (!::FindWindowW(kDisplayManagerName, kDisplayManagerName)) Push(L"CmdKeyhook::CmdStart");
     StopTimer();
-    const int mapCode = ReadOr(model, kMapCode, kNoOsd);
-    if (ReadOr(model, kMapCodeUiType, mapCode, kUiIconOrLevel) == kUiSelection) {
-        const wchar_t* name = mapCode == 32   ? L"CmdPowerSchemeControl::CmdSetPowerScheme"
-                              : mapCode == 34 ? L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus"
-                                              : nullptr;
-        const int index = ReadOr(model, kIndex, 0);
-        if (name) NamedCommand(name).Value(0, index).Push();
-        model.SetValue(kIndex, 0);
-    }
+    CommitSelection(model, CommitCommand);
     model.SetValue(kMapCode, kNoOsd);
     model.SetValue(kLevel, 0);
     model.Notify();

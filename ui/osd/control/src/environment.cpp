@@ -37,13 +37,4 @@ void PostToWindowTitled(const wchar_t* title, UINT message) {
     if (HWND window = ::FindWindowW(nullptr, title)) ::PostMessageW(window, message, 0, 0);
 }
 
-void Trace(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ::OutputDebugStringA(line);
-}
-
 }  // namespace osd

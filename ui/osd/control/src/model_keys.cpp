@@ -1,5 +1,7 @@
 #include <osdcontrol/model_keys.h>
 
+#include <osdcontrol/map_codes.h>
+
 namespace osd {
 
 int ReadOr(const Property& store, const char* key, int fallback) {
@@ -29,20 +31,23 @@ const MapCodeEntry kIconTable8[6] = {{5, 22}, {4, 5}, {7, 1}, {8, 0}, {36, 48}, 
 const MapCodeEntry kUiTypeTable8[2] = {{32, 1}, {34, 1}};
 
 bool IsOtherOsdGroup(int previous, int current) {
+    using namespace mapcode;
     switch (previous) {
-        case 1: return current != 3;
-        case 3: return current != 1;
-        case 13: return current != 11 && current != 12;
-        case 16: return current != 14 && current != 15 && current != 74 && current != 75;
-        case 18: return current != 19;
-        case 19: return current != 18;
-        case 41: return current != 39 && current != 40;
-        case 62: return current != 63;
-        case 63: return current != 62;
-        case 65: return current != 66;
-        case 66: return current != 65;
-        case 68: return current != 69;
-        case 69: return current != 68;
+        case kDisplaySwitch: return current != kMultiDisplay;
+        case kMultiDisplay: return current != kDisplaySwitch;
+        case kBrightnessLevel: return current != kBrightnessUp && current != kBrightnessDown;
+        case kVolumeLevel:
+            return current != kVolumeUp && current != kVolumeDown && current != kUsbVolumeUp &&
+                   current != kUsbVolumeDown;
+        case kSoundOn: return current != kMuted;
+        case kMuted: return current != kSoundOn;
+        case kKeyboardBacklightLevel: return current != kKeyboardBacklightUp && current != kKeyboardBacklightDown;
+        case kNumLockOff: return current != kNumLockOn;
+        case kNumLockOn: return current != kNumLockOff;
+        case kScrollLockOff: return current != kScrollLockOn;
+        case kScrollLockOn: return current != kScrollLockOff;
+        case kCapsLockOff: return current != kCapsLockOn;
+        case kCapsLockOn: return current != kCapsLockOff;
         default: return true;
     }
 }

@@ -4,7 +4,7 @@
 // leaves as a profile of the present monitors.
 #pragma once
 
-#include <ovelcmd/display/gfx_interfaces.h>
+#include <ovel/gfx/gfx_interfaces.h>
 #include <ovelcmd/display/vga.h>
 
 #include <windows.h>

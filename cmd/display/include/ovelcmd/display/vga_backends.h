@@ -2,7 +2,7 @@
 // display-switch component they share.
 #pragma once
 
-#include <ovelcmd/display/gfx_interfaces.h>
+#include <ovel/gfx/gfx_interfaces.h>
 #include <ovelcmd/display/vga.h>
 
 #include <ovel/unique_handle.h>

@@ -1,18 +1,11 @@
-// Feature model start-up (OVELCMD_Init) and the state it fills for the
-// command families: the menu-support cache and the hotspot library.
+// The state that the feature model start-up (OVELCMD_Init, cmd/catalogue)
+// fills for the command families: the menu-support cache and the hotspot
+// library.
 #pragma once
 
 #include <windows.h>
 
-#include <cstddef>
-
 namespace ovelcmd {
-
-// One start-up of a feature model, run once per load by OVELCMD_Init.
-struct StartupStep {
-    const wchar_t* model;
-    void (*start)();  // null until the model's family is built
-};
 
 // Entries of the menu-support cache, in the order OVELCMD_Init fills them.
 enum class MenuEntry : int {
@@ -45,26 +38,12 @@ struct MenuSupport {
 MenuSupport& MenuSupportEntry(MenuEntry entry) noexcept;
 void SetMenuSupport(MenuEntry entry, int supported) noexcept;
 
-struct MenuProbe {
-    MenuEntry entry;
-    bool always;     // probed even when already filled
-    int (*probe)();  // 1 supported, 0 not; null until the probe's family is built
-};
-
-struct StartupTables {
-    const StartupStep* models;
-    std::size_t model_count;
-    const MenuProbe* probes;
-    std::size_t probe_count;
-    const StartupStep* final_steps;  // after the menu-support cache
-    std::size_t final_count;
-};
-[[nodiscard]] StartupTables Startup() noexcept;
-
 // The hotspot library ("HotspotCore.dll") loaded by OVELCMD_Init, null when
 // absent, and its library-initialised flag, which OVELCMD_Init clears.
 HMODULE HotspotLibrary() noexcept;
 int& HotspotLibraryInitialised() noexcept;
+// Keeps `library` (null for none) and clears the initialised flag.
+void SetHotspotLibrary(HMODULE library) noexcept;
 
 // Trace sink of OVELCMD_Init: a start and a done text around every step.
 void EngineTrace(const wchar_t* text) noexcept;

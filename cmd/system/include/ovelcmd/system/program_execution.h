@@ -10,12 +10,6 @@
 
 namespace ovelcmd {
 
-// "/FileName:<file>; /CommandLine:<arguments>;" for the program starter, or
-// "...; /Admin" in place of the last ";" for an elevated start. Empty when
-// the file or the arguments hold a ";": the starter ends a value there, so
-// the rest would become switches of its own.
-std::wstring RunToolArguments(const std::wstring& file, const std::wstring& arguments, bool admin);
-
 // The cache-accelerator runner by full path from the suite's folder:
 // "HwCallHost64.exe" on 64-bit Windows, "HwCallHost32.exe" otherwise.
 std::wstring ExpressCacheRunnerPath();

@@ -162,7 +162,7 @@ protected:
     void PaintScrollColumn(Gdiplus::Graphics& g, int top);
     void PaintFrame(Gdiplus::Graphics& g, int top, int width, int height);
     // The drop list paints the body only: no row lines, no frame.
-    bool drop_list_ = false;
+    bool m_isDropList = false;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);
@@ -234,7 +234,7 @@ protected:
 
 private:
     // Closed drop lists, deleted once their own handlers have returned.
-    std::vector<std::unique_ptr<CEvoComboBoxListCtrl>> retired_;
+    std::vector<std::unique_ptr<CEvoComboBoxListCtrl>> m_retiredLists;
 };
 
 }  // namespace kit8

@@ -138,7 +138,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    POINT last_pan_ = {};
+    POINT m_lastPan = {};
 };
 
 // A scrolling page whose background is drawn once per size and copied on

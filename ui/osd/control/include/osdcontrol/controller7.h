@@ -45,7 +45,7 @@ private:
     void Reinitialise();
     void FollowVolumeChange();
     void HandleHidVolumeChange();
-    void ApplyEraseRule(int previous, int code);
+    void ApplyVolumeChange(const char* changingKey);
     void RegisterPowerNotification(HWND hwnd);
 
     void StartOsdTimer(DWORD milliseconds) {

@@ -40,7 +40,6 @@ private:
     void StartUp();
     void Reinitialise();
     void HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void ApplyEraseRule(int previous, int code);
     int QueryTouchpadType();
     void ToggleTouchpad();
     void EnableTouchpad();

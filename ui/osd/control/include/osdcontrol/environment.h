@@ -27,6 +27,4 @@ std::wstring GetLogonUserName();
 // this title; nothing when there is none.
 void PostToWindowTitled(const wchar_t* title, UINT message);
 
-void Trace(const char* format, ...);
-
 }  // namespace osd

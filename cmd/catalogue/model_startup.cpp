@@ -1,13 +1,12 @@
-#include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/catalogue/startup_tables.h>
 
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/engine.h>
 
 #include <ovel/library_loader.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
-
-#include "engine_seams.h"
 
 #include <atomic>
 #include <iterator>
@@ -42,14 +41,10 @@ namespace ovelcmd {
 namespace {
 
 std::atomic<bool> g_initialised{false};
-std::atomic<seams::TraceSink> g_trace_sink{nullptr};
-ovel::UniqueModule g_hotspot_library;
-int g_hotspot_initialised = 0;
 
 // Step 12: the hotspot commands initialise the library on first use.
 void LoadHotspotLibrary() {
-    g_hotspot_library.reset(ovel::LoadSuiteLibrary(L"HotspotCore.dll"));
-    g_hotspot_initialised = 0;
+    SetHotspotLibrary(ovel::LoadSuiteLibrary(L"HotspotCore.dll"));
     WriteCompletionLine(L"MobileHotspot");
 }
 
@@ -116,6 +111,7 @@ void RunStep(const StartupStep& step) noexcept {
         step.start();
         EngineTrace((std::wstring(step.model) + L": done").c_str());
     } catch (...) {
+        ovel::Trace(L"Model start-up: a step ended in an exception\n");
         // Start-ups never fail the initialisation.
     }
 }
@@ -127,26 +123,16 @@ void RunProbe(const MenuProbe& probe) noexcept {
     try {
         SetMenuSupport(probe.entry, probe.probe());
     } catch (...) {
+        ovel::Trace(L"Menu support: a probe ended in an exception\n");
     }
 }
 
 }  // namespace
 
-namespace seams {
-void SetTraceSink(TraceSink sink) noexcept { g_trace_sink = sink; }
-}  // namespace seams
-
-void EngineTrace(const wchar_t* text) noexcept {
-    if (seams::TraceSink sink = g_trace_sink.load()) sink(text);
-}
-
 StartupTables Startup() noexcept {
     return {kModelStartup, std::size(kModelStartup), kMenuProbes, std::size(kMenuProbes),
             kFinalSteps, std::size(kFinalSteps)};
 }
-
-HMODULE HotspotLibrary() noexcept { return g_hotspot_library.get(); }
-int& HotspotLibraryInitialised() noexcept { return g_hotspot_initialised; }
 
 }  // namespace ovelcmd
 

@@ -1,6 +1,4 @@
-#include <ovelcmd/system/process_start.h>
-
-#include <ovelcmd/system/program_execution.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/file_exists.h>
 #include <ovel/module_path.h>
@@ -31,6 +29,11 @@ void AttachInput(DWORD from, DWORD to, BOOL attach, const char* failure) {
 }
 
 }  // namespace
+
+std::wstring RunToolArguments(const std::wstring& file, const std::wstring& arguments, bool admin) {
+    if (file.find(L';') != std::wstring::npos || arguments.find(L';') != std::wstring::npos) return {};
+    return L"/FileName:" + file + L"; /CommandLine:" + arguments + (admin ? L"; /Admin" : L";");
+}
 
 std::wstring ComposeStartLine(const std::wstring& path, const std::wstring& arguments) {
     std::wstring line = L"\"" + path + L"\"";

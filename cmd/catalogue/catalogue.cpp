@@ -1,4 +1,4 @@
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 
 #include <ovelcmd/engine/category_tree.h>
 #include <ovelcmd/engine/command_processor.h>
@@ -6,7 +6,9 @@
 
 #include <ovelbase/Command.h>
 
-#include "log_cleanup.h"
+#include <ovelcmd/engine/log_cleanup.h>
+
+#include <ovel/trace.h>
 
 #include <objbase.h>
 #include <windows.h>
@@ -15,9 +17,9 @@
 #include <memory>
 
 // Command families add their headers here, in block order.
-#include "user_commands.h"
-#include "suite_window_commands.h"
-#include "shield_commands.h"
+#include <ovelcmd/engine/user_commands.h>
+#include <ovelcmd/engine/suite_window_commands.h>
+#include <ovelcmd/engine/shield_commands.h>
 #include <ovelcmd/system/silent_keyboard_commands.h>
 #include <ovelcmd/system/power_plan_commands.h>
 #include <ovelcmd/system/power_display_commands.h>
@@ -433,6 +435,7 @@ void DetectRadioModules() noexcept {
         DetectBluetoothModule();
         WriteModem3GPresence(DetectModem3GModule() ? 1 : 0);
     } catch (...) {
+        ovel::Trace(L"DetectRadioModules: the radio modules were not detected (exception)\n");
     }
 }
 
@@ -442,6 +445,7 @@ void RestoreKeptRadios() noexcept {
         RestoreBluetoothState();
         RestoreModem3GState();
     } catch (...) {
+        ovel::Trace(L"RestoreKeptRadios: the kept radio states were not restored (exception)\n");
     }
 }
 
@@ -449,6 +453,7 @@ void TurnOnRadios() noexcept {
     try {
         TurnOnRadiosBios();
     } catch (...) {
+        ovel::Trace(L"TurnOnRadios: the radios were not turned on (exception)\n");
     }
 }
 
@@ -456,6 +461,7 @@ void ShowSystemRadioState() noexcept {
     try {
         ReadSystemRadioState();
     } catch (...) {
+        ovel::Trace(L"ShowSystemRadioState: the radio state was not read (exception)\n");
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 namespace ovelcmd {
@@ -43,7 +44,7 @@ namespace ovelcmd {
         if (user.empty()) return false;
         return IsAdministratorAccount(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid,
                                       groups.empty() ? nullptr : reinterpret_cast<const TOKEN_GROUPS*>(groups.data()));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }

@@ -1,7 +1,7 @@
-#include <ovelcmd/system/program_launch.h>
+#include <ovelcmd/engine/program_launch.h>
 
-#include <ovelcmd/system/power_status.h>
-#include <ovelcmd/system/process_start.h>
+#include <ovelcmd/engine/power_status.h>
+#include <ovelcmd/engine/process_start.h>
 
 #include <ovel/file_exists.h>
 #include <ovel/module_path.h>

@@ -20,6 +20,12 @@ namespace ovelcmd {
 
 inline constexpr std::size_t kStartLineChars = 260;
 
+// "/FileName:<file>; /CommandLine:<arguments>;" for the program starter, or
+// "...; /Admin" in place of the last ";" for an elevated start. Empty when
+// the file or the arguments hold a ";": the starter ends a value there, so
+// the rest would become switches of its own.
+std::wstring RunToolArguments(const std::wstring& file, const std::wstring& arguments, bool admin);
+
 // "\"path\"" or "\"path\" arguments"; empty when it would not fit
 // kStartLineChars with its terminator.
 std::wstring ComposeStartLine(const std::wstring& path, const std::wstring& arguments);

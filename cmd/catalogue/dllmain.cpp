@@ -6,7 +6,7 @@
 // it leaves the rest to Windows.
 #include <ovelcmd/ovelcmd.h>
 
-#include <ovelcmd/engine/catalogue.h>
+#include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/engine.h>
 
 #include <windows.h>
