@@ -1,5 +1,7 @@
 #include "os_version.h"
 
+#include <ovel/file_exists.h>
+
 #include <string>
 
 namespace ovelapi {
@@ -24,7 +26,7 @@ bool MediaCenterPresent() {
     const UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return false;
     const std::wstring path = std::wstring(windows, n) + L"\\ehome\\ehtray.exe";
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ovel::PathExists(path);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/text.h>
@@ -64,6 +65,38 @@ TEST(ModulePath, FoldersEndWithABackslash) {
     EXPECT_EQ(ovel::WithoutTrailingSlash(L"C:\\a\\"), L"C:\\a");
     EXPECT_EQ(ovel::WithoutTrailingSlash(L"C:\\a"), L"C:\\a");
     EXPECT_EQ(ovel::WithoutTrailingSlash(L""), L"");
+}
+
+TEST(FileExists, FileFolderAndListingEntry) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"ovel-exists-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring file = folder + L"\\present.txt";
+    ::CloseHandle(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    struct Case {
+        std::wstring path;
+        bool path_exists;
+        bool file_exists;
+        bool entry_exists;
+    };
+    const Case cases[] = {
+        {file, true, true, true},
+        {folder, true, false, true},
+        {folder + L"\\*.txt", false, false, true},
+        {folder + L"\\*.bin", false, false, false},
+        {folder + L"\\missing.txt", false, false, false},
+        {L"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ovel::PathExists(c.path), c.path_exists) << c.path;
+        EXPECT_EQ(ovel::FileExists(c.path), c.file_exists) << c.path;
+        EXPECT_EQ(ovel::EntryExists(c.path), c.entry_exists) << c.path;
+    }
+    const wchar_t* none = nullptr;
+    EXPECT_FALSE(ovel::PathExists(none) || ovel::FileExists(none) || ovel::EntryExists(none));
+    ::DeleteFileW(file.c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 // A copy of the probe DLL under a name of its own, removed again.

@@ -5,6 +5,7 @@
 #include "lock_key.h"
 #include "resource.h"
 
+#include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -166,7 +167,7 @@ void CAutoTurnDlg::OnTimer(UINT_PTR id) {
 
 void CAutoTurnDlg::CreateRotationLockList() {
     const std::wstring path = SwLockPath();
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    if (ovel::PathExists(path)) return;
     ovel::UniqueHandle file(
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return;

@@ -1,5 +1,6 @@
 #include "quiet_mode_settings.h"
 
+#include <ovel/file_exists.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -157,8 +158,7 @@ bool FindShiftoraProgram() noexcept {
     wchar_t programFiles[256] = {};
     const DWORD n = ::ExpandEnvironmentStringsW(L"%ProgramFiles%", programFiles, 256);
     if (n == 0 || n > 256) return false;
-    const std::wstring path = std::wstring(programFiles) + L"\\Korvane\\Shiftora\\Shiftora.exe";
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ovel::PathExists(std::wstring(programFiles) + L"\\Korvane\\Shiftora\\Shiftora.exe");
 }
 
 }  // namespace speedup

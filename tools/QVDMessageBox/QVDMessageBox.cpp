@@ -3,6 +3,7 @@
 // battery-life-extender suggestion a box stops further suggestions.
 #include "PopupMessageDlg.h"
 
+#include <ovel/text.h>
 #include <ovel/tools/language_text.h>
 
 #include <commctrl.h>
@@ -16,8 +17,6 @@ namespace {
 // The mode is the index of the first entry equal to the switch.
 constexpr const wchar_t* kSwitches[] = {L"", L"/BLE", L"/USB", L"/BOOT"};
 constexpr const wchar_t* kMessageKeys[] = {nullptr, L"S_MSG_BLE", L"S_MSG_USB", L"S_MSG_SPEED"};
-
-bool EqualNoCase(const std::wstring& a, const wchar_t* b) { return ::_wcsicmp(a.c_str(), b) == 0; }
 
 }  // namespace
 
@@ -42,9 +41,9 @@ BOOL CQVDMessageBoxApp::InitInstance() {
     // Leading white space goes; trailing white space stays and matches nothing.
     std::wstring line = m_lpCmdLine ? m_lpCmdLine : L"";
     line.erase(0, line.find_first_not_of(L" \t\r\n"));
-    if (EqualNoCase(line, L"/uninst")) return FALSE;
+    if (ovel::EqualsNoCase(line, L"/uninst")) return FALSE;
     for (int i = 0; i < static_cast<int>(std::size(kSwitches)); ++i) {
-        if (EqualNoCase(line, kSwitches[i])) {
+        if (ovel::EqualsNoCase(line, kSwitches[i])) {
             m_nMode = i;
             break;
         }

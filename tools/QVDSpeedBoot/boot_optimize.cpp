@@ -2,6 +2,7 @@
 
 #include "startup_collection.h"
 
+#include <ovel/file_exists.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -39,8 +40,6 @@ private:
     PVOID old_ = nullptr;
     bool switched_ = false;
 };
-
-bool HasFileStatus(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The C runtime's search: the current folder, then the PATH folders.
 bool FoundOnSearchPath(const std::wstring& name) {
@@ -276,13 +275,13 @@ bool CBootOptimize::LocateRundllTarget(const std::wstring& command) {
     const std::size_t quote = path.rfind(L'"');
     if (quote != std::wstring::npos) path.erase(0, quote + 1);
 
-    if (HasFileStatus(path)) {
+    if (ovel::PathExists(path)) {
         m_bRundllNormalView = TRUE;
         return true;
     }
     {
         RedirectionOff native;
-        if (HasFileStatus(path) || FoundOnSearchPath(path)) {
+        if (ovel::PathExists(path) || FoundOnSearchPath(path)) {
             m_bRundllNormalView = FALSE;
             return true;
         }

@@ -2,6 +2,8 @@
 
 #include "drive_io.h"
 
+#include <ovel/text.h>
+
 #include <winioctl.h>
 
 #include <cstdio>
@@ -108,9 +110,7 @@ std::wstring Disk::GetProductId() const {
     DWORD length = 0;
     while (length < kProductIdBytes && offset + length < returned && answer[offset + length] != 0) ++length;
     const char* bytes = reinterpret_cast<const char*>(answer.data() + offset);
-    const int chars = ::MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, static_cast<int>(length), nullptr, 0);
-    std::wstring id(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
-    if (chars > 0) ::MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, static_cast<int>(length), id.data(), chars);
+    const std::wstring id = ovel::Widen(std::string_view(bytes, length), CP_THREAD_ACP);
     ::OutputDebugStringW(id.c_str());
     return id;
 }

@@ -3,6 +3,7 @@
 #include "system_restart.h"
 
 #include <ovel/account.h>
+#include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
@@ -20,14 +21,6 @@ std::map<CString, CString>& TextCache() {
 }
 
 CString HostFolder() { return ovelmfc::HostProgramFolder(); }
-
-bool FileExists(const CString& path) {
-    WIN32_FIND_DATAW found;
-    HANDLE h = ::FindFirstFileW(path, &found);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    ::FindClose(h);
-    return true;
-}
 
 }  // namespace
 
@@ -104,7 +97,7 @@ const wchar_t* HelpTopic(int page) {
 
 CString BuildHelpPathIn(const CString& folder, const CString& id, int page) {
     CString path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettings_" + id + L".chm");
-    if (!FileExists(path)) path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettingsTAB_0409.chm");
+    if (!ovel::EntryExists(path)) path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\OvelSettingsTAB_0409.chm");
     return path + HelpTopic(page);
 }
 
@@ -140,7 +133,7 @@ CString ReadHklmValue(const CString& path, const CString& name, int kind) {
 int IsShiftoraInstalled() {
     wchar_t folder[256] = {};
     ::ExpandEnvironmentStringsW(L"%ProgramFiles%", folder, 256);
-    return FileExists(CString(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe") ? 1 : 0;
+    return ovel::EntryExists(CString(folder) + L"\\Korvane\\Shiftora\\Shiftora.exe") ? 1 : 0;
 }
 
 int ReadShiftoraCurrentMode() {

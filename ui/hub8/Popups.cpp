@@ -8,6 +8,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovel/file_exists.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -20,7 +21,7 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 // An image file relative to the current folder; null when missing.
 kit8::ImagePtr LoadImageFile(const wchar_t* path) {
-    if (::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return nullptr;
+    if (!ovel::PathExists(path)) return nullptr;
     kit8::ImagePtr image(Gdiplus::Image::FromFile(path));
     if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
     return image;

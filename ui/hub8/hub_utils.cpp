@@ -1,6 +1,7 @@
 #include "hub_utils.h"
 
 #include <ovel/account.h>
+#include <ovel/file_exists.h>
 #include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
@@ -25,12 +26,6 @@ CString CurrentDirectory() {
     wchar_t buffer[kTextChars + 1] = {};
     ::GetCurrentDirectoryW(kTextChars, buffer);
     return buffer;
-}
-
-bool FileExists(const CString& path) {
-    WIN32_FIND_DATAW found;
-    ovel::UniqueFindHandle h(::FindFirstFileW(path, &found));
-    return h.valid();
 }
 
 CString ConsoleUserUiLanguageId() {
@@ -126,7 +121,7 @@ const wchar_t* HelpTopic(unsigned helpId) {
 
 CString BuildHelpPathIn(const CString& folder, const CString& id, unsigned helpId) {
     CString path = ovelmfc::CollapseBackslashes(folder + L"\\Help\\Settings_" + id + L".chm");
-    if (!FileExists(path)) path = folder + L"\\Help\\Settings_0409.chm";
+    if (!ovel::EntryExists(path)) path = folder + L"\\Help\\Settings_0409.chm";
     return path + HelpTopic(helpId);
 }
 

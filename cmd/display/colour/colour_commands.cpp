@@ -4,6 +4,7 @@
 
 #include <ovelcmd/engine/command_processor.h>
 #include <ovelcmd/engine/engine.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
 
@@ -24,15 +25,6 @@ namespace {
 constexpr DWORD kRestoreFirstMs = 300;
 constexpr int kRestoreLastTick = 15;
 
-int IntParam(const Command& command, int index) {
-    int value = 0;
-    try {
-        command.GetParam(index, value);
-    } catch (...) {
-        // A parameter the client did not set counts as 0.
-    }
-    return value;
-}
 
 // The user whose hive the colour values live in.
 bool AdoptUser(const Command& command, int index) {
@@ -99,7 +91,7 @@ CmdDisplayColor::SetColorMode::SetColorMode() {
 }
 void CmdDisplayColor::SetColorMode::Run() {
     if (!AdoptUser(*this, 1)) return;
-    ApplyDisplayColorMode(IntParam(*this, 0));
+    ApplyDisplayColorMode(ovelcmd::ParamOr(*this, 0, 0));
 }
 
 CmdDisplayColor::SetAutoColorMode::SetAutoColorMode() {
@@ -107,7 +99,7 @@ CmdDisplayColor::SetAutoColorMode::SetAutoColorMode() {
     AddParam("SETAUTO", OVELCMD_TYPE_VALUE, L"Result 1.Auto 0.Not set");
 }
 void CmdDisplayColor::SetAutoColorMode::Run() {
-    const int automatic = IntParam(*this, 0);
+    const int automatic = ovelcmd::ParamOr(*this, 0, 0);
     SetColorEngineOnCached(automatic == 1);
     StoreColorEngineOnOff(automatic == 1);
     ::SetMovieColorEnhancerEnable(automatic);
@@ -179,7 +171,7 @@ MovieColorEnhancer::CmdApplyEffect::CmdApplyEffect() {
     AddParam("PROCESSNAME", OVELCMD_TYPE_STRING, L"Process name of Movie Player");
 }
 void MovieColorEnhancer::CmdApplyEffect::Run() {
-    const auto processId = static_cast<DWORD>(IntParam(*this, 0));
+    const auto processId = static_cast<DWORD>(ovelcmd::ParamOr(*this, 0, 0));
     if (processId == 0) return;
     ColorSmoothEffector& effector = ColorSmoothEffector::Instance();
     if (effector.IsApplied(processId)) {
@@ -196,7 +188,7 @@ MovieColorEnhancer::CmdRestoreEffect::CmdRestoreEffect() {
     Command::SetRunFlag(true);
 }
 void MovieColorEnhancer::CmdRestoreEffect::Run() {
-    processId_ = static_cast<DWORD>(IntParam(*this, 0));
+    processId_ = static_cast<DWORD>(ovelcmd::ParamOr(*this, 0, 0));
     if (ColorSmoothEffector::Instance().IsApplied(processId_)) {
         Trace(L"DetectVideoPlayback: \uC774\uBBF8 Color \uC801\uC6A9\uB41C \uD504\uB85C\uC138\uC2A4\uC784......");
         StartTimer(interval_);
@@ -238,7 +230,9 @@ MovieColorEnhancer::CmdSetColorMode::CmdSetColorMode() {
             L"COLOR_NO_EFFECT_NOT_SMOOTH:12\nCOLOR_BRIGHT_UP_NOT_SMOOTH:13");
     AddParam("COLORMODE", OVELCMD_TYPE_VALUE, L"Color mode value");
 }
-void MovieColorEnhancer::CmdSetColorMode::Run() { ColorSmoothEffector::Instance().ApplyColorMode(IntParam(*this, 0)); }
+void MovieColorEnhancer::CmdSetColorMode::Run() {
+    ColorSmoothEffector::Instance().ApplyColorMode(ovelcmd::ParamOr(*this, 0, 0));
+}
 
 MovieColorEnhancer::CmdEffectorObserver::CmdEffectorObserver() {
     SetDesc(L"Add Observer for getting ColorSmoothEffector status information");
@@ -254,13 +248,8 @@ MovieColorEnhancer::CmdEffectorObserver::CmdEffectorObserver() {
 
 void MovieColorEnhancer::CmdEffectorObserver::Run() {
     MovieColorEnhancer::CmdEffectorObserver& relay = Relay();
-    const int attach = IntParam(*this, 0);
-    void* pointer = nullptr;
-    try {
-        GetParam(1, pointer);
-    } catch (...) {
-        ovel::Trace(L"CmdEffectorObserver: the window parameter was not read (exception)\n");
-    }
+    const int attach = ovelcmd::ParamOr(*this, 0, 0);
+    void* pointer = ovelcmd::ParamOr<void*>(*this, 1, nullptr);
     // A client passes a raw number: only the engine's own window object is
     // called through; any other value stands for the placeholder.
     Observer* observer = &EffectorRelay();

@@ -7,6 +7,7 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/params.h>
 
 #include <hwfeat/HwFeat.h>
 
@@ -21,16 +22,6 @@ using namespace ovelcmd::display;
 constexpr int kFnBacklightStatus = 0x2D;
 constexpr int kFnBacklightSet = 0x2E;
 constexpr int kOsWindows8 = 9;
-
-int IntParam(const Command& command, int index) {
-    int value = 0;
-    try {
-        command.GetParam(index, value);
-    } catch (...) {
-        // A parameter the client did not set counts as 0.
-    }
-    return value;
-}
 
 int ReadLevel() {
     if (ovelcmd::OsVersionCode() == kOsWindows8) return ReadBrightnessPowerSetting(OnAcPower());
@@ -109,19 +100,19 @@ CmdLCDBrightness::SetALS::SetALS() {
     SetDesc(L"Set ALS Sensor enable/disable");
     AddParam("SETSTATUS", OVELCMD_TYPE_VALUE, L"Configuration");
 }
-void CmdLCDBrightness::SetALS::Run() { ::SetAmbientLightSensorEnable(IntParam(*this, 0)); }
+void CmdLCDBrightness::SetALS::Run() { ::SetAmbientLightSensorEnable(ovelcmd::ParamOr(*this, 0, 0)); }
 
 CmdLCDBrightness::SetALSACStatus::SetALSACStatus() {
     SetDesc(L"Set ALS status of AC mode");
     AddParam("SETSTATUS", OVELCMD_TYPE_VALUE, L"status");
 }
-void CmdLCDBrightness::SetALSACStatus::Run() { SetAlsFor(true, IntParam(*this, 0)); }
+void CmdLCDBrightness::SetALSACStatus::Run() { SetAlsFor(true, ovelcmd::ParamOr(*this, 0, 0)); }
 
 CmdLCDBrightness::SetALSDCStatus::SetALSDCStatus() {
     SetDesc(L"Set ALS status of DC mode");
     AddParam("SETSTATUS", OVELCMD_TYPE_VALUE, L"status");
 }
-void CmdLCDBrightness::SetALSDCStatus::Run() { SetAlsFor(false, IntParam(*this, 0)); }
+void CmdLCDBrightness::SetALSDCStatus::Run() { SetAlsFor(false, ovelcmd::ParamOr(*this, 0, 0)); }
 
 CmdLCDBrightness::GetBrightnessLevel::GetBrightnessLevel() {
     SetDesc(L"Get LCD Brightness Level");
@@ -133,7 +124,7 @@ CmdLCDBrightness::SetBrightnessLevel::SetBrightnessLevel() {
     SetDesc(L"Set LCD Brightness Level");
     AddParam("SETLEVEL", OVELCMD_TYPE_VALUE, L"Level");
 }
-void CmdLCDBrightness::SetBrightnessLevel::Run() { WriteLevel(IntParam(*this, 0)); }
+void CmdLCDBrightness::SetBrightnessLevel::Run() { WriteLevel(ovelcmd::ParamOr(*this, 0, 0)); }
 
 CmdLCDBrightness::GetBrightnessSupportMode::GetBrightnessSupportMode() {
     SetDesc(L"Get LCD Brightness support mode.");
@@ -150,7 +141,7 @@ CmdLCDBrightness::CmdSetLCDBrightness::CmdSetLCDBrightness() {
     AddResult("GETSTATUS", OVELCMD_TYPE_VALUE, L"Result : Success - true, Fail - false");
 }
 void CmdLCDBrightness::CmdSetLCDBrightness::Run() {
-    SetResult(0, WriteLevel(IntParam(*this, 0)) == 1 ? 1 : 0);
+    SetResult(0, WriteLevel(ovelcmd::ParamOr(*this, 0, 0)) == 1 ? 1 : 0);
     NotifySettingsHub(true);
 }
 

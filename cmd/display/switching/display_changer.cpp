@@ -7,6 +7,7 @@
 #include <ovelcmd/display/vga_backends.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/program_launch.h>
+#include <ovel/file_exists.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -482,7 +483,7 @@ int CDisplayChanger::RunDisplaySwitch(int selector) {
 
 int CDisplayChanger::StartDisplaySwitch(const wchar_t* parameter) {
     const std::wstring program = SystemToolPath(L"DisplaySwitch.exe");
-    if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+    if (!ovel::PathExists(program)) return 0;
     ovel::Trace(L"[ODM] DisplaySwitch Found\n");
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
     SHELLEXECUTEINFOW info = {};

@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
@@ -69,11 +70,6 @@ bool QueryVersion(OSVERSIONINFOEXW& info) noexcept {
 }
 #pragma GCC diagnostic pop
 
-bool FileExists(const std::wstring& path) noexcept {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Folder of the host program, with a trailing backslash.
 std::wstring HostProgramFolder() { return ovel::ProgramFolder(); }
 
@@ -129,7 +125,7 @@ int GetOsVersionCode(int& code) noexcept {
         if (::GetWindowsDirectoryW(windows, MAX_PATH)) {
             wchar_t path[MAX_PATH + 32];
             std::swprintf(path, MAX_PATH + 32, L"%ls\\ehome\\ehtray.exe", windows);
-            mediaCenter = FileExists(path);
+            mediaCenter = ovel::FileExists(path);
         }
     }
     OsVersionCodeFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, mediaCenter, code);
@@ -422,7 +418,7 @@ bool HasGraphicsDriver(const std::wstring& moduleName) noexcept {
 // ---- Audit state -------------------------------------------------------------------
 
 bool IsAuditMode() noexcept {
-    if (OsVersionCode() < 7) return FileExists(L"C:\\SYSPREP\\SYSPREP.EXE");
+    if (OsVersionCode() < 7) return ovel::FileExists(L"C:\\SYSPREP\\SYSPREP.EXE");
     ovel::UniqueRegKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State", 0,
                         KEY_READ, key.put()) != ERROR_SUCCESS)

@@ -1,5 +1,6 @@
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>
 #include <ovel/unique_handle.h>
@@ -21,14 +22,6 @@ std::vector<wchar_t> Writable(const std::wstring& text) {
     std::vector<wchar_t> buffer(text.begin(), text.end());
     buffer.push_back(L'\0');
     return buffer;
-}
-
-bool Exists(const std::wstring& path) {
-    WIN32_FIND_DATAW data = {};
-    HANDLE find = ::FindFirstFileW(path.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    ::FindClose(find);
-    return true;
 }
 
 void AttachInput(DWORD from, DWORD to, BOOL attach, const char* failure) {
@@ -78,7 +71,7 @@ void BringWindowToFront(const std::wstring& title, bool attachInput) {
 }
 
 int StartProcessMediumIntegrity(const std::wstring& path, const std::wstring& arguments) {
-    if (!Exists(path)) {
+    if (!ovel::EntryExists(path)) {
         ::OutputDebugStringW(L"file not exist");
         return -1;
     }

@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/power_status.h>
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/security_ids.h>
 #include <ovel/session_start.h>
@@ -161,13 +162,7 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     return quoted;
 }
 
-int FileExists(const std::wstring& path) {
-    WIN32_FIND_DATAW data = {};
-    HANDLE find = ::FindFirstFileW(path.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    ::FindClose(find);
-    return 1;
-}
+int FileExists(const std::wstring& path) { return ovel::EntryExists(path) ? 1 : 0; }
 
 int CanOpenFileForReading(const std::wstring& path) {
     Handle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -2,9 +2,8 @@
 
 #include <ovelcmd/ovelcmd.h>
 
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/shield.h>
-
-#include <ovelbase/Property.h>
 
 #include <string>
 
@@ -16,15 +15,7 @@ CmdEnableShield::CmdEnableShield() {
 }
 
 void CmdEnableShield::Run() {
-    std::wstring name;
-    GetParam(0, name);
-    int shield = 0;
-    try {
-        GetParam(1, shield);
-    } catch (const PropertyException&) {
-        shield = 0;  // never set
-    }
-    SetResult(0, ovelcmd::EnableShieldByName(name, shield));
+    SetResult(0, ovelcmd::EnableShieldByName(ovelcmd::TextParam(*this, 0), ovelcmd::ParamOr(*this, 1, 0)));
 }
 
 CmdIsShieldEnabled::CmdIsShieldEnabled() {

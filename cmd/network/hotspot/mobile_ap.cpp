@@ -1,6 +1,7 @@
 #include <ovelcmd/network/mobile_ap.h>
 
 #include <ovelcmd/engine/model_startup.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/ovelcmd.h>
 
 #include <hotspot/hotspot_core.h>
@@ -137,12 +138,6 @@ void WriteHotspotPassword(const std::wstring& password) noexcept {
     ::LocalFree(sealed.pbData);
 }
 
-std::string AnsiParam(const Command& command, int index) {
-    std::string text;
-    command.GetParam(index, text);
-    return text;
-}
-
 void PushSetNotify() noexcept {
     const OVELCMD_HANDLE handle = OVELCMD_GetCommand(L"CmdMobileAP::SetNotify");
     if (handle == 0) return;
@@ -265,8 +260,8 @@ CmdMobileAP::SetRegMobileAPNameAndPWD::SetRegMobileAPNameAndPWD() {
     AddParam("SETREGPWD", OVELCMD_TYPE_STRING, L"MobileAP password.");
 }
 void CmdMobileAP::SetRegMobileAPNameAndPWD::Run() {
-    std::string name = AnsiParam(*this, 0);
-    std::string key = AnsiParam(*this, 1);
+    std::string name = ovelcmd::NarrowTextParam(*this, 0);
+    std::string key = ovelcmd::NarrowTextParam(*this, 1);
     if (IsHotspotNameAccepted(name) && IsHotspotKeyAccepted(key)) {
         const std::wstring wideName = ovel::WidenAnsi(name);
         std::wstring wideKey = ovel::WidenAnsi(key);

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/network/radio.h>
 
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/ovelcmd.h>
 
 using namespace ovelcmd;
@@ -9,12 +10,6 @@ using namespace ovelcmd;
 namespace {
 
 constexpr wchar_t kStatusText[] = L"Status 0.Disable 1.Enable 2.Not exist";
-
-int NumberParam(const Command& command, int index) {
-    int value = 0;
-    command.GetParam(index, value);
-    return value;
-}
 
 }  // namespace
 
@@ -42,7 +37,7 @@ CmdBluetooth::SetCheckStatusKeepBT::SetCheckStatusKeepBT() {
     SetDesc(L"Set checkbox status to maintain BT status.");
     AddParam("CHECKSTATUS", OVELCMD_TYPE_VALUE, L"1. Checked 0. Unchecked.");
 }
-void CmdBluetooth::SetCheckStatusKeepBT::Run() { WriteBTKeepStatus(NumberParam(*this, 0)); }
+void CmdBluetooth::SetCheckStatusKeepBT::Run() { WriteBTKeepStatus(RequiredParam(*this, 0)); }
 
 // ---- CmdModem3G ----
 
@@ -68,7 +63,7 @@ CmdModem3G::SetCheckStatusKeep3G::SetCheckStatusKeep3G() {
     SetDesc(L"Set checkbox status to maintain 3G status.");
     AddParam("CHECKSTATUS", OVELCMD_TYPE_VALUE, L"1. Checked 0. Unchecked.");
 }
-void CmdModem3G::SetCheckStatusKeep3G::Run() { Write3GKeepStatus(NumberParam(*this, 0)); }
+void CmdModem3G::SetCheckStatusKeep3G::Run() { Write3GKeepStatus(RequiredParam(*this, 0)); }
 
 // ---- CmdAirplane ----
 

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/network/wired_network.h>
 
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/ovelcmd.h>
 
 #include <string>
@@ -11,18 +12,6 @@ namespace {
 using namespace ovel::wired;
 using ovelcmd::ReadField;
 using ovelcmd::WriteField;
-
-std::wstring TextParam(const Command& command, int index) {
-    std::wstring text;
-    command.GetParam(index, text);
-    return text;
-}
-
-int NumberParam(const Command& command, int index) {
-    int value = 0;
-    command.GetParam(index, value);
-    return value;
-}
 
 void DeclareAddressParams(Command& command) {
     for (const char* name : {"IPAddress", "SubnetMask", "Gateway", "PrimaryDNS", "AlternateDNS"})
@@ -36,11 +25,11 @@ void DeclareAddressParams(Command& command) {
 int BuildStaticSetting(const Command& command, int first, IPInfoStr& setting) {
     setting.Clear();
     (void)WriteField(setting.DHCPEnabled, L"no");
-    if (!WriteField(setting.IPAddress, TextParam(command, first))) return 0;
-    if (!WriteField(setting.SubnetMask, TextParam(command, first + 1))) return 2;
-    if (!WriteField(setting.Gateway, TextParam(command, first + 2))) return 1;
-    if (!WriteField(setting.PrimaryDNS, TextParam(command, first + 3))) return 3;
-    if (!WriteField(setting.AlternateDNS, TextParam(command, first + 4))) return 4;
+    if (!WriteField(setting.IPAddress, ovelcmd::TextParam(command, first))) return 0;
+    if (!WriteField(setting.SubnetMask, ovelcmd::TextParam(command, first + 1))) return 2;
+    if (!WriteField(setting.Gateway, ovelcmd::TextParam(command, first + 2))) return 1;
+    if (!WriteField(setting.PrimaryDNS, ovelcmd::TextParam(command, first + 3))) return 3;
+    if (!WriteField(setting.AlternateDNS, ovelcmd::TextParam(command, first + 4))) return 4;
     return -1;
 }
 
@@ -50,7 +39,7 @@ int BuildStaticSetting(const Command& command, int first, IPInfoStr& setting) {
 bool BuildProfile(const Command& command, int key, int firstAddress, ProfileStr& profile) {
     profile.ProfileKey = key;
     profile.Reserved = 0;
-    const std::wstring name = TextParam(command, 0);
+    const std::wstring name = ovelcmd::TextParam(command, 0);
     if (!ovelcmd::NameFitsProfileList(name) || !WriteField(profile.ProfileName, name)) return false;
     return BuildStaticSetting(command, firstAddress, profile.IPInfo) == -1;
 }
@@ -123,7 +112,7 @@ CmdWiredNetwork::GetProfileNameValid::GetProfileNameValid() {
     AddResult("ISVAILD", OVELCMD_TYPE_VALUE, L"Is valid 0.Not Valid 1.Valid");
 }
 void CmdWiredNetwork::GetProfileNameValid::Run() {
-    SetResult(0, ovelcmd::IsProfileNameValid(NumberParam(*this, 1), TextParam(*this, 0)));
+    SetResult(0, ovelcmd::IsProfileNameValid(ovelcmd::RequiredParam(*this, 1), ovelcmd::TextParam(*this, 0)));
 }
 
 CmdWiredNetwork::GetIPSettingValid::GetIPSettingValid() {
@@ -148,7 +137,7 @@ CmdWiredNetwork::OnDeleteProfile::OnDeleteProfile() {
     AddParam("DELETEPROFILE", OVELCMD_TYPE_STRING, L"Profile Name");
 }
 void CmdWiredNetwork::OnDeleteProfile::Run() {
-    const std::wstring name = TextParam(*this, 0);
+    const std::wstring name = ovelcmd::TextParam(*this, 0);
     if (name.empty()) return;
     auto remove = ovelcmd::WiredEntry<DllDeleteProfileFn>("DllDeleteProfile");
     if (!remove) return;
@@ -181,7 +170,7 @@ CmdWiredNetwork::OnModifyProfile::OnModifyProfile() {
 void CmdWiredNetwork::OnModifyProfile::Run() {
     ProfileStr profile{};
     auto modify = ovelcmd::WiredEntry<DllModifyProfileFn>("DllModifyProfile");
-    if (!modify || !BuildProfile(*this, NumberParam(*this, 1), 2, profile)) {
+    if (!modify || !BuildProfile(*this, ovelcmd::RequiredParam(*this, 1), 2, profile)) {
         SetResult(0, -1);
         return;
     }
@@ -205,7 +194,7 @@ CmdWiredNetwork::OnStatic::OnStatic() {
     AddResult("SETRESULT", OVELCMD_TYPE_VALUE, L"Result 결과값 : 0.Failed 1.Succedded");
 }
 void CmdWiredNetwork::OnStatic::Run() {
-    const std::wstring name = TextParam(*this, 0);
+    const std::wstring name = ovelcmd::TextParam(*this, 0);
     auto apply = ovelcmd::WiredEntry<DllApplyProfileFn>("DllApplyProfile");
     ProfileStr* profile = name.empty() || !apply ? nullptr : ovelcmd::FindProfileByName(name);
     if (!profile) {

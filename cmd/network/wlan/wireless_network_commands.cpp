@@ -4,6 +4,7 @@
 #include <ovelcmd/network/wlan_profile.h>
 
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovel/text.h>
@@ -13,18 +14,6 @@
 #include <string>
 
 namespace {
-
-std::wstring TextParam(const Command& command, int index) {
-    std::string text;
-    command.GetParam(index, text);
-    return ovel::WidenAnsi(text);
-}
-
-int NumberParam(const Command& command, int index) {
-    int value = 0;
-    command.GetParam(index, value);
-    return value;
-}
 
 void DeclareConnectParams(Command& command) {
     command.AddParam("SSID", OVELCMD_TYPE_STRING, L"SSID");
@@ -44,8 +33,11 @@ struct ConnectArguments {
     std::wstring key;
 
     explicit ConnectArguments(const Command& c)
-        : ssid(TextParam(c, 0)), adhoc(NumberParam(c, 1)), auth(NumberParam(c, 2)), cipher(NumberParam(c, 3)),
-          key(TextParam(c, 4)) {}
+        : ssid(ovelcmd::AnsiTextParam(c, 0)),
+          adhoc(ovelcmd::RequiredParam(c, 1)),
+          auth(ovelcmd::RequiredParam(c, 2)),
+          cipher(ovelcmd::RequiredParam(c, 3)),
+          key(ovelcmd::AnsiTextParam(c, 4)) {}
     ~ConnectArguments() { ::SecureZeroMemory(key.data(), key.size() * sizeof(wchar_t)); }
     ConnectArguments(const ConnectArguments&) = delete;
     ConnectArguments& operator=(const ConnectArguments&) = delete;
@@ -117,14 +109,14 @@ CmdWirelessNetwork::DeleteWIFIProfile::DeleteWIFIProfile() {
 void CmdWirelessNetwork::DeleteWIFIProfile::Run() {
     ovelcmd::WlanDevice* device = ovelcmd::WirelessNetwork().CurrentDevice();
     if (!device) return;
-    (void)ovelcmd::DeleteWlanProfile(TextParam(*this, 0), device->InterfaceGuid());
+    (void)ovelcmd::DeleteWlanProfile(ovelcmd::AnsiTextParam(*this, 0), device->InterfaceGuid());
 }
 
 CmdWirelessNetwork::SaveTempProfile::SaveTempProfile() {
     SetDesc(L"Save profile that was previously tryed to connect");
     AddParam("SSID", OVELCMD_TYPE_STRING, L"");
 }
-void CmdWirelessNetwork::SaveTempProfile::Run() { ovelcmd::SaveTempWifiProfile(TextParam(*this, 0)); }
+void CmdWirelessNetwork::SaveTempProfile::Run() { ovelcmd::SaveTempWifiProfile(ovelcmd::AnsiTextParam(*this, 0)); }
 
 CmdWirelessNetwork::GetDeviceGUID::GetDeviceGUID() {
     SetDesc(L"Get Wireless Device GUID");
@@ -142,7 +134,9 @@ CmdWirelessNetwork::SetCheckStatusKeepWifi::SetCheckStatusKeepWifi() {
     SetDesc(L"Set checkbox status to maintain Wifi status.");
     AddParam("CHECKSTATUS", OVELCMD_TYPE_VALUE, L"1. Checked 0. Unchecked.");
 }
-void CmdWirelessNetwork::SetCheckStatusKeepWifi::Run() { ovelcmd::WriteWifiKeepStatus(NumberParam(*this, 0)); }
+void CmdWirelessNetwork::SetCheckStatusKeepWifi::Run() {
+    ovelcmd::WriteWifiKeepStatus(ovelcmd::RequiredParam(*this, 0));
+}
 
 CmdWirelessNetwork::GetProfileInfoFromSSID::GetProfileInfoFromSSID() {
     SetDesc(L"Get Wifi Profile Info. ");
@@ -154,8 +148,9 @@ CmdWirelessNetwork::GetProfileInfoFromSSID::GetProfileInfoFromSSID() {
     AddResult("HASSAMESSID", OVELCMD_TYPE_VALUE, L"1. has 0. has not");
 }
 void CmdWirelessNetwork::GetProfileInfoFromSSID::Run() {
-    const std::wstring ssid = TextParam(*this, 0);
-    SetResult(0, ovelcmd::GetWifiProfileInfo(ssid, NumberParam(*this, 1), NumberParam(*this, 2), NumberParam(*this, 3)));
+    const std::wstring ssid = ovelcmd::AnsiTextParam(*this, 0);
+    SetResult(0, ovelcmd::GetWifiProfileInfo(ssid, ovelcmd::RequiredParam(*this, 1), ovelcmd::RequiredParam(*this, 2),
+                                             ovelcmd::RequiredParam(*this, 3)));
     SetResult(1, ovelcmd::FindWifiProfileBySsid(ssid) ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #include <ovelcmd/network/wlan_device.h>
 
 #include <ovel/com_ptr.h>
+#include <ovel/text.h>
 
 #include <adhoc.h>
 #include <objbase.h>
@@ -75,23 +76,17 @@ DWORD ReasonOf(const WLAN_NOTIFICATION_DATA& data) {
 bool SsidFromText(const std::wstring& text, DOT11_SSID& ssid) noexcept {
     ssid = DOT11_SSID{};
     if (text.empty()) return true;
-    const int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
-    if (n <= 0 || n > static_cast<int>(DOT11_SSID_MAX_LENGTH)) return false;
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                          reinterpret_cast<char*>(ssid.ucSSID), n, nullptr, nullptr);
-    ssid.uSSIDLength = static_cast<ULONG>(n);
+    const std::string bytes = ovel::Narrow(text, CP_ACP);
+    if (bytes.empty() || bytes.size() > DOT11_SSID_MAX_LENGTH) return false;
+    std::memcpy(ssid.ucSSID, bytes.data(), bytes.size());
+    ssid.uSSIDLength = static_cast<ULONG>(bytes.size());
     return true;
 }
 
 std::wstring SsidText(const DOT11_SSID& ssid) {
     const int length = static_cast<int>(std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH));
     if (length == 0) return {};
-    const char* bytes = reinterpret_cast<const char*>(ssid.ucSSID);
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes, length, nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes, length, out.data(), n);
-    return out;
+    return ovel::Widen(std::string_view(reinterpret_cast<const char*>(ssid.ucSSID), length), CP_ACP);
 }
 
 std::wstring GuidText(const GUID& guid) {

@@ -8,6 +8,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/protected_folder.h>
 #include <ovel/unique_handle.h>
 #include <ovel/window_notice.h>
@@ -253,7 +254,7 @@ void EnableFastStartDesktop(FastStartModel& model) noexcept {
     const NotedScheme noted;
     // Switched on already: the backup holds the user's settings, which a
     // second backup would replace with the fast-start values.
-    if (ReadFastStartMode() != 1 || ::GetFileAttributesW(PreviousSchemeFilePath().c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (ReadFastStartMode() != 1 || !ovel::PathExists(PreviousSchemeFilePath()))
         BackupSchemeButtonSettings(model);
     FillFastStartSettingGuids(model);
     const GUID* g = model.settingGuids;

@@ -6,6 +6,7 @@
 #include <ovelcmd/system/silent_mode.h>
 
 #include <ovelcmd/ovelcmd.h>
+#include <ovelcmd/engine/params.h>
 
 #include <ovelcmd/engine/tirn_interface.h>
 
@@ -19,16 +20,6 @@ constexpr wchar_t kWindows7SettingsTitle[] = L"_Korvane Settings Hub";
 constexpr wchar_t kWindows8SettingsTitle[] = L"Settings";
 constexpr UINT kWmSuiteEvent = 0x8B1;
 constexpr WPARAM kKeyboardLevelChanged = 0x4B;
-
-int IntParam(const Command& command, int index) {
-    int value = 0;
-    try {
-        command.GetParam(index, value);
-    } catch (...) {
-        // A parameter the client did not set counts as 0.
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -66,7 +57,7 @@ CmdSilentMode::onRadioButton::onRadioButton() {
 }
 
 void CmdSilentMode::onRadioButton::Run() {
-    if (IntParam(*this, 0) == 1)
+    if (ovelcmd::ParamOr(*this, 0, 0) == 1)
         ovelcmd::SetSilentOptionOne();
     else
         ovelcmd::SetSilentOptionZero();
@@ -81,8 +72,8 @@ CmdKeyBoardBacklit::OnSetBrightnessLevel::OnSetBrightnessLevel() {
 }
 
 void CmdKeyBoardBacklit::OnSetBrightnessLevel::Run() {
-    ovelcmd::SetKeyboardBacklightLevel(IntParam(*this, 0));
-    if (IntParam(*this, 1) == 0) return;
+    ovelcmd::SetKeyboardBacklightLevel(ovelcmd::ParamOr(*this, 0, 0));
+    if (ovelcmd::ParamOr(*this, 1, 0) == 0) return;
     HWND settings = ::FindWindowW(nullptr, kWindows7SettingsTitle);
     if (!settings) settings = ::FindWindowW(nullptr, kWindows8SettingsTitle);
     if (settings) ::PostMessageW(settings, kWmSuiteEvent, kKeyboardLevelChanged, 1);
@@ -94,7 +85,7 @@ CmdKeyBoardBacklit::onSetIdleLevel::onSetIdleLevel() {
 }
 
 void CmdKeyBoardBacklit::onSetIdleLevel::Run() {
-    ovelcmd::SetKeyboardBacklightIdle(ovelcmd::EngineKeyboardBacklightModel(), IntParam(*this, 0));
+    ovelcmd::SetKeyboardBacklightIdle(ovelcmd::EngineKeyboardBacklightModel(), ovelcmd::ParamOr(*this, 0, 0));
 }
 
 CmdKeyBoardBacklit::GetInformation::GetInformation() {

@@ -4,6 +4,7 @@
 #include <ovelcmd/display/display_commands.h>
 #include <ovelcmd/display/dock_sound.h>
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
@@ -238,16 +239,9 @@ void RunStartupWindows8() noexcept {
 void RunRestart(Command& command, const wchar_t* startupCommand) noexcept {
     const std::wstring user = UserParameter(command);
     if (!AdoptNamedUser(user, kStartupWhat)) return;
-    std::string language;
+    const std::wstring language = ovelcmd::AnsiTextParam(command, 1);
     try {
-        command.GetParam(1, language);
-    } catch (const CommandDescException&) {
-        // no language parameter
-    } catch (...) {
-        ovel::Trace(L"RunRestart: the language parameter was not read (exception)\n");
-    }
-    try {
-        SetUiLanguageId(StartupLanguageId(ovel::WidenAnsi(language)));
+        SetUiLanguageId(StartupLanguageId(language));
         KeyHookWnd::Instance().Start(OsVersionCode(), GetPcModelNumber(), IsImeConfigureModel());
     } catch (...) {
         ::OutputDebugStringW(L"[ODM] Restart: the language or the key hook could not be set");

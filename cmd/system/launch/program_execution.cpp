@@ -1,6 +1,7 @@
 #include <ovelcmd/system/program_execution.h>
 
 #include <ovelcmd/ovelcmd.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/engine/process_start.h>
 #include <ovelcmd/engine/program_launch.h>
@@ -9,8 +10,6 @@
 
 #include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
-
-#include <ovelbase/Property.h>
 
 #include <shellapi.h>
 
@@ -61,12 +60,6 @@ bool RunsAsLocalSystem() {
     DWORD size = 0;
     if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
     return ::IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid) != FALSE;
-}
-
-std::wstring TextParam(const Command& command, int index) {
-    std::wstring text;
-    command.GetParam(index, text);
-    return text;
 }
 
 }  // namespace
@@ -245,7 +238,7 @@ CmdProgramExecution::CmdExecuteHelp::CmdExecuteHelp() {
     AddParam("HelpFile Location", OVELCMD_TYPE_STRING, L"");
 }
 void CmdProgramExecution::CmdExecuteHelp::Run() {
-    const std::wstring help = HelpLocation(TextParam(*this, 0));
+    const std::wstring help = HelpLocation(ovelcmd::TextParam(*this, 0));
     // One quoted argument: a quote inside would end it early.
     if (help.find(L'"') != std::wstring::npos) {
         ::OutputDebugStringW(L"Help location refused: it holds a quote");
@@ -279,14 +272,9 @@ CmdProgramExecution::CmdExecuteExtendProgram::CmdExecuteExtendProgram() {
     AddParam("ISAdmin", OVELCMD_TYPE_VALUE, L"1.Admin 0.User");
 }
 void CmdProgramExecution::CmdExecuteExtendProgram::Run() {
-    const std::wstring file = TextParam(*this, 0);
-    const std::wstring arguments = TextParam(*this, 1);
-    int admin = 0;
-    try {
-        GetParam(2, admin);
-    } catch (const PropertyException&) {
-        admin = 0;
-    }
+    const std::wstring file = ovelcmd::TextParam(*this, 0);
+    const std::wstring arguments = ovelcmd::TextParam(*this, 1);
+    const int admin = ovelcmd::ParamOr(*this, 2, 0);
     const std::wstring starterArguments = RunToolArguments(file, arguments, admin == 1);
     if (starterArguments.empty()) {
         ::OutputDebugStringW(L"Program start refused: a value holds \";\"");

@@ -4,6 +4,7 @@
 
 #include <ovelcmd/ovelcmd.h>
 
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/text.h>
@@ -267,12 +268,5 @@ CmdPowerSchemeControl::CmdSetPowerScheme::CmdSetPowerScheme() {
 }
 
 void CmdPowerSchemeControl::CmdSetPowerScheme::Run() {
-    int index = 0;
-    try {
-        GetParam(0, index);
-    } catch (...) {
-        ovel::Trace(L"CmdSetPowerScheme: the scheme index was not read; 0 taken\n");
-        index = 0;
-    }
-    ovelcmd::SetPowerSchemeByIndex(index);
+    ovelcmd::SetPowerSchemeByIndex(ovelcmd::ParamOr(*this, 0, 0));
 }

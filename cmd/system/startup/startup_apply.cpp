@@ -6,6 +6,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/impersonation.h>
 #include <ovel/protected_folder.h>
 #include <ovel/unique_handle.h>
@@ -63,7 +64,7 @@ std::wstring SourceFolder(int localType) {
 // A file of that name in the folder; never one in the current folder when
 // the folder is unknown.
 bool IsFileIn(const std::wstring& folder, const std::wstring& name) {
-    return !folder.empty() && ::GetFileAttributesW((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return !folder.empty() && ovel::PathExists(folder + name);
 }
 
 // The logged-on user's token for the moves in that user's folder.

@@ -7,6 +7,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -30,8 +31,6 @@ std::wstring Upper(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
     return text;
 }
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }
 
 // The C runtime's search: the current folder, then each PATH folder.
 bool FoundOnPath(const std::wstring& name) {
@@ -212,9 +211,9 @@ int IsRundllTargetPresent(const std::wstring& commandLine) {
 void EnumRunKeyValues(HKEY key, StartupItemList& list, int localType) {
     for (const RawValue& value : ReadValues(key)) {
         const StartupItem item = EntryFromValue(value, localType, 0);
-        const bool rundll = EqualNoCase(item.ProcessName, L"rundll32.exe");
+        const bool rundll = ovel::EqualsNoCase(item.ProcessName, L"rundll32.exe");
         bool keep = false;
-        if (!item.ItemName.empty() && !rundll && !EqualNoCase(item.ProcessName, GetProgramPath(item.ItemValue)))
+        if (!item.ItemName.empty() && !rundll && !ovel::EqualsNoCase(item.ProcessName, GetProgramPath(item.ItemValue)))
             keep = true;
         else if (rundll)
             keep = IsRundllTargetPresent(item.ItemValue) == 1;
@@ -244,18 +243,18 @@ int EnumRunKeyItems(StartupItemList& list) {
 int EnumBackupValues(HKEY key, StartupItemList& list, int localType) {
     for (const RawValue& value : ReadValues(key)) {
         bool suite = false;
-        for (const wchar_t* name : kSuiteEntryNames) suite = suite || EqualNoCase(value.name, name);
+        for (const wchar_t* name : kSuiteEntryNames) suite = suite || ovel::EqualsNoCase(value.name, name);
         if (suite) continue;
         const StartupItem item = EntryFromValue(value, localType, 1);
         const std::wstring path = GetProgramPath(ExpandVariables(item.ItemValue, 255));
         bool keep = false;
         if (FileExists(path)) {
             keep = true;
-        } else if (EqualNoCase(item.ProcessName, L"RUNDLL32.EXE")) {
+        } else if (ovel::EqualsNoCase(item.ProcessName, L"RUNDLL32.EXE")) {
             keep = IsRundllTargetPresent(item.ItemValue) == 1;
         } else {
             FileSystemRedirectionOff native;
-            keep = native.Off() && (FileExists(path) || EqualNoCase(path, item.ProcessName));
+            keep = native.Off() && (FileExists(path) || ovel::EqualsNoCase(path, item.ProcessName));
         }
         if (keep) list.Add(item);
     }
@@ -283,7 +282,7 @@ int EnumExemptItems(StartupItemList& list) {
         return 0;
     for (const RawValue& value : ReadValues(key.get())) {
         for (const StartupItem& item : list.Items()) {
-            if (EqualNoCase(item.ItemName, value.name)) {
+            if (ovel::EqualsNoCase(item.ItemName, value.name)) {
                 const StartupItem exempt = item;
                 list.Remove(exempt);
                 break;

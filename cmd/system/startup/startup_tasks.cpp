@@ -9,6 +9,7 @@
 #include <ovel/impersonation.h>
 #include <ovel/protected_folder.h>
 #include <ovel/task_triggers.h>
+#include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -27,8 +28,6 @@ namespace {
 
 constexpr CLSID kTaskScheduler = {0x0f87369f, 0xa4e5, 0x4cfc, {0xbd, 0x3e, 0x73, 0xe6, 0x15, 0x45, 0x72, 0xdd}};
 constexpr DWORD kLinkTextChars = 1024;
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }
 
 class Bstr {
 public:
@@ -238,7 +237,8 @@ int EnumScheduledTasks(StartupItemList& list) {
         if (!TaskAt(root, i, task)) continue;
         Bstr name;
         if (FAILED(task->get_Name(name.put())) || !name.get()) continue;
-        if (EqualNoCase(name.text(), L"OvelSpeedUpManager") || EqualNoCase(name.text(), L"QVDSpeedBoot")) continue;
+        if (ovel::EqualsNoCase(name.text(), L"OvelSpeedUpManager") || ovel::EqualsNoCase(name.text(), L"QVDSpeedBoot"))
+            continue;
         TASK_STATE state = TASK_STATE_UNKNOWN;
         if (FAILED(task->get_State(&state)) || (state != TASK_STATE_READY && state != TASK_STATE_RUNNING)) continue;
         ovel::ComPtr<ITaskDefinition> definition;
@@ -288,7 +288,7 @@ int SetTaskBootDelay(const std::wstring& taskName, const std::wstring& delay, bo
         ovel::ComPtr<IRegisteredTask> task;
         if (!TaskAt(root, i, task)) continue;
         Bstr name;
-        if (FAILED(task->get_Name(name.put())) || !EqualNoCase(name.text(), taskName)) continue;
+        if (FAILED(task->get_Name(name.put())) || !ovel::EqualsNoCase(name.text(), taskName)) continue;
         ovel::ComPtr<ITaskDefinition> definition;
         if (FAILED(task->get_Definition(definition.put())) || !definition) continue;
         ovel::ComPtr<ITrigger> trigger;

@@ -6,6 +6,7 @@
 #include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/category_tree.h>
 #include <ovelcmd/engine/engine.h>
+#include <ovelcmd/engine/params.h>
 
 #include <ovelbase/Command.h>
 
@@ -22,15 +23,6 @@ constexpr const char* kXmlNotifyKey = "__ENABLE_XML_NOTIFY__";
 
 std::atomic<DWORD> g_clock_offset{0};
 DWORD OffsetTick() { return ::GetTickCount() + g_clock_offset.load(); }
-
-int IntParam(const Command& c, int index) {
-    int value = 0;
-    try {
-        c.GetParam(index, value);
-    } catch (...) {
-    }
-    return value;
-}
 
 struct TestCmd {
     // Every kind of parameter, copied to the results (Value + 1 for the number).
@@ -49,7 +41,7 @@ struct TestCmd {
         }
         Command* GetInstance() override { return new Echo; }
         void Run() override {
-            SetResult(0, IntParam(*this, 0) + 1);
+            SetResult(0, ovelcmd::ParamOr(*this, 0, 0) + 1);
             std::wstring text;
             GetParam(1, text);
             SetResult(1, text);
@@ -97,7 +89,7 @@ struct TestCmd {
         }
         Command* GetInstance() override { return new Notify; }
         void Run() override {
-            SetResult(0, IntParam(*this, 0));
+            SetResult(0, ovelcmd::ParamOr(*this, 0, 0));
             SetResult(1, 0, 5);
             SetResult(1, 1, 6);
             SetResultArraySize(1, 2);
@@ -141,9 +133,9 @@ struct TestCmd {
         }
         Command* GetInstance() override { return new Big; }
         void Run() override {
-            const int size = IntParam(*this, 0);
+            const int size = ovelcmd::ParamOr(*this, 0, 0);
             SetResult(0, std::wstring(static_cast<std::size_t>(size > 0 ? size : 0), L'x'));
-            if (IntParam(*this, 1) == 1) setValue(kXmlNotifyKey, 1);
+            if (ovelcmd::ParamOr(*this, 1, 0) == 1) setValue(kXmlNotifyKey, 1);
         }
     };
 
@@ -174,7 +166,7 @@ struct TestCmd {
             std::wstring name;
             GetParam(1, name);
             HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
-            const DWORD limit = static_cast<DWORD>(IntParam(*this, 0));
+            const DWORD limit = static_cast<DWORD>(ovelcmd::ParamOr(*this, 0, 0));
             const bool released = event && ::WaitForSingleObject(event, limit) == WAIT_OBJECT_0;
             if (event) ::CloseHandle(event);
             else ::Sleep(limit);
@@ -191,7 +183,7 @@ struct TestCmd {
         }
         Command* GetInstance() override { return new AdvanceClock; }
         void Run() override {
-            g_clock_offset += static_cast<DWORD>(IntParam(*this, 0));
+            g_clock_offset += static_cast<DWORD>(ovelcmd::ParamOr(*this, 0, 0));
             ovelcmd::seams::SetTickSource(&OffsetTick);
         }
     };

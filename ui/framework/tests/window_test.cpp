@@ -317,3 +317,24 @@ TEST(Handoff, WorkForAGoneWindowIsDroppedUnrun) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(token.use_count(), 1);  // the queued work was released
 }
+
+TEST(Handoff, DetachedWorkRunsOnAThreadOfItsOwnAndIsReleasedThere) {
+    // Set when the last copy of the work's captures goes: after it has run.
+    struct Released {
+        explicit Released(HANDLE e) : event(e) {}
+        Released(const Released&) = delete;
+        ~Released() { ::SetEvent(event); }
+        HANDLE event;
+    };
+    const HANDLE released = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(released, nullptr);
+    std::atomic<DWORD> ran_on{0};
+    {
+        auto guard = std::make_shared<Released>(released);
+        ASSERT_TRUE(ovelmfc::StartDetachedWorker([guard, &ran_on] { ran_on = ::GetCurrentThreadId(); }));
+    }
+    ASSERT_EQ(::WaitForSingleObject(released, 30000), WAIT_OBJECT_0);
+    EXPECT_NE(ran_on.load(), 0u);
+    EXPECT_NE(ran_on.load(), ::GetCurrentThreadId());
+    ::CloseHandle(released);
+}

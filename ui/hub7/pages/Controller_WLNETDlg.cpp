@@ -1,12 +1,12 @@
 #include "Controller_WLNETDlg.h"
 
 #include "SettingsHubDlg.h"
-#include "cmd_notification.h"
 #include "hub_module.h"
 #include "hub_utils.h"
 
 #include <ovel/text.h>
 #include <ovelmfc/handoff.h>
+#include <ovelui/xml_notification.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/switches.h>
 #include <widgets/text_buttons.h>
@@ -54,20 +54,6 @@ void EnableControl(CWnd* control, bool enable) {
     if (control && control->m_hWnd) control->EnableWindow(enable ? TRUE : FALSE);
 }
 
-struct WorkerJob {
-    std::function<void()> work;
-    HMODULE module;  // held until the thread ends: the window may go first
-};
-
-DWORD WINAPI RunWorker(void* argument) {
-    std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(argument));
-    job->work();
-    const HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- shared
@@ -108,16 +94,7 @@ void PushHelp() {
 }
 
 void StartWorker(std::function<void()> work) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunWorker), &module);
-    auto* job = new WorkerJob{std::move(work), module};
-    if (const HANDLE thread = ::CreateThread(nullptr, 0, &RunWorker, job, 0, nullptr)) {
-        ::CloseHandle(thread);
-        return;
-    }
-    ::OutputDebugStringW(L"wireless: no worker thread\n");
-    delete job;
-    if (module) ::FreeLibrary(module);
+    if (!ovelmfc::StartDetachedWorker(std::move(work))) ::OutputDebugStringW(L"wireless: no worker thread\n");
 }
 
 }  // namespace wireless
@@ -130,7 +107,7 @@ using wireless::Result;
 
 void OnWifiNotify(const char* xml) {
     XmlCmdMessage message;
-    XmlCmdMessageParser(xml, message);
+    XmlCmdMessageParser(message, xml);
     if (message.Name != "CmdWirelessNetwork::SetNotify") return;
     const auto result = [&message](size_t i) { return i < message.Results.size() ? message.Results[i] : std::string(); };
     const auto number = [&result](size_t i) { return static_cast<int>(std::strtol(result(i).c_str(), nullptr, 10)); };
@@ -139,8 +116,6 @@ void OnWifiNotify(const char* xml) {
     controller->HandleWifiNotify(number(0), number(1), number(2), ovel::WidenAnsi(result(3)),
                                  ovel::WidenAnsi(result(4)));
 }
-
-void ReleaseXmlNotification(const char*) {}
 
 // ---------------------------------------------------------------- controller
 

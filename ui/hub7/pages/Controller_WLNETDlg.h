@@ -86,7 +86,6 @@ private:
 };
 
 void OnWifiNotify(const char* xml);
-void ReleaseXmlNotification(const char* xml);
 
 // What the wireless pages share of their commands.
 namespace wireless {

@@ -47,13 +47,11 @@ std::vector<WiredProfileEntry> ReadProfileList() {
     return ParseWiredProfileList(ReadResultText(command, 0));
 }
 
-// What a worker gets: copies only. The module stays loaded until the
-// thread ends, as the window may go first.
+// What a worker gets: copies only.
 struct ApplyJob {
     HWND page;
     bool dhcp;
     std::wstring profileName;
-    HMODULE module;
 };
 
 // The controller of a page window, found again at the hand-off.
@@ -62,8 +60,7 @@ Controller_WNETDlg* ControllerOf(HWND page) {
     return view ? dynamic_cast<Controller_WNETDlg*>(view->GetController()) : nullptr;
 }
 
-DWORD WINAPI ApplyWorker(void* argument) {
-    std::unique_ptr<ApplyJob> job(static_cast<ApplyJob*>(argument));
+void ApplyOnWorker(const ApplyJob* job) {
     int result = Controller_WNETDlg::kMissingApply;
     if (const OVELAPI_HANDLE command =
             OVELAPI_GetCommand(job->dhcp ? L"CmdWiredNetwork::OnDHCP" : L"CmdWiredNetwork::OnStatic")) {
@@ -76,10 +73,6 @@ DWORD WINAPI ApplyWorker(void* argument) {
     ovelmfc::RunOnWindowThread(page, [page, dhcp, result] {
         if (Controller_WNETDlg* controller = ControllerOf(page)) controller->OnApplyDone(dhcp, result);
     });
-    const HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
 }
 
 }  // namespace
@@ -225,17 +218,8 @@ void Controller_WNETDlg::ApplySelectedProfile() {
 bool Controller_WNETDlg::StartApply(bool dhcp) {
     if (SettingsHubDlg* main = CurrentMainDialog())
         if (!main->WaitPopup()) main->CreateWaitPopup();
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ApplyWorker), &module);
-    auto* job = new ApplyJob{m_pPage->GetSafeHwnd(), dhcp, dhcp ? std::wstring() : GetModel()->GetStringW(kName),
-                             module};
-    if (HANDLE thread = ::CreateThread(nullptr, 0, &ApplyWorker, job, 0, nullptr)) {
-        ::CloseHandle(thread);
-        return true;
-    }
-    delete job;
-    if (module) ::FreeLibrary(module);
-    return false;
+    ApplyJob job{m_pPage->GetSafeHwnd(), dhcp, dhcp ? std::wstring() : GetModel()->GetStringW(kName)};
+    return ovelmfc::StartDetachedWorker([job = std::move(job)] { ApplyOnWorker(&job); });
 }
 
 void Controller_WNETDlg::OnApplyDone(bool dhcp, int result) {

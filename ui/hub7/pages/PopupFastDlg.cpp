@@ -2,6 +2,7 @@
 
 #include "PopupSpeedBootDlg.h"
 #include "hub_utils.h"
+#include "page_text.h"
 
 #include <ovelapi/ovelapi.h>
 #include <widgets/kit.h>
@@ -16,16 +17,8 @@ namespace {
 constexpr UINT kButtonClick = 100000;
 constexpr UINT kSwitchChange = 100001;
 
-Gdiplus::RectF Box(int x, int y, int w, int h) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),
-                          static_cast<Gdiplus::REAL>(h));
-}
-
-std::unique_ptr<Gdiplus::FontFamily> PopupFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
+using pagetext::Box;
+using pagetext::PageFontFamily;
 
 void DrawText(Gdiplus::Graphics& g, const Gdiplus::FontFamily& family, const CString& text, float size,
               Gdiplus::FontStyle style, const Gdiplus::RectF& box, Gdiplus::ARGB ink) {
@@ -204,7 +197,7 @@ void CPopupFastDlg::OnPaint() {
         g.FillRectangle(&white, 0, 0, w, h);
         if (m_pTitleIcon) ovelui::DrawStretched(g, m_pTitleIcon.get(), Gdiplus::Rect(18, 13, 38, 24));
         DrawSeparator(g, 42, w);
-        const auto family = PopupFontFamily();
+        const auto family = PageFontFamily();
         DrawText(g, *family, LoadLanguageString(L"S_GEN_FASTBOOT"), 14, Gdiplus::FontStyleBold,
                  Box(63, 15, w - 61, 27), 0xFF505050);
         const Gdiplus::ARGB grey = 0xFF969696;

@@ -1,7 +1,9 @@
 #include "PopupSpeedBootDlg.h"
 
 #include "hub_utils.h"
+#include "page_text.h"
 
+#include <ovel/text.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/kit.h>
 #include <widgets/list_ctrl.h>
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 
 namespace {
 
@@ -23,13 +24,6 @@ constexpr char kDelayKey[] = "DELAYEXECTUIONFLAG";
 constexpr wchar_t kRecordEnd[] = L"?|";
 
 int ToNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
-
-bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return true;
-}
 
 BootItem ParseRecord(const std::wstring& record) {
     std::vector<std::wstring> fields;
@@ -50,16 +44,8 @@ BootItem ParseRecord(const std::wstring& record) {
     return item;
 }
 
-Gdiplus::RectF Box(int x, int y, int w, int h) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),
-                          static_cast<Gdiplus::REAL>(h));
-}
-
-std::unique_ptr<Gdiplus::FontFamily> PopupFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
+using pagetext::Box;
+using pagetext::PageFontFamily;
 
 void DrawLine(Gdiplus::Graphics& g, const Gdiplus::FontFamily& family, const CString& text, float size,
               Gdiplus::FontStyle style, const Gdiplus::RectF& box, Gdiplus::StringAlignment lines) {
@@ -112,7 +98,7 @@ std::vector<BootItem> ParseBootItems(const std::wstring& text) {
         BootItem item = ParseRecord(text.substr(start, end - start) + L"|");
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].nRepeatOf < 0 && items[i].ItemValue == item.ItemValue &&
-                SameNameIgnoringCase(items[i].ItemName, item.ItemName)) {
+                ovel::EqualsNoCase(items[i].ItemName, item.ItemName)) {
                 item.nRepeatOf = static_cast<int>(i);
                 break;
             }
@@ -268,7 +254,7 @@ void CPopupSpeedBootDlg::OnPaint() {
         if (m_pTitleLine)
             ovelui::DrawStretched(g, m_pTitleLine.get(),
                                   Gdiplus::Rect(0, 35, w, static_cast<INT>(m_pTitleLine->GetHeight())));
-        const auto family = PopupFontFamily();
+        const auto family = PageFontFamily();
         DrawLine(g, *family, LoadLanguageString(L"S_GEN_BOOT"), 15, Gdiplus::FontStyleBold, Box(14, 7, 400, 23),
                  Gdiplus::StringAlignmentCenter);
         DrawLine(g, *family, LoadLanguageString(L"S_GEN_BOOT_TBL_DESC1"), 13, Gdiplus::FontStyleRegular,

@@ -2,6 +2,7 @@
 
 #include "Controller_DPDlg.h"
 #include "hub_utils.h"
+#include "page_text.h"
 
 #include <widgets/kit.h>
 #include <widgets/list_button.h>
@@ -25,16 +26,8 @@ constexpr PageViewFrame::Layout kLayout = {
     View_DPDlg::kTemplate, View_DPDlg::kPageId, View_DPDlg::kContentHeight, View_DPDlg::kContentWidth,
     "DP", L"S_COMMON_MENU_DISPLAY", {false, true, PageViewFrame::kNoHideNotice, false}};
 
-std::unique_ptr<Gdiplus::FontFamily> PageFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
-
-Gdiplus::RectF Box(int x, int y, int w, int h) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),
-                          static_cast<Gdiplus::REAL>(h));
-}
+using pagetext::Box;
+using pagetext::PageFontFamily;
 
 void DrawText(Gdiplus::Graphics& g, const CString& text, const Gdiplus::Font& font, const Gdiplus::RectF& box,
               Gdiplus::ARGB ink, Gdiplus::StringAlignment horizontal, Gdiplus::StringAlignment vertical) {

@@ -2,6 +2,7 @@
 
 #include "Controller_ECDlg.h"
 #include "hub_utils.h"
+#include "page_text.h"
 
 #include <widgets/kit.h>
 #include <widgets/resources.h>
@@ -18,16 +19,8 @@ constexpr PageViewFrame::Layout kLayout = {
     View_ECDlg::kTemplate, View_ECDlg::kPageId, View_ECDlg::kContentHeight, View_ECDlg::kContentWidth,
     "EC", L"S_COMMON_MENU_EC", {true, false, PageViewFrame::kNoHideNotice, false}};
 
-std::unique_ptr<Gdiplus::FontFamily> PageFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
-
-Gdiplus::RectF Box(int x, int y, int w, int h) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),
-                          static_cast<Gdiplus::REAL>(h));
-}
+using pagetext::Box;
+using pagetext::PageFontFamily;
 
 void DrawText(Gdiplus::Graphics& g, const CString& text, const Gdiplus::Font& font, const Gdiplus::RectF& box,
               Gdiplus::ARGB ink) {

@@ -2,6 +2,7 @@
 
 #include "Controller_GENDlg.h"
 #include "hub_utils.h"
+#include "page_text.h"
 
 #include <widgets/kit.h>
 #include <widgets/progress_bars.h>
@@ -16,17 +17,8 @@ namespace {
 constexpr int kKeyboardTextModel = 23;
 constexpr int kNoLightSensor = 2;
 
-// "Segoe UI" when the system has it, else the generic sans-serif family.
-std::unique_ptr<Gdiplus::FontFamily> PageFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
-
-Gdiplus::RectF Box(int x, int y, int w, int h) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),
-                          static_cast<Gdiplus::REAL>(h));
-}
+using pagetext::Box;
+using pagetext::PageFontFamily;
 
 struct SectionLook {
     int id;

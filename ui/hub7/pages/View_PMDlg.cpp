@@ -9,6 +9,7 @@
 #include <widgets/list_button.h>
 #include <widgets/switches.h>
 #include <widgets/text_buttons.h>
+#include <ovel/text.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -73,12 +74,7 @@ void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
 // A decimal number from the start of a narrow model text (ANSI code page);
 // 0 when the text does not start with one.
 double ReadingOf(const std::string& text) {
-    if (text.empty()) return 0.0;
-    std::wstring wide(text.size() + 1, L'\0');
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &wide[0],
-                                        static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return std::wcstod(wide.c_str(), nullptr);
+    return std::wcstod(ovel::WidenAnsi(text).c_str(), nullptr);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 // change messages to the page on show, page requests and the layout.
 #include "View_MenuBar.h"
 #include "View_Root.h"
-#include "cmd_notification.h"
 #include "hub_module.h"
 #include "test_module.h"
 #include "test_page.h"
 #include "view_host.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovelui/xml_notification.h>
 #include <testsupport/fakecmd.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
@@ -589,7 +589,7 @@ XmlCmdMessage g_monitored;
 int g_monitorCalls = 0;
 void OnXmlNotice(const char* xml) {
     ++g_monitorCalls;
-    XmlCmdMessageParser(xml, g_monitored);
+    XmlCmdMessageParser(g_monitored, xml);
 }
 
 TEST_F(RootView, XmlNotificationsAreReadIntoTheRecord) {

@@ -20,20 +20,14 @@ struct DockSoundJob {
     Controller_ContentsChild_GEN_DockSound* controller;
     int wanted;
     DWORD delayMs;
-    HMODULE module;  // held until the thread ends: the window may go first
 };
 
-DWORD WINAPI DockSoundWorker(void* argument) {
-    std::unique_ptr<DockSoundJob> job(static_cast<DockSoundJob*>(argument));
+void DockSoundOnWorker(const DockSoundJob* job) {
     const auto result = Controller_ContentsChild_GEN_DockSound::RunRequest(job->wanted, job->delayMs);
     // Dropped when the window is gone; then the controller is gone too.
     ovelmfc::RunOnWindowThread(job->view, [controller = job->controller, result] {
         controller->TakeWorkerResult(result);
     });
-    HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
 }
 
 }  // namespace
@@ -84,17 +78,8 @@ void Controller_ContentsChild_GEN_DockSound::RequestState(int state) {
     Set("DockSoundTempStatus", state);
     StartWaitPopup(static_cast<int>(kWorkerDelayMs));
     auto* view = dynamic_cast<CWnd*>(GetView());
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&DockSoundWorker),
-                         &module);
-    auto* job = new DockSoundJob{view ? view->GetSafeHwnd() : nullptr, this, state, g_workerDelayMs.load(), module};
-    HANDLE thread = ::CreateThread(nullptr, 0, &DockSoundWorker, job, 0, nullptr);
-    if (thread) {
-        ::CloseHandle(thread);
-        return;
-    }
-    delete job;
-    if (module) ::FreeLibrary(module);
+    const DockSoundJob job{view ? view->GetSafeHwnd() : nullptr, this, state, g_workerDelayMs.load()};
+    ovelmfc::StartDetachedWorker([job] { DockSoundOnWorker(&job); });
 }
 
 Controller_ContentsChild_GEN_DockSound::WorkerResult Controller_ContentsChild_GEN_DockSound::RunRequest(

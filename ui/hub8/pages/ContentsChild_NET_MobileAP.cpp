@@ -3,12 +3,12 @@
 #include "Popups.h"
 #include "hub_utils.h"
 #include "pages/page_resources.h"
-#include "xml_notification.h"
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovel/text.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/xml_notification.h>
 
 #include <cwchar>
 #include <memory>

@@ -4,12 +4,13 @@
 #include "hub_utils.h"
 #include "pages/Popup_PasswordDlg.h"
 #include "pages/page_resources.h"
-#include "xml_notification.h"
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovel/text.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelmfc/handoff.h>
+#include <ovelui/xml_notification.h>
 
 #include <cstdlib>
 #include <cwchar>
@@ -58,16 +59,9 @@ void PushWithSsid(const wchar_t* name, const std::wstring& ssid) {
     }
 }
 
-struct ConnectJob {
-    WifiListEntry entry;
-    HMODULE module;  // held until the thread ends: the window may go first
-};
-
 // Pushes the connect command of one attempt and ends; it touches nothing
 // of the page.
-DWORD WINAPI WifiConnectWorker(void* argument) {
-    std::unique_ptr<ConnectJob> job(static_cast<ConnectJob*>(argument));
-    const WifiListEntry& e = job->entry;
+void ConnectOnWorker(const WifiListEntry& e) {
     const wchar_t* name = (e.HasProfile == 1 || e.HasSameSsid != 1) ? L"CmdWirelessNetwork::OnConnect"
                                                                     : L"CmdWirelessNetwork::OnReConnect";
     if (OVELAPI_HANDLE command = OVELAPI_GetCommand(name)) {
@@ -79,10 +73,6 @@ DWORD WINAPI WifiConnectWorker(void* argument) {
         OVELAPI_PushCommand(command);
         (void)OVELAPI_GetResultValue(command, 0);
     }
-    HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
 }
 
 }  // namespace
@@ -489,18 +479,7 @@ void Controller_ContentsChild_NET_Wifi::ConnectWifiEntry(int row, bool ask) {
 }
 
 bool Controller_ContentsChild_NET_Wifi::StartConnectWorker(const WifiListEntry& entry) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WifiConnectWorker),
-                         &module);
-    auto* job = new ConnectJob{entry, module};
-    HANDLE thread = ::CreateThread(nullptr, 0, &WifiConnectWorker, job, 0, nullptr);
-    if (thread) {
-        ::CloseHandle(thread);
-        return true;
-    }
-    delete job;
-    if (module) ::FreeLibrary(module);
-    return false;
+    return ovelmfc::StartDetachedWorker([entry] { ConnectOnWorker(entry); });
 }
 
 int Controller_ContentsChild_NET_Wifi::FindWifiEntryBySsid(const std::wstring& ssid) {

@@ -8,6 +8,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelmfc/handoff.h>
 
 #include <cwchar>
 #include <memory>
@@ -42,13 +43,11 @@ struct WorkerJob {
     HWND page;
     WPARAM kind;
     std::wstring profileName;
-    HMODULE module;  // held until the thread ends: the window may go first
 };
 
 // Pushes one command, pauses, and tells the page's window; it touches
 // nothing of the page.
-DWORD WINAPI WiredWorker(void* argument) {
-    std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(argument));
+void WiredOnWorker(const WorkerJob* job) {
     const bool dhcp = job->kind == CViewContentsChild_NET_Wired::kDhcpWorker;
     if (OVELAPI_HANDLE command =
             OVELAPI_GetCommand(dhcp ? L"CmdWiredNetwork::OnDHCP" : L"CmdWiredNetwork::OnStatic")) {
@@ -58,10 +57,6 @@ DWORD WINAPI WiredWorker(void* argument) {
     }
     ::Sleep(dhcp ? Controller_ContentsChild_NET_Wired::kDhcpPauseMs : Controller_ContentsChild_NET_Wired::kStaticPauseMs);
     ::PostMessageW(job->page, CViewContentsChild_NET_Wired::kWorkerDone, job->kind, 0);
-    HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
 }
 
 void SetWhiteBackgrounds(kit8::CEvoButton* button) {
@@ -416,20 +411,9 @@ void Controller_ContentsChild_NET_Wired::ReadCurrentIpInfo() {
 }
 
 bool Controller_ContentsChild_NET_Wired::StartWorker(WPARAM kind) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WiredWorker), &module);
-    auto* job = new WorkerJob{m_pPage->GetSafeHwnd(), kind,
-                              kind == CViewContentsChild_NET_Wired::kStaticWorker ? GetModel()->GetStringW(kName)
-                                                                                   : std::wstring(),
-                              module};
-    HANDLE thread = ::CreateThread(nullptr, 0, &WiredWorker, job, 0, nullptr);
-    if (thread) {
-        ::CloseHandle(thread);
-        return true;
-    }
-    delete job;
-    if (module) ::FreeLibrary(module);
-    return false;
+    WorkerJob job{m_pPage->GetSafeHwnd(), kind,
+                  kind == CViewContentsChild_NET_Wired::kStaticWorker ? GetModel()->GetStringW(kName) : std::wstring()};
+    return ovelmfc::StartDetachedWorker([job = std::move(job)] { WiredOnWorker(&job); });
 }
 
 void Controller_ContentsChild_NET_Wired::OnWorkerDone(WPARAM kind) {

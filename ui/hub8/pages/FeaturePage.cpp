@@ -6,6 +6,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelmfc/handoff.h>
 
 #include <algorithm>
 #include <memory>
@@ -291,36 +292,8 @@ bool Controller_ContentsChild_Feature::Push(const wchar_t* name) {
     return true;
 }
 
-namespace {
-
-struct PushJob {
-    OVELAPI_HANDLE command;
-    HMODULE module;  // held until the thread ends: the window may go first
-};
-
-DWORD WINAPI PushWorker(void* argument) {
-    std::unique_ptr<PushJob> job(static_cast<PushJob*>(argument));
-    OVELAPI_PushCommand(job->command);
-    HMODULE module = job->module;
-    job.reset();
-    if (module) ::FreeLibraryAndExitThread(module, 0);
-    return 0;
-}
-
-}  // namespace
-
 bool Controller_ContentsChild_Feature::PushOnWorker(uint32_t command) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PushWorker), &module);
-    auto* job = new PushJob{command, module};
-    HANDLE thread = ::CreateThread(nullptr, 0, &PushWorker, job, 0, nullptr);
-    if (thread) {
-        ::CloseHandle(thread);
-        return true;
-    }
-    delete job;
-    if (module) ::FreeLibrary(module);
-    return false;
+    return ovelmfc::StartDetachedWorker([command] { OVELAPI_PushCommand(command); });
 }
 
 void Controller_ContentsChild_Feature::NotifyGated(const char* gate) {

@@ -1,6 +1,6 @@
 // The XML notification reader: which documents it takes, what it keeps of
 // the record it reads into.
-#include "xml_notification.h"
+#include <ovelui/xml_notification.h>
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
 #include <ovelui/picture_cache.h>
+#include <ovelui/png_resource.h>
 #include <ovelui/stretch.h>
 
 #include <cstdio>
@@ -14,39 +15,16 @@
 
 namespace {
 
-widgets::StreamPtr StreamOnResource(HINSTANCE module, UINT id) {
-    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
-    if (!found) return nullptr;
-    HGLOBAL loaded = ::LoadResource(module, found);
-    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-    DWORD size = ::SizeofResource(module, found);
-    if (!bytes || !size) return nullptr;
-    HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!copy) return nullptr;
-    void* target = ::GlobalLock(copy);
-    if (!target) {
-        ::GlobalFree(copy);
-        return nullptr;
-    }
-    std::memcpy(target, bytes, size);
-    ::GlobalUnlock(copy);
-    IStream* stream = nullptr;
-    // The stream frees the block when it is released.
-    if (::CreateStreamOnHGlobal(copy, TRUE, &stream) != S_OK || !stream) {
-        ::GlobalFree(copy);
-        return nullptr;
-    }
-    return widgets::StreamPtr(stream);
-}
-
 ovelui::PicturePtr DecodePng(HINSTANCE module, UINT id) {
-    widgets::StreamPtr stream = StreamOnResource(module, id);
+    widgets::StreamPtr stream(ovelui::PngResourceStream(module, id));
     return stream ? ovelui::DecodeStream(stream.get()) : nullptr;
 }
 
 }  // namespace
 
-widgets::StreamPtr LoadResourceStream(UINT id) { return StreamOnResource(AfxGetResourceHandle(), id); }
+widgets::StreamPtr LoadResourceStream(UINT id) {
+    return widgets::StreamPtr(ovelui::PngResourceStream(AfxGetResourceHandle(), id));
+}
 
 widgets::BitmapPtr LoadPngResource(UINT id) {
     widgets::StreamPtr stream = LoadResourceStream(id);

@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/ovelcmd.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/window_notice.h>
 #include <ovel/taphook/entry_points.h>
@@ -273,7 +274,7 @@ void KeyHookWnd::StartImeHook() {
     if (!imeLibrary_) {
         const std::wstring path = ovel::ModuleFolderOf(reinterpret_cast<const void*>(&KeyHookWnd::WindowProc)) +
                                   kImeLibrary;
-        if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (ovel::PathExists(path))
             imeLibrary_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!imeLibrary_) {
             ::OutputDebugStringW(L"KeyHook: VynImeSupporter.dll not loaded\n");

@@ -1,4 +1,5 @@
-// Handing work from a worker thread to a window's thread.
+// Handing work from a worker thread to a window's thread, and starting
+// such workers.
 #pragma once
 
 #include <windows.h>
@@ -12,5 +13,11 @@ namespace ovelmfc {
 // window is gone: the work is then dropped without running. Work still
 // queued when the window is destroyed is dropped too.
 bool RunOnWindowThread(HWND window, std::function<void()> work);
+
+// Runs `work` on a detached thread of its own that keeps the module linked
+// with this layer (the program or DLL) loaded until the work has returned
+// and is destroyed: a window may close and its DLL be unloaded first. False
+// when no thread could be started: the work is then dropped without running.
+bool StartDetachedWorker(std::function<void()> work);
 
 }  // namespace ovelmfc

@@ -2,6 +2,7 @@
 
 #include <kit8/module_look.h>
 
+#include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
 
@@ -23,7 +24,7 @@ constexpr UINT kRetireDropLists = WM_APP + 0x4A0;
 
 ImagePtr FromFile(const wchar_t* name) {
     const std::wstring path = std::wstring(L"OldResource\\") + name;
-    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+    if (!ovel::PathExists(path)) return nullptr;
     ImagePtr image(Gdiplus::Image::FromFile(path.c_str()));
     if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
     return image;

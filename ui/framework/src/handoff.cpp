@@ -1,0 +1,35 @@
+#include <ovelmfc/handoff.h>
+
+#include <memory>
+
+namespace {
+
+struct DetachedJob {
+    std::function<void()> work;
+    HMODULE module;  // held until the thread ends: the window may go first
+};
+
+DWORD WINAPI RunDetached(void* argument) {
+    std::unique_ptr<DetachedJob> job(static_cast<DetachedJob*>(argument));
+    job->work();
+    const HMODULE module = job->module;
+    // The work's captures are the module's code too: they go before it.
+    job.reset();
+    if (module) ::FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+}  // namespace
+
+bool ovelmfc::StartDetachedWorker(std::function<void()> work) {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunDetached), &module);
+    auto* job = new DetachedJob{std::move(work), module};
+    if (const HANDLE thread = ::CreateThread(nullptr, 0, &RunDetached, job, 0, nullptr)) {
+        ::CloseHandle(thread);
+        return true;
+    }
+    delete job;
+    if (module) ::FreeLibrary(module);
+    return false;
+}
