@@ -31,52 +31,36 @@ DWORD WINAPI ComponentWatcher::ThreadMain(void* self) {
 namespace {
 
 constexpr REGSAM kView = KEY_WOW64_64KEY;
+constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+// Only where the simulated notebook's key cannot be watched.
+constexpr DWORD kLookWithoutNoticeMs = 200;
 
-bool Arm(const ovel::UniqueRegKey& key, BOOL subtree, DWORD filter, HANDLE event) {
-    return key && ::RegNotifyChangeKeyValue(key.get(), subtree, filter, event, TRUE) == ERROR_SUCCESS;
-}
-
-// A key whose handle still works (a deleted key's fails every call).
-bool Alive(const ovel::UniqueRegKey& key) {
-    return key && ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+bool Arm(const ovel::UniqueRegKey& key, HANDLE event) {
+    return key && ::RegNotifyChangeKeyValue(key.get(), TRUE, kChanges, event, TRUE) == ERROR_SUCCESS;
 }
 
 }  // namespace
 
+// The whole simulated notebook is watched, not the component's key alone:
+// the instance a look reads follows the process's environment, which can
+// name another instance at any time, and a cleared machine deletes keys of
+// which Wine tells only the parent.
 void ComponentWatcher::Run() {
-    const std::wstring path = simnb::ComponentKeyPath(component_);
     const std::wstring instance = simnb::ComponentKeyPath(L"");
     const std::wstring root = instance.substr(0, instance.rfind(L'\\'));
-    ovel::UniqueHandle value_changed(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    ovel::UniqueHandle key_made_or_gone(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-
-    // The root of the simulated notebook is never deleted; a clear deletes
-    // an instance's or a component's key, a store makes it again.
-    ovel::UniqueRegKey tree, key;
+    ovel::UniqueHandle changed(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    ovel::UniqueRegKey tree;
     ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, root.c_str(), 0, nullptr, 0, KEY_NOTIFY | kView, nullptr, tree.put(),
                       nullptr);
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_NOTIFY | KEY_QUERY_VALUE | kView, nullptr,
-                      key.put(), nullptr);
-    Arm(tree, TRUE, REG_NOTIFY_CHANGE_NAME, key_made_or_gone.get());
-    Arm(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, value_changed.get());
+    bool armed = Arm(tree, changed.get());
     on_change_();  // what changed before the watch was armed
 
     for (;;) {
-        HANDLE waits[] = {stop_, value_changed.get(), key_made_or_gone.get()};
-        const DWORD r = ::WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+        HANDLE waits[] = {stop_, changed.get()};
+        const DWORD r = ::WaitForMultipleObjects(2, waits, FALSE, armed ? INFINITE : kLookWithoutNoticeMs);
         if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return;
         // Armed again before the look: a change made during it wakes again.
-        if (r == WAIT_OBJECT_0 + 2) {
-            Arm(tree, TRUE, REG_NOTIFY_CHANGE_NAME, key_made_or_gone.get());
-            if (!Alive(key)) {
-                key.reset();
-                ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_NOTIFY | KEY_QUERY_VALUE | kView, key.put());
-                Arm(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, value_changed.get());
-            }
-        } else if (!Arm(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, value_changed.get())) {
-            key.reset();
-        }
+        armed = Arm(tree, changed.get());
         on_change_();
     }
 }

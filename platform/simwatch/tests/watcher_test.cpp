@@ -1,6 +1,7 @@
 // The watcher sleeps between changes and calls back on each: a change must
 // reach it whether it came before the watch was armed, while the component
-// existed, or after a clear deleted the component's or the instance's key.
+// existed, after a clear deleted the component's or the instance's key, or
+// in the instance the process names after the watch started.
 #include <simwatch/watcher.h>
 
 #include <simnb/state.h>
@@ -64,6 +65,24 @@ TEST(SimWatch, EachChangeIsSeenAlsoAfterTheComponentOrTheMachineWasCleared) {
         ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", step.level));
         EXPECT_TRUE(seen.Sees(step.level));
     }
+}
+
+// A test names its own instance after the stand-in's watcher has started:
+// the changes of that instance are seen, old or new keys alike.
+TEST(SimWatch, ChangesOfAnInstanceNamedAfterTheWatchStartedAreSeen) {
+    testsupport::ScopedSimInstance first(L"simwatch");
+    ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 1));
+    Seen seen;
+    ASSERT_TRUE(seen.Sees(1));
+    {
+        testsupport::ScopedSimInstance second(L"simwatch-second");
+        ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 2));
+        EXPECT_TRUE(seen.Sees(2)) << "a key made in the new instance";
+        ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 3));
+        EXPECT_TRUE(seen.Sees(3)) << "a value changed in it";
+    }
+    ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 4));
+    EXPECT_TRUE(seen.Sees(4)) << "the first instance again";
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Calls a function on a thread of its own whenever a component of the
 // simulated notebook may have changed: once the watch is armed, then on each
-// registry change notice of the component's key, and when a key of the
-// simulated notebook is created or deleted (a cleared or reloaded machine
-// makes the component's key anew). Between changes the thread sleeps: a
-// watcher costs an idle process nothing.
+// registry change notice of the simulated notebook's keys (a value written,
+// a key made or deleted, in any instance). Between changes the thread
+// sleeps: a watcher costs an idle process nothing.
 //
 // Stand-ins create one watcher on first use and keep it until the process
 // ends (they are never unloaded while it runs).
