@@ -5,19 +5,15 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/params.h>
-#include <ovelcmd/engine/user_context.h>
 
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
-#include <objbase.h>
 #include <powrprof.h>
 #include <shellapi.h>
 
-#include <cwchar>
-#include <new>
 #include <string>
 
 namespace ovelcmd {

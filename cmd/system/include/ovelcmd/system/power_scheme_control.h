@@ -1,8 +1,8 @@
 // Power scheme control: three positions of the suite's own numbering (0 Power
 // saver, 1 the maker's scheme, 2 High performance; 3 any other scheme, only
-// reported), the display brightness backup of every scheme around the 3D
-// mode, the REG_DWORD values of the suite's HKLM settings key, and the
-// standard Windows boot animation.
+// reported), the REG_DWORD values of the suite's HKLM settings key, and the
+// standard Windows boot animation. The display brightness backup of every
+// scheme around the 3D mode is the engine's (ovelcmd/engine/power_schemes.h).
 #pragma once
 
 #include <ovelbase/Command.h>
