@@ -3,11 +3,10 @@
 // brightness power setting.
 #include <ovelcmd/display/brightness.h>
 
-#include <ovelcmd/system/power_plan.h>
-#include <ovelcmd/system/power_scheme_values.h>
-
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/power_schemes.h>
+#include <ovelcmd/engine/power_status.h>
 
 #include <hwfeat/HwFeat.h>
 

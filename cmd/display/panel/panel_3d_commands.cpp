@@ -2,9 +2,9 @@
 
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/display/display_bios_access.h>
+#include <ovelcmd/engine/power_schemes.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/ovelcmd.h>
-#include <ovelcmd/system/power_scheme_control.h>
 
 #include <windows.h>
 

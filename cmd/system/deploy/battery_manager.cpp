@@ -429,19 +429,6 @@ std::wstring LookUpKorvaneEcoModeScheme() {
     return inner.size() > 2 ? inner : std::wstring();
 }
 
-std::wstring FormatGuidText(const std::wstring& text, int braces) {
-    if (braces == 1) {
-        const std::size_t open = text.find(L'{');
-        const std::size_t from = open == std::wstring::npos ? 0 : open + 1;
-        const std::size_t close = text.find(L'}', from);
-        return text.substr(from, close == std::wstring::npos ? std::wstring::npos : close - from);
-    }
-    std::wstring out;
-    for (wchar_t c : text)
-        if (c != L'{' && c != L'}') out += c;
-    return out;
-}
-
 bool IsConnectedStandby() noexcept {
     SYSTEM_POWER_CAPABILITIES caps = {};
     if (!::GetPwrCapabilities(&caps)) return false;

@@ -43,32 +43,6 @@ PowerPlanModel& ThePowerPlanModel() noexcept {
     return model;
 }
 
-// ---- Scheme helpers ---------------------------------------------------------------
-
-bool GetActiveScheme(GUID& scheme) {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return false;
-    scheme = *active;
-    ::LocalFree(active);
-    return true;
-}
-
-std::wstring ActiveSchemeText() {
-    GUID scheme;
-    return GetActiveScheme(scheme) ? GuidToString(scheme) : std::wstring();
-}
-
-bool ActivateSchemeText(const std::wstring& text) {
-    const GUID scheme = StringToGuid(text);
-    return ::PowerSetActiveScheme(nullptr, &scheme) == ERROR_SUCCESS;
-}
-
-bool EnumerateScheme(unsigned long index, GUID& scheme) {
-    DWORD size = sizeof(scheme);
-    return ::PowerEnumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index, reinterpret_cast<UCHAR*>(&scheme),
-                            &size) == ERROR_SUCCESS;
-}
-
 // ---- Start-up and look-ups ----------------------------------------------------------
 
 void InitPowerPlan(PowerPlanModel& model) {

@@ -5,19 +5,15 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovelcmd/engine/params.h>
-#include <ovelcmd/engine/user_context.h>
 
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
-#include <objbase.h>
 #include <powrprof.h>
 #include <shellapi.h>
 
-#include <cwchar>
-#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -26,15 +22,6 @@ namespace {
 
 constexpr GUID kHighPerformance = {0x8c5e7fda, 0xe8bf, 0x4a96, {0x9a, 0x85, 0xa6, 0xe2, 0x3a, 0x8c, 0x63, 0x5c}};
 constexpr GUID kPowerSaver = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
-constexpr GUID kVideoSubgroup = {0x7516b95f, 0xf776, 0x4464, {0x8c, 0x53, 0x06, 0x16, 0x7f, 0x40, 0xcc, 0x99}};
-constexpr GUID kDisplayBrightness = {0xaded5e82, 0xb909, 0x4619, {0x99, 0x49, 0xf5, 0xd7, 0x1d, 0xac, 0x0b, 0xcb}};
-
-// The scheme's GUID as StringFromGUID2 writes it, without its braces.
-std::wstring UnbracedText(const GUID& g) {
-    wchar_t text[64] = {};
-    ::StringFromGUID2(g, text, 64);
-    return FormatGuidText(text, 0);
-}
 
 // "KorvaneMode" as any string value of up to 1020 bytes; empty when missing.
 std::wstring ReadKorvaneModeText() {
@@ -44,27 +31,6 @@ std::wstring ReadKorvaneModeText() {
                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, text, &size) != ERROR_SUCCESS)
         return std::wstring();
     return text;
-}
-
-bool SchemeAt(ULONG index, GUID& scheme) {
-    DWORD size = sizeof(scheme);
-    return ::PowerEnumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index, reinterpret_cast<UCHAR*>(&scheme),
-                            &size) == ERROR_SUCCESS;
-}
-
-bool ActiveScheme(GUID& scheme) {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return false;
-    scheme = *active;
-    ::LocalFree(active);
-    return true;
-}
-
-// Calls `visit` for every scheme, index 0 upward until the enumeration ends.
-template <typename Visit>
-void ForEveryScheme(Visit visit) {
-    GUID scheme{};
-    for (ULONG i = 0; SchemeAt(i, scheme); ++i) visit(scheme);
 }
 
 }  // namespace
@@ -81,10 +47,10 @@ int GetPowerSchemeMaxIndex() noexcept {
 int GetPowerSchemeIndex() noexcept {
     try {
         GUID active{};
-        ActiveScheme(active);
+        GetActiveScheme(active);
         const std::wstring korvaneMode = ReadKorvaneModeText();
         // The maker's scheme is tested first.
-        if (ovel::EqualsNoCase(UnbracedText(active), korvaneMode.c_str())) return 1;
+        if (ovel::EqualsNoCase(UnbracedSchemeText(active), korvaneMode.c_str())) return 1;
         if (IsEqualGUID(active, kHighPerformance)) return 2;
         if (IsEqualGUID(active, kPowerSaver)) return 0;
         return 3;
@@ -106,7 +72,7 @@ void SetPowerSchemeByIndex(int index) noexcept {
                 const std::wstring korvaneMode = ReadKorvaneModeText();
                 if (korvaneMode.empty()) break;
                 ForEveryScheme([&](const GUID& scheme) {
-                    if (!ovel::EqualsNoCase(UnbracedText(scheme), korvaneMode.c_str())) return;
+                    if (!ovel::EqualsNoCase(UnbracedSchemeText(scheme), korvaneMode.c_str())) return;
                     ::PowerSetActiveScheme(nullptr, &scheme);
                     if (::PowerReplaceDefaultPowerSchemes() != ERROR_SUCCESS)
                         ::OutputDebugStringW(L"default setting fail");
@@ -124,71 +90,6 @@ void SetPowerSchemeByIndex(int index) noexcept {
         }
     } catch (...) {
         ovel::Trace(L"SetPowerSchemeByIndex: failed (exception)\n");
-    }
-}
-
-void BackupSchemeBrightnessFor3D() noexcept {
-    try {
-        // A second backup before the restore would save the raised values
-        // over the user's: the backups of the first one stay.
-        const bool raised = ReadBrightnessBackup(kBrightnessRaisedValue) == 1;
-        // Backups of schemes removed since the last time must not survive.
-        if (!raised) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kBrightnessBackupKey);
-        GUID noted{};
-        const bool haveNoted = ActiveScheme(noted);
-        ForEveryScheme([raised](const GUID& scheme) {
-            const std::wstring id = UnbracedText(scheme);
-            if (!raised) {
-                DWORD ac = 0;
-                DWORD dc = 0;
-                ::PowerReadACValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, &ac);
-                WriteBrightnessBackup(id + L"_AC", ac == 0 ? 100 : ac);
-                ::PowerReadDCValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, &dc);
-                WriteBrightnessBackup(id + L"_DC", dc == 0 ? 100 : dc);
-            }
-            ::PowerWriteACValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, 100);
-            ::PowerWriteDCValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, 100);
-        });
-        WriteBrightnessBackup(kBrightnessRaisedValue, 1);
-        if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
-    } catch (...) {
-        ovel::Trace(L"BackupSchemeBrightnessFor3D: failed (exception)\n");
-    }
-}
-
-void RestoreSchemeBrightnessAfter3D() noexcept {
-    try {
-        GUID noted{};
-        const bool haveNoted = ActiveScheme(noted);
-        ForEveryScheme([](const GUID& scheme) {
-            const std::wstring id = UnbracedText(scheme);
-            // Backups are never 0: a missing one reads as 0 and changes nothing.
-            if (const DWORD ac = ReadBrightnessBackup(id + L"_AC"))
-                ::PowerWriteACValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, ac);
-            if (const DWORD dc = ReadBrightnessBackup(id + L"_DC"))
-                ::PowerWriteDCValueIndex(nullptr, &scheme, &kVideoSubgroup, &kDisplayBrightness, dc);
-        });
-        WriteBrightnessBackup(kBrightnessRaisedValue, 0);
-        if (haveNoted) ::PowerSetActiveScheme(nullptr, &noted);
-    } catch (...) {
-        ovel::Trace(L"RestoreSchemeBrightnessAfter3D: failed (exception)\n");
-    }
-}
-
-void WriteBrightnessBackup(const std::wstring& valueName, DWORD value) noexcept {
-    try {
-        WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber,
-                               std::to_wstring(value), sizeof(DWORD));
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-DWORD ReadBrightnessBackup(const std::wstring& valueName) noexcept {
-    try {
-        const std::wstring text = ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kBrightnessBackupKey, valueName, kUserValueNumber);
-        return text.empty() ? 0 : static_cast<DWORD>(std::wcstoll(text.c_str(), nullptr, 10));
-    } catch (const std::bad_alloc&) {
-        return 0;
     }
 }
 

@@ -97,11 +97,6 @@ void InitPowerScheme(PowerAndDisplayModel& model) {
 
 void InitPowerScheme() { InitPowerScheme(ThePowerAndDisplayModel()); }
 
-int IsOnAcPower() {
-    SYSTEM_POWER_STATUS status;
-    return QuerySystemPowerStatus(status) && status.ACLineStatus == 1 ? 1 : 0;
-}
-
 double PresentPowerOf(const PowerMeterReading& reading, bool onAc) {
     const double r1 = reading.r[0], r2 = reading.r[1], r3 = reading.r[2], r4 = reading.r[3];
     double watts = 0.0;

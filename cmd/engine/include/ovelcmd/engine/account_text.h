@@ -22,4 +22,7 @@ namespace ovelcmd {
 // The registry form of a GUID, braces and upper-case digits.
 [[nodiscard]] std::wstring GuidToString(const GUID& guid);
 
+// braces 1: the text between "{" and "}"; 0: the text without any brace.
+std::wstring FormatGuidText(const std::wstring& text, int braces);
+
 }  // namespace ovelcmd

@@ -19,3 +19,11 @@
 
 // Fills `out` with the current power status; false when it cannot be read.
 bool QuerySystemPowerStatus(SYSTEM_POWER_STATUS& out);
+
+namespace ovelcmd {
+
+// 1 when the power status reads and the machine runs on mains (ac_power.cpp,
+// apart from power_status.cpp so that a test's own status still replaces it).
+int IsOnAcPower();
+
+}  // namespace ovelcmd

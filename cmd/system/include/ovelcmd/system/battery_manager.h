@@ -8,6 +8,8 @@
 // Failures are results and debugger lines; nothing here throws.
 #pragma once
 
+#include <ovelcmd/engine/account_text.h>  // FormatGuidText
+
 #include <windows.h>
 
 #include <atomic>
@@ -78,9 +80,6 @@ void DisableHibernateTimeoutAllSchemes() noexcept;
 std::wstring LookUpKorvaneModeScheme();
 // The stored "KorvaneEcoMode" text between its braces, or empty.
 std::wstring LookUpKorvaneEcoModeScheme();
-// braces 1: the text between "{" and "}"; 0: the text without any brace.
-std::wstring FormatGuidText(const std::wstring& text, int braces);
-
 // Whether Windows reports connected standby (the AoAc capability).
 bool IsConnectedStandby() noexcept;
 

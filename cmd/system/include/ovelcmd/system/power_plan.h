@@ -4,6 +4,7 @@
 // eco-mode CO2 count kept in the same record.
 #pragma once
 
+#include <ovelcmd/engine/power_schemes.h>  // the scheme helpers
 #include <ovelcmd/engine/tirn_interface.h>
 
 #include <windows.h>
@@ -80,17 +81,6 @@ void ActivateHighPerformanceScheme(const PowerPlanModel& model);
 void ActivatePowerSaverScheme(const PowerPlanModel& model);
 void ActivateKorvaneModeScheme(const PowerPlanModel& model);
 void ActivateBalancedScheme();
-
-// ---- Small power-scheme helpers shared by the power models ------------------------
-
-// The active scheme; false when Windows does not answer.
-bool GetActiveScheme(GUID& scheme);
-// Braced upper-case text of the active scheme; empty when unknown.
-std::wstring ActiveSchemeText();
-// PowerSetActiveScheme with the GUID of a braced text; true when Windows took it.
-bool ActivateSchemeText(const std::wstring& text);
-// The scheme at an enumeration index; false when Windows has none there.
-bool EnumerateScheme(unsigned long index, GUID& scheme);
 
 // ---- CO2 count -----------------------------------------------------------------
 

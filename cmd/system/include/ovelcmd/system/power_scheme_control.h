@@ -1,11 +1,13 @@
 // Power scheme control: three positions of the suite's own numbering (0 Power
 // saver, 1 the maker's scheme, 2 High performance; 3 any other scheme, only
-// reported), the display brightness backup of every scheme around the 3D
-// mode, the REG_DWORD values of the suite's HKLM settings key, and the
-// standard Windows boot animation.
+// reported), the REG_DWORD values of the suite's HKLM settings key, and the
+// standard Windows boot animation. The display brightness backup of every
+// scheme around the 3D mode is the engine's (ovelcmd/engine/power_schemes.h).
 #pragma once
 
 #include <ovelbase/Command.h>
+
+#include <ovelcmd/engine/power_schemes.h>  // the brightness backup around the 3D mode
 
 #include <ovel/registry.h>
 
@@ -37,10 +39,6 @@ public:
 
 namespace ovelcmd {
 
-// HKLM key of the brightness backups: "<scheme GUID without braces>_AC"/"_DC".
-inline constexpr wchar_t kBrightnessBackupKey[] = L"Software\\Korvane\\pdlcore\\3Dbrightness";
-// 1 from a backup until the restore after it (beside the backups).
-inline constexpr wchar_t kBrightnessRaisedValue[] = L"Raised";
 // HKLM key of the suite's settings.
 inline constexpr const auto& kOvelSettingsKey = ovel::kSettingsKey;
 
@@ -48,14 +46,6 @@ inline constexpr const auto& kOvelSettingsKey = ovel::kSettingsKey;
 int GetPowerSchemeIndex() noexcept;
 int GetPowerSchemeMaxIndex() noexcept;
 void SetPowerSchemeByIndex(int index) noexcept;
-
-// Every scheme's display brightness saved and set to 100 (AC and DC).
-void BackupSchemeBrightnessFor3D() noexcept;
-// The saved brightness of every scheme that has a backup written back.
-void RestoreSchemeBrightnessAfter3D() noexcept;
-void WriteBrightnessBackup(const std::wstring& valueName, DWORD value) noexcept;
-// 0 when the value is missing.
-DWORD ReadBrightnessBackup(const std::wstring& valueName) noexcept;
 
 // 0 when the key or the value cannot be read.
 DWORD ReadOvelSettingsDword(const std::wstring& valueName) noexcept;

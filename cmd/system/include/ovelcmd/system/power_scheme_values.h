@@ -3,6 +3,7 @@
 // and solar figures) and the power settings of the installation.
 #pragma once
 
+#include <ovelcmd/engine/power_status.h>  // IsOnAcPower
 #include <ovelcmd/engine/tirn_interface.h>
 
 #include <windows.h>
@@ -35,9 +36,6 @@ EcoDataTimers& TheEcoDataTimers() noexcept;
 // Start-up: the meter accessor (loaded) and the maximum power.
 void InitPowerScheme(PowerAndDisplayModel& model);
 void InitPowerScheme();  // on the engine's record
-
-// 1 when the power status reads and the machine runs on mains.
-int IsOnAcPower();
 
 // Power-meter words R1 to R5 of one reading.
 struct PowerMeterReading {
