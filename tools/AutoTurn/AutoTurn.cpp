@@ -7,6 +7,7 @@
 #include "autoturn_messages.h"
 #include "lock_files.h"
 
+#include <ovel/gdiplus_session.h>
 #include <ovelmfc/app.h>
 
 #include <commctrl.h>
@@ -60,8 +61,7 @@ public:
         CWinAppEx::InitInstance();
         SetRegistryKey(L"Local AppWizard-Generated Applications");
         autoturn::SetDiagnosticMode(GetProfileInt(L"Settings", L"dmdg", 0) != 0);
-        Gdiplus::GdiplusStartupInput gdiplus;
-        Gdiplus::GdiplusStartup(&gdiplus_token_, &gdiplus, nullptr);
+        gdiplus_.Start();
 
         RegisterDialogClass();
         const std::wstring command = WithoutLeadingBlanks(m_lpCmdLine);
@@ -95,13 +95,12 @@ public:
     }
 
     int ExitInstance() override {
-        if (gdiplus_token_) Gdiplus::GdiplusShutdown(gdiplus_token_);
-        gdiplus_token_ = 0;
+        gdiplus_.Stop();
         return 0;
     }
 
 private:
-    ULONG_PTR gdiplus_token_ = 0;
+    ovel::GdiplusSession gdiplus_{std::defer_lock};
 };
 
 CAutoTurnApp theApp;
