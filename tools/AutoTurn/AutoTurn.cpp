@@ -7,6 +7,7 @@
 #include "autoturn_messages.h"
 #include "lock_files.h"
 
+#include <ovel/com_ptr.h>
 #include <ovel/gdiplus_session.h>
 #include <ovelmfc/app.h>
 
@@ -65,11 +66,8 @@ public:
 
         RegisterDialogClass();
         const std::wstring command = WithoutLeadingBlanks(m_lpCmdLine);
-        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (RunningCopies() > 1) {
-            ::CoUninitialize();
-            return FALSE;
-        }
+        const ovel::ComScope com;
+        if (RunningCopies() > 1) return FALSE;
 
         CWnd owner;
         owner.CreateEx(0, AfxRegisterWndClass(0, ::LoadCursorW(nullptr, IDC_ARROW)), L"", WS_POPUP, 0, 0, 0, 0,
@@ -90,7 +88,6 @@ public:
         }
         m_pMainWnd = nullptr;
         owner.DestroyWindow();
-        ::CoUninitialize();
         return FALSE;
     }
 
