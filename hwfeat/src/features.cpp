@@ -8,6 +8,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/com_ptr.h>
 #include <ovel/trace.h>
 
 #include <objbase.h>
@@ -84,22 +85,6 @@ DWORD KeyboardValue(const wchar_t* name) {
 void WriteKeyboardAuto(DWORD value) { WriteDword(HKEY_CURRENT_USER, kKeyboardKey, L"KBD_backlit_Auto", value); }
 
 bool LightSensorPresent() { return KeyExists(HKEY_LOCAL_MACHINE, kLightSensorKey, KEY_WOW64_64KEY); }
-
-// COM for this thread, undone when the scope ends if it was set up here.
-class ComScope {
-public:
-    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    // The thread's first initialisation.
-    [[nodiscard]] bool First() const { return hr_ == S_OK; }
-
-private:
-    HRESULT hr_;
-};
 
 bool FileReadable(const std::wstring& path) {
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -284,8 +269,8 @@ HWFEAT_API int HWFEAT_CALL GetMovieColorEnhancerEnableStatus(int* state) {
 HWFEAT_API int HWFEAT_CALL SetDelayedDeviceExecutionEnable(int enable) {
     int result = 0;
     {
-        hwfeat::ComScope com;
-        if (com.First()) {
+        ovel::ComScope com;
+        if (com.Result() == S_OK) {  // the thread's first initialisation
             ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
             result = enable ? hwfeat::StartServiceEnabled(hwfeat::kDeviceConfigurationService)
@@ -300,8 +285,8 @@ HWFEAT_API int HWFEAT_CALL SetDelayedDeviceExecutionEnable(int enable) {
 HWFEAT_API int HWFEAT_CALL GetDelayedDeviceExecutionEnableStatus(int* state) {
     if (state) *state = 2;
     if (!hwfeat::FileReadable(hwfeat::LibraryFolder() + hwfeat::kDeviceConfigurationProgram)) return 1;
-    hwfeat::ComScope com;
-    if (!com.First()) return 0;
+    ovel::ComScope com;
+    if (com.Result() != S_OK) return 0;
     int running = hwfeat::GetServiceRunning(hwfeat::kDeviceConfigurationService);
     if (state) *state = running;
     return 1;

@@ -4,6 +4,7 @@
 #include "app.h"
 #include "wireless.h"
 
+#include <ovel/com_ptr.h>
 #include <ovel/mbn/mbn_interfaces.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -105,9 +106,9 @@ bool SetWlanSoftwareRadio(bool on) {
 // interface; usable only when every step worked.
 class MbnSession {
 public:
-    MbnSession() : com_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
+    MbnSession() {
         // A thread already in another apartment can still use the objects.
-        if (FAILED(com_) && com_ != RPC_E_CHANGED_MODE) return;
+        if (FAILED(com_.Result()) && com_.Result() != RPC_E_CHANGED_MODE) return;
         if (FAILED(::CoCreateInstance(mbn::kClsidMbnInterfaceManager, nullptr, CLSCTX_ALL,
                                       __uuidof(IMbnInterfaceManager), &manager_)))
             return;
@@ -134,7 +135,6 @@ public:
     }
     ~MbnSession() {
         manager_.Reset();
-        if (SUCCEEDED(com_)) ::CoUninitialize();
     }
     MbnSession(const MbnSession&) = delete;
     MbnSession& operator=(const MbnSession&) = delete;
@@ -150,7 +150,7 @@ public:
     }
 
 private:
-    HRESULT com_;
+    ovel::ComScope com_;  // first: outlives the manager
     ComPtr<IMbnInterfaceManager> manager_;
     std::wstring interface_id_;
     bool usable_ = false;

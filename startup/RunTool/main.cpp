@@ -2,6 +2,8 @@
 // the program's own folder, and ends at once.
 #include "run_tool_switches.h"
 
+#include <ovel/com_ptr.h>
+
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -29,12 +31,11 @@ void RunProgram(const std::wstring& path, const std::wstring& arguments, bool el
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const ovel::ComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     runtool::RunToolSwitches switches(command_line ? command_line : L"");
     std::wstring path = switches.GetSwitchValue(L"/FileName:");
     if (!path.empty()) RunProgram(path, switches.GetSwitchValue(L"/CommandLine:"), switches.HasAdminSwitch());
 
-    ::CoUninitialize();
     return 0;
 }

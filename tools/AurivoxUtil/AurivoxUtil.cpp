@@ -37,8 +37,9 @@ void Probe() {
 }  // namespace
 
 int wmain() {
-    const HRESULT com = ::CoInitialize(nullptr);
-    Probe();
-    if (SUCCEEDED(com)) ::CoUninitialize();
+    {
+        const ovel::ComScope com(COINIT_APARTMENTTHREADED);
+        Probe();
+    }
     return 0;
 }

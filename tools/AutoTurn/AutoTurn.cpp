@@ -7,6 +7,8 @@
 #include "autoturn_messages.h"
 #include "lock_files.h"
 
+#include <ovel/com_ptr.h>
+#include <ovel/gdiplus_session.h>
 #include <ovelmfc/app.h>
 
 #include <commctrl.h>
@@ -60,16 +62,12 @@ public:
         CWinAppEx::InitInstance();
         SetRegistryKey(L"Local AppWizard-Generated Applications");
         autoturn::SetDiagnosticMode(GetProfileInt(L"Settings", L"dmdg", 0) != 0);
-        Gdiplus::GdiplusStartupInput gdiplus;
-        Gdiplus::GdiplusStartup(&gdiplus_token_, &gdiplus, nullptr);
+        gdiplus_.Start();
 
         RegisterDialogClass();
         const std::wstring command = WithoutLeadingBlanks(m_lpCmdLine);
-        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (RunningCopies() > 1) {
-            ::CoUninitialize();
-            return FALSE;
-        }
+        const ovel::ComScope com;
+        if (RunningCopies() > 1) return FALSE;
 
         CWnd owner;
         owner.CreateEx(0, AfxRegisterWndClass(0, ::LoadCursorW(nullptr, IDC_ARROW)), L"", WS_POPUP, 0, 0, 0, 0,
@@ -90,18 +88,16 @@ public:
         }
         m_pMainWnd = nullptr;
         owner.DestroyWindow();
-        ::CoUninitialize();
         return FALSE;
     }
 
     int ExitInstance() override {
-        if (gdiplus_token_) Gdiplus::GdiplusShutdown(gdiplus_token_);
-        gdiplus_token_ = 0;
+        gdiplus_.Stop();
         return 0;
     }
 
 private:
-    ULONG_PTR gdiplus_token_ = 0;
+    ovel::GdiplusSession gdiplus_{std::defer_lock};
 };
 
 CAutoTurnApp theApp;

@@ -6,6 +6,7 @@
 // the dialog initialises, before it is ever shown.
 #include "resource.h"
 
+#include <ovel/com_ptr.h>
 #include <ovel/library_loader.h>
 #include <ovel/unique_handle.h>
 
@@ -64,10 +65,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
-    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const ovel::ComScope com;
     ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
                            nullptr, EOAC_NONE, nullptr);
     ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_GFXCOLORMODE_DIALOG), nullptr, DialogProc, 0);
-    ::CoUninitialize();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "popup_message_dlg.h"
 #include "power_actions.h"
 
+#include <ovel/gdiplus_session.h>
 #include <ovel/tools/language_text.h>
 #include <ovelmfc/app.h>
 
@@ -20,8 +21,7 @@ public:
                                                               ICC_PAGESCROLLER_CLASS | ICC_NATIVEFNTCTL_CLASS |
                                                               ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
         ::InitCommonControlsEx(&controls);
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&gdiplus_, &input, nullptr) != Gdiplus::Ok) gdiplus_ = 0;
+        gdiplus_.Start();
         CWndShadow::Initialize(m_hInstance);
 
         if (HWND first = ::FindWindowW(nullptr, kTitle)) {
@@ -46,14 +46,13 @@ public:
     }
 
     int ExitInstance() override {
-        if (gdiplus_) Gdiplus::GdiplusShutdown(gdiplus_);
-        gdiplus_ = 0;
+        gdiplus_.Stop();
         CWndShadow::FreeLibraries();
         return 0;
     }
 
 private:
-    ULONG_PTR gdiplus_ = 0;
+    ovel::GdiplusSession gdiplus_{std::defer_lock};
 };
 
 CHiberOffApp theApp;

@@ -3,6 +3,7 @@
 // battery-life-extender suggestion a box stops further suggestions.
 #include "PopupMessageDlg.h"
 
+#include <ovel/gdiplus_session.h>
 #include <ovel/text.h>
 #include <ovel/tools/language_text.h>
 
@@ -28,7 +29,7 @@ public:
     int m_nMode = CPopupMessageDlg::kNoMessage;
 
 private:
-    ULONG_PTR gdiplus_ = 0;
+    ovel::GdiplusSession gdiplus_{std::defer_lock};
 };
 
 CQVDMessageBoxApp theApp;
@@ -49,8 +50,7 @@ BOOL CQVDMessageBoxApp::InitInstance() {
         }
     }
 
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&gdiplus_, &input, nullptr);
+    gdiplus_.Start();
     CWndShadow::Initialize(m_hInstance);
 
     {
@@ -67,8 +67,7 @@ BOOL CQVDMessageBoxApp::InitInstance() {
 }
 
 int CQVDMessageBoxApp::ExitInstance() {
-    if (gdiplus_) Gdiplus::GdiplusShutdown(gdiplus_);
-    gdiplus_ = 0;
+    gdiplus_.Stop();
     CWndShadow::FreeLibraries();
     return CWinApp::ExitInstance();
 }

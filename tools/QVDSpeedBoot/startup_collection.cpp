@@ -2,6 +2,7 @@
 
 #include "task_scheduler.h"
 
+#include <ovel/com_ptr.h>
 #include <ovel/task_triggers.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
@@ -23,7 +24,7 @@ constexpr DWORD kLinkChars = 1024;
 // A shell link loaded for reading, under COM for the call.
 class LoadedShortcut {
 public:
-    explicit LoadedShortcut(std::wstring path) : com_(::CoInitialize(nullptr)) {
+    explicit LoadedShortcut(std::wstring path) : com_(COINIT_APARTMENTTHREADED) {
         std::wstring lower = path;
         for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
         if (lower.find(L".lnk") == std::wstring::npos) path += L".lnk";
@@ -35,14 +36,13 @@ public:
     }
     ~LoadedShortcut() {
         link_.reset();
-        if (SUCCEEDED(com_)) ::CoUninitialize();
     }
     LoadedShortcut(const LoadedShortcut&) = delete;
     LoadedShortcut& operator=(const LoadedShortcut&) = delete;
     IShellLinkW* Link() const { return link_.get(); }
 
 private:
-    HRESULT com_;
+    ovel::ComScope com_;  // first: outlives the link
     ovel::ComPtr<IShellLinkW> link_;
 };
 

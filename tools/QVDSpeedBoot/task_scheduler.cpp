@@ -36,9 +36,8 @@ std::wstring Bstr::text() const { return s_ ? std::wstring(s_, ::SysStringLen(s_
 bool Bstr::empty() const { return !s_ || ::SysStringLen(s_) == 0; }
 
 RootTasks::RootTasks() {
-    com_ = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(com_) && com_ != RPC_E_CHANGED_MODE) {
-        Report("\nCoInitializeEx failed: %x", com_);
+    if (FAILED(com_.Result()) && com_.Result() != RPC_E_CHANGED_MODE) {
+        Report("\nCoInitializeEx failed: %x", com_.Result());
         return;
     }
     HRESULT hr = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
@@ -73,8 +72,6 @@ RootTasks::~RootTasks() {
     tasks_.reset();
     folder_.reset();
     service_.reset();
-    // Only this object's own initialisation is undone.
-    if (SUCCEEDED(com_)) ::CoUninitialize();
 }
 
 LONG RootTasks::Count() const {

@@ -28,7 +28,7 @@ public:
     [[nodiscard]] bool At(LONG index, ovel::ComPtr<IRegisteredTask>& task) const;
 
 private:
-    HRESULT com_ = E_FAIL;
+    ovel::ComScope com_;  // first: undone, when set up here, after the objects below
     ovel::ComPtr<ITaskService> service_;
     ovel::ComPtr<ITaskFolder> folder_;
     ovel::ComPtr<IRegisteredTaskCollection> tasks_;

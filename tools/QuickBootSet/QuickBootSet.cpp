@@ -1,6 +1,7 @@
 // QuickBootSet: the fast boot dialog, one per machine.
 #include "fast_boot_dlg.h"
 
+#include <ovel/gdiplus_session.h>
 #include <ovel/library_loader.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
@@ -46,8 +47,7 @@ public:
     BOOL InitInstance() override {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
         ::InitCommonControlsEx(&controls);
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&gdiplus_, &input, nullptr) != Gdiplus::Ok) gdiplus_ = 0;
+        gdiplus_.Start();
 
         // An elevated program: the library from the program's folder or the
         // system's, never from the current folder or PATH.
@@ -65,13 +65,12 @@ public:
     }
 
     int ExitInstance() override {
-        if (gdiplus_) Gdiplus::GdiplusShutdown(gdiplus_);
-        gdiplus_ = 0;
+        gdiplus_.Stop();
         return 0;
     }
 
 private:
-    ULONG_PTR gdiplus_ = 0;
+    ovel::GdiplusSession gdiplus_{std::defer_lock};
 };
 
 CVynSilentModeApp theApp;

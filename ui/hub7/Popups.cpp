@@ -3,6 +3,7 @@
 #include "hub_utils.h"
 #include "resource.h"
 
+#include <ovel/unique_handle.h>
 #include <widgets/resources.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
@@ -117,9 +118,11 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
     GetClientRect(&client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    // Released after the paint ends, in reverse order.
+    const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
+    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, width, height));
+    const HDC memory = buffer.get();
+    const ovel::SelectGuard selected(memory, bitmap.get());
 
     DrawFrame(CDC::FromHandle(memory));
     {
@@ -155,9 +158,6 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
                               static_cast<INT>(icon->GetWidth()), static_cast<INT>(icon->GetHeight())));
     }
     ::BitBlt(screen, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     ::EndPaint(m_hWnd, &ps);
 }
 

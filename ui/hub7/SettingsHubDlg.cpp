@@ -8,6 +8,7 @@
 
 #include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
+#include <ovel/unique_handle.h>
 #include <widgets/buttons.h>
 #include <widgets/kit.h>
 #include <ovelui/drawn_text.h>
@@ -197,12 +198,10 @@ void SettingsHubDlg::Relayout(UINT sizeType, int width, int height) {
     const RECT squares[] = {{0, 0, 7, 7}, {width - 6, 0, width + 1, 7}};
     const RECT ellipses[] = {{0, 0, 14, 14}, {width - 13, 0, width + 1, 14}};
     for (int i = 0; i < 2; ++i) {
-        HRGN corner = ::CreateRectRgnIndirect(&squares[i]);
-        HRGN round = ::CreateEllipticRgnIndirect(&ellipses[i]);
-        ::CombineRgn(corner, corner, round, RGN_DIFF);
-        ::CombineRgn(region, region, corner, RGN_DIFF);
-        ::DeleteObject(corner);
-        ::DeleteObject(round);
+        const ovel::UniqueRegion corner(::CreateRectRgnIndirect(&squares[i]));
+        const ovel::UniqueRegion round(::CreateEllipticRgnIndirect(&ellipses[i]));
+        ::CombineRgn(corner.get(), corner.get(), round.get(), RGN_DIFF);
+        ::CombineRgn(region, region, corner.get(), RGN_DIFF);
     }
     SetWindowRgn(region, TRUE);  // the window owns the region now
 
@@ -233,14 +232,11 @@ void SettingsHubDlg::Paint() {
         const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
         if (m_hIcon) ::DrawIcon(screen, x, y, m_hIcon);
     } else if (client.right > 0 && client.bottom > 0) {
-        HDC memory = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        PaintFrame(memory, client);
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
+        const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
+        const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+        const ovel::SelectGuard selected(memory.get(), bitmap.get());
+        PaintFrame(memory.get(), client);
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }
@@ -455,18 +451,14 @@ void SettingsHubDlg::ClearDrag() {
 
 // Drawn twice with the same rectangle, the band is gone again.
 void SettingsHubDlg::DrawRubberBand(const RECT& rc) {
-    HDC screen = ::GetDC(nullptr);
+    const ovel::WindowDc screen(nullptr);
     if (!screen) return;
-    HPEN pen = ::CreatePen(PS_SOLID, 4, RGB(30, 30, 30));
-    HGDIOBJ oldPen = ::SelectObject(screen, pen);
-    HGDIOBJ oldBrush = ::SelectObject(screen, ::GetStockObject(HOLLOW_BRUSH));
-    const int oldRop = ::SetROP2(screen, R2_NOTXORPEN);
-    ::Rectangle(screen, rc.left, rc.top, rc.right, rc.bottom);
-    ::SetROP2(screen, oldRop);
-    ::SelectObject(screen, oldBrush);
-    ::SelectObject(screen, oldPen);
-    ::DeleteObject(pen);
-    ::ReleaseDC(nullptr, screen);
+    const ovel::UniquePen pen(::CreatePen(PS_SOLID, 4, RGB(30, 30, 30)));
+    const ovel::SelectGuard selectedPen(screen.get(), pen.get());
+    const ovel::SelectGuard selectedBrush(screen.get(), ::GetStockObject(HOLLOW_BRUSH));
+    const int oldRop = ::SetROP2(screen.get(), R2_NOTXORPEN);
+    ::Rectangle(screen.get(), rc.left, rc.top, rc.right, rc.bottom);
+    ::SetROP2(screen.get(), oldRop);
 }
 
 // ---------------------------------------------------------------- close path

@@ -5,6 +5,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovel/com_ptr.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>
@@ -44,11 +45,9 @@ Fn Export(const char* name) noexcept {
 // The vendor's init function, inside a COM scope of its own; 0 without it.
 int InitVendor(const char* name) noexcept {
     if (!TheColourLibrary().library) return 0;
-    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    int result = 0;
-    if (auto init = Export<InitLibraryFn>(name)) result = init();
-    ::CoUninitialize();
-    return result;
+    const ovel::ComScope com;
+    if (auto init = Export<InitLibraryFn>(name)) return init();
+    return 0;
 }
 
 }  // namespace
@@ -121,10 +120,11 @@ int RunGfxColorMode(int mode) noexcept {
 
 int SetNVidiaColorMode(int mode) noexcept {
     if (!TheColourLibrary().library) return 0;
-    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     bool done = false;
-    if (auto set = Export<SetColourModeFn>("DllSetNVidiaColorMode")) done = set(mode) == 1;
-    ::CoUninitialize();
+    {
+        const ovel::ComScope com;
+        if (auto set = Export<SetColourModeFn>("DllSetNVidiaColorMode")) done = set(mode) == 1;
+    }
     if (done) WriteDisplayColorMode(mode);
     return done ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
 
+#include <ovel/gdiplus_session.h>
 #include <ovel/impersonation.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -70,24 +71,6 @@ std::wstring ProfileFolder(HANDLE token) {
     if (!::GetUserProfileDirectoryW(token, buffer.data(), &chars)) return {};
     return buffer.data();
 }
-
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;
-        started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession() {
-        if (started_) Gdiplus::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    [[nodiscard]] bool Started() const { return started_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool started_ = false;
-};
 
 }  // namespace
 
@@ -182,7 +165,7 @@ void WriteBackgroundColor(const std::wstring& rgb) {
 }
 
 bool ConvertImageFile(const std::wstring& source, const std::wstring& target) {
-    GdiplusSession gdiplus;
+    ovel::GdiplusSession gdiplus;
     if (!gdiplus.Started()) return false;
     Gdiplus::GpImage* image = nullptr;
     if (Gdiplus::DllExports::GdipLoadImageFromFile(source.c_str(), &image) != Gdiplus::Ok || !image) return false;

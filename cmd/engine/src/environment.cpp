@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <ovel/com_ptr.h>
 #include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
@@ -72,21 +73,6 @@ bool QueryVersion(OSVERSIONINFOEXW& info) noexcept {
 
 // Folder of the host program, with a trailing backslash.
 std::wstring HostProgramFolder() { return ovel::ProgramFolder(); }
-
-// Balances its own CoInitializeEx only: a thread already in another
-// apartment keeps its state.
-class ComScope {
-public:
-    ComScope() noexcept : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
 
 bool SameGuid(const GUID& a, const GUID& b) noexcept { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -173,7 +159,7 @@ int ChassisKindOf(int chassisType) noexcept {
 void InitPcModelInfo() noexcept {
     static const wchar_t* const kKindNames[] = {L"", L"NP", L"AIO", L"DT", L"SLATE"};
     try {
-        ComScope com;
+        ovel::ComScope com;
         ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
                                nullptr, EOAC_NONE, nullptr);
         std::vector<int> types;
@@ -212,7 +198,7 @@ std::wstring GetPCModelNameFromWMI() {
     }
     std::vector<std::wstring> models;
     {
-        ComScope com;
+        ovel::ComScope com;
         if (wmi::TextValues(L"SELECT * FROM Win32_ComputerSystem", L"Model", models) != wmi::Status::Ok ||
             models.empty())
             return {};

@@ -7,6 +7,7 @@
 
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/com_ptr.h>
 #include <ovel/unique_handle.h>
 
 #include <objbase.h>
@@ -64,13 +65,12 @@ int SetBootProcessorCount() {
     std::vector<int> counts;
     wmi::Status status = wmi::Status::NoLocator;
     {
-        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (FAILED(com)) {
+        const ovel::ComScope com;
+        if (FAILED(com.Result())) {
             ::OutputDebugStringW(L"Failed to initialize COM library.");
             return 0;
         }
         status = wmi::NumberValues(L"SELECT * FROM Win32_Processor", L"NumberOfLogicalProcessors", counts);
-        ::CoUninitialize();
     }
     switch (status) {
         case wmi::Status::NoLocator: ::OutputDebugStringW(L"Failed to create IWbemLocator object. "); return 0;

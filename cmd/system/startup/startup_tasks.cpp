@@ -148,13 +148,12 @@ bool IsBootOrLogon(TASK_TRIGGER_TYPE2 type) { return type == TASK_TRIGGER_BOOT |
 // A shell link of the path loaded for reading, under COM for the thread.
 class LoadedShortcut {
 public:
-    explicit LoadedShortcut(std::wstring path) {
+    // On the engine's multithreaded thread the COM scope reports the changed
+    // mode and the thread keeps its apartment.
+    explicit LoadedShortcut(std::wstring path) : com_(COINIT_APARTMENTTHREADED) {
         std::wstring lower = path;
         for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
         if (lower.find(L".lnk") == std::wstring::npos) path += L".lnk";
-        // On the engine's multithreaded thread this reports the changed mode
-        // and the thread keeps its apartment.
-        com_ = ::CoInitialize(nullptr);
         ovel::ComPtr<IPersistFile> file;
         if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link_.put_void())) ||
             !link_.As(file) || FAILED(file->Load(path.c_str(), STGM_READ)))
@@ -162,14 +161,13 @@ public:
     }
     ~LoadedShortcut() {
         link_.reset();
-        if (SUCCEEDED(com_)) ::CoUninitialize();
     }
     LoadedShortcut(const LoadedShortcut&) = delete;
     LoadedShortcut& operator=(const LoadedShortcut&) = delete;
     IShellLinkW* Link() const { return link_.get(); }
 
 private:
-    HRESULT com_;
+    ovel::ComScope com_;  // first: outlives the link
     ovel::ComPtr<IShellLinkW> link_;
 };
 

@@ -1,5 +1,7 @@
 #include <ovelui/wnd_shadow.h>
 
+#include <ovel/unique_handle.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -141,25 +143,19 @@ void CWndShadow::Update(HWND parent) {
     bmi.bmiHeader.biCompression = BI_RGB;
     bmi.bmiHeader.biSizeImage = static_cast<DWORD>(width) * height * 4;
     void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
-        if (bitmap) ::DeleteObject(bitmap);
-        return;
-    }
+    const ovel::UniqueBitmap bitmap(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || !bits) return;
     std::fill_n(static_cast<std::uint32_t*>(bits), static_cast<size_t>(width) * height, 0u);
     MakeShadow(static_cast<std::uint32_t*>(bits), parent, rc);
 
-    HDC memory = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(nullptr));
+    const ovel::SelectGuard selected(memory.get(), bitmap.get());
     POINT dest = {rc.left + m_nxOffset - n, rc.top + m_nyOffset - n};
     SIZE size = {width, height};
     ::MoveWindow(m_hWnd, dest.x, dest.y, width, height, FALSE);
     POINT source = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    s_UpdateLayeredWindow(m_hWnd, nullptr, &dest, &size, memory, &source, 0, &blend, ULW_ALPHA);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
+    s_UpdateLayeredWindow(m_hWnd, nullptr, &dest, &size, memory.get(), &source, 0, &blend, ULW_ALPHA);
 }
 
 void CWndShadow::MakeShadow(std::uint32_t* bits, HWND parent, const RECT& parentRect) const {

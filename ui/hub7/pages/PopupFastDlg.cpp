@@ -4,6 +4,7 @@
 #include "hub_utils.h"
 #include "page_text.h"
 
+#include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
@@ -184,9 +185,11 @@ void CPopupFastDlg::OnPaint() {
     GetClientRect(&client);
     const int w = client.right;
     const int h = client.bottom;
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    // Released after the paint ends, in reverse order.
+    const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
+    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, w, h));
+    const HDC memory = buffer.get();
+    const ovel::SelectGuard selected(memory, bitmap.get());
     {
         Gdiplus::Graphics g(memory);
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
@@ -227,9 +230,6 @@ void CPopupFastDlg::OnPaint() {
         DrawThreePartImage(g, m_pBarLeft.get(), m_pBarMiddle.get(), m_pBarRight.get(), 0, h - 39, w);
     }
     ::BitBlt(screen, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     ::EndPaint(m_hWnd, &ps);
 }
 

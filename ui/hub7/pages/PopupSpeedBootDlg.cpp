@@ -4,6 +4,7 @@
 #include "page_text.h"
 
 #include <ovel/text.h>
+#include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/kit.h>
 #include <widgets/list_ctrl.h>
@@ -239,9 +240,11 @@ void CPopupSpeedBootDlg::OnPaint() {
     GetClientRect(&client);
     const int w = client.right;
     const int h = client.bottom;
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    // Released after the paint ends, in reverse order.
+    const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
+    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, w, h));
+    const HDC memory = buffer.get();
+    const ovel::SelectGuard selected(memory, bitmap.get());
     {
         Gdiplus::Graphics g(memory);
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
@@ -265,9 +268,6 @@ void CPopupSpeedBootDlg::OnPaint() {
         DrawThreePartImage(g, m_pBarLeft.get(), m_pBarMiddle.get(), m_pBarRight.get(), 0, h - 39, w);
     }
     ::BitBlt(screen, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     ::EndPaint(m_hWnd, &ps);
 }
 

@@ -3,6 +3,7 @@
 #include "hub_utils.h"
 #include "page_text.h"
 
+#include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/text_buttons.h>
 #include <ovelui/drawn_text.h>
@@ -230,9 +231,11 @@ void CPopupWNETDlg::OnPaint() {
     RECT client;
     GetClientRect(&client);
     const int width = client.right - client.left, height = client.bottom - client.top;
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    // Released after the paint ends, in reverse order.
+    const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
+    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, width, height));
+    const HDC memory = buffer.get();
+    const ovel::SelectGuard selected(memory, bitmap.get());
     DrawFrame(CDC::FromHandle(memory));
     {
         Gdiplus::Graphics g(memory);
@@ -255,9 +258,6 @@ void CPopupWNETDlg::OnPaint() {
         }
     }
     ::BitBlt(screen, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     ::EndPaint(m_hWnd, &ps);
 }
 

@@ -4,6 +4,7 @@
 #include "page_text.h"
 
 #include <ovel/text.h>
+#include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
 #include <widgets/text_buttons.h>
@@ -134,20 +135,19 @@ void WirelessKeyPopup::PaintBuffered() {
     const HDC screen = ::BeginPaint(m_hWnd, &ps);
     RECT client;
     GetClientRect(&client);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-    const HGDIOBJ old = ::SelectObject(memory, bitmap);
-    DrawFrame(CDC::FromHandle(memory));
     {
-        Gdiplus::Graphics g(memory);
-        g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        PaintContents(g);
+        const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
+        const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+        const ovel::SelectGuard selected(memory.get(), bitmap.get());
+        DrawFrame(CDC::FromHandle(memory.get()));
+        {
+            Gdiplus::Graphics g(memory.get());
+            g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+            g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+            PaintContents(g);
+        }
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
     }
-    ::BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     ::EndPaint(m_hWnd, &ps);
 }
 
