@@ -1,3 +1,4 @@
+#include <ovel/com_sink.h>
 #include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
@@ -269,6 +270,37 @@ TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
     EXPECT_EQ(ovel::ReadRegistryFourBytes(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
     if (sizeof(void*) == 8) EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared"));
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), ovel::k32BitView, 0);
+}
+
+// A sink that says when it is deleted.
+class FactorySink final : public ovel::ComSink<IClassFactory> {
+public:
+    explicit FactorySink(bool& deleted) : deleted_(deleted) {}
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~FactorySink() override { deleted_ = true; }
+    bool& deleted_;
+};
+
+TEST(ComSink, AnswersItsInterfacesAndGoesWithTheLastReference) {
+    bool deleted = false;
+    auto* sink = new FactorySink(deleted);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(sink->QueryInterface(IID_IDropTarget, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(sink->QueryInterface(IID_IClassFactory, nullptr), E_POINTER);
+    ASSERT_EQ(sink->QueryInterface(IID_IClassFactory, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IClassFactory*>(sink));
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(unknown, static_cast<IUnknown*>(sink));
+    EXPECT_EQ(unknown->Release(), 2u);
+    EXPECT_EQ(static_cast<IClassFactory*>(out)->Release(), 1u);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(sink->Release(), 0u);
+    EXPECT_TRUE(deleted);
 }
 
 }  // namespace
