@@ -1,6 +1,8 @@
+#include <ovel/com_sink.h>
 #include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -10,7 +12,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +191,116 @@ TEST_F(LoaderTest, LoadsFromTheProgramFolderThenTheSystemFolder) {
     ovel::UniqueModule system(ovel::LoadSuiteLibrary(L"version.dll"));
     ASSERT_TRUE(system);
     EXPECT_TRUE(ovel::EqualsNoCase(ovel::ModuleFolder(system.get()), ovel::SystemFolder()));
+}
+
+// Values under a key of this process's own, removed again at the end.
+class RegistryReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = L"Software\\OvelRegistryTest" + std::to_wstring(::GetCurrentProcessId());
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    key_.put(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        key_.reset();
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+    }
+    void Set(const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+        ASSERT_EQ(::RegSetValueExW(key_.get(), name, 0, type, static_cast<const BYTE*>(data), bytes), ERROR_SUCCESS);
+    }
+
+    std::wstring path_;
+    ovel::UniqueRegKey key_;
+};
+
+TEST_F(RegistryReaders, EachReaderKeepsItsTypeAndSizeRule) {
+    const DWORD number = 0x01020304;
+    const BYTE two[2] = {7, 0};
+    const wchar_t text[] = L"ab";
+    Set(L"dword", REG_DWORD, &number, sizeof number);
+    Set(L"binary4", REG_BINARY, &number, sizeof number);
+    Set(L"binary2", REG_BINARY, two, sizeof two);
+    Set(L"text", REG_SZ, text, sizeof text);
+
+    struct Case {
+        const wchar_t* name;
+        std::optional<DWORD> dword, fourBytes;
+    };
+    const Case cases[] = {
+        {L"dword", number, number},
+        {L"binary4", std::nullopt, number},  // four bytes, but not a REG_DWORD
+        {L"binary2", std::nullopt, std::nullopt},
+        {L"text", std::nullopt, std::nullopt},  // six bytes
+        {L"missing", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ovel::ReadRegistryDword(HKEY_CURRENT_USER, path_.c_str(), c.name), c.dword);
+        EXPECT_EQ(ovel::ReadRegistryDword(key_.get(), c.name), c.dword);
+        EXPECT_EQ(ovel::ReadRegistryFourBytes(HKEY_CURRENT_USER, path_.c_str(), c.name), c.fourBytes);
+    }
+    EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_CURRENT_USER, L"Software\\OvelNoSuchKey", L"dword"));
+    EXPECT_FALSE(ovel::ReadRegistryFourBytes(HKEY_CURRENT_USER, L"Software\\OvelNoSuchKey", L"dword"));
+
+    // The binary reader takes any type, up to its limit.
+    const auto bytes = ovel::ReadRegistryBinary(key_.get(), L"text", sizeof text);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), sizeof text);
+    EXPECT_FALSE(ovel::ReadRegistryBinary(key_.get(), L"text", sizeof text - 1));
+    EXPECT_FALSE(ovel::ReadRegistryBinary(key_.get(), L"missing", 16));
+    const auto small = ovel::ReadRegistryBinary(key_.get(), L"binary2", 16);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(*small, std::vector<BYTE>(two, two + 2));
+}
+
+// A 64-bit reader sees a value written in the 32-bit view of HKLM\Software
+// only when it asks for that view.
+TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
+    const std::wstring path = L"Software\\OvelViewTest" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueRegKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | ovel::k32BitView,
+                                nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD value = 5;
+    ASSERT_EQ(::RegSetValueExW(key.get(), L"shared", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    key.reset();
+    EXPECT_EQ(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
+    EXPECT_EQ(ovel::ReadRegistryFourBytes(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
+    if (sizeof(void*) == 8) EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared"));
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), ovel::k32BitView, 0);
+}
+
+// A sink that says when it is deleted.
+class FactorySink final : public ovel::ComSink<IClassFactory> {
+public:
+    explicit FactorySink(bool& deleted) : deleted_(deleted) {}
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~FactorySink() override { deleted_ = true; }
+    bool& deleted_;
+};
+
+TEST(ComSink, AnswersItsInterfacesAndGoesWithTheLastReference) {
+    bool deleted = false;
+    auto* sink = new FactorySink(deleted);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(sink->QueryInterface(IID_IDropTarget, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(sink->QueryInterface(IID_IClassFactory, nullptr), E_POINTER);
+    ASSERT_EQ(sink->QueryInterface(IID_IClassFactory, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IClassFactory*>(sink));
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(unknown, static_cast<IUnknown*>(sink));
+    EXPECT_EQ(unknown->Release(), 2u);
+    EXPECT_EQ(static_cast<IClassFactory*>(out)->Release(), 1u);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(sink->Release(), 0u);
+    EXPECT_TRUE(deleted);
 }
 
 }  // namespace

@@ -21,11 +21,7 @@ std::optional<DWORD> ReadDword(HKEY root, const wchar_t* subkey, const wchar_t* 
                                            key.put(), nullptr)
                        : ::RegOpenKeyExW(root, subkey, 0, KEY_READ | view, key.put());
     if (r != ERROR_SUCCESS) return std::nullopt;
-    DWORD value = 0, type = 0, size = sizeof(value);
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return std::nullopt;
-    return value;
+    return ovel::ReadRegistryDword(key.get(), name);
 }
 
 bool WriteDword(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD value, REGSAM view) {

@@ -47,23 +47,6 @@ float LuxOf(ISensorDataReport* report) {
 
 // ---- Sensor sink ----
 
-HRESULT CAmbientLightAwareSensorEvents::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(ISensorEvents))) return E_NOINTERFACE;
-    *out = static_cast<ISensorEvents*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CAmbientLightAwareSensorEvents::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-
-ULONG CAmbientLightAwareSensorEvents::Release() {
-    LONG n = ::InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-}
-
 HRESULT CAmbientLightAwareSensorEvents::OnStateChanged(ISensor* sensor, SensorState state) {
     if (!sensor) return E_POINTER;
     if (state == SENSOR_STATE_READY) {
@@ -135,25 +118,9 @@ int CAmbientLightAwareSensorEvents::ValidCount() {
 CAmbientLightAwareSensorManagerEvents::CAmbientLightAwareSensorManagerEvents()
     : sensor_sink_(new CAmbientLightAwareSensorEvents(this)) {}
 
-HRESULT CAmbientLightAwareSensorManagerEvents::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(ISensorManagerEvents))) return E_NOINTERFACE;
-    *out = static_cast<ISensorManagerEvents*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CAmbientLightAwareSensorManagerEvents::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-
-ULONG CAmbientLightAwareSensorManagerEvents::Release() {
-    LONG n = ::InterlockedDecrement(&refs_);
-    if (n == 0) {
-        sensor_sink_->Detach();
-        sensor_sink_->Release();
-        delete this;
-    }
-    return static_cast<ULONG>(n);
+CAmbientLightAwareSensorManagerEvents::~CAmbientLightAwareSensorManagerEvents() {
+    sensor_sink_->Detach();
+    sensor_sink_->Release();
 }
 
 HRESULT CAmbientLightAwareSensorManagerEvents::OnSensorEnter(ISensor* sensor, SensorState state) {

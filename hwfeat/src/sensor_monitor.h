@@ -4,6 +4,8 @@
 // sensor sink the latest illuminance per sensor (-1: no valid reading).
 #pragma once
 
+#include <ovel/com_sink.h>
+
 #include <windows.h>
 #include <sensorsapi.h>
 
@@ -15,13 +17,10 @@ namespace hwfeat {
 
 class CAmbientLightAwareSensorManagerEvents;
 
-class CAmbientLightAwareSensorEvents final : public ISensorEvents {
+class CAmbientLightAwareSensorEvents final : public ovel::ComSink<ISensorEvents> {
 public:
     explicit CAmbientLightAwareSensorEvents(CAmbientLightAwareSensorManagerEvents* owner) : owner_(owner) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE OnStateChanged(ISensor* sensor, SensorState state) override;
     HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor* sensor, ISensorDataReport* report) override;
@@ -39,20 +38,16 @@ public:
     void Detach() { owner_ = nullptr; }
 
 private:
-    LONG refs_ = 1;
     CAmbientLightAwareSensorManagerEvents* owner_;
     std::mutex lock_;
     std::map<std::wstring, float> lux_;
     int valid_ = 0;
 };
 
-class CAmbientLightAwareSensorManagerEvents final : public ISensorManagerEvents {
+class CAmbientLightAwareSensorManagerEvents final : public ovel::ComSink<ISensorManagerEvents> {
 public:
     CAmbientLightAwareSensorManagerEvents();
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE OnSensorEnter(ISensor* sensor, SensorState state) override;
 
@@ -68,9 +63,9 @@ public:
     CAmbientLightAwareSensorEvents* SensorSink() { return sensor_sink_; }
 
 private:
-    ~CAmbientLightAwareSensorManagerEvents() = default;
+    // Detaches and releases the sensor sink.
+    ~CAmbientLightAwareSensorManagerEvents() override;
 
-    LONG refs_ = 1;
     ISensorManager* manager_ = nullptr;
     std::mutex lock_;
     std::map<std::wstring, ISensor*> sensors_;

@@ -2,6 +2,7 @@
 // it is removed. Pushes the engine's deployment command for the running
 // Windows version, closing the suite's windows and processes first on
 // removal. Any other command line deploys nothing.
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 
 #include <ovel/account.h>
@@ -18,11 +19,6 @@ constexpr DWORD kDeployWaitMs = 5000;
 constexpr int kWindows7 = 8;
 constexpr int kWindows8 = 9;
 
-void Push(const wchar_t* command) {
-    if (OVELAPI_HANDLE handle = OVELAPI_GetCommand(command)) OVELAPI_PushCommand(handle);
-}
-
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line_text, int) {
@@ -35,11 +31,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line_text, int) {
     const bool uninstall = command_line == L"/UNINSTALL";
     if (!install && !uninstall) return 0;  // nothing to deploy
 
-    int version = 0;
-    if (OVELAPI_HANDLE query = OVELAPI_GetCommand(L"CmdPCInfo::GetWindowsVersion")) {
-        OVELAPI_PushCommand(query);
-        version = OVELAPI_GetResultValue(query, 0);
-    }
+    const int version = ovelapi::Push(L"CmdPCInfo::GetWindowsVersion").Result(0);
 
     OVELAPI_HANDLE deployment = 0;
     if (version == kWindows7 || version == kWindows8) {
@@ -47,12 +39,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line_text, int) {
             deployment = OVELAPI_GetCommand(version == kWindows7 ? L"CmdDeployment::CmdInstallationTask"
                                                                  : L"CmdDeployment::CmdInstallationTaskForWin8");
         } else if (uninstall) {
-            Push(L"CmdSettingsHub::CloseDialog");
+            ovelapi::Push(L"CmdSettingsHub::CloseDialog");
             deployment = OVELAPI_GetCommand(version == kWindows7 ? L"CmdDeployment::CmdUninstallTask"
                                                                  : L"CmdDeployment::CmdUninstallTaskForWin8");
             ::Sleep(kCloseWaitMs);
-            Push(L"CmdSettingsHub::DestroyKSettings");
-            Push(L"CmdSettingsHub::DestroyOvelSettingsCmdServer");
+            ovelapi::Push(L"CmdSettingsHub::DestroyKSettings");
+            ovelapi::Push(L"CmdSettingsHub::DestroyOvelSettingsCmdServer");
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <startup_names.h>
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/account.h>
 #include <ovel/open_trace.h>
@@ -24,10 +25,7 @@ namespace {
 constexpr DWORD kServerPollMs = 2000;
 
 void PushWithText(const wchar_t* command, const std::wstring& text) {
-    OVELAPI_HANDLE handle = OVELAPI_GetCommand(command);
-    if (!handle) return;
-    OVELAPI_SetParamString(handle, 0, text.c_str());
-    OVELAPI_PushCommand(handle);
+    ovelapi::NamedCommand(command).Text(0, text).Push();
 }
 
 // The top-level window a message goes to, when that window is a dialog.

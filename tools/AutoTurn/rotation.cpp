@@ -74,23 +74,6 @@ void Evaluate(CAutoTurnDlg* dialog, Change&& change) {
 
 // ---- Data sink ----
 
-HRESULT CAcc3DSensorEvents::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(ISensorEvents))) return E_NOINTERFACE;
-    *out = static_cast<ISensorEvents*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CAcc3DSensorEvents::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-
-ULONG CAcc3DSensorEvents::Release() {
-    const LONG left = ::InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 HRESULT CAcc3DSensorEvents::OnStateChanged(ISensor* sensor, SensorState state) {
     if (state == SENSOR_STATE_READY)
         ReadSensorData(sensor);
@@ -148,23 +131,6 @@ CAcc3DSensorManagerEvents::CAcc3DSensorManagerEvents(CAutoTurnDlg* dialog)
 
 CAcc3DSensorManagerEvents::~CAcc3DSensorManagerEvents() {
     if (data_sink_) data_sink_->Release();
-}
-
-HRESULT CAcc3DSensorManagerEvents::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(ISensorManagerEvents))) return E_NOINTERFACE;
-    *out = static_cast<ISensorManagerEvents*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CAcc3DSensorManagerEvents::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-
-ULONG CAcc3DSensorManagerEvents::Release() {
-    const LONG left = ::InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
 }
 
 HRESULT CAcc3DSensorManagerEvents::OnSensorEnter(ISensor* sensor, SensorState state) {

@@ -2,6 +2,8 @@
 // sinks) and the graphics driver's COM object that turns the panel.
 #pragma once
 
+#include <ovel/com_sink.h>
+
 #include <windows.h>
 #include <sensorsapi.h>
 
@@ -31,14 +33,11 @@ struct IGraphicsDeviceControl : public IUnknown {
 
 // Takes the accelerometers' reports; the stored values are guarded by the
 // dialog's rotation lock.
-class CAcc3DSensorEvents final : public ISensorEvents {
+class CAcc3DSensorEvents final : public ovel::ComSink<ISensorEvents> {
 public:
     CAcc3DSensorEvents(CAutoTurnDlg* dialog, CAcc3DSensorManagerEvents* manager)
         : dialog_(dialog), manager_(manager) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE OnStateChanged(ISensor* sensor, SensorState state) override;
     HRESULT STDMETHODCALLTYPE OnDataUpdated(ISensor* sensor, ISensorDataReport* report) override;
     HRESULT STDMETHODCALLTYPE OnEvent(ISensor* sensor, REFGUID event, IPortableDeviceValues* data) override;
@@ -51,19 +50,15 @@ public:
 private:
     ~CAcc3DSensorEvents() = default;
 
-    LONG refs_ = 1;
     CAutoTurnDlg* dialog_;
     CAcc3DSensorManagerEvents* manager_;
 };
 
 // Keeps the subscribed accelerometers by id and takes the ones that arrive.
-class CAcc3DSensorManagerEvents final : public ISensorManagerEvents {
+class CAcc3DSensorManagerEvents final : public ovel::ComSink<ISensorManagerEvents> {
 public:
     explicit CAcc3DSensorManagerEvents(CAutoTurnDlg* dialog);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE OnSensorEnter(ISensor* sensor, SensorState state) override;
 
     HRESULT SubscribeAccelerometers();
@@ -80,7 +75,6 @@ private:
         bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
     };
 
-    LONG refs_ = 1;
     ISensorManager* manager_ = nullptr;
     std::mutex sensors_lock_;
     std::map<GUID, ISensor*, IdLess> sensors_;

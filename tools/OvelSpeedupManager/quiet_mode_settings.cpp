@@ -1,6 +1,7 @@
 #include "quiet_mode_settings.h"
 
 #include <ovel/file_exists.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -121,11 +122,7 @@ DWORD ReadEcoModeFlag() noexcept {
     ovel::UniqueRegKey key;
     if (!CreateKey(HKEY_CURRENT_USER, kSettingsHubKey, key)) return 0;
     DWORD value = 0;
-    DWORD bytes = sizeof value;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), L"ecomode", nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) !=
-        ERROR_SUCCESS)
-        return 0;
+    ovel::ReadRegistryNumber(key.get(), L"ecomode", value);
     return value;
 }
 

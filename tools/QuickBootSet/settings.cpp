@@ -6,15 +6,7 @@
 namespace qbs {
 
 DWORD ReadSetting(const wchar_t* name) {
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, KEY_READ | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
-        return 0;
-    ovel::UniqueRegKey key(raw);
-    DWORD value = 0, size = sizeof value, type = 0;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return 0;
-    return value;
+    return ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, ovel::k32BitView).value_or(0);
 }
 
 void WriteSetting(const wchar_t* name, DWORD value) {

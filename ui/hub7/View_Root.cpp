@@ -2,6 +2,7 @@
 
 #include "View_MenuBar.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
 #include <widgets/scroll_bar.h>
@@ -35,18 +36,12 @@ int ReadInt(const Property& model, const char* key) {
 }
 
 // Result 0 of the command, or `missing` when there is no such command.
-int ReadCommand(const wchar_t* name, int missing) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return missing;
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, 0);
-}
+int ReadCommand(const wchar_t* name, int missing) { return ovelapi::Push(name).Result(0, missing); }
 // Whether the command exists; its result 0 in `value`.
 bool ReadCommandIfPresent(const wchar_t* name, int& value) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return false;
-    OVELAPI_PushCommand(command);
-    value = OVELAPI_GetResultValue(command, 0);
+    const ovelapi::NamedCommand command = ovelapi::Push(name);
+    if (!command.Got()) return false;
+    value = command.Result(0);
     return true;
 }
 

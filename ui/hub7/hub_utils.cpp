@@ -4,10 +4,12 @@
 
 #include <ovel/account.h>
 #include <ovel/file_exists.h>
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
 
+#include <cstring>
 #include <map>
 
 #include <wtsapi32.h>
@@ -111,22 +113,20 @@ void ShowHelp(int page) {
 }
 
 CString ReadHklmValue(const CString& path, const CString& name, int kind) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return CString();
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, path);
+    if (!key) return CString();
     CString text;
     if (kind == 1) {
+        // Any type, up to 1023 characters, cut at the first null.
         wchar_t buffer[1024] = {};
-        DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
-        if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS)
+        if (const auto data = ovel::ReadRegistryBinary(key.get(), name, sizeof(buffer) - sizeof(wchar_t))) {
+            if (!data->empty()) std::memcpy(buffer, data->data(), data->size());
             text = buffer;
+        }
     } else if (kind == 3 || kind == 4) {
         DWORD value = 0;
-        DWORD bytes = sizeof(value);
-        if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &bytes) ==
-            ERROR_SUCCESS)
-            text.Format(L"%d", static_cast<int>(value));
+        if (ovel::ReadRegistryNumber(key.get(), name.Std(), value)) text.Format(L"%d", static_cast<int>(value));
     }
-    ::RegCloseKey(key);
     return text;
 }
 

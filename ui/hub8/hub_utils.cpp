@@ -139,8 +139,8 @@ void ShowHelp(unsigned helpId) {
 CString GetCurrentUserName() { return CString(ovel::CurrentUserName().c_str()); }
 
 CString ReadRegistryValue(HKEY root, const CString& subKey, const CString& name, int type) {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(root, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return CString();
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(root, subKey);
+    if (!key) return CString();
     CString text;
     switch (type) {
         case kHklmString: {
@@ -151,10 +151,7 @@ CString ReadRegistryValue(HKEY root, const CString& subKey, const CString& name,
         case kHklmByte:
         case kHklmDword: {
             DWORD number = 0;
-            DWORD bytes = sizeof(number);
-            if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &bytes) !=
-                ERROR_SUCCESS)
-                number = 0;
+            ovel::ReadRegistryNumber(key.get(), name.Std(), number);
             text.Format(L"%d", static_cast<int>(number));
             break;
         }

@@ -7,6 +7,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/library_loader.h>
+#include <ovel/registry.h>
 #include <ovel/tirn/entry_points.h>
 #include <ovel/tirn/probe.h>
 #include <ovel/trace.h>
@@ -268,10 +269,9 @@ int ReadWifiManagerFlag(const wchar_t* name) noexcept {
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kWifiManagerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                           nullptr) != ERROR_SUCCESS)
         return 0;
-    DWORD value = 0, size = sizeof(value), type = 0;
-    const LONG status = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const auto value = ovel::ReadRegistryDword(key, name);
     ::RegCloseKey(key);
-    return status == ERROR_SUCCESS && type == REG_DWORD ? static_cast<int>(value) : 0;
+    return value ? static_cast<int>(*value) : 0;
 }
 
 int SetDeviceStatusBios(DisplayBiosAccess& access, int function, unsigned char bytes[2]) noexcept {

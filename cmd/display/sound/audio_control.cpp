@@ -47,30 +47,9 @@ std::wstring DeviceId(IMMDevice* device) {
     return text;
 }
 
-// QueryInterface of a callback: IUnknown and its own interface I.
-template <typename I>
-HRESULT QueryCallback(I* self, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(I))) return E_NOINTERFACE;
-    *out = self;
-    self->AddRef();
-    return S_OK;
-}
-
 }  // namespace
 
 // ---- Callbacks ----------------------------------------------------------------
-
-HRESULT CAudioEndpointVolumeCallback::QueryInterface(REFIID iid, void** out) {
-    return QueryCallback<IAudioEndpointVolumeCallback>(this, iid, out);
-}
-ULONG CAudioEndpointVolumeCallback::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-ULONG CAudioEndpointVolumeCallback::Release() {
-    const LONG left = ::InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
 
 HRESULT CAudioEndpointVolumeCallback::OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA*) {
     const OVELCMD_HANDLE handle = OVELCMD_GetCommand(kVolumeEventCommand);
@@ -89,16 +68,6 @@ HRESULT CAudioEndpointVolumeCallback::OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA*) 
     OVELCMD_EnableXmlNotify(handle, 1);
     OVELCMD_PushCommand(handle, 1);
     return S_OK;
-}
-
-HRESULT CMMNotificationClientCallback::QueryInterface(REFIID iid, void** out) {
-    return QueryCallback<IMMNotificationClient>(this, iid, out);
-}
-ULONG CMMNotificationClientCallback::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-ULONG CMMNotificationClientCallback::Release() {
-    const LONG left = ::InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
 }
 
 HRESULT CMMNotificationClientCallback::OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) {

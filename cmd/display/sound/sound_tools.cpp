@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <shellapi.h>
@@ -70,16 +71,9 @@ bool ShellOpenSoundTool(const std::wstring& file, const std::wstring& parameters
 }
 
 bool ReadMachineDword32(const wchar_t* key, const wchar_t* name, DWORD& value) {
-    ovel::UniqueRegKey opened;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_32KEY, opened.put()) != ERROR_SUCCESS)
-        return false;
-    DWORD type = 0, size = sizeof value;
-    DWORD read = 0;
-    if (::RegQueryValueExW(opened.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return false;
-    value = read;
+    const auto read = ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, key, name, ovel::k32BitView);
+    if (!read) return false;
+    value = *read;
     return true;
 }
 

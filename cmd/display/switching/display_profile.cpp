@@ -4,6 +4,7 @@
 #include <ovelcmd/display/display_mode.h>
 #include <ovelcmd/display/display_topology.h>
 
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 
 #include <ovelcmd/engine/wmi_query.h>
@@ -40,11 +41,7 @@ std::wstring ProfileName(int n) {
 }
 
 DWORD ReadDword(const std::wstring& key, const wchar_t* name, DWORD missing = 0) {
-    DWORD value = 0, size = sizeof(value);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-        ERROR_SUCCESS)
-        return missing;
-    return value;
+    return ovel::ReadRegistryFullDword(HKEY_LOCAL_MACHINE, key.c_str(), name).value_or(missing);
 }
 
 std::wstring ReadText(const std::wstring& key, const wchar_t* name) {

@@ -6,6 +6,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 
 #include <atomic>
@@ -18,10 +19,7 @@ namespace {
 
 bool ReadMouseCount(HKEY key, DWORD& count) {
     DWORD value = 0;
-    DWORD size = sizeof(value);
-    DWORD type = 0;
-    if (::RegQueryValueExW(key, L"Count", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
-        return false;
+    if (!ovel::ReadRegistryNumber(key, L"Count", value)) return false;
     count = value;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 
 #include <ovelbase/Thread.h>
@@ -24,13 +25,9 @@ constexpr DWORD kNotifyFilter =
     REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
 
 bool ReadRadioState(HKEY key, DWORD& value) {
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    DWORD read = 0;
-    if (::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(read))
-        return false;
-    value = read;
+    const auto read = ovel::ReadRegistryFullDword(key, nullptr);
+    if (!read) return false;
+    value = *read;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -55,15 +56,12 @@ int& TouchScreenStatus() noexcept {
 int ReadTouchScreenEnabled() noexcept {
     ovel::UniqueRegKey key;
     if (!OpenUserRegistryKey(kTouchSettingKey, KEY_READ, key)) return 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), kTouchGateValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value) {
+    const auto read = ovel::ReadRegistryFullDword(key.get(), kTouchGateValue);
+    if (!read) {
         ovel::Trace(L"Can not find TouchScreen control reg");
         return 1;
     }
+    const DWORD value = *read;
     if (value == 1) {
         ovel::Trace(L"TouchScreen On");
         return 1;

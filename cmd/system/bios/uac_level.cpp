@@ -6,6 +6,7 @@
 
 #include <ovelbase/Property.h>
 
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <atomic>
@@ -29,11 +30,9 @@ int ReadPolicy(const wchar_t* name) {
 
 // The value as stored, or none when it is missing (ReadPolicy reads that as 0).
 std::optional<int> ReadStoredPolicy(const wchar_t* name) {
-    DWORD value = 0, size = sizeof value;
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, kPolicyKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    return static_cast<int>(value);
+    const auto value = ovel::ReadRegistryFullDword(HKEY_LOCAL_MACHINE, kPolicyKey, name);
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 bool RegistryWrite(const wchar_t* name, std::optional<int> value) {

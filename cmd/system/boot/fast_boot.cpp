@@ -40,15 +40,8 @@ constexpr GUID kPowerButtonAction = {0x7648efa3, 0xdd9c, 0x4e3e, {0xb5, 0x66, 0x
 // The fast boot and shutdown-prompt values are shared with the 32-bit boot
 // tools, so they live in the 32-bit registry view.
 int ReadDword(const wchar_t* name, int missing) {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, KEY_READ | KEY_WOW64_32KEY, key.put()) !=
-        ERROR_SUCCESS)
-        return missing;
-    DWORD value = 0, size = sizeof value, type = 0;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        size != sizeof value)
-        return missing;
-    return static_cast<int>(value);
+    const auto value = ovel::ReadRegistryFourBytes(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, name, ovel::k32BitView);
+    return value ? static_cast<int>(*value) : missing;
 }
 
 void WriteDword(const wchar_t* name, int value) {

@@ -119,14 +119,10 @@ int GetEcoModeStatusFromLibrary() {
 }
 
 int ReadEcoModeRegistry() {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEcoModeKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
-    DWORD value = 0, type = 0, size = sizeof(value);
-    if (::RegQueryValueExW(key.get(), L"ecomode", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(value))
-        return 2;
-    return static_cast<int>(value);
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, kEcoModeKey);
+    if (!key) return 0;
+    const auto value = ovel::ReadRegistryFullDword(key.get(), L"ecomode");
+    return value ? static_cast<int>(*value) : 2;
 }
 
 int IsKorvaneEcoSchemeInstalled() {

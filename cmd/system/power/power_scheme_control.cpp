@@ -94,16 +94,7 @@ void SetPowerSchemeByIndex(int index) noexcept {
 }
 
 DWORD ReadOvelSettingsDword(const std::wstring& valueName) noexcept {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOvelSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    if (::RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        size != sizeof(value))
-        return 0;
-    return value;
+    return ovel::ReadRegistryFourBytes(HKEY_LOCAL_MACHINE, kOvelSettingsKey, valueName.c_str()).value_or(0);
 }
 
 int WriteOvelSettingsDword(const std::wstring& valueName, DWORD value) noexcept {

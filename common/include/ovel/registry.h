@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,75 @@ inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
 // HKEY_USERS.
 inline std::wstring UserHivePath(const std::wstring& sid, const std::wstring& subKey) {
     return subKey.empty() ? sid : sid + L"\\" + subKey;
+}
+
+// Registry views for RegOpenKeyEx: the values the 32-bit tools share with the
+// engine live in the 32-bit view.
+inline constexpr REGSAM kNativeView = 0;
+inline constexpr REGSAM k32BitView = KEY_WOW64_32KEY;
+
+// root\subKey opened for reading in `view`; empty when it cannot be opened.
+inline UniqueRegKey OpenRegistryKey(HKEY root, const wchar_t* subKey, REGSAM view = kNativeView) noexcept {
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(root, subKey, 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) return UniqueRegKey();
+    return key;
+}
+
+// A REG_DWORD value; nothing when the value is missing or of another type.
+inline std::optional<DWORD> ReadRegistryDword(HKEY key, const wchar_t* name) noexcept {
+    DWORD value = 0, type = 0, size = sizeof(value);
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::nullopt;
+    return value;
+}
+
+inline std::optional<DWORD> ReadRegistryDword(HKEY root, const wchar_t* subKey, const wchar_t* name,
+                                              REGSAM view = kNativeView) noexcept {
+    const UniqueRegKey key = OpenRegistryKey(root, subKey, view);
+    if (!key) return std::nullopt;
+    return ReadRegistryDword(key.get(), name);
+}
+
+// A REG_DWORD value of exactly four bytes (as RegGetValue reads one with
+// RRF_RT_REG_DWORD); nothing when the value is missing, of another type or size.
+inline std::optional<DWORD> ReadRegistryFullDword(HKEY key, const wchar_t* name) noexcept {
+    DWORD value = 0, type = 0, size = sizeof(value);
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(value))
+        return std::nullopt;
+    return value;
+}
+
+inline std::optional<DWORD> ReadRegistryFullDword(HKEY root, const wchar_t* subKey, const wchar_t* name,
+                                                  REGSAM view = kNativeView) noexcept {
+    const UniqueRegKey key = OpenRegistryKey(root, subKey, view);
+    if (!key) return std::nullopt;
+    return ReadRegistryFullDword(key.get(), name);
+}
+
+// At most `maxBytes` bytes of a value of any type, as stored; nothing when the
+// value is missing or longer.
+inline std::optional<std::vector<BYTE>> ReadRegistryBinary(HKEY key, const wchar_t* name, DWORD maxBytes) {
+    std::vector<BYTE> data(maxBytes);
+    DWORD size = maxBytes;
+    if (::RegQueryValueExW(key, name, nullptr, nullptr, data.data(), &size) != ERROR_SUCCESS) return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+// A value of exactly four bytes, of any type, as a number; nothing when the
+// value is missing or of another size.
+inline std::optional<DWORD> ReadRegistryFourBytes(HKEY root, const wchar_t* subKey, const wchar_t* name,
+                                                  REGSAM view = kNativeView) noexcept {
+    const UniqueRegKey key = OpenRegistryKey(root, subKey, view);
+    if (!key) return std::nullopt;
+    DWORD value = 0, size = sizeof(value);
+    if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        size != sizeof(value))
+        return std::nullopt;
+    return value;
 }
 
 // A string value as stored (REG_SZ, or REG_EXPAND_SZ unexpanded): at most
@@ -39,14 +109,17 @@ inline bool ReadRegistryString(HKEY key, const std::wstring& name, DWORD chars, 
 
 // Up to four bytes of a value of any type, as a number (a one-byte value is
 // that byte). False when the value is missing or longer.
-inline bool ReadRegistryNumber(HKEY key, const std::wstring& name, DWORD& number) {
+inline bool ReadRegistryNumber(HKEY key, const wchar_t* name, DWORD& number) noexcept {
     number = 0;
     DWORD bytes = sizeof(number);
-    if (::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &bytes) ==
-        ERROR_SUCCESS)
+    if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &bytes) == ERROR_SUCCESS)
         return true;
     number = 0;
     return false;
+}
+
+inline bool ReadRegistryNumber(HKEY key, const std::wstring& name, DWORD& number) noexcept {
+    return ReadRegistryNumber(key, name.c_str(), number);
 }
 
 }  // namespace ovel

@@ -34,13 +34,9 @@ ServerMutex CreateServerMutex(const std::wstring& name) {
 }
 
 bool ReadMachineDword(const wchar_t* name, DWORD& value) noexcept {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
-    DWORD type = 0, data = 0, size = sizeof data;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return false;
-    value = data;
+    const auto data = ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, kSettingsKey, name);
+    if (!data) return false;
+    value = *data;
     return true;
 }
 

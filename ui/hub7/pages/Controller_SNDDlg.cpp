@@ -3,6 +3,7 @@
 #include "View_SNDDlg.h"
 #include "hub_utils.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 
 namespace {
@@ -10,19 +11,9 @@ namespace {
 constexpr UINT kIgnoredButtons[] = {170100, 170101};
 
 // Pushes the command when it exists; its result 0, or 0 without it.
-int Read(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return 0;
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, 0);
-}
+int Read(const wchar_t* name) { return ovelapi::Push(name).Result(0); }
 
-void PushValue(const wchar_t* name, int value) {
-    if (const OVELAPI_HANDLE command = OVELAPI_GetCommand(name)) {
-        OVELAPI_SetParamValue(command, 0, value);
-        OVELAPI_PushCommand(command);
-    }
-}
+void PushValue(const wchar_t* name, int value) { ovelapi::NamedCommand(name).Value(0, value).Push(); }
 
 bool InChart(int preset) { return preset >= 0 && preset <= View_SNDDlg::kLastAdvancedCode; }
 

@@ -5,6 +5,7 @@
 #include "hub_utils.h"
 
 #include <ovel/text.h>
+#include <ovelapi/named_command.h>
 #include <ovelmfc/handoff.h>
 #include <ovelui/xml_notification.h>
 #include <widgets/list_ctrl.h>
@@ -36,12 +37,7 @@ constexpr int kTemporaryProfile = 1;
 
 Controller_WLNETDlg* g_current = nullptr;
 
-void PushWithSsid(const wchar_t* name, const std::wstring& ssid) {
-    if (const OVELAPI_HANDLE command = OVELAPI_GetCommand(name)) {
-        OVELAPI_SetParamString(command, 0, ssid.c_str());
-        OVELAPI_PushCommand(command);
-    }
-}
+void PushWithSsid(const wchar_t* name, const std::wstring& ssid) { ovelapi::NamedCommand(name).Text(0, ssid).Push(); }
 
 void TellWifiManager() {
     HWND target = ::FindWindowW(nullptr, L"WifiManager");

@@ -5,6 +5,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/handoff.h>
 
@@ -279,18 +280,10 @@ LRESULT CViewContentsChild_FeatureDlg::WindowProc(UINT message, WPARAM wParam, L
 // ---------------------------------------------------------------- controller
 
 int Controller_ContentsChild_Feature::ReadResult(const wchar_t* name, int fallback, int index) {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return fallback;
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, index);
+    return ovelapi::Push(name).Result(index, fallback);
 }
 
-bool Controller_ContentsChild_Feature::Push(const wchar_t* name) {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return false;
-    OVELAPI_PushCommand(command);
-    return true;
-}
+bool Controller_ContentsChild_Feature::Push(const wchar_t* name) { return ovelapi::Push(name).Got(); }
 
 bool Controller_ContentsChild_Feature::PushOnWorker(uint32_t command) {
     return ovelmfc::StartDetachedWorker([command] { OVELAPI_PushCommand(command); });

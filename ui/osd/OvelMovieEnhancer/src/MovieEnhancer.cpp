@@ -1,6 +1,6 @@
 #include <movieenhancer/MovieEnhancer.h>
 
-#include <osdcontrol/commands.h>
+#include <ovelapi/named_command.h>
 
 #include <ovel/account.h>
 #include <ovel/module_path.h>
@@ -26,7 +26,7 @@ constexpr int kColourSettingEnds = 0;
 // The controller the effector events go to; set at WM_CREATE.
 Controller_MovieEnhancer* g_effector_controller = nullptr;
 
-void PushStart() { osd::NamedCommand(kCmdStart).Text(0, ovel::CurrentUserName()).Push(); }
+void PushStart() { ovelapi::NamedCommand(kCmdStart).Text(0, ovel::CurrentUserName()).Push(); }
 
 // The API calls its observers with its own convention; the module's
 // observer is the standard-call OnCmdCallback.
@@ -58,7 +58,7 @@ bool Controller_MovieEnhancer::OnMsg(HWND hwnd, UINT message, WPARAM wParam, LPA
         case WM_CREATE: OnStart(hwnd); break;
         case WM_DESTROY: OnDestroy(); break;
         case movie::kOnOffRequest:
-            if (wParam == movie::kOnOffRequestTag) osd::Push(lParam == 0 ? kCmdSetOn : kCmdSetOff);
+            if (wParam == movie::kOnOffRequestTag) ovelapi::Push(lParam == 0 ? kCmdSetOn : kCmdSetOff);
             break;
         case movie::kStartCollapseStarter:
             if (movie::BadgeAnimations* badges = module_.Badges()) badges->OnStartCollapseStarter(wParam);
@@ -78,7 +78,7 @@ void Controller_MovieEnhancer::OnStart(HWND hwnd) {
 
 void Controller_MovieEnhancer::OnDestroy() {
     OVELAPI_DetachXMLCmdMonitor(&Controller_MovieEnhancer::OnXmlCommand, &Controller_MovieEnhancer::OnEffectorEvent);
-    osd::Push(kCmdStop);
+    ovelapi::Push(kCmdStop);
     module_.ReleaseBadgeAnimations();
 }
 

@@ -1,6 +1,6 @@
 #include <osdcontrol/controller7.h>
 
-#include <osdcontrol/commands.h>
+#include <ovelapi/named_command.h>
 #include <osdcontrol/environment.h>
 #include <osdcontrol/events.h>
 #include <osdcontrol/key_answers.h>

@@ -8,6 +8,7 @@
 #include <ovelbase/Subject.h>
 
 #include <ovel/com_ptr.h>
+#include <ovel/com_sink.h>
 
 #include <endpointvolume.h>
 #include <mmdeviceapi.h>
@@ -41,25 +42,18 @@ public:
 
 class CAudioVista;
 
-class CAudioEndpointVolumeCallback final : public IAudioEndpointVolumeCallback {
+class CAudioEndpointVolumeCallback final : public ovel::ComSink<IAudioEndpointVolumeCallback> {
 public:
     explicit CAudioEndpointVolumeCallback(CAudioVista* owner) : owner_(owner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA* data) override;
 
 private:
-    LONG refs_ = 1;
     CAudioVista* owner_;
 };
 
-class CMMNotificationClientCallback final : public IMMNotificationClient {
+class CMMNotificationClientCallback final : public ovel::ComSink<IMMNotificationClient> {
 public:
     explicit CMMNotificationClientCallback(CAudioVista* owner) : owner_(owner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
@@ -67,7 +61,6 @@ public:
     HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
 
 private:
-    LONG refs_ = 1;
     CAudioVista* owner_;
 };
 

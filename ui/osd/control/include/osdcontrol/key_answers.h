@@ -4,7 +4,7 @@
 // notifies.
 #pragma once
 
-#include <osdcontrol/commands.h>
+#include <ovelapi/named_command.h>
 
 #include <ovelbase/Model.h>
 #include <ovelbase/Timer.h>
@@ -12,6 +12,9 @@
 #include <windows.h>
 
 namespace osd {
+
+using ovelapi::NamedCommand;
+using ovelapi::Push;
 
 // How long an OSD stays.
 inline constexpr DWORD kDefaultPeriod = 1500;

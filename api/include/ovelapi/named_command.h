@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace osd {
+namespace ovelapi {
 
 class NamedCommand {
 public:
@@ -37,4 +37,4 @@ private:
 // Gets the command and, when it was got, pushes it without parameters.
 inline NamedCommand Push(const wchar_t* name) noexcept { return NamedCommand(name).Push(); }
 
-}  // namespace osd
+}  // namespace ovelapi
