@@ -1,8 +1,6 @@
 // Calls a function on a thread of its own whenever a component of the
-// simulated notebook may have changed: once the watch is armed, then on each
-// registry change notice of the simulated notebook's keys (a value written,
-// a key made or deleted, in any instance). Between changes the thread
-// sleeps: a watcher costs an idle process nothing.
+// simulated notebook may have changed: on each registry change notice of the
+// component's key, and at least every poll_ms.
 //
 // Stand-ins create one watcher on first use and keep it until the process
 // ends (they are never unloaded while it runs).
@@ -17,7 +15,7 @@ namespace simwatch {
 
 class ComponentWatcher {
 public:
-    ComponentWatcher(std::wstring component, std::function<void()> on_change);
+    ComponentWatcher(std::wstring component, std::function<void()> on_change, DWORD poll_ms = 200);
     // Stops the thread and waits for it; not to be run under the loader lock.
     ~ComponentWatcher();
     ComponentWatcher(const ComponentWatcher&) = delete;
@@ -29,6 +27,7 @@ private:
 
     std::wstring component_;
     std::function<void()> on_change_;
+    DWORD poll_ms_;
     HANDLE stop_ = nullptr;
     HANDLE thread_ = nullptr;
 };
