@@ -12,8 +12,9 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <new>
 
 namespace hotspot {
 
@@ -314,6 +315,36 @@ void FillCandidateIdentities(Candidates& candidates) {
     }
 }
 
+namespace {
+
+// A system thread, not a detached std::thread: under load one of those
+// started with no state and ended the process. The worker keeps its
+// candidate alive past the search's end.
+DWORD WINAPI RunFinder(void* param) {
+    std::unique_ptr<std::shared_ptr<InternetFinder>> mine(static_cast<std::shared_ptr<InternetFinder>*>(param));
+    (*mine)->Run();
+    return 0;
+}
+
+void StartFinder(const std::shared_ptr<InternetFinder>& candidate) noexcept {
+    std::shared_ptr<InternetFinder>* mine = nullptr;
+    try {
+        mine = new std::shared_ptr<InternetFinder>(candidate);
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"[MOBILEAP] an internet search worker did not start (no memory)\n");
+        return;
+    }
+    HANDLE thread = ::CreateThread(nullptr, 0, &RunFinder, mine, 0, nullptr);
+    if (!thread) {
+        delete mine;
+        ovel::Trace(L"[MOBILEAP] an internet search worker did not start\n");
+        return;
+    }
+    ::CloseHandle(thread);
+}
+
+}  // namespace
+
 bool FindInternetAdapter(GUID& adapter) {
     Candidates candidates = CollectIpv4Candidates();
     for (auto it = candidates.begin(); it != candidates.end(); ++it) {
@@ -328,13 +359,7 @@ bool FindInternetAdapter(GUID& adapter) {
     std::vector<HANDLE> events;
     for (auto& c : candidates) {
         events.push_back(c->found_event());
-        // The worker keeps its candidate alive past the search's end.
-        std::shared_ptr<InternetFinder> mine = c;
-        try {
-            std::thread([mine] { mine->Run(); }).detach();
-        } catch (...) {
-            ovel::Trace(L"[MOBILEAP] an internet search worker did not start (exception)\n");
-        }
+        StartFinder(c);
     }
     const DWORD rc =
         ::WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, kSearchWaitMs);
