@@ -33,6 +33,12 @@ Fields ListFields(const WifiListEntry& e) {
             e.Using};
 }
 
+// What a connection attempt fills in; the list text holds none of it.
+std::tuple<int, int, int, int, int, std::wstring> AttemptFields(const WifiListEntry& e) {
+    return {e.Adhoc, e.PasswordAsked, e.HasProfile, e.HasSameSsid, e.Retried, e.Password};
+}
+const std::tuple<int, int, int, int, int, std::wstring> kNoAttempt{0, 0, 0, 0, 0, std::wstring()};
+
 std::wstring Record(const Fields& f) {
     return std::to_wstring(f.quality) + L"/?!/" + f.ssid + L"/?!/" + f.profile + L"/?!/" + std::to_wstring(f.bss) +
            L"/?!/" + std::to_wstring(f.auth) + L"/?!/" + std::to_wstring(f.cipher) + L"/?!/" +
@@ -71,10 +77,7 @@ TEST(WifiList, ListTextsIntoRecords) {
         std::vector<Fields> records;
         for (const WifiListEntry& e : ParseWifiList(c.text)) {
             records.push_back(ListFields(e));
-            // The attempt's fields are never in the text.
-            EXPECT_EQ(std::tie(e.Adhoc, e.PasswordAsked, e.HasProfile, e.HasSameSsid, e.Retried),
-                      std::make_tuple(0, 0, 0, 0, 0));
-            EXPECT_TRUE(e.Password.empty());
+            EXPECT_EQ(AttemptFields(e), kNoAttempt);
         }
         EXPECT_EQ(records, c.records);
     }
@@ -99,8 +102,7 @@ TEST(WifiList, ClearKeepsOnlyTheNetworksTypes) {
     e.Password = L"secret";
     e.Clear();
     EXPECT_EQ(ListFields(e), (Fields{0, {}, {}, 1, 7, 4, 0}));
-    EXPECT_EQ(std::tie(e.Adhoc, e.PasswordAsked, e.HasProfile, e.HasSameSsid, e.Retried), std::make_tuple(0, 0, 0, 0, 0));
-    EXPECT_TRUE(e.Password.empty());
+    EXPECT_EQ(AttemptFields(e), kNoAttempt);
 }
 
 }  // namespace
