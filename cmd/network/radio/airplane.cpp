@@ -69,6 +69,7 @@ public:
     }
 
     bool Running() const noexcept { return running_; }
+    AirplaneWatchPasses Passes() const noexcept { return {armed_, read_}; }
 
     void OnThread() override;
 
@@ -84,6 +85,8 @@ private:
     std::unique_ptr<TirnInterface> bios_;
     HANDLE stop_ = nullptr;
     std::atomic<bool> running_{false};
+    std::atomic<unsigned> armed_{0};
+    std::atomic<unsigned> read_{0};
 };
 
 AirplaneMonitor& Monitor() {
@@ -108,6 +111,7 @@ void AirplaneMonitor::OnThread() {
     auto request = [&]() {
         const LONG status = ::RegNotifyChangeKeyValue(key, TRUE, kNotifyFilter, change, TRUE);
         if (status != ERROR_SUCCESS) ovel::TraceFormat("Error in RegNotifyChangeKeyValue (%ld).\n", status);
+        if (status == ERROR_SUCCESS) ++armed_;
         return status == ERROR_SUCCESS;
     };
     // Each read follows the arming of the watch: a change between a read and
@@ -116,6 +120,7 @@ void AirplaneMonitor::OnThread() {
     DWORD last = 0;
     if (change && stop_ && request()) {
         bool known = ReadRadioState(key, last);
+        ++read_;
         for (;;) {
             // A failed wait ends the watch as the stop event does.
             if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) break;
@@ -129,6 +134,7 @@ void AirplaneMonitor::OnThread() {
                 known = true;
             }
             if (!armed) break;
+            ++read_;
         }
     }
     if (::RegCloseKey(key) != ERROR_SUCCESS) ::OutputDebugStringA("Error in RegCloseKey.\n");
@@ -158,6 +164,7 @@ void ReadSystemRadioState() {
 void StartAirplaneMonitor() { Monitor().Start(); }
 void StopAirplaneMonitor() noexcept { Monitor().Stop(); }
 bool AirplaneMonitorRunning() noexcept { return Monitor().Running(); }
+AirplaneWatchPasses AirplaneMonitorPasses() noexcept { return Monitor().Passes(); }
 
 // ---- Saved radio states ----
 

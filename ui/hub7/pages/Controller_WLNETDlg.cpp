@@ -20,9 +20,6 @@ namespace {
 
 // The transport's largest reply: list texts are read whole.
 constexpr size_t kReplyCapacity = 65536;
-constexpr wchar_t kRecordEnd[] = L"|?!|";
-constexpr wchar_t kFieldEnd[] = L"/?!/";
-constexpr size_t kMarkLength = 4;
 constexpr int kHelpPage = 4;
 
 // Notice sources and codes of the WLAN API.
@@ -144,36 +141,6 @@ std::wstring Controller_WLNETDlg::Text(const char* key) const {
     std::wstring value;
     if (const Model* model = GetModel()) model->getValue(key, value);
     return value;
-}
-
-std::vector<WifiNetworkEntry> Controller_WLNETDlg::ParseWifiList(const std::wstring& text) {
-    std::vector<WifiNetworkEntry> entries;
-    size_t start = 0;
-    for (size_t end; (end = text.find(kRecordEnd, start)) != std::wstring::npos; start = end + kMarkLength) {
-        // The record's end counts as its last field's end.
-        const std::wstring record = text.substr(start, end - start) + kFieldEnd;
-        WifiNetworkEntry entry;
-        size_t at = 0;
-        for (int field = 0;; ++field) {
-            const size_t stop = record.find(kFieldEnd, at);
-            if (stop == std::wstring::npos) break;
-            const std::wstring value = record.substr(at, stop - at);
-            const int number = static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
-            switch (field) {
-                case 0: entry.SignalQuality = number; break;
-                case 1: entry.SSID = value; break;
-                case 2: entry.ProfileName = value; break;
-                case 3: entry.BssType = number; break;
-                case 4: entry.DefaultAuthAlgorithm = number; break;
-                case 5: entry.DefaultCipherAlgorithm = number; break;
-                case 6: entry.Using = number; break;
-                default: break;
-            }
-            at = stop + kMarkLength;
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
 }
 
 LRESULT Controller_WLNETDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
@@ -450,13 +417,7 @@ void Controller_WLNETDlg::HotspotSettings() {
 
 // ---------------------------------------------------------------- connecting
 
-void Controller_WLNETDlg::ResetPending() {
-    m_pending.SSID.clear();
-    m_pending.ProfileName.clear();
-    m_pending.Key.clear();
-    m_pending.SignalQuality = m_pending.Using = m_pending.AdHoc = m_pending.NeedsKey = 0;
-    m_pending.HasProfile = m_pending.HasSameSsid = m_pending.Retried = 0;
-}
+void Controller_WLNETDlg::ResetPending() { m_pending.Clear(); }
 
 int Controller_WLNETDlg::FindWifiIndexBySsid(const std::wstring& ssid) const {
     for (size_t i = 0; i < m_wifiList.size(); ++i)
@@ -467,7 +428,7 @@ int Controller_WLNETDlg::FindWifiIndexBySsid(const std::wstring& ssid) const {
 void Controller_WLNETDlg::ConnectNetwork(int index, bool askKey) {
     if (index < 0 || m_wifiList.empty() || static_cast<size_t>(index) >= m_wifiList.size()) return;
     ResetPending();
-    WifiNetworkEntry e = m_wifiList[static_cast<size_t>(index)];
+    WifiListEntry e = m_wifiList[static_cast<size_t>(index)];
     if (e.Using == 1) {
         Push(L"CmdWirelessNetwork::OnDisConnect");
         return;
@@ -483,10 +444,10 @@ void Controller_WLNETDlg::ConnectNetwork(int index, bool askKey) {
             e.HasSameSsid = OVELAPI_GetResultValue(info, 1);
         }
     }
-    if (e.BssType == 2) e.AdHoc = 1;
-    if (e.HasProfile == 0 && !e.IsOpen()) {
-        e.NeedsKey = 1;
-        if (m_pPage->AskWifiPassword(e.SSID, e.Key) != IDOK) return;
+    if (e.BssType == 2) e.Adhoc = 1;
+    if (e.HasProfile == 0 && e.Secured()) {
+        e.PasswordAsked = 1;
+        if (m_pPage->AskWifiPassword(e.SSID, e.Password) != IDOK) return;
     }
     m_pending = e;
     StartConnect();
@@ -494,7 +455,7 @@ void Controller_WLNETDlg::ConnectNetwork(int index, bool askKey) {
 
 void Controller_WLNETDlg::StartConnect() {
     StartWaitPopup(kConnectWait, false);
-    const WifiNetworkEntry c = m_pending;
+    const WifiListEntry c = m_pending;
     const HWND page = m_pPage->GetSafeHwnd();
     SettingsHubDlg* main = CurrentMainDialog();
     const HWND mainWindow = main ? main->GetSafeHwnd() : nullptr;
@@ -504,14 +465,14 @@ void Controller_WLNETDlg::StartConnect() {
         int r = 0;
         if (const OVELAPI_HANDLE command = OVELAPI_GetCommand(name)) {
             OVELAPI_SetParamString(command, 0, c.SSID.c_str());
-            OVELAPI_SetParamValue(command, 1, c.AdHoc);
+            OVELAPI_SetParamValue(command, 1, c.Adhoc);
             OVELAPI_SetParamValue(command, 2, c.DefaultAuthAlgorithm);
             OVELAPI_SetParamValue(command, 3, c.DefaultCipherAlgorithm);
-            OVELAPI_SetParamString(command, 4, c.Key.c_str());
+            OVELAPI_SetParamString(command, 4, c.Password.c_str());
             OVELAPI_PushCommand(command);
             r = OVELAPI_GetResultValue(command, 0);
         }
-        const bool refused = c.AdHoc == 0 ? r == kKeyRefused : r == 0;
+        const bool refused = c.Adhoc == 0 ? r == kKeyRefused : r == 0;
         if (!refused) return;
         // The warning shows on the window thread, dropped once the page is gone.
         ovelmfc::RunOnWindowThread(page, [mainWindow] {

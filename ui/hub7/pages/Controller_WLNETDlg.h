@@ -34,17 +34,14 @@ public:
     void OnModelUpdate(Subject*) override;
     void OnTimer() override;
 
-    // The engine's Wi-Fi list text: records ended by "|?!|", fields split by
-    // "/?!/"; text after the last record end is dropped.
-    static std::vector<WifiNetworkEntry> ParseWifiList(const std::wstring& text);
     // The controller the notice callback reaches (the last to read the
     // Wi-Fi state); null once it is gone.
     static Controller_WLNETDlg* Current() noexcept;
     // A notice from the engine's command monitor.
     void HandleWifiNotify(int source, int code, int mode, const std::wstring& ssid, const std::wstring& guid);
 
-    const std::vector<WifiNetworkEntry>& WifiList() const noexcept { return m_wifiList; }
-    const WifiNetworkEntry& Pending() const noexcept { return m_pending; }
+    const std::vector<WifiListEntry>& WifiList() const noexcept { return m_wifiList; }
+    const WifiListEntry& Pending() const noexcept { return m_pending; }
     bool MonitorAttached() const noexcept { return m_bMonitorAttached; }
 
 private:
@@ -80,8 +77,8 @@ private:
     int FindWifiIndexBySsid(const std::wstring& ssid) const;
 
     View_WLNETDlg* m_pPage;
-    std::vector<WifiNetworkEntry> m_wifiList;
-    WifiNetworkEntry m_pending;
+    std::vector<WifiListEntry> m_wifiList;
+    WifiListEntry m_pending;
     bool m_bMonitorAttached = false;
 };
 

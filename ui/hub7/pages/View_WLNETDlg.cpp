@@ -329,11 +329,11 @@ void View_WLNETDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
 
 // ---------------------------------------------------------------- operations
 
-void View_WLNETDlg::ShowWifiList(View_WLNETDlg* view, std::vector<WifiNetworkEntry> entries) {
+void View_WLNETDlg::ShowWifiList(View_WLNETDlg* view, std::vector<WifiListEntry> entries) {
     CEvoListCtrl* list = view ? view->m_pList.get() : nullptr;
     if (list && list->m_hWnd) {
         list->DeleteAllItems();
-        for (const WifiNetworkEntry& e : entries) {
+        for (const WifiListEntry& e : entries) {
             const int row = list->InsertItem();
             const int inUse = e.Using == 1 ? 1 : 0;
             CEvoListCtrl::Cell cell;
@@ -345,7 +345,7 @@ void View_WLNETDlg::ShowWifiList(View_WLNETDlg* view, std::vector<WifiNetworkEnt
             std::swprintf(text, 512, L"%ls", e.SSID.c_str());
             cell.text = text;
             list->SetItem(2, row, cell);
-            cell.check = e.IsOpen() ? 0 : 1;
+            cell.check = e.Secured() ? 1 : 0;
             cell.text = e.SSID;
             list->SetItem(3, row, cell);
         }

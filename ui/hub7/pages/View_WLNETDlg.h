@@ -7,6 +7,7 @@
 
 #include "PageViewFrame.h"
 
+#include <ovel/wifi/wifi_list.h>
 #include <ovelmfc/gdiplus.h>
 #include <widgets/buttons.h>
 #include <widgets/resources.h>
@@ -18,27 +19,6 @@
 class CEvoListCtrl;
 class CEvoTextButton;
 class CSlideButton;
-
-// One network of the engine's Wi-Fi list, with what a connection to it
-// gathers on the way.
-struct WifiNetworkEntry {
-    int SignalQuality = 0;
-    std::wstring SSID;
-    std::wstring ProfileName;
-    int BssType = 0;
-    int DefaultAuthAlgorithm = 0;
-    int DefaultCipherAlgorithm = 0;
-    int Using = 0;
-    int AdHoc = 0;
-    int NeedsKey = 0;
-    std::wstring Key;
-    int HasProfile = 0;
-    int HasSameSsid = 0;
-    int Retried = 0;
-
-    // Open: authentication 1 (open) with cipher 0 (none).
-    bool IsOpen() const noexcept { return DefaultAuthAlgorithm == 1 && DefaultCipherAlgorithm == 0; }
-};
 
 class View_WLNETDlg : public PageViewFrame {
 public:
@@ -71,7 +51,7 @@ public:
 
     // Fills the network list, one row per entry in order (nothing without
     // the Wi-Fi section).
-    static void ShowWifiList(View_WLNETDlg* view, std::vector<WifiNetworkEntry> entries);
+    static void ShowWifiList(View_WLNETDlg* view, std::vector<WifiListEntry> entries);
     // The hotspot popup on the name, key and running flag; on OK the page
     // model takes its name and key. The popup's result.
     int ShowHotspotPopup(const std::wstring& name, const std::wstring& key, int status);

@@ -301,7 +301,7 @@ TEST(WifiListText, RecordsFieldsAndCutEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<WifiNetworkEntry> list = Controller_WLNETDlg::ParseWifiList(c.text);
+        const std::vector<WifiListEntry> list = ParseWifiList(c.text);
         std::vector<std::wstring> ssids;
         std::vector<int> qualities;
         for (const auto& e : list) {
@@ -311,14 +311,14 @@ TEST(WifiListText, RecordsFieldsAndCutEnd) {
         EXPECT_EQ(ssids, c.ssids);
         EXPECT_EQ(qualities, c.qualities);
     }
-    const auto two = Controller_WLNETDlg::ParseWifiList(Record(80, L"A", 2, 7, 4, 1));
+    const auto two = ParseWifiList(Record(80, L"A", 2, 7, 4, 1));
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(two[0].BssType, 2);
     EXPECT_EQ(two[0].DefaultAuthAlgorithm, 7);
     EXPECT_EQ(two[0].DefaultCipherAlgorithm, 4);
     EXPECT_EQ(two[0].Using, 1);
     // A field end inside the name shifts the later fields.
-    const auto shifted = Controller_WLNETDlg::ParseWifiList(L"50/?!/Odd/?!/Name/?!//?!/1/?!/1/?!/0/?!/1|?!|");
+    const auto shifted = ParseWifiList(L"50/?!/Odd/?!/Name/?!//?!/1/?!/1/?!/0/?!/1|?!|");
     ASSERT_EQ(shifted.size(), 1u);
     EXPECT_EQ(shifted[0].SSID, L"Odd");
     EXPECT_EQ(shifted[0].ProfileName, L"Name");

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr wchar_t kRecordEnd[] = L"|?!|";
-constexpr wchar_t kFieldEnd[] = L"/?!/";
-constexpr size_t kMarkLength = 4;
 // The reply mapping of the transport is 64 KiB: no result text is longer.
 constexpr size_t kResultTextCapacity = 65536;
 constexpr int kConnectWaitMs = 30000;
@@ -40,8 +37,6 @@ constexpr int kModeProfile = 0, kModeTemporaryProfile = 1;
 constexpr int kLockSlot = 5, kConnectedSlot = 6;
 
 Controller_ContentsChild_NET_Wifi* g_wifiController = nullptr;
-
-int Decimal(const std::wstring& field) { return static_cast<int>(std::wcstol(field.c_str(), nullptr, 10)); }
 
 // A result text read whole: a reply never carries more than its mapping.
 bool ReadResultText(OVELAPI_HANDLE command, int index, std::wstring& out) {
@@ -67,8 +62,8 @@ void ConnectOnWorker(const WifiListEntry& e) {
     if (OVELAPI_HANDLE command = OVELAPI_GetCommand(name)) {
         OVELAPI_SetParamString(command, 0, e.SSID.c_str());
         OVELAPI_SetParamValue(command, 1, e.Adhoc);
-        OVELAPI_SetParamValue(command, 2, e.AuthAlgorithm);
-        OVELAPI_SetParamValue(command, 3, e.CipherAlgorithm);
+        OVELAPI_SetParamValue(command, 2, e.DefaultAuthAlgorithm);
+        OVELAPI_SetParamValue(command, 3, e.DefaultCipherAlgorithm);
         OVELAPI_SetParamString(command, 4, e.Password.c_str());
         OVELAPI_PushCommand(command);
         (void)OVELAPI_GetResultValue(command, 0);
@@ -78,42 +73,6 @@ void ConnectOnWorker(const WifiListEntry& e) {
 }  // namespace
 
 // ---------------------------------------------------------------- list
-
-void WifiListEntry::Clear() {
-    SSID.clear();
-    ProfileName.clear();
-    Password.clear();
-    SignalQuality = Using = Adhoc = PasswordAsked = HasProfile = HasSameSsid = Retried = 0;
-}
-
-std::vector<WifiListEntry> ParseWifiList(const std::wstring& text) {
-    std::vector<WifiListEntry> entries;
-    size_t start = 0;
-    for (size_t end; (end = text.find(kRecordEnd, start)) != std::wstring::npos; start = end + kMarkLength) {
-        // The record's end counts as its last field's end.
-        const std::wstring record = text.substr(start, end - start) + kFieldEnd;
-        WifiListEntry entry;
-        size_t at = 0;
-        for (int field = 0;; ++field) {
-            const size_t stop = record.find(kFieldEnd, at);
-            if (stop == std::wstring::npos) break;
-            const std::wstring value = record.substr(at, stop - at);
-            switch (field) {
-            case 0: entry.SignalQuality = Decimal(value); break;
-            case 1: entry.SSID = value; break;
-            case 2: entry.ProfileName = value; break;
-            case 3: entry.BssType = Decimal(value); break;
-            case 4: entry.AuthAlgorithm = Decimal(value); break;
-            case 5: entry.CipherAlgorithm = Decimal(value); break;
-            case 6: entry.Using = Decimal(value); break;
-            default: break;
-            }
-            at = stop + kMarkLength;
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
 
 UINT SignalImageFor(int quality) {
     const unsigned q = static_cast<unsigned>(quality);
@@ -456,8 +415,8 @@ void Controller_ContentsChild_NET_Wifi::ConnectWifiEntry(int row, bool ask) {
         if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdWirelessNetwork::GetProfileInfoFromSSID")) {
             OVELAPI_SetParamString(command, 0, e.SSID.c_str());
             OVELAPI_SetParamValue(command, 1, e.BssType);
-            OVELAPI_SetParamValue(command, 2, e.AuthAlgorithm);
-            OVELAPI_SetParamValue(command, 3, e.CipherAlgorithm);
+            OVELAPI_SetParamValue(command, 2, e.DefaultAuthAlgorithm);
+            OVELAPI_SetParamValue(command, 3, e.DefaultCipherAlgorithm);
             OVELAPI_PushCommand(command);
             e.HasProfile = OVELAPI_GetResultValue(command, 0);
             e.HasSameSsid = OVELAPI_GetResultValue(command, 1);

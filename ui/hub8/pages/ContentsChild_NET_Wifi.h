@@ -8,35 +8,11 @@
 #include "pages/FeaturePage.h"
 
 #include <kit8/lists.h>
+#include <ovel/wifi/wifi_list.h>
 
 #include <string>
 #include <vector>
 
-// One network of the list, and the unit that holds a connection attempt.
-struct WifiListEntry {
-    int SignalQuality = 0;
-    std::wstring SSID;
-    std::wstring ProfileName;
-    int BssType = 0;
-    int AuthAlgorithm = 0;
-    int CipherAlgorithm = 0;
-    int Using = 0;
-    int Adhoc = 0;
-    int PasswordAsked = 0;
-    std::wstring Password;
-    int HasProfile = 0;
-    int HasSameSsid = 0;
-    int Retried = 0;
-
-    // Texts emptied, flags and signal 0; the network's types are kept.
-    void Clear();
-    // Anything but open authentication without a cipher.
-    bool Secured() const noexcept { return !(AuthAlgorithm == 1 && CipherAlgorithm == 0); }
-};
-
-// The engine's list text: records ended by "|?!|", seven fields separated
-// by "/?!/"; text after the last record end is dropped.
-std::vector<WifiListEntry> ParseWifiList(const std::wstring& text);
 // The signal picture of a quality: five steps of 20, 0 above 100.
 UINT SignalImageFor(int quality);
 

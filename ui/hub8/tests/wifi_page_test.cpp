@@ -218,8 +218,8 @@ TEST(Hub8WifiList, RecordsFieldsAndCutText) {
     EXPECT_EQ(entries[0].SignalQuality, 55);
     EXPECT_EQ(entries[0].ProfileName, L"prof");
     EXPECT_EQ(entries[1].BssType, 2);
-    EXPECT_EQ(entries[1].AuthAlgorithm, 4);
-    EXPECT_EQ(entries[1].CipherAlgorithm, 4);
+    EXPECT_EQ(entries[1].DefaultAuthAlgorithm, 4);
+    EXPECT_EQ(entries[1].DefaultCipherAlgorithm, 4);
     EXPECT_EQ(entries[1].Using, 1);
     const WifiListEntry extra = ParseWifiList(L"10/?!/X/?!//?!/1/?!/1/?!/0/?!/1/?!/junk/?!/more|?!|")[0];
     EXPECT_EQ(extra.Using, 1);

@@ -357,6 +357,33 @@ protected:
         testsupport::WaitFor([&] { return IndicatorCalls().size() >= count; }, 30000);
         return IndicatorCalls();
     }
+    // A value beside the state under the watched key: a change the watch
+    // wakes for and that leaves the state as it is.
+    static void TouchOtherValue() {
+        static DWORD touches = 0;
+        ++touches;
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSystemRadioStateKey, L"Touched", REG_DWORD, &touches,
+                                    sizeof(touches)),
+                  ERROR_SUCCESS);
+    }
+    // A watch started after `readBefore` passes has armed its change notice
+    // and read the first state.
+    static void WaitUntilArmed(unsigned readBefore) {
+        EXPECT_TRUE(testsupport::WaitFor([&] { return AirplaneMonitorPasses().read > readBefore; }, 30000))
+            << "the watch never armed";
+    }
+    // The watch's quiet state: it has read the state after every change made
+    // before this call, so any indicator call for them is in. The first touch
+    // comes before the count is taken, so the next arming follows it; the
+    // second wakes an arming from before the count, or comes before the next
+    // one, so that arming happens. Its read is the one waited for.
+    static void WaitUntilEveryChangeIsTaken() {
+        TouchOtherValue();
+        const unsigned armed = AirplaneMonitorPasses().armed;
+        TouchOtherValue();
+        EXPECT_TRUE(testsupport::WaitFor([&] { return AirplaneMonitorPasses().read > armed; }, 30000))
+            << "the watch did not wake for a change";
+    }
 };
 
 TEST_F(AirplaneMonitorTest, TheStartSetsTheIndicatorFromTheSystemRadioState) {
@@ -381,17 +408,18 @@ TEST_F(AirplaneMonitorTest, TheStartSetsTheIndicatorFromTheSystemRadioState) {
 TEST_F(AirplaneMonitorTest, TheIndicatorFollowsEachChangeOnce) {
     SetSystemRadioState(0);
     InitAirplaneMonitor();
+    const unsigned before = AirplaneMonitorPasses().read;
     StartAirplaneMonitor();
     StartAirplaneMonitor();  // ignored while the watch runs
     ASSERT_TRUE(AirplaneMonitorRunning());
-    ::Sleep(200);  // the watch has read the first state (unseen from outside)
+    WaitUntilArmed(before);
     simnb::DeleteValue(L"Bios", L"Calls");
     SetSystemRadioState(1);
     EXPECT_EQ(IndicatorCallsAfter(1), std::vector<std::wstring>{L"7A: 82 E6"});
     SetSystemRadioState(1);
     SetSystemRadioState(0);
     EXPECT_EQ(IndicatorCallsAfter(2), (std::vector<std::wstring>{L"7A: 82 E6", L"7A: 82 E6 01"}));
-    ::Sleep(300);  // the time is the check: a second call for a change would come at once
+    WaitUntilEveryChangeIsTaken();
     EXPECT_EQ(IndicatorCalls().size(), 2u) << "one call per change";
 }
 
@@ -400,9 +428,10 @@ TEST_F(AirplaneMonitorTest, TheIndicatorFollowsEachChangeOnce) {
 TEST_F(AirplaneMonitorTest, TheIndicatorShowsTheLastStateOfABurst) {
     SetSystemRadioState(0);
     InitAirplaneMonitor();
+    const unsigned before = AirplaneMonitorPasses().read;
     StartAirplaneMonitor();
     ASSERT_TRUE(AirplaneMonitorRunning());
-    ::Sleep(200);  // the watch has read the first state (unseen from outside)
+    WaitUntilArmed(before);
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         const DWORD final_state = round % 2 == 0 ? 1 : 0;
@@ -413,16 +442,17 @@ TEST_F(AirplaneMonitorTest, TheIndicatorShowsTheLastStateOfABurst) {
             return calls.empty() ? std::wstring() : calls.back();
         };
         testsupport::WaitFor([&] { return last() == shown; }, 30000);
-        ::Sleep(200);  // the time is the check: no later call shows an older state
-        EXPECT_EQ(last(), shown);
+        WaitUntilEveryChangeIsTaken();
+        EXPECT_EQ(last(), shown) << "no later call shows an older state";
     }
 }
 
 TEST_F(AirplaneMonitorTest, StopEndsAWaitingWatchAndAllowsANewStart) {
     SetSystemRadioState(0);
     InitAirplaneMonitor();
+    const unsigned before = AirplaneMonitorPasses().read;
     StartAirplaneMonitor();
-    ::Sleep(100);  // the watch is waiting by then (unseen from outside)
+    WaitUntilArmed(before);
     // A stop that hangs would leave this thread running: the test then fails
     // instead of hanging.
     HANDLE stopper = ::CreateThread(

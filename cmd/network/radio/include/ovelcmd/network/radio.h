@@ -104,6 +104,14 @@ void StartAirplaneMonitor();
 // Signals the watch to end and waits for it. Also an OVELCMD_Release step.
 void StopAirplaneMonitor() noexcept;
 [[nodiscard]] bool AirplaneMonitorRunning() noexcept;
+// The watch's passes so far, over every start: each arms the change notice
+// and then reads the state (the start's first read included). `read` counts
+// the passes whose read, and any indicator call it made, is done.
+struct AirplaneWatchPasses {
+    unsigned armed = 0;
+    unsigned read = 0;
+};
+[[nodiscard]] AirplaneWatchPasses AirplaneMonitorPasses() noexcept;
 
 bool StoreWirelessStatus(const wchar_t* valueName, int code);
 int LoadWirelessStatus(const wchar_t* valueName);
