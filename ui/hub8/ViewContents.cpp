@@ -11,7 +11,10 @@
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
+#include <ovel/open_trace.h>
 #include <ovelui/stretch.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -155,6 +158,9 @@ void CViewContents_Category::CreateSection() {
 int CViewContents_Category::CreateSubPage(int number) {
     const SubPageRow* row = RowOfNumber(number);
     if (!row) return 0;
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub8: sub-page %d", number);
+    ovel::OpenTraceScope traced(what);
     CViewContentsChild_BaseDlg* page = MakeSubPage(*row);
     if (!page) return 0;  // skipped like a 0 key until the sub-page exists
     RECT client;

@@ -2,10 +2,12 @@
 
 #include "hub_utils.h"
 
+#include <ovel/open_trace.h>
 #include <widgets/kit.h>
 #include <widgets/scroll_bar.h>
 
 #include <algorithm>
+#include <cstdio>
 
 BEGIN_MESSAGE_MAP(PageViewFrame, CViewContents_BaseDlg)
     ON_WM_PAINT()
@@ -58,6 +60,9 @@ void PageViewFrame::OnActivate(bool shown) {
     }
     const bool wasStarted = Initialised() != 0;
     if (Initialised() != 1) {
+        char what[40];
+        if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub7: page %d reads", m_nPageId);
+        ovel::OpenTraceScope traced(what);
         SendToController(WM_INITDIALOG, 0, 0);
         if (m_Activation.layoutAfterInitialise) UpdateLayout();
         if (m_Activation.noticeOnlyOnceInitialised && !wasStarted) return;
@@ -83,6 +88,9 @@ void PageViewFrame::DeletePageImage() {
 void PageViewFrame::RenderBackground(int cx, int cy) {
     DeletePageImage();
     if (Initialised() == 0 || !m_hWnd) return;
+    char what[40];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub7: page %d drawn", m_nPageId);
+    ovel::OpenTraceScope traced(what);
     const int width = std::max(cx, m_nHContentsSize);
     const int height = std::max(cy, m_nVContentsSize);
     CClientDC window(this);
