@@ -201,8 +201,8 @@ TEST(WlanStandin, NotifiesRadioChangesAndInterfaceArrivalAndRemoval) {
         seen = r.events.size();
     }
     simnb::SetDword(kWlan, L"If0.Phy0.Software", 1);
-    // The time is the check: the stand-in looks at least every
-    // kStandInLookMs, and would have called several times over.
+    // The time is the check: the stand-in looks on the change's notice,
+    // well within kStandInLookMs, and would have called by then.
     constexpr DWORD kStandInLookMs = 200;
     ::Sleep(3 * kStandInLookMs);
     std::lock_guard<std::mutex> lock(r.lock);
