@@ -1313,7 +1313,10 @@ void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& d
 }
 
 // The server's resident set at the marks of the run, each against the first
-// figure of the same server process (a kill starts another).
+// figure of the same server process (a kill starts another) and against the
+// mark before, with the server's handles and memory mappings: a leak grows
+// between every pair of like marks (the hostile rounds), a high-water mark
+// once and then no more.
 class ServerResident {
 public:
     void Mark(const char* when) {
@@ -1326,17 +1329,57 @@ public:
         if (pids[0] != pid_) {
             pid_ = pids[0];
             first_mb_ = mb;
+            previous_mb_ = mb;
             first_when_ = when;
         }
-        std::printf("soak: server resident set %s: %.1f MB (pid %lu; %+.1f %% since %s)\n", when, mb, pid_,
-                    first_mb_ > 0 ? (mb - first_mb_) * 100.0 / first_mb_ : 0.0, first_when_.c_str());
+        const long handles = Handles();
+        std::printf("soak: server resident set %s: %.1f MB (pid %lu; %+.1f %% since %s, %+.1f %% since the mark "
+                    "before; %zu mappings%s)\n",
+                    when, mb, pid_, Percent(mb, first_mb_), first_when_.c_str(), Percent(mb, previous_mb_),
+                    benchproc::Mappings(pid_),
+                    handles > 0 ? (", " + std::to_string(handles) + " handles").c_str() : "");
+        std::fflush(stdout);
+        previous_mb_ = mb;
+    }
+
+    // Between marks of the same kind, the hostile rounds: the first rounds
+    // pay for what is made once, so the growth over the last pair of rounds
+    // tells a leak (it goes on) from a high-water mark (it has stopped).
+    void Round(int round, const char* when) {
+        Mark(when);
+        if (round == 0 || round_pid_ != pid_) {
+            round_pid_ = pid_;
+            round_mb_.clear();
+        }
+        round_mb_.push_back(previous_mb_);
+        const std::size_t n = round_mb_.size();
+        if (n < 2) return;
+        std::printf("soak: server resident set from hostile round 1 to %zu: %+.1f %%; over the last pair (%zu to "
+                    "%zu): %+.1f %% (a leak grows there too, a high-water mark no more)\n",
+                    n, Percent(round_mb_.back(), round_mb_.front()), n - 1, n,
+                    Percent(round_mb_.back(), round_mb_[n - 2]));
         std::fflush(stdout);
     }
 
 private:
+    static double Percent(double now, double then) { return then > 0 ? (now - then) * 100.0 / then : 0.0; }
+
+    // The server's open handles, as the Windows side counts them; 0 or -1
+    // unknown (this Wine counts none for another process).
+    static long Handles() {
+        DWORD pid = 0;
+        if (HWND server = ServerWindow()) ::GetWindowThreadProcessId(server, &pid);
+        ovel::UniqueHandle process(pid ? ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr);
+        DWORD count = 0;
+        return process && ::GetProcessHandleCount(process.get(), &count) ? static_cast<long>(count) : -1L;
+    }
+
     unsigned long pid_ = 0;
     double first_mb_ = 0;
+    double previous_mb_ = 0;
     std::string first_when_;
+    unsigned long round_pid_ = 0;
+    std::vector<double> round_mb_;  // at each hostile round of round_pid_
 };
 
 void PrintFigures(const Options& options, DWORD start) {
@@ -1431,8 +1474,7 @@ int Run(const Options& options) {
             }
             hostile.Round(round);
             Pump();
-            // Per round: a set that keeps growing is a leak, one that grew once a high-water mark.
-            resident.Mark(("after hostile round " + std::to_string(round + 1)).c_str());
+            resident.Round(round, ("after hostile round " + std::to_string(round + 1)).c_str());
         }
     }
 
@@ -1477,7 +1519,7 @@ int wmain(int argc, wchar_t** argv) {
         if (arg == L"--quick") {
             options.quick = true;
             options.variants = 1;
-            options.hostile_rounds = 2;
+            options.hostile_rounds = 4;
             options.kills = 5;
             options.budget_ms = 15 * 60 * 1000;
         } else if (arg == L"--attacks") {

@@ -102,6 +102,13 @@ inline double ResidentMb(unsigned long pid) {
     return kb < 0 ? -1.0 : static_cast<double>(kb) / 1024.0;
 }
 
+// Memory mappings of the process (lines of /proc/<pid>/maps): a view
+// mapped and never unmapped adds one each time.
+inline std::size_t Mappings(unsigned long pid) {
+    const std::string maps = ReadWhole(ProcFolder(pid) + L"maps");
+    return static_cast<std::size_t>(std::count(maps.begin(), maps.end(), '\n'));
+}
+
 // Ticks of each thread: "<tid> <name>" and its ticks.
 struct ThreadTicks {
     unsigned long tid;

@@ -49,6 +49,12 @@ if [ "${OVEL_IDLE:-on}" != off ]; then
     run_prefix=$(. "$run_root/run-suite.env" && echo "$OVEL_RUN_PREFIX")
     (cd "$build/bin/bench" && WINEPREFIX="$run_prefix" "$WINE64" idle_bench.exe \
       --seconds "${OVEL_IDLE_SECONDS:-60}" --settle 30 --threads) || status=$?
+    # The main program again after one open and close of the settings
+    # window (what the closed window leaves resident).
+    echo "bench: idle suite after one open and close of the settings window"
+    run_bin=$(cd "$run_root/x86_64/bin" && pwd)
+    (cd "$build/bin/bench" && WINEPREFIX="$run_prefix" "$WINE64" idle_bench.exe --seconds 10 --settle 10 \
+      --after-window "Z:${run_bin//\//\\}\\OvelSettings.exe" "_Korvane Settings Hub") || status=$?
   else
     echo "bench: the suite did not come up" >&2
     status=1

@@ -68,7 +68,7 @@ __declspec(dllexport) void __cdecl InitHooksDll(HWND receiver) {
         HMODULE self = nullptr;
         ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                              reinterpret_cast<LPCWSTR>(&PostNewNotices), &self);
-        g_watcher = new simwatch::ComponentWatcher(kComponent, &PostNewNotices, 100);
+        g_watcher = new simwatch::ComponentWatcher(kComponent, &PostNewNotices);
     }
 }
 

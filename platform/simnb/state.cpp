@@ -81,6 +81,21 @@ std::wstring Instance() {
     return name;
 }
 
+void UseInstance(const wchar_t* name) {
+    ::SetEnvironmentVariableW(L"SIMNB_INSTANCE", name);
+    // A value that differs from every earlier one: the registry tells no one
+    // of a value written again unchanged.
+    LARGE_INTEGER stamp{};
+    ::QueryPerformanceCounter(&stamp);
+    ovel::UniqueRegKey root;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_SET_VALUE | kView, nullptr, root.put(),
+                          nullptr) == ERROR_SUCCESS)
+        ::RegSetValueExW(root.get(), L"InstanceNamed", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&stamp.QuadPart),
+                         sizeof stamp.QuadPart);
+}
+
+std::wstring RootKeyPath() { return kRoot; }
+
 std::wstring ComponentKeyPath(std::wstring_view component) {
     std::wstring path = kRoot;
     path += L'\\';

@@ -13,6 +13,7 @@
 #include <wlanapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -193,9 +194,11 @@ class Notifier {
 public:
     Notifier() : last_((hostedsim::TakeBaseline(), TakeSnapshot())), watcher_(wlansim::kComponent, [this] { Check(); }) {}
 
-private:
-    void Check() {
-        DeliverQueued();
+    // Tells the registered clients what changed since the last look, queued
+    // events apart. Run also before a registration: a client is told only of
+    // changes made after it registered, as the system tells it.
+    void Compare() {
+        std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
         std::vector<Snapshot> now = TakeSnapshot();
         for (const auto& old : last_)
             if (!FindIn(now, old.guid))
@@ -216,6 +219,13 @@ private:
         }
         last_ = std::move(now);
         hostedsim::CheckChanges();
+    }
+
+private:
+    void Check() {
+        std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+        DeliverQueued();
+        Compare();
     }
 
     // Events queued by calls (connect, disconnect, scan) or by tests, taken by
@@ -249,9 +259,11 @@ private:
         }
     }
 
-    std::vector<Snapshot> last_;  // touched by the watcher thread only
+    std::vector<Snapshot> last_;  // under g_dispatch_lock
     simwatch::ComponentWatcher watcher_;
 };
+
+std::atomic<Notifier*> g_notifier{nullptr};
 
 void StartNotifier() {
     // Lives until the process ends: its thread runs code of this library,
@@ -263,7 +275,7 @@ void StartNotifier() {
                              reinterpret_cast<LPCWSTR>(&StartNotifier), &self);
         return new Notifier();
     }();
-    (void)notifier;
+    g_notifier = notifier;
 }
 
 // Common checks of the per-interface calls; the interface's index and state.
@@ -390,6 +402,8 @@ DWORD WINAPI WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource,
     if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE && !funcCallback) return ERROR_INVALID_PARAMETER;
     if (DWORD fail = InjectedFailure(L"WlanRegisterNotification")) return fail;
     std::lock_guard<std::recursive_mutex> dispatch(g_dispatch_lock);
+    if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE)
+        if (Notifier* notifier = g_notifier) notifier->Compare();  // what came before is not this client's
     {
         std::lock_guard<std::mutex> lock(g_handles_lock);
         auto it = g_handles.find(hClientHandle);

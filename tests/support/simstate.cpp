@@ -14,13 +14,13 @@ ScopedSimInstance::ScopedSimInstance(const std::wstring& tag) {
     DWORD n = ::GetEnvironmentVariableW(L"SIMNB_INSTANCE", buf, 128);
     had_previous_ = n > 0 && n < 128;
     if (had_previous_) previous_.assign(buf, n);
-    ::SetEnvironmentVariableW(L"SIMNB_INSTANCE", name_.c_str());
+    simnb::UseInstance(name_.c_str());
     simnb::Clear();
 }
 
 ScopedSimInstance::~ScopedSimInstance() {
     simnb::Clear();
-    ::SetEnvironmentVariableW(L"SIMNB_INSTANCE", had_previous_ ? previous_.c_str() : nullptr);
+    simnb::UseInstance(had_previous_ ? previous_.c_str() : nullptr);
 }
 
 std::vector<std::wstring> WaitForRecorded(const std::wstring& value, size_t count, DWORD timeout_ms) {

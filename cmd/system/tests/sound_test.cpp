@@ -279,8 +279,8 @@ TEST_F(SoundTest, MuteAndLevelChangesOfAnyEndpointPushTheVolumeEvent) {
     EXPECT_TRUE(Eventually([] { return g_volumeEvents.load() == 2; }));
     ovelcmd::display::ReleaseAudioControl(TheSoundControlState());
     audiosim::SetLevel(kSpeakers, 0.25f);
-    // The time is the check: the stand-in looks at least every
-    // kStandInLookMs, and would have told a change several times over.
+    // The time is the check: the stand-in looks on the change's notice,
+    // well within kStandInLookMs, and would have told the change by then.
     constexpr DWORD kStandInLookMs = 200;
     ::Sleep(3 * kStandInLookMs);
     EXPECT_EQ(g_volumeEvents.load(), 2) << "no event after the audio object is gone";

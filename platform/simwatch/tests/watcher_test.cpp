@@ -85,4 +85,33 @@ TEST(SimWatch, ChangesOfAnInstanceNamedAfterTheWatchStartedAreSeen) {
     EXPECT_TRUE(seen.Sees(4)) << "the first instance again";
 }
 
+// The process goes back and forth between instances that exist already:
+// naming one makes no key, so only the naming itself can tell the watch.
+TEST(SimWatch, ChangesAreSeenAfterEachSwitchBetweenExistingInstances) {
+    testsupport::ScopedSimInstance first(L"simwatch");
+    const std::wstring one = first.Name();
+    const std::wstring two = one + L"-other";
+    ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 1));
+    simnb::UseInstance(two.c_str());
+    ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", 1));
+    simnb::UseInstance(one.c_str());
+    Seen seen;
+    ASSERT_TRUE(seen.Sees(1));
+
+    struct Step {
+        const std::wstring* instance;
+        DWORD level;
+    };
+    const Step steps[] = {{&two, 2}, {&one, 3}, {&two, 4}, {&two, 5}, {&one, 6}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "level " << step.level);
+        simnb::UseInstance(step.instance->c_str());
+        ASSERT_TRUE(simnb::SetDword(kComponent, L"Level", step.level));
+        EXPECT_TRUE(seen.Sees(step.level));
+    }
+    simnb::UseInstance(two.c_str());
+    simnb::Clear();
+    simnb::UseInstance(one.c_str());
+}
+
 }  // namespace

@@ -201,10 +201,32 @@ TEST(WlanStandin, NotifiesRadioChangesAndInterfaceArrivalAndRemoval) {
         seen = r.events.size();
     }
     simnb::SetDword(kWlan, L"If0.Phy0.Software", 1);
-    // The time is the check: the stand-in looks at least every
-    // kStandInLookMs, and would have called several times over.
+    // The time is the check: the stand-in looks on the change's notice,
+    // well within kStandInLookMs, and would have called by then.
     constexpr DWORD kStandInLookMs = 200;
     ::Sleep(3 * kStandInLookMs);
     std::lock_guard<std::mutex> lock(r.lock);
     EXPECT_EQ(r.events.size(), seen);
+}
+
+// A radio change made just before a second client registers goes to the
+// first client only: the second is told of what changed after it registered.
+TEST(WlanStandin, AClientIsToldOnlyOfChangesMadeAfterItRegistered) {
+    testsupport::ScopedSimInstance sim(L"wlan");
+    Client first, second;
+    Received early, late;
+    ASSERT_EQ(::WlanRegisterNotification(first.get(), kAllSources, FALSE, OnNotification, &early, nullptr, nullptr),
+              ERROR_SUCCESS);
+    simnb::SetDword(kWlan, L"If0.Phy0.Software", 0);
+    ASSERT_EQ(::WlanRegisterNotification(second.get(), kAllSources, FALSE, OnNotification, &late, nullptr, nullptr),
+              ERROR_SUCCESS);
+    simnb::SetDword(kWlan, L"If0.Phy0.Software", 1);
+
+    ASSERT_TRUE(WaitFor(early, [&] { return early.radio.size() >= 2; })) << "off, then on again";
+    EXPECT_EQ(early.radio[0].dot11SoftwareRadioState, dot11_radio_state_off);
+    EXPECT_EQ(early.radio[1].dot11SoftwareRadioState, dot11_radio_state_on);
+    ASSERT_TRUE(WaitFor(late, [&] { return !late.radio.empty(); }));
+    std::lock_guard<std::mutex> lock(late.lock);
+    ASSERT_EQ(late.radio.size(), 1u);
+    EXPECT_EQ(late.radio[0].dot11SoftwareRadioState, dot11_radio_state_on);
 }

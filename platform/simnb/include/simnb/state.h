@@ -20,6 +20,12 @@ namespace simnb {
 
 // Name of the instance this process works on.
 std::wstring Instance();
+// Names the instance this process works on from now on (nullptr: "Default")
+// and tells the change watchers of every process (simwatch), which look the
+// instance up again.
+void UseInstance(const wchar_t* name);
+// Registry path (below HKLM) of the key that holds every instance.
+std::wstring RootKeyPath();
 // Registry path (below HKLM) of a component of the current instance.
 std::wstring ComponentKeyPath(std::wstring_view component);
 

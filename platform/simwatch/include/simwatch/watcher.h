@@ -1,6 +1,9 @@
 // Calls a function on a thread of its own whenever a component of the
-// simulated notebook may have changed: on each registry change notice of the
-// component's key, and at least every poll_ms.
+// simulated notebook may have changed: once the watch is armed, then on each
+// registry change notice of the instance the process works on (a value
+// written, a key made or deleted) and of the instances themselves (one made
+// or deleted, or the process naming another with simnb::UseInstance).
+// Between changes the thread sleeps: a watcher costs an idle process nothing.
 //
 // Stand-ins create one watcher on first use and keep it until the process
 // ends (they are never unloaded while it runs).
@@ -15,7 +18,7 @@ namespace simwatch {
 
 class ComponentWatcher {
 public:
-    ComponentWatcher(std::wstring component, std::function<void()> on_change, DWORD poll_ms = 200);
+    ComponentWatcher(std::wstring component, std::function<void()> on_change);
     // Stops the thread and waits for it; not to be run under the loader lock.
     ~ComponentWatcher();
     ComponentWatcher(const ComponentWatcher&) = delete;
@@ -27,7 +30,6 @@ private:
 
     std::wstring component_;
     std::function<void()> on_change_;
-    DWORD poll_ms_;
     HANDLE stop_ = nullptr;
     HANDLE thread_ = nullptr;
 };
