@@ -9,6 +9,7 @@
 
 #include <ovel/com_ptr.h>
 #include <ovel/gdiplus_session.h>
+#include <ovel/text.h>
 #include <ovelmfc/app.h>
 
 #include <commctrl.h>
@@ -75,8 +76,8 @@ public:
         m_pMainWnd = &owner;
         {
             // Its COM objects go before COM does.
-            CAutoTurnDlg dialog(&owner, _wcsicmp(command.c_str(), L"/s") == 0);
-            if (_wcsicmp(command.c_str(), L"/UNINSTALL") == 0) {
+            CAutoTurnDlg dialog(&owner, ovel::EqualsNoCase(command, L"/s"));
+            if (ovel::EqualsNoCase(command, L"/UNINSTALL")) {
                 dialog.CreateGraphicsObject();
                 dialog.RotateDisplay(0);
                 ::DeleteFileW(autoturn::HwLockPath().c_str());

@@ -4,7 +4,7 @@
 #include "ics.h"
 #include "hosted_network_server.h"
 
-#include <hotspot/hotspot_core.h>
+#include <ovel/hotspot/hotspot_core.h>
 
 #include <windows.h>
 

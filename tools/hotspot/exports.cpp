@@ -1,7 +1,7 @@
-// HotspotCore.dll's twelve exports (include/hotspot/hotspot_core.h).
+// HotspotCore.dll's twelve exports (ovel/hotspot/hotspot_core.h).
 #include "ap_engine.h"
 
-#include <hotspot/hotspot_core.h>
+#include <ovel/hotspot/hotspot_core.h>
 
 using hotspot::Engine;
 

@@ -6,6 +6,7 @@
 #include "hub_utils.h"
 #include "resource.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
 #include <ovel/unique_handle.h>
@@ -59,14 +60,6 @@ constexpr UINT kFrameImageIds[] = {IDP_BAND_LEFT,         IDP_BAND_MIDDLE, IDP_B
                                    IDP_SIDE_LEFT,         IDP_SIDE_RIGHT,  IDP_BOTTOM_LEFT,
                                    IDP_BOTTOM_EDGE,       IDP_BOTTOM_RIGHT, IDP_SEPARATOR,
                                    IDP_LOGO};
-
-// Pushes the command when it exists; false when it does not.
-bool PushIfPresent(const wchar_t* name, OVELAPI_HANDLE& command) {
-    command = OVELAPI_GetCommand(name);
-    if (!command) return false;
-    OVELAPI_PushCommand(command);
-    return true;
-}
 
 int ImageWidth(const widgets::ImagePtr& image) { return image ? static_cast<int>(image->GetWidth()) : 0; }
 int ImageHeight(const widgets::ImagePtr& image) { return image ? static_cast<int>(image->GetHeight()) : 0; }
@@ -635,24 +628,15 @@ void Controller_SettingsHubDlg::PageRequest(WPARAM page) {
 }
 
 void Controller_SettingsHubDlg::ProbeExpressCache() {
-    int extended = 0;
-    OVELAPI_HANDLE command = 0;
-    if (PushIfPresent(L"CmdExpressCache::GetStatus", command)) extended = OVELAPI_GetResultValue(command, 0) != 2;
+    const ovelapi::NamedCommand status = ovelapi::Push(L"CmdExpressCache::GetStatus");
+    const int extended = status.Got() && status.Result(0) != 2;
     if (Model* app = GetModel()) app->SetValue("EXTEND_MAINUI_SIZE", extended);
 }
 
 void Controller_SettingsHubDlg::StopEcoModeTimer() {
-    OVELAPI_HANDLE command = 0;
-    if (!PushIfPresent(L"CmdEcoMode::GetEcoModeRunningTimer5Sec", command)) return;
-    if (OVELAPI_GetResultValue(command, 0) == 0) return;
-    if (OVELAPI_HANDLE stop = OVELAPI_GetCommand(L"CmdEcoMode::CallEcomodeKeepGoing_5secs")) {
-        OVELAPI_SetParamValue(stop, 0, 0);
-        OVELAPI_PushCommand(stop);
+    if (ovelapi::Push(L"CmdEcoMode::GetEcoModeRunningTimer5Sec").Result(0) == 0) return;
+    if (ovelapi::Push(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", {0}).Got())
         ::OutputDebugStringW(L"ChangeEcoModeTimer STOP\n");
-    }
-    if (OVELAPI_HANDLE start = OVELAPI_GetCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min")) {
-        OVELAPI_SetParamValue(start, 0, 1);
-        OVELAPI_PushCommand(start);
+    if (ovelapi::Push(L"CmdEcoMode::CallEcomodeKeepGoing_1min", {1}).Got())
         ::OutputDebugStringW(L"ChangeEcoModeTimer START\n");
-    }
 }

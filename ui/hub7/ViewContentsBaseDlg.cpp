@@ -1,5 +1,7 @@
 #include "ViewContentsBaseDlg.h"
 
+#include "pages/page_text.h"
+
 #include <widgets/kit.h>
 #include <widgets/scroll_bar.h>
 #include <ovelui/drawn_text.h>
@@ -10,13 +12,7 @@
 
 namespace {
 
-// "Segoe UI" when the system has it, else the generic sans-serif family.
-std::unique_ptr<Gdiplus::FontFamily> PageFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok)
-        family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
+using pagetext::PageFontFamily;
 
 INT Width(Gdiplus::Image* image) { return static_cast<INT>(image->GetWidth()); }
 INT Height(Gdiplus::Image* image) { return static_cast<INT>(image->GetHeight()); }

@@ -6,6 +6,7 @@
 #include "resource.h"
 
 #include <kit8/module_look.h>
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
 
@@ -22,14 +23,6 @@ constexpr UINT kWirelessEvent = 0x8B1;
 constexpr UINT kShiftoraChanged = 0xFFFFFB38;
 constexpr WPARAM kResumeAutomatic = 18;
 constexpr int kMainViewId = 1;
-
-// The command's result 0 after a push; `fallback` when it does not exist.
-int PushedResult(const wchar_t* name, int fallback = 0) {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return fallback;
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, 0);
-}
 
 void IgnoreCommand(OVELAPI_HANDLE) {}
 void IgnoreXmlNotification(const char*) {}
@@ -371,9 +364,9 @@ LRESULT Controller_SettingsHub2Dlg::OnMsg(HWND hwnd, UINT message, WPARAM wParam
 void Controller_SettingsHub2Dlg::AttachEngineMonitors() {
     OVELAPI_AttachCmdMonitor(&IgnoreCommand, &IgnoreCommand);
     Model& model = m_pDialog->WindowModel();
-    model.SetValue("PROGRAM_PRIVILIGE", PushedResult(L"CmdGetProgramPermissionLevel"));
-    model.SetValue("MUITEST", PushedResult(L"CmdMuiTest::GetStatus"));
-    model.SetValue("SHIFTORA_INSTALLED", PushedResult(L"CmdShiftora::HasShiftoraStatus"));
+    model.SetValue("PROGRAM_PRIVILIGE", ovelapi::Push(L"CmdGetProgramPermissionLevel").Result(0));
+    model.SetValue("MUITEST", ovelapi::Push(L"CmdMuiTest::GetStatus").Result(0));
+    model.SetValue("SHIFTORA_INSTALLED", ovelapi::Push(L"CmdShiftora::HasShiftoraStatus").Result(0));
     // The engine's close request may come from a process of lower integrity.
     using FilterFn = BOOL(WINAPI*)(UINT, DWORD);
     if (HMODULE user32 = ::GetModuleHandleW(L"user32.dll"))
@@ -383,17 +376,11 @@ void Controller_SettingsHub2Dlg::AttachEngineMonitors() {
 }
 
 void Controller_SettingsHub2Dlg::StopEcoModeTimer() {
-    if (PushedResult(L"CmdEcoMode::GetEcoModeRunningTimer5Sec") == 0) return;
-    if (OVELAPI_HANDLE stop = OVELAPI_GetCommand(L"CmdEcoMode::CallEcomodeKeepGoing_5secs")) {
-        OVELAPI_SetParamValue(stop, 0, 0);
-        OVELAPI_PushCommand(stop);
+    if (ovelapi::Push(L"CmdEcoMode::GetEcoModeRunningTimer5Sec").Result(0) == 0) return;
+    if (ovelapi::Push(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", {0}).Got())
         ::OutputDebugStringW(L"ChangeEcoModeTimer STOP\n");
-    }
-    if (OVELAPI_HANDLE start = OVELAPI_GetCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min")) {
-        OVELAPI_SetParamValue(start, 0, 1);
-        OVELAPI_PushCommand(start);
+    if (ovelapi::Push(L"CmdEcoMode::CallEcomodeKeepGoing_1min", {1}).Got())
         ::OutputDebugStringW(L"ChangeEcoModeTimer START\n");
-    }
 }
 
 void Controller_SettingsHub2Dlg::TearDown() {

@@ -5,6 +5,7 @@
 
 #include <ovelapi/ovelapi.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace ovelapi {
@@ -36,5 +37,14 @@ private:
 
 // Gets the command and, when it was got, pushes it without parameters.
 inline NamedCommand Push(const wchar_t* name) noexcept { return NamedCommand(name).Push(); }
+
+// Gets the command and, when it was got, pushes it with these numbers as its
+// parameters from 0 on.
+inline NamedCommand Push(const wchar_t* name, std::initializer_list<int> values) noexcept {
+    NamedCommand command(name);
+    int index = 0;
+    for (int value : values) command.Value(index++, value);
+    return command.Push();
+}
 
 }  // namespace ovelapi

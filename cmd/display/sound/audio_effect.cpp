@@ -1,6 +1,7 @@
 #include <ovelcmd/display/audio_effect.h>
 
 #include <ovelcmd/display/sound_tools.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/ovelcmd.h>
 
 #include <windows.h>
@@ -101,12 +102,6 @@ using namespace ovelcmd::display;
 
 namespace {
 
-int Param(const Command& command) {
-    int value = 0;
-    command.GetParam(0, value);
-    return value;
-}
-
 AurivoxSettings& Reloaded() {
     AurivoxSettings& state = TheAurivoxSettings();
     ReadAurivoxSettings(state);
@@ -174,7 +169,7 @@ CmdAurivox::SetPreset::SetPreset() {
     AddParam("SETPRESET", OVELCMD_TYPE_VALUE, L"Preset Value");
 }
 void CmdAurivox::SetPreset::Run() {
-    RunAurivoxHost(Param(*this));
+    RunAurivoxHost(ovelcmd::RequiredParam(*this, 0));
     ReadAurivoxSettings(TheAurivoxSettings());
 }
 
@@ -182,19 +177,19 @@ CmdAurivox::SetAutoVolume::SetAutoVolume() {
     SetDesc(L"Set Aurivox Auto Volume");
     AddParam("SETAUTOVOLUME", OVELCMD_TYPE_VALUE, L"Status 0.Disable 1.Enable");
 }
-void CmdAurivox::SetAutoVolume::Run() { SetAurivoxAutoVolume(Param(*this)); }
+void CmdAurivox::SetAutoVolume::Run() { SetAurivoxAutoVolume(ovelcmd::RequiredParam(*this, 0)); }
 
 CmdAurivox::SetAdvVolume::SetAdvVolume() {
     SetDesc(L"Set Aurivox Advence Volume");
     AddParam("SETADVVOLUME", OVELCMD_TYPE_VALUE, L"Status 0.Disable 1.Enable");
 }
-void CmdAurivox::SetAdvVolume::Run() { RunAurivoxHost(Param(*this) == 1 ? 195 : 196); }
+void CmdAurivox::SetAdvVolume::Run() { RunAurivoxHost(ovelcmd::RequiredParam(*this, 0) == 1 ? 195 : 196); }
 
 CmdAurivox::SetAmbience::SetAmbience() {
     SetDesc(L"Set Aurivox Ambience");
     AddParam("SETAMBIENCE", OVELCMD_TYPE_VALUE, L"status 0.Disable 1.Enable");
 }
-void CmdAurivox::SetAmbience::Run() { RunAurivoxHost(Param(*this) == 1 ? 191 : 192); }
+void CmdAurivox::SetAmbience::Run() { RunAurivoxHost(ovelcmd::RequiredParam(*this, 0) == 1 ? 191 : 192); }
 
 CmdAurivox::SetSound3DDepth::SetSound3DDepth() { SetDesc(L"Set Aurivox 3D Depth"); }
 void CmdAurivox::SetSound3DDepth::Run() { RunAurivoxHost(180 + TheAurivoxSettings().depth3D); }
@@ -203,10 +198,10 @@ CmdAurivox::SetSoundAdvence::SetSoundAdvence() {
     SetDesc(L"Set Aurivox Advanced Option");
     AddParam("SETADVENCE", OVELCMD_TYPE_VALUE, L"Value");
 }
-void CmdAurivox::SetSoundAdvence::Run() { SetAurivoxAdvanced(Param(*this)); }
+void CmdAurivox::SetSoundAdvence::Run() { SetAurivoxAdvanced(ovelcmd::RequiredParam(*this, 0)); }
 
 CmdAurivox::Set3DDepthLevel::Set3DDepthLevel() {
     SetDesc(L"Set Aurivox 3D Depth Level");
     AddParam("SET3DDEPTHLEVEL", OVELCMD_TYPE_VALUE, L"Level");
 }
-void CmdAurivox::Set3DDepthLevel::Run() { RunAurivoxHost(Param(*this) == 1 ? 182 : 180); }
+void CmdAurivox::Set3DDepthLevel::Run() { RunAurivoxHost(ovelcmd::RequiredParam(*this, 0) == 1 ? 182 : 180); }

@@ -4,7 +4,7 @@
 #include <ovelcmd/engine/params.h>
 #include <ovelcmd/ovelcmd.h>
 
-#include <hotspot/hotspot_core.h>
+#include <ovel/hotspot/hotspot_core.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/system/power_plan.h>
 #include <ovelcmd/system/power_scheme_values.h>
+#include <ovelcmd/engine/params.h>
 #include <ovelcmd/engine/power_status.h>
 
 #include <ovelcmd/ovelcmd.h>
@@ -36,11 +37,7 @@ void DeclareTime(Command& command, const wchar_t* description) {
     command.AddParam("VALUE", OVELCMD_TYPE_VALUE, L"Time");
 }
 
-unsigned long TimeParam(const Command& command) {
-    int value = 0;
-    command.GetParam(0, value);
-    return static_cast<unsigned long>(value);
-}
+unsigned long TimeParam(const Command& command) { return static_cast<unsigned long>(RequiredParam(command, 0)); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "View_DPDlg.h"
 #include "hub_utils.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/progress_bars.h>
 
@@ -10,29 +11,16 @@
 
 namespace {
 
+using ovelapi::Push;
+
 constexpr int kNotSupported = 2;
 
-// Gets the command and pushes it with these VALUE parameters; 0 when there
-// is no such command (nothing is pushed then).
-OVELAPI_HANDLE Push(const wchar_t* name, std::initializer_list<int> params = {}) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return 0;
-    int index = 0;
-    for (int value : params) OVELAPI_SetParamValue(command, index++, value);
-    OVELAPI_PushCommand(command);
-    return command;
-}
-
 // Pushes the command with the logged-on user's name as parameter 0.
-OVELAPI_HANDLE PushForUser(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return 0;
-    OVELAPI_SetParamString(command, 0, GetCurrentUserName());
-    OVELAPI_PushCommand(command);
+ovelapi::NamedCommand PushForUser(const wchar_t* name) {
+    ovelapi::NamedCommand command(name);
+    if (command.Got()) command.Text(0, GetCurrentUserName().GetString()).Push();
     return command;
 }
-
-int Result(OVELAPI_HANDLE command, int missing) { return command ? OVELAPI_GetResultValue(command, 0) : missing; }
 
 }  // namespace
 
@@ -118,11 +106,11 @@ void Controller_DPDlg::Initialise() {
 
 void Controller_DPDlg::ReadGroups() {
     if (Key("DP_DISPLAYSETTING") != 0) {
-        const int monitors = Result(Push(L"CmdDisplaySetting::GetConnectMonitorCount"), 1);
-        const int installed = Result(Push(L"CmdDisplaySetting::GetInstalledDisplay"), 1);
-        const int all = Result(Push(L"CmdDisplaySetting::GetAllDeviceMonitorCount"), 1);
-        const int mode = Result(Push(L"CmdDisplaySetting::GetDisplayMode"), 0);
-        const int ui = Result(Push(L"CmdDisplaySetting::GetDisplaySettingsHubUI"), 0);
+        const int monitors = Push(L"CmdDisplaySetting::GetConnectMonitorCount").Result(0, 1);
+        const int installed = Push(L"CmdDisplaySetting::GetInstalledDisplay").Result(0, 1);
+        const int all = Push(L"CmdDisplaySetting::GetAllDeviceMonitorCount").Result(0, 1);
+        const int mode = Push(L"CmdDisplaySetting::GetDisplayMode").Result(0, 0);
+        const int ui = Push(L"CmdDisplaySetting::GetDisplaySettingsHubUI").Result(0, 0);
         Set("XP_START_EDITION", ::GetSystemMetrics(SM_STARTER));
         Set("DISPLAYSETTING_MONITOR_COUNT", monitors);
         Set("DISPLAYSETTING_INSTALLED_DISPLAY_COUNT", installed);
@@ -131,20 +119,20 @@ void Controller_DPDlg::ReadGroups() {
         Set("DISPLAYSETTING_MODE", mode);
     }
     if (Key("DP_DISPLAYBRIGHTNESS") != 0) {
-        const int status = Result(Push(L"CmdLCDBrightness::GetStatus"), kNotSupported);
-        const int sensor = Result(Push(L"CmdLCDBrightness::GetALSStatus"), kNotSupported);
-        const int ac = Result(Push(L"CmdLCDBrightness::GetALSACStatus"), 0);
-        const int dc = Result(Push(L"CmdLCDBrightness::GetALSDCStatus"), 0);
+        const int status = Push(L"CmdLCDBrightness::GetStatus").Result(0, kNotSupported);
+        const int sensor = Push(L"CmdLCDBrightness::GetALSStatus").Result(0, kNotSupported);
+        const int ac = Push(L"CmdLCDBrightness::GetALSACStatus").Result(0, 0);
+        const int dc = Push(L"CmdLCDBrightness::GetALSDCStatus").Result(0, 0);
         Set("LCD_BRIGHTNESS_ENABLE", status);
         Set("ALS_ENABLE", sensor);
         Set("ALS_AC_ENABLE", ac);
         Set("ALS_DC_ENABLE", dc);
-        Set("DISPLAY_BRIGHTNESS", Result(Push(L"CmdLCDBrightness::GetBrightnessLevel"), 0));
+        Set("DISPLAY_BRIGHTNESS", Push(L"CmdLCDBrightness::GetBrightnessLevel").Result(0, 0));
     }
     if (Key("DP_DISPLAYCOLOR") != 0) {
-        const int status = Result(PushForUser(L"CmdDisplayColor::GetStatus"), kNotSupported);
-        const int mode = Result(PushForUser(L"CmdDisplayColor::GetColorMode"), 0);
-        const int intel = Result(Push(L"CmdDisplayColor::GetIntelSupport"), 0);
+        const int status = PushForUser(L"CmdDisplayColor::GetStatus").Result(0, kNotSupported);
+        const int mode = PushForUser(L"CmdDisplayColor::GetColorMode").Result(0, 0);
+        const int intel = Push(L"CmdDisplayColor::GetIntelSupport").Result(0, 0);
         Set("DISPLAYCOLOR_ENABLE", status);
         Set("DISPLAYCOLOR_MODE", mode);
         Set("DISPLAYCOLOR_INTEL_ENABLE", intel);
@@ -176,7 +164,7 @@ void Controller_DPDlg::ShowBrightness() {
 
 void Controller_DPDlg::OnModelUpdate(Subject*) {
     if (Key("LCDBRIGHTNESSCHANGE") != 1) return;
-    Set("DISPLAY_BRIGHTNESS", Result(Push(L"CmdLCDBrightness::GetBrightnessLevel"), 0));
+    Set("DISPLAY_BRIGHTNESS", Push(L"CmdLCDBrightness::GetBrightnessLevel").Result(0, 0));
     ShowBrightness();
 }
 
@@ -187,8 +175,9 @@ void Controller_DPDlg::ChangeDisplayMode(int mode) {
         mode == 3 && Key("DISPLAYSETTING_INSTALLED_DISPLAY_COUNT") == 2 && Key("DISPLAYSETTING_ALLDEVICE_COUNT") > 3;
     if (projectorRefused || cloneRefused) {
         ShowWarningPopup(LoadLanguageString(L"S_MSG_DISPLAY"));
-    } else if (const OVELAPI_HANDLE command = Push(L"CmdDisplaySetting::SetDisplayMode", {mode, 1})) {
-        if (OVELAPI_GetResultValue(command, 0) == 1) Set("DISPLAYSETTING_MODE", mode);
+    } else if (const ovelapi::NamedCommand command = Push(L"CmdDisplaySetting::SetDisplayMode", {mode, 1});
+               command.Got()) {
+        if (command.Result(0) == 1) Set("DISPLAYSETTING_MODE", mode);
     }
     // A refused or failed switch puts the choice back on the current mode.
     m_pPage->ShowDisplayMode(Key("DISPLAYSETTING_MODE"));

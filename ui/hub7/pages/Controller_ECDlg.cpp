@@ -3,22 +3,15 @@
 #include "View_ECDlg.h"
 #include "hub_utils.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 
 namespace {
 
+using ovelapi::Push;
+
 constexpr int kNotSupported = 2;
 constexpr int kWaitPeriod = 5000;
-
-OVELAPI_HANDLE Push(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (command) OVELAPI_PushCommand(command);
-    return command;
-}
-
-int Result(OVELAPI_HANDLE command, int index, int missing) {
-    return command ? OVELAPI_GetResultValue(command, index) : missing;
-}
 
 // The section heights: the usage section is taller for Ukrainian.
 int UsageHeight() { return ::GetUserDefaultUILanguage() == 0x0422 ? 178 : 161; }
@@ -86,14 +79,14 @@ LRESULT Controller_ECDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
 
 void Controller_ECDlg::Read() {
     if (Key("EC_ECSETTING") != 0)
-        Set("EXPRESSCACHE_ENABLE", Result(Push(L"CmdExpressCache::GetStatus"), 0, kNotSupported));
+        Set("EXPRESSCACHE_ENABLE", Push(L"CmdExpressCache::GetStatus").Result(0, kNotSupported));
     if (Key("EC_ECUSE") != 0) ReadSizes();
 }
 
 void Controller_ECDlg::ReadSizes() {
-    const OVELAPI_HANDLE info = Push(L"CmdExpressCache::GetCacheInfo");
-    Set("EXPRESSCACHE_TOTALSIZE", Result(info, 0, 0));
-    Set("EXPRESSCACHE_USESIZE", Result(info, 1, 0));
+    const ovelapi::NamedCommand info = Push(L"CmdExpressCache::GetCacheInfo");
+    Set("EXPRESSCACHE_TOTALSIZE", info.Result(0, 0));
+    Set("EXPRESSCACHE_USESIZE", info.Result(1, 0));
 }
 
 void Controller_ECDlg::Clear() {

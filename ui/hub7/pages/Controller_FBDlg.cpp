@@ -6,24 +6,17 @@
 #include "hub_module.h"
 #include "hub_utils.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 
 #include <cstdio>
 
 namespace {
 
+using ovelapi::Push;
+
 constexpr int kNotSupported = 2;
 constexpr int kAdministrator = 2;
-
-OVELAPI_HANDLE Push(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (command) OVELAPI_PushCommand(command);
-    return command;
-}
-
-int Result(OVELAPI_HANDLE command, int index, int missing) {
-    return command ? OVELAPI_GetResultValue(command, index) : missing;
-}
 
 }  // namespace
 
@@ -121,24 +114,24 @@ void Controller_FBDlg::Refresh() {
 }
 
 void Controller_FBDlg::ReadFastBoot() {
-    const OVELAPI_HANDLE info = Push(L"CmdFastBoot::GetInformation");
-    Set("FASTBOOT_ENABLE", Result(info, 0, -1));
-    Set("FASTBOOT_FASTBIOS_ENABLE", Result(info, 1, kNotSupported));
-    Set("FASTBOOT_FASTBIOS_REG_ENABLE", Result(info, 2, kNotSupported));
-    Set("FASTBOOT_WINANI_ENABLE", Result(info, 3, 0));
+    const ovelapi::NamedCommand info = Push(L"CmdFastBoot::GetInformation");
+    Set("FASTBOOT_ENABLE", info.Result(0, -1));
+    Set("FASTBOOT_FASTBIOS_ENABLE", info.Result(1, kNotSupported));
+    Set("FASTBOOT_FASTBIOS_REG_ENABLE", info.Result(2, kNotSupported));
+    Set("FASTBOOT_WINANI_ENABLE", info.Result(3, 0));
 }
 
 void Controller_FBDlg::ReadFastOn() {
-    const OVELAPI_HANDLE info = Push(L"CmdFastOn::GetInformation");
-    Set("FASTON_MODE", Result(info, 0, -1));
-    Set("FASTON_BIOS_SUPPORT", Result(info, 1, kNotSupported));
-    Set("FASTON_DONOTASK_FLAG", Result(info, 2, 0));
-    Set("FASTON_CHOOSE_OPTION", Result(info, 3, 1));
-    Set("FASTON_WINDOWMODE_TEXT", Result(info, 4, 0));
+    const ovelapi::NamedCommand info = Push(L"CmdFastOn::GetInformation");
+    Set("FASTON_MODE", info.Result(0, -1));
+    Set("FASTON_BIOS_SUPPORT", info.Result(1, kNotSupported));
+    Set("FASTON_DONOTASK_FLAG", info.Result(2, 0));
+    Set("FASTON_CHOOSE_OPTION", info.Result(3, 1));
+    Set("FASTON_WINDOWMODE_TEXT", info.Result(4, 0));
 }
 
 void Controller_FBDlg::ReadFastStart() {
-    Set("FASTSTART_ENABLE", Result(Push(L"CmdFastStart::GetStatus"), 0, kNotSupported));
+    Set("FASTSTART_ENABLE", Push(L"CmdFastStart::GetStatus").Result(0, kNotSupported));
 }
 
 void Controller_FBDlg::UpdateFastBootOption() {
@@ -231,11 +224,11 @@ void Controller_FBDlg::Advanced() {
         if (main && main == CurrentMainDialog()) main->LeaveModalPopup();
     }
     if (result != IDOK) return;
-    const OVELAPI_HANDLE info = Push(L"CmdFastBoot::GetInformation");
-    Set("FASTBOOT_ENABLE", Result(info, 0, -1));
+    const ovelapi::NamedCommand info = Push(L"CmdFastBoot::GetInformation");
+    Set("FASTBOOT_ENABLE", info.Result(0, -1));
     if (Key("FASTBOOT_FASTBIOS_ENABLE") != kNotSupported)
-        Set("FASTBOOT_FASTBIOS_ENABLE", Result(info, 1, kNotSupported));
-    Set("FASTBOOT_WINANI_ENABLE", Result(info, 3, 0));
+        Set("FASTBOOT_FASTBIOS_ENABLE", info.Result(1, kNotSupported));
+    Set("FASTBOOT_WINANI_ENABLE", info.Result(3, 0));
     UpdateFastBootOption();
 }
 

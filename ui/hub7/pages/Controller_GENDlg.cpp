@@ -5,6 +5,7 @@
 #include "hub_module.h"
 #include "hub_utils.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/progress_bars.h>
 
@@ -13,20 +14,7 @@
 
 namespace {
 
-// Gets the command and pushes it with these VALUE parameters; 0 when the
-// command module has no such command (nothing is pushed then).
-OVELAPI_HANDLE Push(const wchar_t* name, std::initializer_list<int> params = {}) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return 0;
-    int index = 0;
-    for (int value : params) OVELAPI_SetParamValue(command, index++, value);
-    OVELAPI_PushCommand(command);
-    return command;
-}
-
-int Result(OVELAPI_HANDLE command, int index, int missing) {
-    return command ? OVELAPI_GetResultValue(command, index) : missing;
-}
+using ovelapi::Push;
 
 struct UacTexts {
     int level;
@@ -167,31 +155,31 @@ void Controller_GENDlg::Initialise() {
 // ---------------------------------------------------------------- reading
 
 void Controller_GENDlg::ReadSilentMode() {
-    const OVELAPI_HANDLE info = Push(L"CmdSilentMode::GetInformation");
-    Set("SILENT_MODE_ENABLE", Result(info, 0, kNotSupported));
-    Set("SILENT_MODE_OLD", Result(info, 1, kNotSupported));
-    Set("SILENT_MODE_AUTO", Result(info, 2, kNotSupported));
-    Set("SILENT_MODE_AUTO_ENABLE", Result(Push(L"CmdSupportSilentMenu::GetMenuExistStatus"), 0, 0));
+    const ovelapi::NamedCommand info = Push(L"CmdSilentMode::GetInformation");
+    Set("SILENT_MODE_ENABLE", info.Result(0, kNotSupported));
+    Set("SILENT_MODE_OLD", info.Result(1, kNotSupported));
+    Set("SILENT_MODE_AUTO", info.Result(2, kNotSupported));
+    Set("SILENT_MODE_AUTO_ENABLE", Push(L"CmdSupportSilentMenu::GetMenuExistStatus").Result(0, 0));
 }
 
 void Controller_GENDlg::ReadKeyboardBacklight() {
-    const OVELAPI_HANDLE info = Push(L"CmdKeyBoardBacklit::GetInformation");
-    Set("KEYBOARD_BACKLIT_ENABLE", Result(info, 0, kNotSupported));
-    Set("KEYBOARD_BACKLIT_CURRENTLEVEL", Result(info, 1, 0));
-    Set("KEYBOARD_BACKLIT_MAXLEVEL", Result(info, 2, 0));
-    Set("KEYBOARD_BACKLIT_IDLE", Result(info, 3, 0));
+    const ovelapi::NamedCommand info = Push(L"CmdKeyBoardBacklit::GetInformation");
+    Set("KEYBOARD_BACKLIT_ENABLE", info.Result(0, kNotSupported));
+    Set("KEYBOARD_BACKLIT_CURRENTLEVEL", info.Result(1, 0));
+    Set("KEYBOARD_BACKLIT_MAXLEVEL", info.Result(2, 0));
+    Set("KEYBOARD_BACKLIT_IDLE", info.Result(3, 0));
 }
 
 void Controller_GENDlg::ReadFeatures() {
     if (Key("GEN_CHARUSB") == 1)
-        Set("CHARGEABLE_USB_ENABLE", Result(Push(L"CmdChargeableUSB::GetStatus"), 0, 0));
+        Set("CHARGEABLE_USB_ENABLE", Push(L"CmdChargeableUSB::GetStatus").Result(0, 0));
     if (Key("GEN_BLE") == 1)
-        Set("BATTERY_LIFE_EXTEND_ENABLE", Result(Push(L"CmdBatteryLifeExtend::GetStatus"), 0, 0));
+        Set("BATTERY_LIFE_EXTEND_ENABLE", Push(L"CmdBatteryLifeExtend::GetStatus").Result(0, 0));
     if (Key("GEN_SILENT") == 1) ReadSilentMode();
     if (Key("GEN_KBDBACKLIT") == 1) ReadKeyboardBacklight();
-    if (Key("GEN_UAC") == 1) Set("UAC_LEVEL", Result(Push(L"CmdUAC::GetLevel"), 0, 0));
-    if (Key("GEN_FFSR") == 1) Set("FFSR_ENABLE", Result(Push(L"CmdFFSR::GetStatus"), 0, kNotSupported));
-    Set("ALS_ENABLE", Result(Push(L"CmdPCInfo::GetAmbientLightSensorSupport"), 0, kNotSupported));
+    if (Key("GEN_UAC") == 1) Set("UAC_LEVEL", Push(L"CmdUAC::GetLevel").Result(0, 0));
+    if (Key("GEN_FFSR") == 1) Set("FFSR_ENABLE", Push(L"CmdFFSR::GetStatus").Result(0, kNotSupported));
+    Set("ALS_ENABLE", Push(L"CmdPCInfo::GetAmbientLightSensorSupport").Result(0, kNotSupported));
 }
 
 // ---------------------------------------------------------------- controls
@@ -239,7 +227,7 @@ void Controller_GENDlg::UpdateSilentControls() {
 void Controller_GENDlg::UpdateKeyboardControls() {
     if (!Offered("GEN_KBDBACKLIT", "KEYBOARD_BACKLIT_ENABLE")) return;
     if (IsShiftoraInstalled()) {
-        const int current = Result(Push(L"CmdKeyBoardBacklit::GetBrightnessCurrentLevel"), 0, 0);
+        const int current = Push(L"CmdKeyBoardBacklit::GetBrightnessCurrentLevel").Result(0, 0);
         if (current >= 1 && current <= 8 && Key("KEYBOARD_BACKLIT_CURRENTLEVEL") == 0)
             Push(L"CmdKeyBoardBacklit::OnSetBrightnessLevel", {current, 0});
     }
@@ -300,7 +288,7 @@ void Controller_GENDlg::SetUacLevel(int level) {
 
 void Controller_GENDlg::SetFfsr(int state) {
     const OVELAPI_HANDLE change = OVELAPI_GetCommand(state == 1 ? L"CmdFFSR::OnEnable" : L"CmdFFSR::OnDisable");
-    const int before = Result(Push(L"CmdFFSR::GetStatus"), 0, kNotSupported);
+    const int before = Push(L"CmdFFSR::GetStatus").Result(0, kNotSupported);
     Set("FFSR_ENABLE", before);
     if (before == 1 || before == 0) Push(L"CmdFastOn::SetHiberOffStatus", {before});
     SettingsHubDlg* main = CurrentMainDialog();
@@ -308,7 +296,7 @@ void Controller_GENDlg::SetFfsr(int state) {
     if (change) OVELAPI_PushCommand(change);
     main = CurrentMainDialog();
     if (main && main->WaitPopup()) main->DestroyWaitPopup();
-    Set("FFSR_ENABLE", Result(Push(L"CmdFFSR::GetStatus"), 0, kNotSupported));
+    Set("FFSR_ENABLE", Push(L"CmdFFSR::GetStatus").Result(0, kNotSupported));
     if (CSlideButton* button = m_pPage->Switch(View_GENDlg::kFfsrSwitch)) button->SetCheck(Key("FFSR_ENABLE"));
     if (ShowMessagePopup(LoadLanguageString(L"S_GEN_UAC_POPUP_DESC2")) == IDOK) ForceRestartSystem();
 }

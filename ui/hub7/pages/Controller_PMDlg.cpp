@@ -3,6 +3,7 @@
 #include "View_PMDlg.h"
 #include "hub_utils.h"
 
+#include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/switches.h>
 
@@ -12,23 +13,10 @@
 
 namespace {
 
+using ovelapi::Push;
+
 constexpr int kNotSupported = 2;
 constexpr int kEcoPlan = 4;
-
-// Gets the command and pushes it with these VALUE parameters; 0 when there
-// is no such command (nothing is pushed then).
-OVELAPI_HANDLE Push(const wchar_t* name, std::initializer_list<int> params = {}) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return 0;
-    int index = 0;
-    for (int value : params) OVELAPI_SetParamValue(command, index++, value);
-    OVELAPI_PushCommand(command);
-    return command;
-}
-
-int Result(OVELAPI_HANDLE command, int index, int missing) {
-    return command ? OVELAPI_GetResultValue(command, index) : missing;
-}
 
 // The engine hands a reading as its integer part and its thousandths.
 std::string ThousandthsText(int whole, int thousandths) {
@@ -203,13 +191,13 @@ void Controller_PMDlg::RefreshView() {
 }
 
 void Controller_PMDlg::ReadPowerPlan() {
-    const int status = Result(Push(L"CmdPowerPlan::GetPowerPlanStatus"), 0, 0);
+    const int status = Push(L"CmdPowerPlan::GetPowerPlanStatus").Result(0, 0);
     int optimal = 0;
     int balanced = 0;
     if (BatteryMachine())
-        optimal = Result(Push(L"CmdPowerPlan::GetKorvaneOptimalMode"), 0, 0);
+        optimal = Push(L"CmdPowerPlan::GetKorvaneOptimalMode").Result(0, 0);
     else
-        balanced = Result(Push(L"CmdPowerPlan::GeBalancedStatus"), 0, 0);
+        balanced = Push(L"CmdPowerPlan::GeBalancedStatus").Result(0, 0);
     Set("POWERPLAN_STATUS", status);
     Set("POWERPLAN_KORVANEOPTIMALMODE", optimal);
     Set("POWERPLAN_BALANCE", balanced);
@@ -224,19 +212,19 @@ void Controller_PMDlg::SelectPlan(UINT buttonId) {
 
 void Controller_PMDlg::ReadEcoMode() {
     Set("SOLAR_ENABLE", 0);
-    Set("ECO_MODE_ENABLE", Result(Push(L"CmdPowerPlan::GetECOModeStatus"), 0, kNotSupported));
-    Set("ECO_MODE_MAXPOWER", Result(Push(L"CmdPowerAndDisplay::GetMaxPower"), 0, 0));
+    Set("ECO_MODE_ENABLE", Push(L"CmdPowerPlan::GetECOModeStatus").Result(0, kNotSupported));
+    Set("ECO_MODE_MAXPOWER", Push(L"CmdPowerAndDisplay::GetMaxPower").Result(0, 0));
     if (Key("ECO_MODE_ENABLE") != kNotSupported) ReadEcoData();
 }
 
 void Controller_PMDlg::ReadEcoData() {
     Model* model = GetModel();
     if (!model) return;
-    const OVELAPI_HANDLE data = Push(L"CmdEcoMode::GetECOModeData");
+    const ovelapi::NamedCommand data = Push(L"CmdEcoMode::GetECOModeData");
     // Without the command the readout shows zero.
-    model->SetString("ECO_MODE_CURRENTPOWER", ThousandthsText(Result(data, 0, 0), Result(data, 1, 0)).c_str());
-    model->SetString("ECO_MODE_CO2TOTAL", ThousandthsText(Result(data, 2, 0), Result(data, 3, 0)).c_str());
-    Set("ECO_MODE_ACONLINE", Result(data, 4, 0));
+    model->SetString("ECO_MODE_CURRENTPOWER", ThousandthsText(data.Result(0, 0), data.Result(1, 0)).c_str());
+    model->SetString("ECO_MODE_CO2TOTAL", ThousandthsText(data.Result(2, 0), data.Result(3, 0)).c_str());
+    Set("ECO_MODE_ACONLINE", data.Result(4, 0));
 }
 
 void Controller_PMDlg::RefreshEcoSwitch() {
@@ -297,7 +285,7 @@ void Controller_PMDlg::OnTimer() {
         ReadEcoData();
         m_pPage->AddPowerSample();
     }
-    const int status = Result(Push(L"CmdPowerPlan::GetPowerPlanStatus"), 0, 0);
+    const int status = Push(L"CmdPowerPlan::GetPowerPlanStatus").Result(0, 0);
     if (status != Key("POWERPLAN_STATUS")) {
         ReadPowerPlan();
         m_pPage->SetPlanSelection(Key("POWERPLAN_STATUS"));
@@ -309,8 +297,8 @@ void Controller_PMDlg::OnTimer() {
 }
 
 bool Controller_PMDlg::TimeoutsChanged() {
-    const OVELAPI_HANDLE info = Push(L"CmdPowerAndDisplay::GetInformation");
-    const auto differs = [&](int result, const char* key) { return Result(info, result, 0) != Key(key); };
+    const ovelapi::NamedCommand info = Push(L"CmdPowerAndDisplay::GetInformation");
+    const auto differs = [&](int result, const char* key) { return info.Result(result, 0) != Key(key); };
     if (BatteryMachine()) {
         for (const TimeoutKey& t : kTimeoutKeys)
             if (differs(t.result, t.key)) return true;
@@ -321,29 +309,29 @@ bool Controller_PMDlg::TimeoutsChanged() {
 }
 
 void Controller_PMDlg::ReadPowerAndDisplay() {
-    const OVELAPI_HANDLE info = Push(L"CmdPowerAndDisplay::GetInformation");
-    Set("BRIGHTNESS_MODE_ENABLE", Result(info, 0, kNotSupported));
-    Set("AC_TURNOFF_VALUE", Result(info, 4, 0));
-    Set("AC_PUTSLEEP_VALUE", Result(info, 5, 0));
+    const ovelapi::NamedCommand info = Push(L"CmdPowerAndDisplay::GetInformation");
+    Set("BRIGHTNESS_MODE_ENABLE", info.Result(0, kNotSupported));
+    Set("AC_TURNOFF_VALUE", info.Result(4, 0));
+    Set("AC_PUTSLEEP_VALUE", info.Result(5, 0));
     if (BatteryMachine()) {
-        for (const TimeoutKey& t : kTimeoutKeys) Set(t.key, Result(info, t.result, 0));
-        Set("AC_STATUS", Result(info, 2, 0));
-        Set("DISPLAY_BRIGHTNESS", Result(info, 1, 0));
-        Set("BATTERY_STATUS", Result(info, 3, 0));
+        for (const TimeoutKey& t : kTimeoutKeys) Set(t.key, info.Result(t.result, 0));
+        Set("AC_STATUS", info.Result(2, 0));
+        Set("DISPLAY_BRIGHTNESS", info.Result(1, 0));
+        Set("BATTERY_STATUS", info.Result(3, 0));
     } else if (Key("BRIGHTNESS_MODE_ENABLE") == 1) {
-        Set("AC_DIMGET_VALUE", Result(info, 6, 0));
+        Set("AC_DIMGET_VALUE", info.Result(6, 0));
     }
 }
 
 void Controller_PMDlg::ChangeEcoModeTimer(int show) {
     ::OutputDebugStringW(L"ChangeEcoModeTimer");
     if (show != 0) {
-        if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_1min", {0})) ::OutputDebugStringW(L"ChangeEcoModeTimer 1STOP");
-        if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", {1})) ::OutputDebugStringW(L"ChangeEcoModeTimer 5START");
+        if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_1min", {0}).Got()) ::OutputDebugStringW(L"ChangeEcoModeTimer 1STOP");
+        if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", {1}).Got()) ::OutputDebugStringW(L"ChangeEcoModeTimer 5START");
         Set("ECO_UISHOWHISTORY", 1);
         return;
     }
     if (Key("ECO_UISHOWHISTORY") == 0) return;
-    if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", {0})) ::OutputDebugStringW(L"ChangeEcoModeTimer 5STOP");
-    if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_1min", {1})) ::OutputDebugStringW(L"ChangeEcoModeTimer 1START");
+    if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_5secs", {0}).Got()) ::OutputDebugStringW(L"ChangeEcoModeTimer 5STOP");
+    if (Push(L"CmdEcoMode::CallEcomodeKeepGoing_1min", {1}).Got()) ::OutputDebugStringW(L"ChangeEcoModeTimer 1START");
 }
