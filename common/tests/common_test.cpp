@@ -254,6 +254,84 @@ TEST_F(RegistryReaders, EachReaderKeepsItsTypeAndSizeRule) {
     EXPECT_EQ(*small, std::vector<BYTE>(two, two + 2));
 }
 
+TEST_F(RegistryReaders, TextReadersKeepTheirTypeAndLengthRules) {
+    const wchar_t text[] = L"abc";
+    const wchar_t bare[] = {L'x', L'y'};  // stored without its null
+    const wchar_t expand[] = L"%OVEL_REGISTRY_TEST%";
+    const BYTE binary[] = {'h', 0, 'i', 0};
+    Set(L"sz", REG_SZ, text, sizeof text);
+    Set(L"bare", REG_SZ, bare, sizeof bare);
+    Set(L"expand", REG_EXPAND_SZ, expand, sizeof expand);
+    Set(L"binary", REG_BINARY, binary, sizeof binary);
+    ::SetEnvironmentVariableW(L"OVEL_REGISTRY_TEST", L"grown");
+
+    using Type = ovel::RegistryTextType;
+    struct Case {
+        const wchar_t* name;
+        DWORD maxBytes;
+        std::optional<std::wstring> any, sz, szOrExpand;
+    };
+    const Case cases[] = {
+        {L"sz", sizeof text, L"abc", L"abc", L"abc"},
+        {L"sz", sizeof text - 1, std::nullopt, std::nullopt, std::nullopt},  // longer than the limit
+        {L"bare", sizeof bare, L"xy", L"xy", L"xy"},
+        {L"expand", sizeof expand, expand, std::nullopt, expand},  // as stored, unexpanded
+        {L"binary", sizeof binary, L"hi", std::nullopt, std::nullopt},
+        {L"missing", 64, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(c.name) + L" " + std::to_wstring(c.maxBytes));
+        EXPECT_EQ(ovel::ReadRegistryText(key_.get(), c.name, c.maxBytes, Type::kAny), c.any);
+        EXPECT_EQ(ovel::ReadRegistryText(key_.get(), c.name, c.maxBytes, Type::kSz), c.sz);
+        EXPECT_EQ(ovel::ReadRegistryText(key_.get(), c.name, c.maxBytes, Type::kSzOrExpandSz), c.szOrExpand);
+    }
+
+    // RegGetValue's rules: the text fits with its null, REG_EXPAND_SZ comes
+    // expanded, and the type flags decide what is taken.
+    const wchar_t* path = path_.c_str();
+    EXPECT_EQ(ovel::GetRegistryText(HKEY_CURRENT_USER, path, L"sz", 4), L"abc");
+    EXPECT_EQ(ovel::GetRegistryText(key_.get(), nullptr, L"sz", 4), L"abc");
+    EXPECT_FALSE(ovel::GetRegistryText(HKEY_CURRENT_USER, path, L"sz", 3));
+    EXPECT_EQ(ovel::GetRegistryText(HKEY_CURRENT_USER, path, L"expand", 64), L"grown");
+    EXPECT_EQ(ovel::GetRegistryText(HKEY_CURRENT_USER, path, L"expand", 64,
+                                    RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND),
+              expand);
+    EXPECT_FALSE(ovel::GetRegistryText(HKEY_CURRENT_USER, path, L"binary", 64));
+    EXPECT_EQ(ovel::GetRegistryText(HKEY_CURRENT_USER, path, L"binary", 64, RRF_RT_ANY), L"hi");
+    EXPECT_FALSE(ovel::GetRegistryText(HKEY_CURRENT_USER, L"Software\\OvelNoSuchKey", L"sz", 64));
+    const auto any = ovel::GetRegistryValue(HKEY_CURRENT_USER, path, L"binary", RRF_RT_ANY, sizeof binary);
+    ASSERT_TRUE(any);
+    EXPECT_EQ(*any, std::vector<BYTE>(binary, binary + sizeof binary));
+    EXPECT_FALSE(ovel::GetRegistryValue(HKEY_CURRENT_USER, path, L"binary", RRF_RT_ANY, sizeof binary - 1));
+    ::SetEnvironmentVariableW(L"OVEL_REGISTRY_TEST", nullptr);
+}
+
+TEST_F(RegistryReaders, ShapeTypeAndStatusAreReported) {
+    const BYTE three[3] = {1, 2, 3};
+    Set(L"three", REG_BINARY, three, sizeof three);
+
+    const ovel::RegistryValueShape shape = ovel::QueryRegistryValueShape(key_.get(), L"three");
+    EXPECT_TRUE(shape.Present());
+    EXPECT_EQ(shape.type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(shape.bytes, sizeof three);
+    const ovel::RegistryValueShape missing = ovel::QueryRegistryValueShape(key_.get(), L"missing");
+    EXPECT_FALSE(missing.Present());
+    EXPECT_EQ(missing.status, ERROR_FILE_NOT_FOUND);
+
+    DWORD type = 0;
+    ASSERT_TRUE(ovel::ReadRegistryBinary(key_.get(), L"three", sizeof three, &type));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+
+    // The read's own status: a value of another type was read, a missing one was not.
+    LSTATUS status = ERROR_SUCCESS;
+    EXPECT_FALSE(ovel::ReadRegistryDword(key_.get(), L"missing", &status));
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    const BYTE one = 1;
+    Set(L"one", REG_BINARY, &one, 1);
+    EXPECT_FALSE(ovel::ReadRegistryDword(key_.get(), L"one", &status));
+    EXPECT_EQ(status, ERROR_SUCCESS);
+}
+
 // A 64-bit reader sees a value written in the 32-bit view of HKLM\Software
 // only when it asks for that view.
 TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
@@ -269,6 +347,7 @@ TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
     EXPECT_EQ(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
     EXPECT_EQ(ovel::ReadRegistryFourBytes(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
     if (sizeof(void*) == 8) EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared"));
+    EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k64BitView));
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), ovel::k32BitView, 0);
 }
 
@@ -301,6 +380,28 @@ TEST(ComSink, AnswersItsInterfacesAndGoesWithTheLastReference) {
     EXPECT_FALSE(deleted);
     EXPECT_EQ(sink->Release(), 0u);
     EXPECT_TRUE(deleted);
+}
+
+// An interface declared without a uuid: the sink is told its IID.
+struct IPlainCounter : public IUnknown {
+    virtual ULONG STDMETHODCALLTYPE Count() = 0;
+};
+constexpr IID kPlainCounterIid = {0x5e1c0a77, 0x1b2d, 0x4c3e, {0x9f, 0x10, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
+
+class PlainCounter final : public ovel::ComSink<IPlainCounter, &kPlainCounterIid> {
+public:
+    ULONG STDMETHODCALLTYPE Count() override { return 7; }
+};
+
+TEST(ComSink, AnswersTheIidItIsGiven) {
+    auto* sink = new PlainCounter;
+    IPlainCounter* counter = nullptr;
+    ASSERT_EQ(sink->QueryInterface(kPlainCounterIid, reinterpret_cast<void**>(&counter)), S_OK);
+    EXPECT_EQ(counter->Count(), 7u);
+    void* out = nullptr;
+    EXPECT_EQ(sink->QueryInterface(IID_IClassFactory, &out), E_NOINTERFACE);
+    EXPECT_EQ(counter->Release(), 1u);
+    EXPECT_EQ(sink->Release(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sddl.h>
 #include <wtsapi32.h>
 
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <vector>
@@ -35,14 +36,9 @@ bool WriteDword(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD val
 
 std::optional<std::wstring> ReadText(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD max_bytes,
                                      REGSAM view) {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(root, subkey, 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) return std::nullopt;
-    std::vector<BYTE> data(max_bytes + sizeof(wchar_t), 0);
-    DWORD type = 0, size = max_bytes;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return std::nullopt;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-    const auto* text = reinterpret_cast<const wchar_t*>(data.data());
-    return std::wstring(text, wcsnlen(text, size / sizeof(wchar_t)));
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(root, subkey, view);
+    if (!key) return std::nullopt;
+    return ovel::ReadRegistryText(key.get(), name, max_bytes, ovel::RegistryTextType::kSzOrExpandSz);
 }
 
 bool KeyExists(HKEY root, const wchar_t* subkey, REGSAM view) {
@@ -93,12 +89,12 @@ int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, s
     }
     case kUserValueGuid: {
         GUID guid{};
-        DWORD size = sizeof(guid);
         wchar_t buffer[40] = {};
-        if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&guid), &size) ==
-                ERROR_SUCCESS &&
-            size == sizeof(guid) && ::StringFromGUID2(guid, buffer, 40) > 0)
-            *text = buffer;
+        const auto data = ovel::ReadRegistryBinary(key.get(), name, sizeof(guid));
+        if (data && data->size() == sizeof(guid)) {
+            std::memcpy(&guid, data->data(), sizeof(guid));
+            if (::StringFromGUID2(guid, buffer, 40) > 0) *text = buffer;
+        }
         break;
     }
     default:

@@ -8,6 +8,7 @@
 #include "gfxsim.h"
 
 #include <ovel/class_factory.h>
+#include <ovel/com_sink.h>
 #include <ovel/gfx/gfx_interfaces.h>
 #include <simnb/state.h>
 
@@ -39,25 +40,10 @@ HMODULE g_module = nullptr;
 LONG g_locks = 0;
 
 template <int Vendor>
-class DisplaySwitch final : public IDisplaySwitch {
+class DisplaySwitch final : public ovel::ComSink<IDisplaySwitch, &kDisplaySwitchIid> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kDisplaySwitchIid)) return E_NOINTERFACE;
-        *out = static_cast<IDisplaySwitch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&refs_);
-        if (left == 0) {
-            Record(L"Release");
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
+    // The last release is recorded.
+    ~DisplaySwitch() override { Record(L"Release"); }
 
     HRESULT STDMETHODCALLTYPE List(const wchar_t* key, ULONG* count, ULONG* ids, ULONG kind) override {
         if (!KeyAccepted(key) || !count) return E_INVALIDARG;
@@ -147,7 +133,6 @@ private:
         return S_OK;
     }
 
-    LONG refs_ = 1;
     std::vector<ULONG> pending_[2];
     bool set_[2] = {false, false};
 };

@@ -11,6 +11,7 @@
 //   SupportAbsent     1: the extension-support class is not available
 //   ExtensionSupport  what the extension-support object answers (1 when missing)
 #include <ovel/class_factory.h>
+#include <ovel/com_sink.h>
 #include <ovel/hwcall_contract.h>
 
 #include <simnb/state.h>
@@ -137,32 +138,15 @@ HRESULT RefuseWhenAbsent() { return Value(L"Absent") == 1 ? REGDB_E_CLASSNOTREG 
 
 ovel::ClassFactory<AudioEffect> g_factory(g_locks, &RefuseWhenAbsent);
 
-class ExtensionSupport final : public IAudioEffectSupport {
+class ExtensionSupport final : public ovel::ComSink<IAudioEffectSupport, &kAudioEffectSupport> {
 public:
     ExtensionSupport() { ::InterlockedIncrement(&g_objects); }
-    ~ExtensionSupport() { ::InterlockedDecrement(&g_objects); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kAudioEffectSupport)) return E_NOINTERFACE;
-        *out = static_cast<IAudioEffectSupport*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ::InterlockedIncrement(&refs_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&refs_);
-        if (left == 0) delete this;
-        return left;
-    }
+    ~ExtensionSupport() override { ::InterlockedDecrement(&g_objects); }
     HRESULT STDMETHODCALLTYPE GetExtendedSupport(int* support) override {
         if (!support) return E_POINTER;
         *support = static_cast<int>(simnb::GetDword(kComponent, L"ExtensionSupport", 1));
         return S_OK;
     }
-
-private:
-    LONG refs_ = 1;
 };
 
 HRESULT RefuseSupportWhenAbsent() { return Value(L"SupportAbsent") == 1 ? REGDB_E_CLASSNOTREG : S_OK; }

@@ -12,6 +12,7 @@
 #include "audio_store.h"
 
 #include <ovel/class_factory.h>
+#include <ovel/com_sink.h>
 
 #include <simwatch/watcher.h>
 
@@ -159,27 +160,7 @@ HRESULT Failure(const wchar_t* member) { return audiosim::Fails(member) ? E_FAIL
 // ---- Objects ----------------------------------------------------------------
 
 template <typename I>
-class Object : public I {
-public:
-    virtual ~Object() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(I))) return E_NOINTERFACE;
-        *out = static_cast<I*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&refs_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-
-private:
-    LONG refs_ = 1;
-};
+using Object = ovel::ComSink<I>;
 
 class EndpointVolume final : public Object<IAudioEndpointVolume> {
 public:

@@ -9,6 +9,7 @@
 #include <portabledevicetypes.h>
 
 #include <ovel/class_factory.h>
+#include <ovel/com_sink.h>
 
 #include <mutex>
 #include <vector>
@@ -18,27 +19,12 @@ namespace {
 LONG g_objects = 0;
 LONG g_locks = 0;
 
-class Values final : public IPortableDeviceValues {
+class Values final : public ovel::ComSink<IPortableDeviceValues> {
 public:
     Values() { ::InterlockedIncrement(&g_objects); }
-    ~Values() {
+    ~Values() override {
         Clear();
         ::InterlockedDecrement(&g_objects);
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(IPortableDeviceValues))) return E_NOINTERFACE;
-        *out = static_cast<IPortableDeviceValues*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG n = ::InterlockedDecrement(&refs_);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
     }
 
     HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override {
@@ -192,7 +178,6 @@ private:
         return S_OK;
     }
 
-    LONG refs_ = 1;
     std::mutex lock_;
     std::vector<Item> items_;
 };

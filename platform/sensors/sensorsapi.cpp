@@ -37,6 +37,7 @@
 #include <sensorsapi.h>
 
 #include <ovel/class_factory.h>
+#include <ovel/com_sink.h>
 #include <simnb/state.h>
 #include <simwatch/watcher.h>
 
@@ -140,28 +141,12 @@ const PROPERTYKEY* const kAxisKeys[3] = {&SENSOR_DATA_TYPE_ACCELERATION_X_G, &SE
 const HRESULT kGone = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
 const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 
+// A sink counted among the module's live objects.
 template <typename Base>
-class Object : public Base {
+class Object : public ovel::ComSink<Base> {
 public:
     Object() { ::InterlockedIncrement(&g_objects); }
-    virtual ~Object() { ::InterlockedDecrement(&g_objects); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(Base))) return E_NOINTERFACE;
-        *out = static_cast<Base*>(this);
-        this->AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG n = ::InterlockedDecrement(&refs_);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-
-private:
-    LONG refs_ = 1;
+    ~Object() override { ::InterlockedDecrement(&g_objects); }
 };
 
 class DataReport final : public Object<ISensorDataReport> {

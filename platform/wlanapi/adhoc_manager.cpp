@@ -4,6 +4,8 @@
 // records the SSID, never the pass phrase.
 #include "wlan_store.h"
 
+#include <ovel/com_sink.h>
+
 #include <wlanapi.h>
 #include <adhoc.h>
 #include <objbase.h>
@@ -34,33 +36,12 @@ std::wstring AnsiText(const std::string& bytes) {
     return out;
 }
 
+// A sink counted among the module's live objects.
 template <typename Interface>
-class Unknown : public Interface {
+class Unknown : public ovel::ComSink<Interface> {
 public:
     Unknown() { ++g_objects; }
-    virtual ~Unknown() { --g_objects; }
-    Unknown(const Unknown&) = delete;
-    Unknown& operator=(const Unknown&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(Interface))) {
-            *out = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-
-private:
-    std::atomic<long> refs_{1};
+    ~Unknown() override { --g_objects; }
 };
 
 class Network final : public Unknown<IDot11AdHocNetwork> {

@@ -9,6 +9,7 @@
 #include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/account.h>
+#include <ovel/registry.h>
 #include <ovel/open_trace.h>
 #include <ovel/unique_handle.h>
 
@@ -45,15 +46,12 @@ OvelSettings& TheApp() {
 }
 
 void WaitForCommandServer() {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, ovelstartup::kSettingsKey);
+    if (!key) return;
     for (;;) {
-        DWORD value = 0, size = sizeof value, type = 0;
-        if (::RegQueryValueExW(key.get(), ovelstartup::kServerStartValue, nullptr, &type,
-                               reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-            type != REG_DWORD)
-            return;
-        if (value == ovelstartup::kServerStartServer && ::FindWindowW(ovelstartup::kServerWindowClass, nullptr)) return;
+        const auto value = ovel::ReadRegistryDword(key.get(), ovelstartup::kServerStartValue);
+        if (!value) return;
+        if (*value == ovelstartup::kServerStartServer && ::FindWindowW(ovelstartup::kServerWindowClass, nullptr)) return;
         ::Sleep(kServerPollMs);
     }
 }

@@ -12,6 +12,7 @@
 
 #include <ovel/radiosupport/entry_points.h>
 
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -33,17 +34,12 @@ struct RadioSupport {
 };
 
 std::wstring SupportDllPath() {
-    wchar_t path[260] = {};
-    DWORD size = sizeof(path) - sizeof(wchar_t);  // at most 520 bytes
-    DWORD type = 0;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, radiosupport::kRadioSupportKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
-    LSTATUS r = ::RegQueryValueExW(key, radiosupport::kSupportDllValue, nullptr, &type, reinterpret_cast<BYTE*>(path),
-                                   &size);
-    ::RegCloseKey(key);
-    if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
-    std::wstring text(path, wcsnlen(path, size / sizeof(wchar_t)));
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, radiosupport::kRadioSupportKey);
+    if (!key) return {};
+    auto read = ovel::ReadRegistryText(key.get(), radiosupport::kSupportDllValue, 259 * sizeof(wchar_t),
+                                       ovel::RegistryTextType::kSzOrExpandSz);
+    if (!read) return {};
+    std::wstring text = std::move(*read);
     if (text.find(L'%') != std::wstring::npos) {
         wchar_t expanded[512] = {};
         DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), expanded, static_cast<DWORD>(std::size(expanded)));

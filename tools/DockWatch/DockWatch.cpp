@@ -33,16 +33,11 @@ struct Setting {
     bool read;
 };
 Setting ReadSetting(const wchar_t* name, int missingValue) {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, KEY_READ | KEY_WOW64_32KEY, key.put()) !=
-        ERROR_SUCCESS)
-        return {static_cast<int>(kNotRead), false};
-    DWORD value = 0, type = 0, size = sizeof value;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return {missingValue, true};
-    return {static_cast<int>(value), true};
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, ovel::k32BitView);
+    if (!key) return {static_cast<int>(kNotRead), false};
+    const auto value = ovel::ReadRegistryDword(key.get(), name);
+    if (!value) return {missingValue, true};
+    return {static_cast<int>(*value), true};
 }
 
 void WriteSetting(const wchar_t* name, DWORD value, bool create) {

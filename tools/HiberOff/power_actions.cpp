@@ -106,11 +106,8 @@ void LiftCtrlAltDel() {
         ERROR_SUCCESS)
         return;
     ovel::UniqueRegKey policy(raw);
-    DWORD value = 0, size = sizeof value, type = 0;
-    if (::RegQueryValueExW(policy.get(), L"DisableCAD", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        value != 0)
-        return;
+    DWORD value = 0;
+    if (!ovel::ReadRegistryNumber(policy.get(), L"DisableCAD", value) || value != 0) return;
     SetDword(policy.get(), L"DisableCAD", 1);
     if (auto mark = CreateKey(HKEY_LOCAL_MACHINE, kBootProgramKey, KEY_WOW64_64KEY))
         SetDword(mark.get(), L"CADResetNeed", 1);

@@ -9,6 +9,10 @@
 #include <powrprof.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace speedup {
@@ -50,20 +54,22 @@ unsigned char ReadQuietMode() noexcept {
         CreateQuietModeKey();
         return 0;
     }
-    DWORD type = 0;
-    DWORD bytes = 0;
-    LONG status = ::RegQueryValueExW(key.get(), kMode, nullptr, &type, nullptr, &bytes);
-    if (status == ERROR_SUCCESS && type == REG_BINARY) {
-        if (bytes != 1) {
+    const ovel::RegistryValueShape shape = ovel::QueryRegistryValueShape(key.get(), kMode);
+    if (shape.Present() && shape.type == REG_BINARY) {
+        if (shape.bytes != 1) {
             StoreMode(key.get(), 0);
             return 0;
         }
-        unsigned char mode = 0;
-        status = ::RegQueryValueExW(key.get(), kMode, nullptr, &type, &mode, &bytes);
-        if (status == ERROR_SUCCESS && type == REG_BINARY && bytes == 1) return mode;
+        try {
+            DWORD type = 0;
+            const auto mode = ovel::ReadRegistryBinary(key.get(), kMode, 1, &type);
+            if (mode && type == REG_BINARY && mode->size() == 1) return mode->front();
+        } catch (const std::bad_alloc&) {
+            // Reported below as a failed query.
+        }
     }
     wchar_t line[64];
-    std::swprintf(line, 64, L"Failed to query registry key : [%ld]", static_cast<long>(status));
+    std::swprintf(line, 64, L"Failed to query registry key : [%ld]", static_cast<long>(shape.status));
     ovel::Trace(line);
     return 0;
 }
@@ -93,13 +99,16 @@ DWORD ReadSchemeGuid(GUID& scheme) noexcept {
     if (!OpenKey(HKEY_CURRENT_USER, kQuietModeKey, KEY_QUERY_VALUE, key)) return ERROR_INVALID_DATA;
     wchar_t text[kSchemeChars] = {};
     DWORD type = 0;
-    DWORD bytes = sizeof text;
-    if (::RegQueryValueExW(key.get(), kPowerScheme, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
+    std::optional<std::vector<BYTE>> data;
+    try {
+        data = ovel::ReadRegistryBinary(key.get(), kPowerScheme, sizeof text, &type);
+    } catch (const std::bad_alloc&) {
         return ERROR_INVALID_DATA;
+    }
+    if (!data || (type != REG_SZ && type != REG_EXPAND_SZ)) return ERROR_INVALID_DATA;
+    std::memcpy(text, data->data(), data->size());
     // The terminating zero must be stored with the text.
-    const DWORD chars = bytes / sizeof(wchar_t);
+    const DWORD chars = static_cast<DWORD>(data->size() / sizeof(wchar_t));
     if (chars == 0 || text[chars - 1] != L'\0' || text[0] != L'{') return ERROR_INVALID_DATA;
     return ::CLSIDFromString(text, &scheme) == NOERROR ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }
@@ -130,14 +139,15 @@ GUID ReadBatteryManagerScheme(const wchar_t* name) noexcept {
     GUID scheme = GUID_NULL;
     ovel::UniqueRegKey key;
     if (!OpenKey(HKEY_LOCAL_MACHINE, kBatteryManagerKey, KEY_QUERY_VALUE, key)) return scheme;
-    wchar_t text[kBatteryManagerBytes / sizeof(wchar_t) + 1] = {};
-    DWORD bytes = kBatteryManagerBytes;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return scheme;
-    const std::wstring braced = L"{" + std::wstring(text) + L"}";
-    if (::CLSIDFromString(braced.c_str(), &scheme) != NOERROR) scheme = GUID_NULL;
+    try {
+        const auto text =
+            ovel::ReadRegistryText(key.get(), name, kBatteryManagerBytes, ovel::RegistryTextType::kSzOrExpandSz);
+        if (!text) return scheme;
+        const std::wstring braced = L"{" + *text + L"}";
+        if (::CLSIDFromString(braced.c_str(), &scheme) != NOERROR) scheme = GUID_NULL;
+    } catch (const std::bad_alloc&) {
+        scheme = GUID_NULL;
+    }
     return scheme;
 }
 

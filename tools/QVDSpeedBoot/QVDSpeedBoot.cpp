@@ -10,6 +10,7 @@
 #include <ovelmfc/app.h>
 
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -90,15 +91,10 @@ bool CQVDSpeedBootApp::ReadSystem(SYSTEM_INFO& system) {
 }
 
 bool CQVDSpeedBootApp::IsWindowsSetupComplete() {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupStateKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
-    wchar_t state[130 + 1] = {};
-    DWORD bytes = 260;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), L"ImageState", nullptr, &type, reinterpret_cast<BYTE*>(state), &bytes) !=
-        ERROR_SUCCESS)
-        return false;
-    return std::wstring(state) == L"IMAGE_STATE_COMPLETE";
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, kSetupStateKey);
+    if (!key) return false;
+    return ovel::ReadRegistryText(key.get(), L"ImageState", 260, ovel::RegistryTextType::kAny) ==
+           L"IMAGE_STATE_COMPLETE";
 }
 
 BOOL CQVDSpeedBootApp::InitInstance() {

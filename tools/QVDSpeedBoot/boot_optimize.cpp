@@ -3,6 +3,7 @@
 #include "startup_collection.h"
 
 #include <ovel/file_exists.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -54,13 +55,8 @@ std::wstring ProgramFilesDir() {
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
                         KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
         return {};
-    wchar_t folder[128 + 1] = {};
-    DWORD bytes = 256;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(folder), &bytes) !=
-        ERROR_SUCCESS)
-        return {};
-    return folder;
+    return ovel::ReadRegistryText(key.get(), L"ProgramFilesDir", 256, ovel::RegistryTextType::kAny)
+        .value_or(std::wstring());
 }
 
 std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {

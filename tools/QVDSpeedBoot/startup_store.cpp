@@ -3,6 +3,7 @@
 #include "task_scheduler.h"
 
 #include <ovel/protected_folder.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -61,14 +62,8 @@ void WriteWorkingFolder(const StartupItem& item) {
 std::wstring ReadWorkingFolder(const std::wstring& name) {
     ovel::UniqueRegKey key;
     if (!OpenStore(kWorkingFolderKey, KEY_READ, key)) return {};
-    wchar_t buffer[kWorkingFolderBytes / sizeof(wchar_t) + 1] = {};
-    DWORD bytes = kWorkingFolderBytes;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-        return {};
-    return buffer;
+    return ovel::ReadRegistryText(key.get(), name.c_str(), kWorkingFolderBytes, ovel::RegistryTextType::kSz)
+        .value_or(std::wstring());
 }
 
 bool OpenRunKeyForWriting(int localType, ovel::UniqueRegKey& key) {

@@ -5,6 +5,7 @@
 
 #include <ovel/com_ptr.h>
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/sharing_ids.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -57,17 +58,10 @@ void UnbindNetshell() {
 bool IsZeroGuid(const GUID& guid) noexcept { return IsEqualGUID(guid, GUID{}) != 0; }
 
 bool IsIcsAllowedByPolicy() noexcept {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Microsoft\\Windows\\Network Connections", 0,
-                        KEY_READ, &key) != ERROR_SUCCESS)
-        return true;  // no policy: allowed
-    DWORD value = 1;
-    DWORD size = sizeof value;
-    DWORD type = 0;
-    const LONG rc = ::RegQueryValueExW(key, L"NC_ShowSharedAccessUI", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                       &size);
-    ::RegCloseKey(key);
-    return !(rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value == 0);
+    const ovel::UniqueRegKey key =
+        ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Microsoft\\Windows\\Network Connections");
+    if (!key) return true;  // no policy: allowed
+    return ovel::ReadRegistryFullDword(key.get(), L"NC_ShowSharedAccessUI") != 0u;
 }
 
 // ---- NetProperty ----

@@ -18,6 +18,7 @@
 #include "resource.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovel/gdiplus_session.h>
 #include <ovel/open_trace.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/langtext.h>
@@ -66,7 +67,7 @@ public:
     Model m_AppModel;
     SettingsHubDlg* m_pDialog = nullptr;
     CString m_strPopupClass;
-    ULONG_PTR m_GdiplusToken = 0;
+    ovel::GdiplusModuleSession m_gdiplus{std::defer_lock};
 };
 
 OvelSettingsHub theApp;
@@ -86,15 +87,13 @@ int CreateMainWindow() {
     }
     ovel::OpenTraceScope traced("hub7: create window");
     if (theApp.m_strPopupClass.IsEmpty()) theApp.m_strPopupClass = AfxRegisterWndClass(0);
-    if (!theApp.m_GdiplusToken) {
+    if (!theApp.m_gdiplus.Started()) {
         ovel::OpenTraceScope gdiplus("hub7: GDI+ start");
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&theApp.m_GdiplusToken, &input, nullptr) != Gdiplus::Ok)
-            theApp.m_GdiplusToken = 0;
+        theApp.m_gdiplus.Start();
     }
     // The pages' controls share many pictures: each is decoded once while
     // the window is open.
-    ovelui::KeepDecodedPictures(theApp.m_GdiplusToken != 0);
+    ovelui::KeepDecodedPictures(theApp.m_gdiplus.Started());
     auto* dialog = new SettingsHubDlg;
     theApp.m_pDialog = dialog;
     if (!dialog->Create(IDD_SETTINGSHUB, nullptr)) {
@@ -125,10 +124,7 @@ void EndMainWindow() {
         dialog->DestroyByModule();
     }
     ovelui::KeepDecodedPictures(false);
-    if (theApp.m_GdiplusToken) {
-        Gdiplus::GdiplusShutdown(theApp.m_GdiplusToken);
-        theApp.m_GdiplusToken = 0;
-    }
+    theApp.m_gdiplus.Stop();
 }
 
 extern "C" int Ovel_CreateWindow(int permissionLevel) noexcept {

@@ -7,6 +7,7 @@
 
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovel/gdiplus_session.h>
 #include <ovel/open_trace.h>
 #include <ovelmfc/gdiplus.h>
 #include <ovelmfc/langtext.h>
@@ -42,7 +43,7 @@ public:
         if (SettingsHub2Dlg* dialog = m_pSettingsDlg) {
             m_pSettingsDlg = nullptr;
             if (dialog->GetSafeHwnd()) dialog->DestroyWindow();
-            m_GdiplusToken = 0;
+            m_gdiplus.Leave();
         }
         return CWinApp::ExitInstance();
     }
@@ -51,17 +52,14 @@ public:
     SettingsHub2Dlg* m_pSettingsDlg = nullptr;
     CString m_strWindowClass;
     bool m_bCreating = false;
-    ULONG_PTR m_GdiplusToken = 0;
+    ovel::GdiplusModuleSession m_gdiplus{std::defer_lock};
 };
 
 COvelSettingsHub2 theApp;
 
 void ShutdownGdiplus() {
     ovelui::KeepDecodedPictures(false);
-    if (theApp.m_GdiplusToken) {
-        Gdiplus::GdiplusShutdown(theApp.m_GdiplusToken);
-        theApp.m_GdiplusToken = 0;
-    }
+    theApp.m_gdiplus.Stop();
 }
 
 void PushPermissionLevel(int level) {
@@ -90,13 +88,12 @@ int CreateMainWindow(int permissionLevel) {
     if (theApp.m_strWindowClass.IsEmpty()) theApp.m_strWindowClass = AfxRegisterWndClass(0);
     if (IsRightToLeftLanguageId(ovelmfc::FormatLanguageId(::GetUserDefaultUILanguage()))) kit8::SetRightToLeftLayout(1);
 
-    Gdiplus::GdiplusStartupInput input;
     ovel::OpenTrace::Mark("hub8: GDI+ start {");
-    if (Gdiplus::GdiplusStartup(&theApp.m_GdiplusToken, &input, nullptr) != Gdiplus::Ok) theApp.m_GdiplusToken = 0;
+    theApp.m_gdiplus.Start();
     ovel::OpenTrace::Mark("hub8: GDI+ start }");
     // The pages' controls share many pictures: each is decoded once while
     // the window is open.
-    ovelui::KeepDecodedPictures(theApp.m_GdiplusToken != 0);
+    ovelui::KeepDecodedPictures(theApp.m_gdiplus.Started());
     // Before the dialog: its controller reads the level back while it
     // initialises.
     PushPermissionLevel(permissionLevel);

@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -105,9 +106,8 @@ bool LoadColorEngineOnOff() noexcept {
     bool present = false;
     ovel::UniqueRegKey key;
     if (OpenUserRegistryKey(kMovieColorKey, KEY_READ, key)) {
-        DWORD size = 0;
-        present = ::RegQueryValueExW(key.get(), kOnOffValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-                  size > 0;
+        const ovel::RegistryValueShape shape = ovel::QueryRegistryValueShape(key.get(), kOnOffValue);
+        present = shape.Present() && shape.bytes > 0;
     }
     if (!present) {
         StoreColorEngineOnOff(false);

@@ -9,6 +9,7 @@
 #include <ovel/unique_handle.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,15 +97,14 @@ void ExcludeDockChimeFromCompatAssistant() {
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCompatAssistantKey, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.put()) !=
         ERROR_SUCCESS)
         return;
-    DWORD type = 0, bytes = 0;
     std::vector<wchar_t> list;
-    if (::RegQueryValueExW(key.get(), L"ExecutablesToExclude", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
-        type == REG_MULTI_SZ && bytes > 0) {
-        list.assign(bytes / sizeof(wchar_t) + 1, L'\0');
-        if (::RegQueryValueExW(key.get(), L"ExecutablesToExclude", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(list.data()), &bytes) != ERROR_SUCCESS)
-            return;
-        list.resize(bytes / sizeof(wchar_t));
+    const ovel::RegistryValueShape shape = ovel::QueryRegistryValueShape(key.get(), L"ExecutablesToExclude");
+    if (shape.Present() && shape.type == REG_MULTI_SZ && shape.bytes > 0) {
+        const auto data = ovel::ReadRegistryBinary(key.get(), L"ExecutablesToExclude", shape.bytes);
+        if (!data) return;
+        // The characters read, and a null the list may lack.
+        list.assign(data->size() / sizeof(wchar_t) + 1, L'\0');
+        std::memcpy(list.data(), data->data(), data->size() / sizeof(wchar_t) * sizeof(wchar_t));
     }
     std::vector<std::wstring> entries;
     for (std::size_t i = 0; i < list.size();) {

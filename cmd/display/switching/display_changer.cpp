@@ -8,6 +8,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/program_launch.h>
 #include <ovel/file_exists.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -252,12 +253,9 @@ int CDisplayChanger::RefreshExternalGpu() {
 }
 
 int CDisplayChanger::ReadRegisteredProfileName() {
-    wchar_t text[260] = {};
-    DWORD size = sizeof(text) - sizeof(wchar_t);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\DisplayManager\\Preference", L"RegistedProfileName",
-                       RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
-        return 0;
-    return text[0] != L'\0' ? 1 : 0;
+    const auto text = ovel::GetRegistryText(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\DisplayManager\\Preference",
+                                            L"RegistedProfileName", 259);
+    return text && !text->empty() ? 1 : 0;
 }
 
 int CDisplayChanger::GetConnectedDisplayMode(int& displayMode) {

@@ -10,6 +10,7 @@
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 
 #include <windows.h>
@@ -88,12 +89,10 @@ void RunDisplayPanel(CDisplayChanger& c) {
         RunInUserSession(SystemToolPath(L"control.exe"), L"desk.cpl", 0);
         return;
     }
-    wchar_t folder[MAX_PATH] = {};
-    DWORD size = sizeof(folder);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir",
-                       RRF_RT_REG_SZ, nullptr, folder, &size) != ERROR_SUCCESS)
-        return;
-    const std::wstring program = std::wstring(folder) + L"\\NVIDIA Corporation\\Control Panel Client\\nvcplui.exe";
+    const auto folder = ovel::GetRegistryText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                              L"ProgramFilesDir", MAX_PATH);
+    if (!folder) return;
+    const std::wstring program = *folder + L"\\NVIDIA Corporation\\Control Panel Client\\nvcplui.exe";
     if (!CanOpenFileForReading(program)) return;
     if (!RunInUserSession(program, L"", 0)) ovel::Trace(L"NVIDIA CONTROL PANEL");
 }
@@ -120,18 +119,13 @@ bool DisplayControlChangerCreated() noexcept { return ControlSlot() != nullptr; 
 
 int ReadMonitorCount(int pcType) {
     constexpr wchar_t kEnum[] = L"SYSTEM\\CurrentControlSet\\services\\monitor\\Enum";
-    DWORD count = 0, size = sizeof(count);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, kEnum, L"Count", RRF_RT_REG_DWORD, nullptr, &count, &size) != ERROR_SUCCESS)
-        return 0;
-    int n = static_cast<int>(count & 0xFF);
+    const auto count = ovel::ReadRegistryFullDword(HKEY_LOCAL_MACHINE, kEnum, L"Count");
+    if (!count) return 0;
+    int n = static_cast<int>(*count & 0xFF);
     if (pcType != kDesktop) return n;
     auto isDefault = [&](const wchar_t* value) {
-        wchar_t path[512] = {};
-        DWORD bytes = sizeof(path);
-        if (::RegGetValueW(HKEY_LOCAL_MACHINE, kEnum, value, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
-            return false;
-        const std::wstring text(path);
-        return text.size() >= 15 && text.compare(8, 7, L"Default") == 0;
+        const auto text = ovel::GetRegistryText(HKEY_LOCAL_MACHINE, kEnum, value, 512);
+        return text && text->size() >= 15 && text->compare(8, 7, L"Default") == 0;
     };
     if (isDefault(L"0")) {
         --n;

@@ -45,11 +45,7 @@ DWORD ReadDword(const std::wstring& key, const wchar_t* name, DWORD missing = 0)
 }
 
 std::wstring ReadText(const std::wstring& key, const wchar_t* name) {
-    wchar_t text[260] = {};
-    DWORD size = sizeof(text);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
-        return {};
-    return text;
+    return ovel::GetRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), name, 260).value_or(std::wstring());
 }
 
 // Writes into an open key; a failed write leaves the value as it was.
@@ -138,12 +134,10 @@ std::wstring MonitorIdOf(const std::wstring& deviceId) {
 }
 
 void EvaluateAuditMode() noexcept {
-    wchar_t state[128] = {};
-    DWORD size = sizeof(state);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State",
-                       L"ImageState", RRF_RT_REG_SZ, nullptr, state, &size) != ERROR_SUCCESS)
-        return;
-    g_bAuditMode = std::wcscmp(state, L"IMAGE_STATE_COMPLETE") != 0 ? 1 : 0;
+    const auto state = ovel::GetRegistryText(
+        HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State", L"ImageState", 128);
+    if (!state) return;
+    g_bAuditMode = *state != L"IMAGE_STATE_COMPLETE" ? 1 : 0;
 }
 
 CDisplayProfile::CDisplayProfile() noexcept { g_bAuditMode = 0; }

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/engine/environment.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -590,22 +591,19 @@ int DisplayTopology::GetActiveRefreshRates(int (&rates)[8]) {
 }
 
 int DisplayTopology::ReadDisplayValue() {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\services\\monitor\\Enum", 0, KEY_READ,
-                        key.put()) != ERROR_SUCCESS) {
+    const ovel::UniqueRegKey key =
+        ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\services\\monitor\\Enum");
+    if (!key) {
         ovel::Trace(L"ERROR : Cannot access to Registry");
         return 0;
     }
-    DWORD count = 0, size = sizeof(count);
-    ::RegQueryValueExW(key.get(), L"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size);
+    DWORD count = 0;
+    ovel::ReadRegistryNumber(key.get(), L"Count", count);
     int monitors = static_cast<int>(count & 0xFF);
     const auto isDefault = [&key](const wchar_t* name) {
-        wchar_t text[260] = {};
-        DWORD bytes = sizeof(text) - sizeof(wchar_t);
-        if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes) !=
-            ERROR_SUCCESS)
-            return false;
-        return std::wcslen(text) >= 15 && std::wcsncmp(text + 8, L"Default", 7) == 0;
+        const auto text =
+            ovel::ReadRegistryText(key.get(), name, 259 * sizeof(wchar_t), ovel::RegistryTextType::kAny);
+        return text && text->size() >= 15 && text->compare(8, 7, L"Default") == 0;
     };
     if (isDefault(L"0")) {
         --monitors;
@@ -630,10 +628,9 @@ int DisplayTopology::IsWiDiRunning() {
 }
 
 int DisplayTopology::ReadDockState() {
-    DWORD state = 0, size = sizeof(state);
-    m_nDockState = ::RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\IDConfigDB\\CurrentDockInfo",
-                                  L"DockingState", RRF_RT_REG_DWORD, nullptr, &state, &size) == ERROR_SUCCESS &&
-                           state == 2
+    m_nDockState = ovel::ReadRegistryFullDword(HKEY_LOCAL_MACHINE,
+                                               L"SYSTEM\\CurrentControlSet\\Control\\IDConfigDB\\CurrentDockInfo",
+                                               L"DockingState") == 2u
                        ? 1
                        : 0;
     return m_nDockState;

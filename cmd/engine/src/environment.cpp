@@ -405,19 +405,12 @@ bool HasGraphicsDriver(const std::wstring& moduleName) noexcept {
 
 bool IsAuditMode() noexcept {
     if (OsVersionCode() < 7) return ovel::FileExists(L"C:\\SYSPREP\\SYSPREP.EXE");
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State", 0,
-                        KEY_READ, key.put()) != ERROR_SUCCESS)
-        return false;
-    wchar_t state[131] = {};
-    DWORD type = 0;
-    DWORD bytes = 130 * sizeof(wchar_t);
-    std::size_t length = 0;
-    if (::RegQueryValueExW(key.get(), L"ImageState", nullptr, &type, reinterpret_cast<BYTE*>(state), &bytes) ==
-            ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ))
-        length = wcsnlen(state, bytes / sizeof(wchar_t));
-    return std::wstring(state, length) != L"IMAGE_STATE_COMPLETE";
+    const ovel::UniqueRegKey key =
+        ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Setup\\State");
+    if (!key) return false;
+    return ovel::ReadRegistryText(key.get(), L"ImageState", 130 * sizeof(wchar_t),
+                                  ovel::RegistryTextType::kSzOrExpandSz)
+               .value_or(std::wstring()) != L"IMAGE_STATE_COMPLETE";
 }
 
 bool CachedAuditMode() noexcept {
@@ -432,19 +425,12 @@ void GetBatteryManagerSchemes(PowerSchemeTable& table) noexcept {
     table.schemes[1] = kPowerSaverScheme;
     table.schemes[2] = GUID{};
     try {
-        ovel::UniqueRegKey key;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\OvelBatteryManager", 0, KEY_READ, key.put()) !=
-            ERROR_SUCCESS)
-            return;
-        wchar_t mode[130] = {};  // at most 258 bytes
-        DWORD type = 0;
-        DWORD bytes = 258;
-        std::size_t length = 0;
-        if (::RegQueryValueExW(key.get(), L"KorvaneMode", nullptr, &type, reinterpret_cast<BYTE*>(mode), &bytes) ==
-                ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ))
-            length = wcsnlen(mode, bytes / sizeof(wchar_t));
-        const std::wstring target = Upper(L"{" + std::wstring(mode, length) + L"}");
+        const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\OvelBatteryManager");
+        if (!key) return;
+        const std::wstring mode =
+            ovel::ReadRegistryText(key.get(), L"KorvaneMode", 258, ovel::RegistryTextType::kSzOrExpandSz)
+                .value_or(std::wstring());
+        const std::wstring target = Upper(L"{" + mode + L"}");
         for (ULONG index = 0; index < 10; ++index) {
             GUID scheme = {};
             DWORD size = sizeof(scheme);

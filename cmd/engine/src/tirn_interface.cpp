@@ -3,6 +3,7 @@
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/security_ids.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/tirn/probe.h>
 #include <ovel/trace.h>
@@ -461,16 +462,11 @@ void RunDevConRescan() noexcept {
     try {
         // "60000" holds the suite's program path, quoted: "<folder>\<program>".
         std::wstring folder;
-        ovel::UniqueRegKey key;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\CurrentPath", 0, KEY_READ | KEY_WOW64_64KEY,
-                            key.put()) == ERROR_SUCCESS) {
-            wchar_t value[510] = {};  // at most 1020 bytes
-            DWORD type = 0;
-            DWORD bytes = sizeof(value);
-            if (::RegQueryValueExW(key.get(), L"60000", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) ==
-                    ERROR_SUCCESS &&
-                (type == REG_SZ || type == REG_EXPAND_SZ)) {
-                std::wstring path(value, wcsnlen(value, bytes / sizeof(wchar_t)));
+        if (const ovel::UniqueRegKey key =
+                ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\CurrentPath", ovel::k64BitView)) {
+            if (auto value =
+                    ovel::ReadRegistryText(key.get(), L"60000", 1020, ovel::RegistryTextType::kSzOrExpandSz)) {
+                std::wstring path = std::move(*value);
                 if (!path.empty()) path.erase(0, 1);
                 const std::size_t slash = path.rfind(L'\\');
                 path.erase(slash == std::wstring::npos ? 0 : slash);

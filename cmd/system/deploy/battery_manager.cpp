@@ -12,6 +12,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -54,16 +55,11 @@ constexpr wchar_t kNullGuid[] = L"{00000000-0000-0000-0000-000000000000}";
 // One REG_SZ value of the battery manager key, read into 128 characters;
 // false when the key or the value cannot be read.
 bool ReadSchemeIdValue(const wchar_t* name, std::wstring& text) {
-    ovel::UniqueRegKey key;
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, 0, KEY_READ, &raw) != ERROR_SUCCESS)
-        return false;
-    key.reset(raw);
-    wchar_t buffer[128] = {};
-    DWORD size = sizeof(buffer);
-    if (::RegGetValueW(key.get(), nullptr, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return false;
-    text = buffer;
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey);
+    if (!key) return false;
+    auto value = ovel::GetRegistryText(key.get(), nullptr, name, 128);
+    if (!value) return false;
+    text = std::move(*value);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/text.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -40,11 +41,9 @@ std::vector<std::wstring> SubkeyNames(HKEY key) {
 
 // One text value of an HKLM key, any type, 256 characters at most.
 bool ReadDeviceText(const std::wstring& path, const wchar_t* name, std::wstring& text) {
-    wchar_t buffer[257] = {};
-    DWORD size = 256 * sizeof(wchar_t);
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_ANY, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return false;
-    text = buffer;
+    auto value = ovel::GetRegistryText(HKEY_LOCAL_MACHINE, path.c_str(), name, 256, RRF_RT_ANY);
+    if (!value) return false;
+    text = std::move(*value);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/engine.h>
 
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <new>
@@ -18,14 +19,10 @@ PowerModeSchemeTable g_table;
 bool g_filled = false;
 
 GUID ReadSchemeGuid(HKEY key, const wchar_t* name) {
-    wchar_t text[100] = {};
-    DWORD type = 0;
-    DWORD size = sizeof(text) - sizeof(wchar_t);  // keeps a terminating zero
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return GUID{};
     try {
-        return StringToGuid(L"{" + std::wstring(text) + L"}");
+        const auto text = ovel::ReadRegistryText(key, name, 99 * sizeof(wchar_t), ovel::RegistryTextType::kSz);
+        if (!text) return GUID{};
+        return StringToGuid(L"{" + *text + L"}");
     } catch (const std::bad_alloc&) {
         return GUID{};
     }

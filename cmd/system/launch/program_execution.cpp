@@ -9,6 +9,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <shellapi.h>
@@ -113,17 +114,10 @@ void CmdProgramExecution::CmdExecuteProtectionCenter::Run() {
         return;
     }
     std::wstring folder;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
-                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
-        wchar_t value[129] = {};
-        DWORD size = 256, type = 0;
-        if (::RegQueryValueExW(key, L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                ERROR_SUCCESS &&
-            type == REG_SZ)
-            folder = value;
-        ::RegCloseKey(key);
-    }
+    if (const ovel::UniqueRegKey key =
+            ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", ovel::k64BitView))
+        folder = ovel::ReadRegistryText(key.get(), L"ProgramFilesDir", 256, ovel::RegistryTextType::kSz)
+                     .value_or(std::wstring());
     folder += L"\\Softex\\OmniPass";
     const std::wstring program = folder + L"\\scureapp.exe";
     ovel::UniqueHandle file(::CreateFileW(program.c_str(), GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

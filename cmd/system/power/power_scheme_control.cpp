@@ -7,6 +7,7 @@
 #include <ovelcmd/engine/params.h>
 
 #include <ovel/text.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -14,6 +15,7 @@
 #include <powrprof.h>
 #include <shellapi.h>
 
+#include <new>
 #include <string>
 
 namespace ovelcmd {
@@ -25,23 +27,21 @@ constexpr GUID kPowerSaver = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x1
 
 // "KorvaneMode" as any string value of up to 1020 bytes; empty when missing.
 std::wstring ReadKorvaneModeText() {
-    wchar_t text[511] = {};
-    DWORD size = 1020;
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, L"KorvaneMode",
-                       RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, text, &size) != ERROR_SUCCESS)
-        return std::wstring();
-    return text;
+    return ovel::GetRegistryText(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, L"KorvaneMode", 510,
+                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND)
+        .value_or(std::wstring());
 }
 
 }  // namespace
 
 int GetPowerSchemeMaxIndex() noexcept {
-    BYTE buffer[255];
-    DWORD size = sizeof(buffer);
-    return ::RegGetValueW(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, L"KorvaneMode", RRF_RT_ANY, nullptr, buffer,
-                          &size) == ERROR_SUCCESS
-               ? 3
-               : 2;
+    try {
+        return ovel::GetRegistryValue(HKEY_LOCAL_MACHINE, kBatteryManagerRegistryKey, L"KorvaneMode", RRF_RT_ANY, 255)
+                   ? 3
+                   : 2;
+    } catch (const std::bad_alloc&) {
+        return 2;
+    }
 }
 
 int GetPowerSchemeIndex() noexcept {

@@ -8,6 +8,7 @@
 #include <ovelcmd/engine/program_launch.h>
 
 #include <ovel/text.h>
+#include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -136,17 +137,11 @@ const wchar_t* BackupKeyOf(int localType) noexcept {
 }
 
 std::wstring ReadStoredWorkingFolder(const std::wstring& name) {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, StoreSubKey(L"WORKINGFOLDER").c_str(), 0, KEY_READ | kStartupStoreView,
-                        key.put()) != ERROR_SUCCESS)
-        return {};
-    wchar_t buffer[260] = {};
-    DWORD bytes = sizeof buffer - sizeof(wchar_t);
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
-        ERROR_SUCCESS)
-        return {};
-    return buffer;
+    const ovel::UniqueRegKey key =
+        ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, StoreSubKey(L"WORKINGFOLDER").c_str(), kStartupStoreView);
+    if (!key) return {};
+    return ovel::ReadRegistryText(key.get(), name.c_str(), 259 * sizeof(wchar_t), ovel::RegistryTextType::kAny)
+        .value_or(std::wstring());
 }
 
 // ---- Command-line rules -----------------------------------------------------------

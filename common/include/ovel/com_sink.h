@@ -1,6 +1,8 @@
 // The IUnknown of a hand-written COM sink that implements one interface: it
 // answers IUnknown and Interface, counts its references and deletes itself
 // when the last one goes. A sink starts with one reference, its creator's.
+// Interface's IID is __uuidof(Interface), or *Iid for an interface declared
+// without one.
 #pragma once
 
 #include <objbase.h>
@@ -8,13 +10,13 @@
 
 namespace ovel {
 
-template <typename Interface>
+template <typename Interface, const IID* Iid = nullptr>
 class ComSink : public Interface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(Interface))) return E_NOINTERFACE;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, InterfaceId())) return E_NOINTERFACE;
         *out = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
@@ -34,6 +36,13 @@ protected:
     virtual ~ComSink() = default;
 
 private:
+    static const IID& InterfaceId() noexcept {
+        if constexpr (Iid != nullptr)
+            return *Iid;
+        else
+            return __uuidof(Interface);
+    }
+
     LONG refs_ = 1;
 };
 

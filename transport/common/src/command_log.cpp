@@ -5,6 +5,7 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
 #include <ovel/module_path.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -49,10 +50,8 @@ public:
         armed_ =
             event_ && ::RegNotifyChangeKeyValue(key_.get(), FALSE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
                                                 event_.get(), TRUE) == ERROR_SUCCESS;
-        DWORD type = 0, value = 0, size = sizeof value;
-        const LSTATUS read =
-            ::RegQueryValueExW(key_.get(), kWriteLogValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-        enabled_ = read == ERROR_SUCCESS && type == REG_DWORD && value == 1;
+        LSTATUS read = ERROR_SUCCESS;
+        enabled_ = ovel::ReadRegistryDword(key_.get(), kWriteLogValue, &read) == 1u;
         if (read == ERROR_KEY_DELETED) {
             key_.reset();
             armed_ = false;

@@ -2,6 +2,7 @@
 
 #include <cmdtransport/security.h>
 
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <sddl.h>
@@ -50,14 +51,10 @@ bool WriteMachineDword(const wchar_t* name, DWORD value) noexcept {
 }
 
 std::wstring ServerAccountName() {
-    ovel::UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
-        wchar_t text[256] = {};
-        DWORD type = 0, size = sizeof text - sizeof(wchar_t);
-        if (::RegQueryValueExW(key.get(), kServerAccountValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
-                ERROR_SUCCESS &&
-            type == REG_SZ && text[0] != L'\0')
-            return text;
+    if (const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, kSettingsKey)) {
+        auto text =
+            ovel::ReadRegistryText(key.get(), kServerAccountValue, 255 * sizeof(wchar_t), ovel::RegistryTextType::kSz);
+        if (text && !text->empty()) return std::move(*text);
     }
     return kDefaultServerAccount;
 }

@@ -1,5 +1,6 @@
 #include <ovelmfc/app.h>
 
+#include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
 #include <mutex>
@@ -79,11 +80,8 @@ UINT CWinApp::GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue) {
     if (registry_key_.empty())
         return ::GetPrivateProfileIntW(section, entry, defaultValue, profile_name_.c_str());
     ovel::UniqueRegKey k = OpenSectionKey(registry_key_, profile_name_, section, false);
-    DWORD value = 0, size = sizeof(value), type = 0;
-    if (!k || ::RegQueryValueExW(k.get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return static_cast<UINT>(defaultValue);
-    return value;
+    if (!k) return static_cast<UINT>(defaultValue);
+    return ovel::ReadRegistryDword(k.get(), entry).value_or(static_cast<DWORD>(defaultValue));
 }
 
 CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue) {
@@ -94,12 +92,11 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
         return CString(buffer);
     }
     ovel::UniqueRegKey k = OpenSectionKey(registry_key_, profile_name_, section, false);
-    DWORD type = 0, size = 0;
-    if (!k || ::RegQueryValueExW(k.get(), entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return CString(defaultValue);
-    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-    ::RegQueryValueExW(k.get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
-    return CString(value.c_str());
+    if (!k) return CString(defaultValue);
+    const ovel::RegistryValueShape shape = ovel::QueryRegistryValueShape(k.get(), entry);
+    if (!shape.Present() || shape.type != REG_SZ) return CString(defaultValue);
+    const auto value = ovel::ReadRegistryText(k.get(), entry, shape.bytes, ovel::RegistryTextType::kAny);
+    return CString(value ? value->c_str() : L"");
 }
 
 BOOL CWinApp::WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value) {

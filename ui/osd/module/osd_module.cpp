@@ -23,8 +23,7 @@ int OsdWindowModule::Create(Model& model, CWnd* parent) noexcept {
     if (view_) return 0;
     osdview::SetOsdReporter(ReportToDiagnostics);
     try {
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&gdiplus_token_, &input, nullptr) != Gdiplus::Ok) gdiplus_token_ = 0;
+        gdiplus_.Start();
         view_ = new View_DisplayManager(&model, build_, make_controller_, parent);
         // The dialog has no parent window; WM_INITDIALOG starts the controller.
         const BOOL created = view_->Create(view_->TemplateId(), nullptr);
@@ -54,8 +53,7 @@ void OsdWindowModule::DestroyView() noexcept {
 void OsdWindowModule::Destroy() noexcept {
     if (!view_) return;
     DestroyView();
-    if (gdiplus_token_) Gdiplus::GdiplusShutdown(gdiplus_token_);
-    gdiplus_token_ = 0;
+    gdiplus_.Stop();
 }
 
 void OsdWindowModule::DestroyAtUnload() noexcept {

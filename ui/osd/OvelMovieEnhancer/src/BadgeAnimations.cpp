@@ -63,18 +63,6 @@ void FrameLock::Unlock() noexcept {
     if (mutex_) ::ReleaseMutex(mutex_);
 }
 
-// ---------------------------------------------------------------- GDI+
-
-GdiplusHold::GdiplusHold() {
-    Gdiplus::GdiplusStartupInput input;
-    if (Gdiplus::GdiplusStartup(&token_, &input, nullptr) != Gdiplus::Ok) token_ = 0;
-}
-
-void GdiplusHold::Release() noexcept {
-    if (token_) Gdiplus::GdiplusShutdown(token_);
-    token_ = 0;
-}
-
 // ---------------------------------------------------------------- Animation
 
 Animation::Animation(FrameContext& context, std::unique_ptr<Gdiplus::Bitmap> badge)
@@ -350,7 +338,7 @@ void BadgeAnimations::Release(bool end_gdiplus) {
         context_.blank.reset();
         released_ = true;
     }
-    if (end_gdiplus) gdiplus_.Release();
+    if (end_gdiplus) gdiplus_.Stop();
 }
 
 }  // namespace movie

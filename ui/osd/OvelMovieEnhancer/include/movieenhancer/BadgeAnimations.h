@@ -7,6 +7,7 @@
 #include <movieenhancer/FrameClock.h>
 
 #include <ovelbase/Timer.h>
+#include <ovel/gdiplus_session.h>
 #include <ovelmfc/gdiplus.h>
 
 #include <windows.h>
@@ -172,21 +173,6 @@ private:
     AniColorOnOffExpand* partner_ = nullptr;
 };
 
-// A GDI+ start-up held by its owner until Release (or destruction).
-class GdiplusHold {
-public:
-    GdiplusHold();
-    // Not ended here: a module freed with its window still there is under
-    // the loader lock, where ending GDI+ waits for its thread.
-    ~GdiplusHold() = default;
-    GdiplusHold(const GdiplusHold&) = delete;
-    GdiplusHold& operator=(const GdiplusHold&) = delete;
-    void Release() noexcept;
-
-private:
-    ULONG_PTR token_ = 0;
-};
-
 // The four animations of one window and their drawing surfaces. The
 // object holds its own GDI+ start-up while it has pictures, so that they
 // never outlive GDI+ whoever else ends it.
@@ -219,7 +205,9 @@ private:
     void ReleaseFrameSurfaces();
     void Show(Badge show, Badge stop);
 
-    GdiplusHold gdiplus_;  // first: the pictures below need it
+    // First: the pictures below need it. Released by Release(true) only: a
+    // module freed with its window still there is under the loader lock.
+    ovel::GdiplusModuleSession gdiplus_;
     FrameContext context_;
     // Built in this order (the collapses first, then the expands with their
     // partners).

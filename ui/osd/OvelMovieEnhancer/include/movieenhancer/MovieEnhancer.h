@@ -73,7 +73,7 @@ public:
     [[nodiscard]] BadgeAnimations* Badges() const noexcept { return badges_; }
 
     // The module is being freed: a window still there goes without ending
-    // GDI+ (see GdiplusHold).
+    // GDI+ (see ovel::GdiplusModuleSession).
     void DestroyAtUnload() noexcept;
 
 private:

@@ -6,6 +6,8 @@
 
 #include <ovelbase/Model.h>
 
+#include <ovel/gdiplus_session.h>
+
 class OsdWindowModule {
 public:
     OsdWindowModule(osdview::OsdBuild build, View_DisplayManager::ControllerFactory make_controller);
@@ -31,5 +33,5 @@ private:
     osdview::OsdBuild build_;
     View_DisplayManager::ControllerFactory make_controller_;
     View_DisplayManager* view_ = nullptr;
-    ULONG_PTR gdiplus_token_ = 0;
+    ovel::GdiplusModuleSession gdiplus_{std::defer_lock};
 };
