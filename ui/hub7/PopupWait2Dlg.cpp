@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include <widgets/resources.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/stretch.h>
 
 BEGIN_MESSAGE_MAP(CPopupWait2Dlg, CDialog)
@@ -46,8 +47,8 @@ void CPopupWait2Dlg::PlaceAndDraw() {
     const int height = rc.bottom - rc.top;
     if (width <= 0 || height <= 0) return;
 
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
+    const ovel::WindowDc screen(nullptr);
+    const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = width;
@@ -55,10 +56,10 @@ void CPopupWait2Dlg::PlaceAndDraw() {
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    const ovel::UniqueBitmap bitmap(::CreateDIBSection(screen.get(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const ovel::SelectGuard select(memory.get(), bitmap.get());
     {
-        Gdiplus::Graphics graphics(memory);
+        Gdiplus::Graphics graphics(memory.get());
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         if (m_pBackground) ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, width, height));
@@ -72,11 +73,7 @@ void CPopupWait2Dlg::PlaceAndDraw() {
     SIZE size = {width, height};
     POINT source = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::UpdateLayeredWindow(m_hWnd, screen, &dest, &size, memory, &source, 0, &blend, ULW_ALPHA);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    ::UpdateLayeredWindow(m_hWnd, screen.get(), &dest, &size, memory.get(), &source, 0, &blend, ULW_ALPHA);
 }
 
 void CPopupWait2Dlg::OnTimer(UINT_PTR id) {

@@ -5,6 +5,7 @@
 #include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
+#include <ovel/unique_handle.h>
 #include <widgets/scroll_bar.h>
 
 #include <algorithm>
@@ -311,9 +312,8 @@ void View_Root::OnPaint() {
                           m_pVScrollBar->IsWindowVisible() && m_pHScrollBar->IsWindowVisible();
     if (bothBars) {
         const RECT corner = {client.right - kBarSize, client.bottom - kBarSize, client.right, client.bottom};
-        HBRUSH brush = ::CreateSolidBrush(kCornerColour);
-        ::FillRect(dc, &corner, brush);
-        ::DeleteObject(brush);
+        const ovel::UniqueBrush brush(::CreateSolidBrush(kCornerColour));
+        ::FillRect(dc, &corner, brush.get());
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -9,6 +9,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovel/file_exists.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -48,34 +49,34 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        HDC screen = ::GetDC(nullptr);
-        dc_ = ::CreateCompatibleDC(screen);
-        ::ReleaseDC(nullptr, screen);
+        {
+            const ovel::WindowDc screen(nullptr);
+            dc_.reset(::CreateCompatibleDC(screen.get()));
+        }
         void* bits = nullptr;
-        bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap_) old_ = ::SelectObject(dc_, bitmap_);
+        bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (bitmap_) old_ = ::SelectObject(dc_.get(), bitmap_.get());
     }
+    // Deselected here; the bitmap and then the DC go with the members.
     ~LayerBitmap() {
-        if (old_) ::SelectObject(dc_, old_);
-        if (bitmap_) ::DeleteObject(bitmap_);
-        ::DeleteDC(dc_);
+        if (old_) ::SelectObject(dc_.get(), old_);
     }
     LayerBitmap(const LayerBitmap&) = delete;
     LayerBitmap& operator=(const LayerBitmap&) = delete;
 
-    [[nodiscard]] bool ok() const noexcept { return bitmap_ != nullptr; }
-    [[nodiscard]] HDC dc() const noexcept { return dc_; }
+    [[nodiscard]] bool ok() const noexcept { return bitmap_.valid(); }
+    [[nodiscard]] HDC dc() const noexcept { return dc_.get(); }
     void Apply(HWND hwnd, const RECT& at) const {
         POINT to = {at.left, at.top}, from = {0, 0};
         SIZE size = {w_, h_};
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        ::UpdateLayeredWindow(hwnd, nullptr, &to, &size, dc_, &from, 0, &blend, ULW_ALPHA);
+        ::UpdateLayeredWindow(hwnd, nullptr, &to, &size, dc_.get(), &from, 0, &blend, ULW_ALPHA);
     }
 
 private:
     int w_, h_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
+    ovel::UniqueMemoryDc dc_;
+    ovel::UniqueBitmap bitmap_;
     HGDIOBJ old_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "resource.h"
 
 #include <ovel/open_trace.h>
+#include <ovel/unique_handle.h>
 
 #include <algorithm>
 #include <utility>
@@ -190,9 +191,8 @@ void CViewMain_BaseDlg::DrawCorner(HDC dc) {
     RECT c;
     GetClientRect(&c);
     const RECT corner = {c.right - kBarSize, c.bottom - kBarSize, c.right, c.bottom};
-    HBRUSH brush = ::CreateSolidBrush(kCornerColour);
-    ::FillRect(dc, &corner, brush);
-    ::DeleteObject(brush);
+    const ovel::UniqueBrush brush(::CreateSolidBrush(kCornerColour));
+    ::FillRect(dc, &corner, brush.get());
 }
 
 LRESULT CViewMain_BaseDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -209,14 +209,11 @@ LRESULT CViewMain_BaseDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             RECT client;
             GetClientRect(&client);
             if (client.right > 0 && client.bottom > 0) {
-                HDC memory = ::CreateCompatibleDC(screen);
-                HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-                HGDIOBJ old = ::SelectObject(memory, bitmap);
-                Paint(memory, client);
-                ::BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-                ::SelectObject(memory, old);
-                ::DeleteObject(bitmap);
-                ::DeleteDC(memory);
+                const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
+                const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+                const ovel::SelectGuard select(memory.get(), bitmap.get());
+                Paint(memory.get(), client);
+                ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
             }
             ::EndPaint(m_hWnd, &ps);
             return 0;

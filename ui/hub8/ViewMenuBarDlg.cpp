@@ -6,6 +6,7 @@
 #include "resource.h"
 
 #include <kit8/kit.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/stretch.h>
 
 namespace {
@@ -109,20 +110,17 @@ void CViewMenuBarDlg::Paint() {
     RECT client;
     GetClientRect(&client);
     if (client.right > 0 && client.bottom > 0) {
-        HDC memory = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
+        const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+        const ovel::SelectGuard select(memory.get(), bitmap.get());
+        ::FillRect(memory.get(), &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         if (m_pDivider) {
-            Gdiplus::Graphics g(memory);
+            Gdiplus::Graphics g(memory.get());
             ovelui::DrawStretched(
                 g, m_pDivider.get(),
                 Gdiplus::Rect(client.right - 2, 0, static_cast<int>(m_pDivider->GetWidth()), client.bottom));
         }
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }

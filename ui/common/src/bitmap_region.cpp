@@ -40,18 +40,17 @@ private:
         header->rcBound = bound;
         std::memcpy(data.data() + sizeof(RGNDATAHEADER), rects_.data(), rects_.size() * sizeof(RECT));
         rects_.clear();
-        HRGN part = ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
-                                      reinterpret_cast<const RGNDATA*>(data.data()));
+        ovel::UniqueRegion part(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                                  reinterpret_cast<const RGNDATA*>(data.data())));
         if (!part) {
             failed_ = true;
             return;
         }
         if (!result_) {
-            result_.reset(part);
+            result_ = std::move(part);
             return;
         }
-        ::CombineRgn(result_.get(), result_.get(), part, RGN_OR);
-        ::DeleteObject(part);
+        ::CombineRgn(result_.get(), result_.get(), part.get(), RGN_OR);
     }
 
     std::vector<RECT> rects_;

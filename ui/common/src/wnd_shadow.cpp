@@ -29,10 +29,18 @@ std::map<HWND, ParentEntry>& ShadowMap() {
     return *map;
 }
 
+// Freed by FreeLibraries only, never at exit.
+ovel::UniqueModule& User32Module() {
+    static ovel::UniqueModule* module = new ovel::UniqueModule;
+    return *module;
+}
+ovel::UniqueModule& DwmApiModule() {
+    static ovel::UniqueModule* module = new ovel::UniqueModule;
+    return *module;
+}
+
 UpdateLayeredWindowFn s_UpdateLayeredWindow = nullptr;
-HMODULE s_hUser32 = nullptr;
 DwmIsCompositionEnabledFn s_DwmIsCompositionEnabled = nullptr;
-HMODULE s_hDwmApi = nullptr;
 HINSTANCE s_hInstance = nullptr;
 
 template <typename Fn>
@@ -60,9 +68,8 @@ CWndShadow::~CWndShadow() {
 }
 
 void CWndShadow::FreeLibraries() {
-    if (s_hUser32) ::FreeLibrary(s_hUser32);
-    if (s_hDwmApi) ::FreeLibrary(s_hDwmApi);
-    s_hUser32 = s_hDwmApi = nullptr;
+    User32Module().reset();
+    DwmApiModule().reset();
     s_UpdateLayeredWindow = nullptr;
     s_DwmIsCompositionEnabled = nullptr;
 }
@@ -71,11 +78,13 @@ bool CWndShadow::Initialize(HINSTANCE instance) {
     if (s_UpdateLayeredWindow) return false;
     FreeLibraries();
     // System DLLs: System32 only, never the program's or the current folder or PATH.
-    s_hUser32 = ::LoadLibraryExW(L"USER32.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (s_hUser32) s_UpdateLayeredWindow = Function<UpdateLayeredWindowFn>(s_hUser32, "UpdateLayeredWindow");
+    ovel::UniqueModule& user32 = User32Module();
+    user32.reset(::LoadLibraryExW(L"USER32.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (user32) s_UpdateLayeredWindow = Function<UpdateLayeredWindowFn>(user32.get(), "UpdateLayeredWindow");
     if (!s_UpdateLayeredWindow) return false;
-    s_hDwmApi = ::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (s_hDwmApi) s_DwmIsCompositionEnabled = Function<DwmIsCompositionEnabledFn>(s_hDwmApi, "DwmIsCompositionEnabled");
+    ovel::UniqueModule& dwmApi = DwmApiModule();
+    dwmApi.reset(::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (dwmApi) s_DwmIsCompositionEnabled = Function<DwmIsCompositionEnabledFn>(dwmApi.get(), "DwmIsCompositionEnabled");
 
     s_hInstance = instance;
     WNDCLASSEXW wc = {};
@@ -170,7 +179,8 @@ void CWndShadow::MakeShadow(std::uint32_t* bits, HWND parent, const RECT& parent
     const int Hs = H + 2 * n;
     if (W <= 0 || H <= 0 || Ws <= 0 || Hs <= 0) return;
 
-    HRGN region = ::CreateRectRgn(0, 0, W, H);
+    const ovel::UniqueRegion shape(::CreateRectRgn(0, 0, W, H));
+    const HRGN region = shape.get();
     ::GetWindowRgn(parent, region);  // replaces the rectangle when the parent has a region
 
     const int N = std::max(H, Hs);
@@ -274,7 +284,6 @@ void CWndShadow::MakeShadow(std::uint32_t* bits, HWND parent, const RECT& parent
         fill(i, std::max(ob, 0), std::min(oe, Ws), 0u);
         fill(i, std::max(oe, sp.begin), sp.end, full);
     }
-    ::DeleteObject(region);
 }
 
 void CWndShadow::OnParentSize(HWND parent, WPARAM type, LPARAM size) {

@@ -112,26 +112,24 @@ BEGIN_MESSAGE_MAP(CDialogEx, CDialog)
     ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CDialogEx::~CDialogEx() {
-    if (m_hBackgroundBrush) ::DeleteObject(m_hBackgroundBrush);
-}
+CDialogEx::~CDialogEx() = default;
 
 void CDialogEx::SetBackgroundColor(COLORREF color, BOOL repaint) {
-    if (m_hBackgroundBrush) ::DeleteObject(m_hBackgroundBrush);
-    m_hBackgroundBrush = ::CreateSolidBrush(color);
+    m_backgroundBrush.reset();
+    m_backgroundBrush.reset(::CreateSolidBrush(color));
     m_crBackground = color;
     if (repaint && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 BOOL CDialogEx::OnEraseBkgnd(CDC* dc) {
-    if (!m_hBackgroundBrush || !dc) return static_cast<BOOL>(Default());
+    if (!m_backgroundBrush || !dc) return static_cast<BOOL>(Default());
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    ::FillRect(dc->GetSafeHdc(), &client, m_hBackgroundBrush);
+    ::FillRect(dc->GetSafeHdc(), &client, m_backgroundBrush.get());
     return TRUE;
 }
 
 HBRUSH CDialogEx::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
-    if (kind == CTLCOLOR_DLG && m_hBackgroundBrush) return m_hBackgroundBrush;
+    if (kind == CTLCOLOR_DLG && m_backgroundBrush) return m_backgroundBrush.get();
     return CDialog::OnCtlColor(dc, wnd, kind);
 }

@@ -86,9 +86,14 @@ BOOL CFont::CreatePointFont(int pointSize, LPCWSTR face, CDC* dc) {
     LOGFONTW lf = {};
     lf.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(lf.lfFaceName, face ? face : L"", LF_FACESIZE);
-    HDC h = dc ? dc->m_hDC : ::GetDC(nullptr);
-    lf.lfHeight = -MulDiv(pointSize, ::GetDeviceCaps(h, LOGPIXELSY), 720);
-    if (!dc) ::ReleaseDC(nullptr, h);
+    int dpi = 0;
+    if (dc) {
+        dpi = ::GetDeviceCaps(dc->m_hDC, LOGPIXELSY);
+    } else {
+        const ovel::WindowDc screen(nullptr);
+        dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+    }
+    lf.lfHeight = -MulDiv(pointSize, dpi, 720);
     return CreateFontIndirect(&lf);
 }
 

@@ -1,5 +1,7 @@
 #include <ovelmfc/handoff.h>
 
+#include <ovel/unique_handle.h>
+
 #include <memory>
 
 namespace {
@@ -22,14 +24,14 @@ DWORD WINAPI RunDetached(void* argument) {
 }  // namespace
 
 bool ovelmfc::StartDetachedWorker(std::function<void()> work) {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunDetached), &module);
-    auto* job = new DetachedJob{std::move(work), module};
-    if (const HANDLE thread = ::CreateThread(nullptr, 0, &RunDetached, job, 0, nullptr)) {
-        ::CloseHandle(thread);
+    ovel::UniqueModule module;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunDetached),
+                         module.put());
+    auto* job = new DetachedJob{std::move(work), module.get()};
+    if (const ovel::UniqueHandle thread{::CreateThread(nullptr, 0, &RunDetached, job, 0, nullptr)}) {
+        module.release();  // the thread frees it
         return true;
     }
     delete job;
-    if (module) ::FreeLibrary(module);
     return false;
 }

@@ -192,12 +192,10 @@ void CPopupSpeedBootDlg::BuildControls() {
     m_Shadow.SetColor(RGB(0, 0, 0));
     m_Shadow.OnParentSize(m_hWnd, SIZE_RESTORED, MAKELPARAM(kWidth, kHeight));
 
-    if (HBITMAP shape = static_cast<HBITMAP>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kRegionBitmap),
-                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
-        if (HRGN region = BitmapToRegion(shape)) {
-            if (!SetWindowRgn(region, TRUE)) ::DeleteObject(region);  // owned by the window once set
-        }
-        ::DeleteObject(shape);
+    if (const ovel::UniqueBitmap shape{static_cast<HBITMAP>(::LoadImageW(
+            AfxGetResourceHandle(), MAKEINTRESOURCEW(kRegionBitmap), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))}) {
+        ovel::UniqueRegion region(BitmapToRegion(shape.get()));
+        if (region && SetWindowRgn(region.get(), TRUE)) region.release();  // owned by the window once set
     }
 }
 

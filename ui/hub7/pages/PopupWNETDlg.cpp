@@ -69,8 +69,6 @@ CPopupWNETDlg::CPopupWNETDlg(Model* model) : CPopupWarningBase(kTemplate, model)
 CPopupWNETDlg::~CPopupWNETDlg() {
     for (auto& button : m_pButtons) button.reset();
     if (m_hWnd) DestroyWindow();
-    if (m_hEditFont) ::DeleteObject(m_hEditFont);
-    if (m_hBoxBrush) ::DeleteObject(m_hBoxBrush);
 }
 
 Controller* CPopupWNETDlg::CreateController() { return new Controller_PopupWNETDlg(this); }
@@ -97,14 +95,14 @@ void CPopupWNETDlg::CreateButtons() {
 }
 
 void CPopupWNETDlg::LayoutEdits() {
-    if (!m_hEditFont)
-        m_hEditFont = ::CreateFontW(13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Segoe UI");
+    if (!m_editFont)
+        m_editFont.reset(::CreateFontW(13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Segoe UI"));
     const auto place = [this](UINT id, int x, int y, int w, int limit) {
         HWND box = ::GetDlgItem(m_hWnd, static_cast<int>(id));
         if (!box) return;
         ::MoveWindow(box, x, y, w, 20, TRUE);
-        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_hEditFont), TRUE);
+        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_editFont.get()), TRUE);
         ::SendMessageW(box, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
     };
     place(kNameBox, 175, 49, 167, 96);
@@ -208,9 +206,9 @@ LRESULT CPopupWNETDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 HBRUSH CPopupWNETDlg::OnCtlColor(CDC* dc, CWnd* child, UINT kind) {
     const UINT id = child ? static_cast<UINT>(child->GetDlgCtrlID()) : 0;
     if (id >= kNameBox && id <= kLastOctetBox) {
-        if (!m_hBoxBrush) m_hBoxBrush = ::CreateSolidBrush(kBoxFill);
+        if (!m_boxBrush) m_boxBrush.reset(::CreateSolidBrush(kBoxFill));
         dc->SetBkMode(TRANSPARENT);
-        return m_hBoxBrush;
+        return m_boxBrush.get();
     }
     return CPopupWarningBase::OnCtlColor(dc, child, kind);
 }

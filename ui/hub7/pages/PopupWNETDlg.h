@@ -6,6 +6,7 @@
 
 #include "Popups.h"
 
+#include <ovel/unique_handle.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/View.h>
 #include <widgets/resources.h>
@@ -63,8 +64,8 @@ private:
     void OnOctetChanged(UINT id);
     void DrawFieldFrames(Gdiplus::Graphics& g);
 
-    HFONT m_hEditFont = nullptr;
-    HBRUSH m_hBoxBrush = nullptr;
+    ovel::UniqueFont m_editFont;
+    ovel::UniqueBrush m_boxBrush;
     widgets::ImagePtr m_pFieldLeft, m_pFieldMiddle, m_pFieldRight, m_pOctetBox;
 };
 

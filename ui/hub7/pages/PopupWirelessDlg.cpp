@@ -28,11 +28,7 @@ HFONT MakeFont(int height) {
 WirelessKeyPopup::WirelessKeyPopup(UINT templateId, Model* model, UINT keyBox, UINT showBox)
     : CPopupWarningBase(templateId, model), m_nKeyBox(keyBox), m_nShowBox(showBox) {}
 
-WirelessKeyPopup::~WirelessKeyPopup() {
-    if (m_hPlainFont) ::DeleteObject(m_hPlainFont);
-    if (m_hMaskedFont) ::DeleteObject(m_hMaskedFont);
-    if (m_hEditBrush) ::DeleteObject(m_hEditBrush);
-}
+WirelessKeyPopup::~WirelessKeyPopup() = default;
 
 void WirelessKeyPopup::LoadEditFrames() {
     // The kit ships the edit frame as bitmap resources.
@@ -51,15 +47,15 @@ void WirelessKeyPopup::CreateOkCancel(UINT okId, UINT cancelId) {
 }
 
 void WirelessKeyPopup::CreateFonts() {
-    if (!m_hPlainFont) m_hPlainFont = MakeFont(kPlainFontHeight);
-    if (!m_hMaskedFont) m_hMaskedFont = MakeFont(kMaskedFontHeight);
+    if (!m_plainFont) m_plainFont.reset(MakeFont(kPlainFontHeight));
+    if (!m_maskedFont) m_maskedFont.reset(MakeFont(kMaskedFontHeight));
 }
 
 void WirelessKeyPopup::PlaceKeyBox(int x, int y, int width, int height) {
     const HWND box = KeyBox();
     if (!box) return;
     ::MoveWindow(box, x, y, width, height, TRUE);
-    ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_hMaskedFont), TRUE);
+    ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_maskedFont.get()), TRUE);
     ::SendMessageW(box, EM_SETPASSWORDCHAR, L'*', 0);
 }
 
@@ -75,10 +71,10 @@ void WirelessKeyPopup::ApplyShowCharacters() {
     if (!box || !m_ShowBox.m_hWnd) return;
     const LRESULT check = m_ShowBox.SendMessage(BM_GETCHECK);
     if (check == BST_CHECKED) {
-        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_hPlainFont), TRUE);
+        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_plainFont.get()), TRUE);
         ::SendMessageW(box, EM_SETPASSWORDCHAR, 0, 0);
     } else if (check == BST_UNCHECKED) {
-        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_hMaskedFont), TRUE);
+        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_maskedFont.get()), TRUE);
         ::SendMessageW(box, EM_SETPASSWORDCHAR, L'*', 0);
     } else {
         return;
@@ -121,9 +117,9 @@ LRESULT WirelessKeyPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CTLCOLORSTATIC: {
             const HWND control = reinterpret_cast<HWND>(lParam);
             if (!IsEditBox(static_cast<UINT>(::GetDlgCtrlID(control)))) break;
-            if (!m_hEditBrush) m_hEditBrush = ::CreateSolidBrush(kEditFill);
+            if (!m_editBrush) m_editBrush.reset(::CreateSolidBrush(kEditFill));
             ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return reinterpret_cast<LRESULT>(m_hEditBrush);
+            return reinterpret_cast<LRESULT>(m_editBrush.get());
         }
         default: break;
     }

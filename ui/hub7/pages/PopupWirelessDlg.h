@@ -7,6 +7,7 @@
 
 #include "Popups.h"
 
+#include <ovel/unique_handle.h>
 #include <widgets/buttons.h>
 #include <widgets/resources.h>
 
@@ -34,8 +35,8 @@ public:
 
     HWND KeyBox() const { return ::GetDlgItem(m_hWnd, static_cast<int>(m_nKeyBox)); }
     CCheckButton& ShowBox() noexcept { return m_ShowBox; }
-    HFONT PlainFont() const noexcept { return m_hPlainFont; }
-    HFONT MaskedFont() const noexcept { return m_hMaskedFont; }
+    HFONT PlainFont() const noexcept { return m_plainFont.get(); }
+    HFONT MaskedFont() const noexcept { return m_maskedFont.get(); }
     std::wstring BoxText(UINT id) const;
     std::wstring ModelText(const char* key) const;
     void EndWith(int result) { EndDialog(result); }
@@ -55,8 +56,8 @@ protected:
 
     UINT m_nKeyBox, m_nShowBox;
     CCheckButton m_ShowBox;
-    HFONT m_hPlainFont = nullptr, m_hMaskedFont = nullptr;
-    HBRUSH m_hEditBrush = nullptr;
+    ovel::UniqueFont m_plainFont, m_maskedFont;
+    ovel::UniqueBrush m_editBrush;
     widgets::BitmapPtr m_pFrameLeft, m_pFrameMiddle, m_pFrameRight;
 };
 

@@ -10,6 +10,7 @@
 #include <widgets/switches.h>
 #include <widgets/text_buttons.h>
 #include <ovel/text.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -485,8 +486,8 @@ void View_PMDlg::ReleaseGraphSurface() {
 void View_PMDlg::DrawGraphGrid() {
     if (!m_pGraph) return;
     const HDC dc = m_pGraph->GetSafeHdc();
-    const HPEN pen = ::CreatePen(PS_SOLID, 1, kGridPen);
-    const HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    const ovel::UniquePen pen(::CreatePen(PS_SOLID, 1, kGridPen));
+    const ovel::SelectGuard selectPen(dc, pen.get());
     m_pGraph->FillSolidRect(0, 0, kGraphWidth, kGraphHeight, kGridFill);
     const auto line = [dc](int x0, int y0, int x1, int y1) {
         ::MoveToEx(dc, x0, y0, nullptr);
@@ -505,8 +506,6 @@ void View_PMDlg::DrawGraphGrid() {
     }
     line(0, 0, kGraphWidth, 0);
     line(0, kGraphHeight - 1, kGraphWidth, kGraphHeight - 1);
-    ::SelectObject(dc, oldPen);
-    ::DeleteObject(pen);
 }
 
 void View_PMDlg::DrawGraphCurve() {

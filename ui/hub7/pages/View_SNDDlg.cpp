@@ -6,6 +6,7 @@
 
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/stretch.h>
 
 #include <algorithm>
@@ -199,9 +200,9 @@ void View_SNDDlg::CreatePresetControls() {
     m_Chart.Create(nullptr, L"AdvancedSoundButtonWnd", WS_CHILD | WS_VISIBLE,
                    CRect(kLeft, top, kLeft + kEntryWidth, top + kChartHeight), this, kChart);
     if (m_Chart.m_hWnd) {
-        HRGN pad = ::CreateRectRgn(0, 0, kEntryWidth, kChartPadHeight);
+        ovel::UniqueRegion pad(::CreateRectRgn(0, 0, kEntryWidth, kChartPadHeight));
         // The window owns the region once it is set.
-        if (pad && !::SetWindowRgn(m_Chart.m_hWnd, pad, FALSE)) ::DeleteObject(pad);
+        if (pad && ::SetWindowRgn(m_Chart.m_hWnd, pad.get(), FALSE)) pad.release();
     }
     m_Chart.ShowWindow(SW_HIDE);
     m_Chart.BuildLevelTables();
@@ -405,10 +406,7 @@ void View_SNDDlg::OnAutoVolumeClicked() { CheckClicked(m_AutoVolume, kAutoVolume
 
 void View_SNDDlg::OnTimer(UINT_PTR id) {
     if (id != kFlashToolTimer) return;
-    if (HANDLE tool = ::OpenMutexW(SYNCHRONIZE, FALSE, L"_FlashCtrlWnd2_.exe")) {
-        ::CloseHandle(tool);
-        return;
-    }
+    if (const ovel::UniqueHandle tool{::OpenMutexW(SYNCHRONIZE, FALSE, L"_FlashCtrlWnd2_.exe")}) return;
     KillTimer(kFlashToolTimer);
     CloseChildPopup();
 }

@@ -8,12 +8,14 @@
 #include <widgets/edit_box.h>
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/stretch.h>
 
 #include <commdlg.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -416,12 +418,12 @@ void View_WPDlg::StartProgram(const std::wstring& path, const std::wstring& swit
         if (started) *started = PROCESS_INFORMATION{};
         return;
     }
-    ::CloseHandle(pi.hThread);
-    pi.hThread = nullptr;
-    if (started)
+    const ovel::UniqueHandle thread(std::exchange(pi.hThread, nullptr));  // never waited on
+    ovel::UniqueHandle process(pi.hProcess);
+    if (started) {
         *started = pi;
-    else
-        ::CloseHandle(pi.hProcess);
+        process.release();
+    }
 }
 
 int View_WPDlg::StartScreenSaverPreview(const std::wstring& path) {

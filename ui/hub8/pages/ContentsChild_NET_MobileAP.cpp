@@ -100,8 +100,8 @@ const FeaturePageLook CViewContentsChild_NET_MobileAP::kLook = {
 
 CViewContentsChild_NET_MobileAP::CViewContentsChild_NET_MobileAP(CWnd* parent, Model* categoryModel)
     : CViewContentsChild_FeatureDlg(kLook, parent, categoryModel),
-      m_hNameFont(MakeEditFont()),
-      m_hKeyFont(MakeEditFont()) {
+      m_nameFont(MakeEditFont()),
+      m_keyFont(MakeEditFont()) {
     Initialize();
 }
 
@@ -110,8 +110,6 @@ CViewContentsChild_NET_MobileAP::~CViewContentsChild_NET_MobileAP() {
     // The edits go with the dialog: they must not keep the fonts.
     for (HWND edit : {NameEdit(), KeyEdit()})
         if (m_hWnd && edit) ::SendMessageW(edit, WM_SETFONT, 0, FALSE);
-    if (m_hNameFont) ::DeleteObject(m_hNameFont);
-    if (m_hKeyFont) ::DeleteObject(m_hKeyFont);
 }
 
 Controller* CViewContentsChild_NET_MobileAP::CreateController() {
@@ -129,7 +127,7 @@ void CViewContentsChild_NET_MobileAP::CreateSection(PageSection section) {
         HWND edit;
         HFONT font;
         int top;
-    } const edits[] = {{NameEdit(), m_hNameFont, 151}, {KeyEdit(), m_hKeyFont, 254}};
+    } const edits[] = {{NameEdit(), m_nameFont.get(), 151}, {KeyEdit(), m_keyFont.get(), 254}};
     for (const auto& e : edits) {
         if (!e.edit) continue;
         if (rtl) ::SetWindowLongPtrW(e.edit, GWL_STYLE, ::GetWindowLongPtrW(e.edit, GWL_STYLE) | ES_RIGHT);
@@ -247,7 +245,7 @@ void CViewContentsChild_NET_MobileAP::ToggleKeyVisibility() {
     m_pShowKey->m_bChecked = m_pShowKey->m_bChecked ? FALSE : TRUE;
     const bool shown = m_pShowKey->m_bChecked != FALSE;
     if (HWND key = KeyEdit()) {
-        ::SendMessageW(key, WM_SETFONT, reinterpret_cast<WPARAM>(shown ? m_hNameFont : m_hKeyFont), FALSE);
+        ::SendMessageW(key, WM_SETFONT, reinterpret_cast<WPARAM>(shown ? m_nameFont.get() : m_keyFont.get()), FALSE);
         ::SendMessageW(key, EM_SETPASSWORDCHAR, shown ? 0 : L'*', 0);
         ::InvalidateRect(key, nullptr, TRUE);
     }

@@ -6,6 +6,8 @@
 
 #include "pages/FeaturePage.h"
 
+#include <ovel/unique_handle.h>
+
 #include <string>
 
 class CViewContentsChild_NET_MobileAP : public CViewContentsChild_FeatureDlg {
@@ -45,8 +47,8 @@ private:
     std::wstring EditText(HWND edit) const;
 
     std::unique_ptr<kit8::CEvoCheckButton> m_pShowKey;
-    HFONT m_hNameFont = nullptr;
-    HFONT m_hKeyFont = nullptr;
+    ovel::UniqueFont m_nameFont;
+    ovel::UniqueFont m_keyFont;
     int m_nPlacedBottom = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include "pages/page_resources.h"
 
+#include <ovel/unique_handle.h>
+
 #include <cwchar>
 
 CViewContentsChild_TextOnlyDlg::CViewContentsChild_TextOnlyDlg(UINT templateId, int pageKey, const wchar_t* text,
@@ -23,9 +25,10 @@ BOOL CViewContentsChild_TextOnlyDlg::OnInitDialog() {
 void CViewContentsChild_TextOnlyDlg::DrawBackground(CDC* dc, int width, int height) {
     HDC hdc = dc->GetSafeHdc();
     const RECT all = {0, 0, width, height};
-    HBRUSH grey = ::CreateSolidBrush(RGB(0xC8, 0xC8, 0xC8));
-    ::FillRect(hdc, &all, grey);
-    ::DeleteObject(grey);
+    {
+        const ovel::UniqueBrush grey(::CreateSolidBrush(RGB(0xC8, 0xC8, 0xC8)));
+        ::FillRect(hdc, &all, grey.get());
+    }
     ::TextOutW(hdc, 20, 20, m_text, static_cast<int>(std::wcslen(m_text)));
 }
 

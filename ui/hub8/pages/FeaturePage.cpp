@@ -5,6 +5,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
+#include <ovel/unique_handle.h>
 #include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/handoff.h>
@@ -214,14 +215,11 @@ std::unique_ptr<kit8::CEvoTextButton> feature_header::MakeDefaultButton(CWnd* pa
     const CString caption = LoadLanguageString(L"S_COMMON_BTN_DEFAULT");
     int w = 95;
     {
-        HDC screen = ::GetDC(nullptr);
-        {
-            PagePainter painter(screen);
-            auto font = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
-            w = DefaultButtonWidth(
-                painter.Measure(caption, *font, kDefaultCaptionBox, static_cast<float>(section.height)).Width);
-        }
-        ::ReleaseDC(nullptr, screen);
+        const ovel::WindowDc screen(nullptr);
+        PagePainter painter(screen.get());
+        auto font = PagePainter::MakeFont(12.0f, Gdiplus::FontStyleRegular);
+        w = DefaultButtonWidth(
+            painter.Measure(caption, *font, kDefaultCaptionBox, static_cast<float>(section.height)).Width);
     }
     if (width) *width = w;
     auto button = std::make_unique<kit8::CEvoTextButton>();

@@ -29,8 +29,6 @@ CChildWnd_PasswordDlg::CChildWnd_PasswordDlg(CPopup_PasswordDlg* popup)
 
 CChildWnd_PasswordDlg::~CChildWnd_PasswordDlg() {
     if (m_pShow && m_pShow->GetSafeHwnd()) m_pShow->DestroyWindow();
-    if (m_hShownFont) ::DeleteObject(m_hShownFont);
-    if (m_hMaskedFont) ::DeleteObject(m_hMaskedFont);
 }
 
 void CChildWnd_PasswordDlg::DoDataExchange(CDataExchange* dx) {
@@ -41,14 +39,14 @@ void CChildWnd_PasswordDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CChildWnd_PasswordDlg::OnInitDialog() {
     CChildWnd_BaseDlg::OnInitDialog();
     ApplyRightToLeftLayout(m_hWnd);
-    m_hShownFont = MakeEditFont(kShownFontHeight);
-    m_hMaskedFont = MakeEditFont(kMaskedFontHeight);
+    m_shownFont.reset(MakeEditFont(kShownFontHeight));
+    m_maskedFont.reset(MakeEditFont(kMaskedFontHeight));
     if (m_edit.GetSafeHwnd()) {
         if (kit8::RightToLeftLayout())
             ::SetWindowLongPtrW(m_edit.GetSafeHwnd(), GWL_STYLE,
                                 ::GetWindowLongPtrW(m_edit.GetSafeHwnd(), GWL_STYLE) | ES_RIGHT);
         m_edit.MoveWindow(145, 69, 300, 24, FALSE);
-        m_edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_hMaskedFont), FALSE);
+        m_edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_maskedFont.get()), FALSE);
         m_edit.SetPasswordChar(L'*');
     }
     m_pShow = std::make_unique<kit8::CEvoCheckButton>();
@@ -74,7 +72,7 @@ void CChildWnd_PasswordDlg::ToggleShowCharacters() {
     m_pShow->Invalidate(FALSE);
     if (!m_edit.GetSafeHwnd()) return;
     const bool shown = m_pShow->m_bChecked != FALSE;
-    m_edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shown ? m_hShownFont : m_hMaskedFont), FALSE);
+    m_edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shown ? m_shownFont.get() : m_maskedFont.get()), FALSE);
     m_edit.SetPasswordChar(shown ? 0 : L'*');
     m_edit.Invalidate(TRUE);
 }

@@ -8,6 +8,7 @@
 #include "Popups.h"
 
 #include <kit8/buttons.h>
+#include <ovel/unique_handle.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/Model.h>
 #include <ovelbase/View.h>
@@ -44,7 +45,7 @@ private:
     CPopup_PasswordDlg* m_pPopup;
     CEdit m_edit;
     std::unique_ptr<kit8::CEvoCheckButton> m_pShow;
-    HFONT m_hShownFont = nullptr, m_hMaskedFont = nullptr;
+    ovel::UniqueFont m_shownFont, m_maskedFont;
 };
 
 class CPopup_PasswordDlg : public CPopup_BaseDlg, public View {

@@ -70,10 +70,7 @@ CChildWnd_WiredDlg::CChildWnd_WiredDlg(CPopup_WiredDlg* popup) : CChildWnd_BaseD
     m_nContentHeight = kContentHeight;
 }
 
-CChildWnd_WiredDlg::~CChildWnd_WiredDlg() {
-    if (m_hFont) ::DeleteObject(m_hFont);
-    if (m_hFieldBrush) ::DeleteObject(m_hFieldBrush);
-}
+CChildWnd_WiredDlg::~CChildWnd_WiredDlg() = default;
 
 BOOL CChildWnd_WiredDlg::OnInitDialog() {
     CChildWnd_BaseDlg::OnInitDialog();
@@ -82,7 +79,7 @@ BOOL CChildWnd_WiredDlg::OnInitDialog() {
 }
 
 void CChildWnd_WiredDlg::LayoutProfileFields() {
-    m_hFont = ::CreateFontW(18, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kit8::UiFontFace().c_str());
+    m_font.reset(::CreateFontW(18, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kit8::UiFontFace().c_str()));
     const bool rtl = kit8::RightToLeftLayout() != 0;
     HWND name = ::GetDlgItem(m_hWnd, kNameField);
     if (!rtl) {
@@ -103,7 +100,7 @@ void CChildWnd_WiredDlg::LayoutProfileFields() {
                 ::MoveWindow(::GetDlgItem(m_hWnd, kRowFields[r][i]), xs[i], kFieldTopsRtl[r + 1], 43, 14, FALSE);
     }
     for (UINT id = kFirstField; id <= kLastField; ++id)
-        ::SendDlgItemMessageW(m_hWnd, static_cast<int>(id), WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+        ::SendDlgItemMessageW(m_hWnd, static_cast<int>(id), WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), TRUE);
 }
 
 void CChildWnd_WiredDlg::DrawBackground(CDC* dc, int width, int height) {
@@ -229,8 +226,8 @@ LRESULT CChildWnd_WiredDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         if (id >= static_cast<int>(kFirstField) && id <= static_cast<int>(kLastField)) {
             ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            if (!m_hFieldBrush) m_hFieldBrush = ::CreateSolidBrush(kFieldBackground);
-            return reinterpret_cast<LRESULT>(m_hFieldBrush);
+            if (!m_fieldBrush) m_fieldBrush.reset(::CreateSolidBrush(kFieldBackground));
+            return reinterpret_cast<LRESULT>(m_fieldBrush.get());
         }
         break;
     }

@@ -7,6 +7,7 @@
 #include "Popups.h"
 
 #include <kit8/buttons.h>
+#include <ovel/unique_handle.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/Model.h>
 #include <ovelbase/View.h>
@@ -53,8 +54,8 @@ private:
     void LayoutProfileFields();
     void CheckOctet(UINT id);
 
-    HFONT m_hFont = nullptr;
-    HBRUSH m_hFieldBrush = nullptr;
+    ovel::UniqueFont m_font;
+    ovel::UniqueBrush m_fieldBrush;
 };
 
 class CPopup_WiredDlg : public CPopup_BaseDlg, public View {

@@ -3,6 +3,8 @@
 
 #include <ovelmfc/wnd.h>
 
+#include <ovel/unique_handle.h>
+
 class CDataExchange {
 public:
     CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
@@ -73,5 +75,5 @@ protected:
 
 private:
     COLORREF m_crBackground = kNoBackgroundColor;
-    HBRUSH m_hBackgroundBrush = nullptr;
+    ovel::UniqueBrush m_backgroundBrush;
 };

@@ -42,14 +42,13 @@ FrameClock& MultimediaFrameClock() {
 
 FrameLock::FrameLock() : mutex_(::CreateMutexW(nullptr, FALSE, nullptr)) {}
 
-FrameLock::~FrameLock() {
-    if (mutex_) ::CloseHandle(mutex_);
-}
+FrameLock::~FrameLock() = default;
 
 void FrameLock::Lock() noexcept {
     if (!mutex_) return;
+    const HANDLE mutex = mutex_.get();
     for (;;) {
-        const DWORD r = ::MsgWaitForMultipleObjects(1, &mutex_, FALSE, INFINITE, QS_SENDMESSAGE);
+        const DWORD r = ::MsgWaitForMultipleObjects(1, &mutex, FALSE, INFINITE, QS_SENDMESSAGE);
         if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) return;
         if (r != WAIT_OBJECT_0 + 1) return;
         // Messages sent to this thread (a frame moving the window) are
@@ -60,7 +59,7 @@ void FrameLock::Lock() noexcept {
 }
 
 void FrameLock::Unlock() noexcept {
-    if (mutex_) ::ReleaseMutex(mutex_);
+    if (mutex_) ::ReleaseMutex(mutex_.get());
 }
 
 // ---------------------------------------------------------------- Animation
@@ -116,15 +115,16 @@ void Animation::Render() {
     Gdiplus::Point source;
     GetDestRect(dest);
     GetSourceOrigin(source);
-    if (context_.frame_dc) {
-        Gdiplus::Graphics graphics(context_.frame_dc);
+    const HDC frame_dc = context_.frame_dc.get();
+    const HDC blank_dc = context_.blank_dc.get();
+    if (frame_dc) {
+        Gdiplus::Graphics graphics(frame_dc);
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeBilinear);
         if (badge_ && dest.Width > 0)
             graphics.DrawImage(badge_.get(), dest, source.X, source.Y, kBadgeWidth, kBadgeHeight, Gdiplus::UnitPixel);
     }
-    SetShapeWnd(context_.frame_dc);
-    if (context_.frame_dc && context_.blank_dc)
-        ::BitBlt(context_.frame_dc, 0, 0, kBadgeWidth, kBadgeHeight, context_.blank_dc, 0, 0, SRCCOPY);
+    SetShapeWnd(frame_dc);
+    if (frame_dc && blank_dc) ::BitBlt(frame_dc, 0, 0, kBadgeWidth, kBadgeHeight, blank_dc, 0, 0, SRCCOPY);
 }
 
 void Animation::SetShapeWnd(HDC dc) {
@@ -267,33 +267,32 @@ BadgeAnimations::~BadgeAnimations() { Release(false); }
 
 void BadgeAnimations::CreateFrameSurfaces() {
     if (context_.surfaces_ready) return;
-    HDC screen = ::GetDC(nullptr);
-    context_.frame_dc = ::CreateCompatibleDC(screen);
-    context_.blank_dc = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
+    {
+        const ovel::WindowDc screen(nullptr);
+        context_.frame_dc.reset(::CreateCompatibleDC(screen.get()));
+        context_.blank_dc.reset(::CreateCompatibleDC(screen.get()));
+    }
     if (!context_.blank) context_.blank = LoadBadge(kBlankFrame);
     if (context_.blank) {
         // Fully transparent where the blank frame is.
-        context_.blank->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &context_.frame_bitmap);
-        context_.blank->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &context_.blank_bitmap);
+        context_.blank->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), context_.frame_bitmap.put());
+        context_.blank->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), context_.blank_bitmap.put());
     }
-    if (context_.frame_bitmap) context_.frame_previous = ::SelectObject(context_.frame_dc, context_.frame_bitmap);
-    if (context_.blank_bitmap) context_.blank_previous = ::SelectObject(context_.blank_dc, context_.blank_bitmap);
+    if (context_.frame_bitmap)
+        context_.frame_previous = ::SelectObject(context_.frame_dc.get(), context_.frame_bitmap.get());
+    if (context_.blank_bitmap)
+        context_.blank_previous = ::SelectObject(context_.blank_dc.get(), context_.blank_bitmap.get());
     context_.surfaces_ready = true;
 }
 
 void BadgeAnimations::ReleaseFrameSurfaces() {
     if (!context_.surfaces_ready) return;
-    if (context_.frame_previous) ::SelectObject(context_.frame_dc, context_.frame_previous);
-    if (context_.blank_previous) ::SelectObject(context_.blank_dc, context_.blank_previous);
-    for (HBITMAP* bitmap : {&context_.frame_bitmap, &context_.blank_bitmap}) {
-        if (*bitmap) ::DeleteObject(*bitmap);
-        *bitmap = nullptr;
-    }
-    for (HDC* dc : {&context_.frame_dc, &context_.blank_dc}) {
-        if (*dc) ::DeleteDC(*dc);
-        *dc = nullptr;
-    }
+    if (context_.frame_previous) ::SelectObject(context_.frame_dc.get(), context_.frame_previous);
+    if (context_.blank_previous) ::SelectObject(context_.blank_dc.get(), context_.blank_previous);
+    context_.frame_bitmap.reset();
+    context_.blank_bitmap.reset();
+    context_.frame_dc.reset();
+    context_.blank_dc.reset();
     context_.frame_previous = context_.blank_previous = nullptr;
     context_.surfaces_ready = false;
 }

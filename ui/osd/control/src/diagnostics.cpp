@@ -1,6 +1,7 @@
 #include <osdcontrol/diagnostics.h>
 
 #include <ovel/text.h>
+#include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
 
 #include <shlobj.h>
@@ -52,15 +53,15 @@ std::string FormatDisplayManagerLogLine(const std::tm& local, const std::string&
 
 void AppendDisplayManagerLog(const std::wstring& data_folder, const wchar_t* text, const std::tm& local) {
     const std::wstring path = DisplayManagerLogPath(data_folder);
-    HANDLE file = OpenForCheck(path);
-    if (file == INVALID_HANDLE_VALUE) {
+    ovel::UniqueHandle file(OpenForCheck(path));
+    if (!file) {
         for (const wchar_t* folder : kLogFolders) ::CreateDirectoryW((data_folder + folder).c_str(), nullptr);
-        file = OpenForCheck(path);
+        file.reset(OpenForCheck(path));
     }
-    if (file != INVALID_HANDLE_VALUE) {
+    if (file) {
         LARGE_INTEGER size = {};
-        const bool too_large = ::GetFileSizeEx(file, &size) && size.QuadPart > kDisplayManagerLogLimit;
-        ::CloseHandle(file);
+        const bool too_large = ::GetFileSizeEx(file.get(), &size) && size.QuadPart > kDisplayManagerLogLimit;
+        file.reset();  // closed before the delete
         if (too_large) ::DeleteFileW(path.c_str());
     }
     FILE* log = ::_wfopen(path.c_str(), L"at");

@@ -34,32 +34,26 @@ BEGIN_MESSAGE_MAP(CDisplayMsgBoxDlg, CDialog)
 END_MESSAGE_MAP()
 
 CDisplayMsgBoxDlg::CDisplayMsgBoxDlg() : CDialog(IDD_DISPLAY_MSGBOX, nullptr) {
-    m_hWorkersDone = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    m_workersDone.reset(::CreateEventW(nullptr, TRUE, TRUE, nullptr));
 }
 
 CDisplayMsgBoxDlg::~CDisplayMsgBoxDlg() {
     StopEffectAndWait();
     ReleaseImage();
     if (GetSafeHwnd()) DestroyWindow();
-    if (m_hMemoryDC) {
-        if (m_hPreviousBitmap) ::SelectObject(m_hMemoryDC, m_hPreviousBitmap);
-        ::DeleteDC(m_hMemoryDC);
-    }
-    if (m_hMemoryBitmap) ::DeleteObject(m_hMemoryBitmap);
-    if (m_hScreenDC) ::DeleteDC(m_hScreenDC);
-    if (m_hUser32) ::FreeLibrary(m_hUser32);
-    if (m_hWorkersDone) ::CloseHandle(m_hWorkersDone);
+    // The section leaves the DC before the owners delete both.
+    if (m_memoryDc && m_hPreviousBitmap) ::SelectObject(m_memoryDc.get(), m_hPreviousBitmap);
 }
 
 BOOL CDisplayMsgBoxDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
-    m_hUser32 = ::LoadLibraryW(L"user32.dll");
-    if (m_hUser32)
+    m_user32.reset(::LoadLibraryW(L"user32.dll"));
+    if (m_user32)
         m_pUpdateLayeredWindow = reinterpret_cast<decltype(&::UpdateLayeredWindow)>(
-            reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "UpdateLayeredWindow")));
-    m_hScreenDC = ::CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
-    m_hMemoryDC = ::CreateCompatibleDC(m_hScreenDC);
+            reinterpret_cast<void*>(::GetProcAddress(m_user32.get(), "UpdateLayeredWindow")));
+    m_screenDc.reset(::CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    m_memoryDc.reset(::CreateCompatibleDC(m_screenDc.get()));
     // A premultiplied 32-bit section, so that the picture's alpha reaches
     // UpdateLayeredWindow.
     BITMAPINFO info = {};
@@ -69,8 +63,9 @@ BOOL CDisplayMsgBoxDlg::OnInitDialog() {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    m_hMemoryBitmap = ::CreateDIBSection(m_hScreenDC, &info, DIB_RGB_COLORS, &m_pMemoryBits, nullptr, 0);
-    if (m_hMemoryDC && m_hMemoryBitmap) m_hPreviousBitmap = ::SelectObject(m_hMemoryDC, m_hMemoryBitmap);
+    m_memoryBitmap.reset(::CreateDIBSection(m_screenDc.get(), &info, DIB_RGB_COLORS, &m_pMemoryBits, nullptr, 0));
+    if (m_memoryDc && m_memoryBitmap)
+        m_hPreviousBitmap = ::SelectObject(m_memoryDc.get(), m_memoryBitmap.get());
     ModifyStyleEx(0, WS_EX_LAYERED);
     // At its final size from the start, so that no frame resizes the window.
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -103,11 +98,11 @@ int CDisplayMsgBoxDlg::LoadMsgImage() {
 void CDisplayMsgBoxDlg::ReleaseImage() { m_pImage.reset(); }
 
 void CDisplayMsgBoxDlg::DrawFrame(BYTE alpha) {
-    if (!m_pUpdateLayeredWindow || !m_hMemoryDC || !GetSafeHwnd()) return;
+    if (!m_pUpdateLayeredWindow || !m_memoryDc || !GetSafeHwnd()) return;
     SIZE size = {kWidth, kHeight};
     POINT source = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    m_pUpdateLayeredWindow(m_hWnd, nullptr, nullptr, &size, m_hMemoryDC, &source, 0, &blend, ULW_ALPHA);
+    m_pUpdateLayeredWindow(m_hWnd, nullptr, nullptr, &size, m_memoryDc.get(), &source, 0, &blend, ULW_ALPHA);
 }
 
 void CDisplayMsgBoxDlg::PostFrame(BYTE alpha) {
@@ -147,23 +142,21 @@ void CDisplayMsgBoxDlg::StartEffect(int kind) {
     m_nEffect = kind;
     {
         std::lock_guard<std::mutex> lock(m_WorkerLock);
-        if (m_nWorkers++ == 0) ::ResetEvent(m_hWorkersDone);
+        if (m_nWorkers++ == 0) ::ResetEvent(m_workersDone.get());
     }
-    HANDLE worker = ::CreateThread(nullptr, 0, ThreadFunc, this, 0, nullptr);
+    const ovel::UniqueHandle worker(::CreateThread(nullptr, 0, ThreadFunc, this, 0, nullptr));
     if (!worker) {
         WorkerLeft();
         ::OutputDebugStringA("CreateThread failed");
-        return;
     }
-    ::CloseHandle(worker);
 }
 
 void CDisplayMsgBoxDlg::StopEffect() { m_bEffectRunning = false; }
 
 void CDisplayMsgBoxDlg::StopEffectAndWait() {
     StopEffect();
-    if (!m_hWorkersDone) return;
-    ::WaitForSingleObject(m_hWorkersDone, INFINITE);
+    if (!m_workersDone) return;
+    ::WaitForSingleObject(m_workersDone.get(), INFINITE);
     // The last worker sets the event while holding the lock: once the lock
     // is free again it touches nothing of the dialog.
     std::lock_guard<std::mutex> lock(m_WorkerLock);
@@ -171,7 +164,7 @@ void CDisplayMsgBoxDlg::StopEffectAndWait() {
 
 void CDisplayMsgBoxDlg::WorkerLeft() {
     std::lock_guard<std::mutex> lock(m_WorkerLock);
-    if (--m_nWorkers == 0) ::SetEvent(m_hWorkersDone);
+    if (--m_nWorkers == 0) ::SetEvent(m_workersDone.get());
 }
 
 DWORD WINAPI CDisplayMsgBoxDlg::ThreadFunc(LPVOID self) {

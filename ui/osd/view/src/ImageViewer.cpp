@@ -91,7 +91,7 @@ ImageViewerImp::~ImageViewerImp() {
     m_pLevelImage.reset();
     m_pWaitImage.reset();
     m_pRadioPositions.reset();
-    if (m_hDisplayDC) ::DeleteDC(m_hDisplayDC);
+    m_displayDc.reset();
     Clear();
 }
 
@@ -101,8 +101,8 @@ void ImageViewerImp::InitViewer(HWND window) {
     ::GetClientRect(window, &client);
     m_nBaseWidth = client.right;
     m_nBaseHeight = client.bottom;
-    if (m_hDisplayDC) ::DeleteDC(m_hDisplayDC);
-    m_hDisplayDC = ::CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+    m_displayDc.reset();
+    m_displayDc.reset(::CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     for (auto& row : m_Table)
         for (auto& page : row) page.reset();
     for (auto& position : m_FirstPositions) position = {};
@@ -238,15 +238,12 @@ void ImageViewerImp::Render(Gdiplus::Bitmap* background, const Overlay* overlays
 }
 
 void ImageViewerImp::Push(Gdiplus::Bitmap* composed) {
-    HDC memory = ::CreateCompatibleDC(m_hDisplayDC);
-    HBITMAP section = osdview::PremultipliedSection(composed, m_hDisplayDC);
+    const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(m_displayDc.get()));
+    const ovel::UniqueBitmap section(osdview::PremultipliedSection(composed, m_displayDc.get()));
     if (memory && section) {
-        HGDIOBJ previous = ::SelectObject(memory, section);
-        SetShapeWnd(memory);
-        ::SelectObject(memory, previous);
+        const ovel::SelectGuard select(memory.get(), section.get());
+        SetShapeWnd(memory.get());
     }
-    if (section) ::DeleteObject(section);
-    if (memory) ::DeleteDC(memory);
 }
 
 void ImageViewerImp::DrawIconFrame() {

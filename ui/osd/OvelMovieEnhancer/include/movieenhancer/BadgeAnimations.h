@@ -6,6 +6,7 @@
 
 #include <movieenhancer/FrameClock.h>
 
+#include <ovel/unique_handle.h>
 #include <ovelbase/Timer.h>
 #include <ovel/gdiplus_session.h>
 #include <ovelmfc/gdiplus.h>
@@ -40,7 +41,7 @@ public:
     void Unlock() noexcept;
 
 private:
-    HANDLE mutex_;
+    ovel::UniqueHandle mutex_;
 };
 
 class FrameLockGuard {
@@ -62,10 +63,10 @@ struct FrameContext {
     FrameLock lock;
     bool tearing_down = false;
     bool surfaces_ready = false;
-    HDC frame_dc = nullptr;
-    HDC blank_dc = nullptr;
-    HBITMAP frame_bitmap = nullptr;
-    HBITMAP blank_bitmap = nullptr;
+    ovel::UniqueMemoryDc frame_dc;
+    ovel::UniqueMemoryDc blank_dc;
+    ovel::UniqueBitmap frame_bitmap;
+    ovel::UniqueBitmap blank_bitmap;
     HGDIOBJ frame_previous = nullptr;
     HGDIOBJ blank_previous = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> blank;

@@ -3,6 +3,7 @@
 // faded in or pulsing.
 #pragma once
 
+#include <ovel/unique_handle.h>
 #include <ovelmfc/dialog.h>
 #include <ovelmfc/gdiplus.h>
 
@@ -75,16 +76,16 @@ private:
     // The alpha of the frame posted and not drawn yet; -1: none. A busy
     // window thread draws only the latest.
     std::atomic<int> m_nPendingAlpha{-1};
-    HMODULE m_hUser32 = nullptr;
+    ovel::UniqueModule m_user32;
     decltype(&::UpdateLayeredWindow) m_pUpdateLayeredWindow = nullptr;
-    HDC m_hScreenDC = nullptr;
-    HDC m_hMemoryDC = nullptr;
-    HBITMAP m_hMemoryBitmap = nullptr;
+    ovel::UniqueMemoryDc m_screenDc;  // CreateDC: DeleteDC releases it too
+    ovel::UniqueMemoryDc m_memoryDc;
+    ovel::UniqueBitmap m_memoryBitmap;
     HGDIOBJ m_hPreviousBitmap = nullptr;
     void* m_pMemoryBits = nullptr;
     std::unique_ptr<Gdiplus::Image> m_pImage;
-    // Workers still running; m_hWorkersDone is set while there are none.
+    // Workers still running; m_workersDone is set while there are none.
     std::mutex m_WorkerLock;
     int m_nWorkers = 0;
-    HANDLE m_hWorkersDone = nullptr;
+    ovel::UniqueHandle m_workersDone;
 };

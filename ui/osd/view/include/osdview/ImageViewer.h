@@ -3,6 +3,7 @@
 // layered OSD window with per-pixel alpha.
 #pragma once
 
+#include <ovel/unique_handle.h>
 #include <ovelbase/Property.h>
 #include <ovelmfc/gdiplus.h>
 
@@ -102,7 +103,7 @@ protected:
     void Push(Gdiplus::Bitmap* composed);
 
     HWND m_hWnd = nullptr;
-    HDC m_hDisplayDC = nullptr;
+    ovel::UniqueMemoryDc m_displayDc;  // CreateDC: DeleteDC releases it too
     GUID m_FrameDimension = {};
     int m_nPlacementKind = 0;
     int m_nIconPage = 0;
