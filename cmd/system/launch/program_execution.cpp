@@ -35,7 +35,7 @@ bool ShellStart(const wchar_t* verb, const std::wstring& file, const wchar_t* pa
     info.lpDirectory = folder;
     info.nShow = show;
     const bool started = ::ShellExecuteExW(&info) != FALSE;
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    ovel::UniqueHandle process(info.hProcess);  // not waited for
     return started;
 }
 
@@ -113,16 +113,15 @@ void CmdProgramExecution::CmdExecuteProtectionCenter::Run() {
         return;
     }
     std::wstring folder;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
-                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+    if (ovel::UniqueRegKey key;
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) == ERROR_SUCCESS) {
         wchar_t value[129] = {};
         DWORD size = 256, type = 0;
-        if (::RegQueryValueExW(key, L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                ERROR_SUCCESS &&
+        if (::RegQueryValueExW(key.get(), L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                               &size) == ERROR_SUCCESS &&
             type == REG_SZ)
             folder = value;
-        ::RegCloseKey(key);
     }
     folder += L"\\Softex\\OmniPass";
     const std::wstring program = folder + L"\\scureapp.exe";
