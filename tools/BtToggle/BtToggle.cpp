@@ -36,12 +36,12 @@ std::wstring SupportDllPath() {
     wchar_t path[260] = {};
     DWORD size = sizeof(path) - sizeof(wchar_t);  // at most 520 bytes
     DWORD type = 0;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, radiosupport::kRadioSupportKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, radiosupport::kRadioSupportKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return {};
-    LSTATUS r = ::RegQueryValueExW(key, radiosupport::kSupportDllValue, nullptr, &type, reinterpret_cast<BYTE*>(path),
-                                   &size);
-    ::RegCloseKey(key);
+    LSTATUS r = ::RegQueryValueExW(key.get(), radiosupport::kSupportDllValue, nullptr, &type,
+                                   reinterpret_cast<BYTE*>(path), &size);
+    key.reset();
     if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
     std::wstring text(path, wcsnlen(path, size / sizeof(wchar_t)));
     if (text.find(L'%') != std::wstring::npos) {

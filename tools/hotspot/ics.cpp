@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace hotspot {
 
@@ -33,22 +34,19 @@ long g_live_properties = 0;
 void BindNetshell() {
     std::lock_guard<std::mutex> lock(g_netshell_lock);
     if (g_live_properties++ > 0) return;
-    g_netshell = ::LoadLibraryExW((ovel::SystemFolder() + L"netshell.dll").c_str(), nullptr,
-                                  LOAD_WITH_ALTERED_SEARCH_PATH);
-    g_free = g_netshell ? reinterpret_cast<FreeFn>(
-                              reinterpret_cast<void*>(::GetProcAddress(g_netshell, "NcFreeNetconProperties")))
-                        : nullptr;
-    if (!g_free && g_netshell) {
-        ::FreeLibrary(g_netshell);
-        g_netshell = nullptr;
-    }
+    ovel::UniqueModule netshell(::LoadLibraryExW((ovel::SystemFolder() + L"netshell.dll").c_str(), nullptr,
+                                                 LOAD_WITH_ALTERED_SEARCH_PATH));
+    g_free = netshell ? reinterpret_cast<FreeFn>(
+                            reinterpret_cast<void*>(::GetProcAddress(netshell.get(), "NcFreeNetconProperties")))
+                      : nullptr;
+    // Kept only with its free function.
+    g_netshell = g_free ? netshell.release() : nullptr;
 }
 
 void UnbindNetshell() {
     std::lock_guard<std::mutex> lock(g_netshell_lock);
     if (--g_live_properties > 0) return;
-    if (g_netshell) ::FreeLibrary(g_netshell);
-    g_netshell = nullptr;
+    const ovel::UniqueModule netshell(std::exchange(g_netshell, nullptr));
     g_free = nullptr;
 }
 
@@ -57,16 +55,16 @@ void UnbindNetshell() {
 bool IsZeroGuid(const GUID& guid) noexcept { return IsEqualGUID(guid, GUID{}) != 0; }
 
 bool IsIcsAllowedByPolicy() noexcept {
-    HKEY key = nullptr;
+    ovel::UniqueRegKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Microsoft\\Windows\\Network Connections", 0,
-                        KEY_READ, &key) != ERROR_SUCCESS)
+                        KEY_READ, key.put()) != ERROR_SUCCESS)
         return true;  // no policy: allowed
     DWORD value = 1;
     DWORD size = sizeof value;
     DWORD type = 0;
-    const LONG rc = ::RegQueryValueExW(key, L"NC_ShowSharedAccessUI", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                       &size);
-    ::RegCloseKey(key);
+    const LONG rc = ::RegQueryValueExW(key.get(), L"NC_ShowSharedAccessUI", nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&value), &size);
+    key.reset();
     return !(rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value == 0);
 }
 
@@ -257,16 +255,14 @@ HRESULT IcsManager::EnableSharing(const GUID& public_guid, const GUID& private_g
 InternetFinder::InternetFinder(DWORD address)
     : address_(address), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-InternetFinder::~InternetFinder() {
-    if (event_) ::CloseHandle(event_);
-}
+InternetFinder::~InternetFinder() = default;
 
 void InternetFinder::Run() noexcept {
     if (boundary::AdapterReachesInternet(guid)) {
         // The search waits on the event, not on the debugger line: a
         // debug-output reader that is slow to take it holds a writer for
         // up to 10 s.
-        ::SetEvent(event_);
+        ::SetEvent(event_.get());
         ovel::Trace(L"MobileAP: internet detected.");
     }
 }
@@ -334,13 +330,11 @@ void StartFinder(const std::shared_ptr<InternetFinder>& candidate) noexcept {
         ovel::Trace(L"[MOBILEAP] an internet search worker did not start (no memory)\n");
         return;
     }
-    HANDLE thread = ::CreateThread(nullptr, 0, &RunFinder, mine, 0, nullptr);
+    const ovel::UniqueHandle thread(::CreateThread(nullptr, 0, &RunFinder, mine, 0, nullptr));
     if (!thread) {
         delete mine;
         ovel::Trace(L"[MOBILEAP] an internet search worker did not start\n");
-        return;
     }
-    ::CloseHandle(thread);
 }
 
 }  // namespace
