@@ -81,9 +81,8 @@ void ForwardVoid(void (*entry)(P...), A... args) noexcept {
 
 // Keeps `module` as the module of a kind; a module it replaces is freed.
 void Keep(HMODULE& slot, HMODULE module) {
-    HMODULE previous = slot;
+    const ovel::UniqueModule previous(slot);
     slot = module;
-    if (previous) ::FreeLibrary(previous);
 }
 
 void BindCommandModule(HMODULE module) {
@@ -169,9 +168,9 @@ int OVELAPI_Init(HWND owner) noexcept {
             do {
                 const std::wstring file = found.cFileName;
                 // By full path: the file enumerated, nothing the search order finds first.
-                HMODULE module = ::LoadLibraryW((folder + file).c_str());
+                ovel::UniqueModule module(::LoadLibraryW((folder + file).c_str()));
                 if (!module) continue;
-                if (!Consider(module, file, os_code)) ::FreeLibrary(module);
+                if (Consider(module.get(), file, os_code)) module.release();  // the table holds it now
             } while (::FindNextFileW(search.get(), &found));
             g_init_flag = 1;
         }

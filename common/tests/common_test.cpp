@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -349,6 +350,36 @@ TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
     if (sizeof(void*) == 8) EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared"));
     EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k64BitView));
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), ovel::k32BitView, 0);
+}
+
+// Movable blocks and icons keep a handle that can still be asked about once
+// freed: the owner's release is seen through it.
+TEST(UniqueHandle, LocalMemoryIsFreedByItsLastOwner) {
+    const HLOCAL raw = ::LocalAlloc(LMEM_MOVEABLE, 16);
+    ASSERT_NE(raw, nullptr);
+    {
+        ovel::UniqueLocal<HLOCAL> first(raw);
+        ovel::UniqueLocal<HLOCAL> second(std::move(first));
+        EXPECT_FALSE(first);
+        EXPECT_EQ(second.get(), raw);
+        EXPECT_NE(::LocalFlags(raw), static_cast<UINT>(LMEM_INVALID_HANDLE));
+    }
+    EXPECT_EQ(::LocalFlags(raw), static_cast<UINT>(LMEM_INVALID_HANDLE));
+}
+
+TEST(UniqueHandle, IconIsDestroyedByReset) {
+    BYTE and_mask[32 * 4] = {};
+    BYTE xor_mask[32 * 4] = {};
+    ovel::UniqueIcon icon(::CreateIcon(::GetModuleHandleW(nullptr), 32, 32, 1, 1, and_mask, xor_mask));
+    ASSERT_TRUE(icon);
+    const HICON raw = icon.get();
+    ICONINFO info = {};
+    ASSERT_TRUE(::GetIconInfo(raw, &info));
+    const ovel::UniqueBitmap mask(info.hbmMask), colour(info.hbmColor);
+    icon.reset();
+    EXPECT_FALSE(icon);
+    ICONINFO after = {};
+    EXPECT_FALSE(::GetIconInfo(raw, &after));
 }
 
 // A sink that says when it is deleted.

@@ -10,6 +10,7 @@
 
 #include <ovel/com_ptr.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -87,11 +88,9 @@ void WriteKeyboardAuto(DWORD value) { WriteDword(HKEY_CURRENT_USER, kKeyboardKey
 bool LightSensorPresent() { return KeyExists(HKEY_LOCAL_MACHINE, kLightSensorKey, KEY_WOW64_64KEY); }
 
 bool FileReadable(const std::wstring& path) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(h);
-    return true;
+    const ovel::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.get() != INVALID_HANDLE_VALUE;
 }
 
 // Minimum processor state: 100 % for maximum performance; otherwise each
@@ -353,10 +352,10 @@ HWFEAT_API int HWFEAT_CALL SetMaxPerformanceStatus(int enable) {
         for (bool ac : {true, false}) all &= enable ? SwitchMinimumStateOn(scheme, ac) : SwitchMinimumStateOff(scheme, ac);
     }
     // Activating the active scheme again makes Windows apply the values.
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) == ERROR_SUCCESS && active) {
-        all &= ::PowerSetActiveScheme(nullptr, active) == ERROR_SUCCESS;
-        ::LocalFree(active);
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) == ERROR_SUCCESS && active) {
+        all &= ::PowerSetActiveScheme(nullptr, active.get()) == ERROR_SUCCESS;
+        active.reset();
     } else {
         all = false;
     }

@@ -8,6 +8,7 @@
 #include <hwfeat/HwFeat.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -46,13 +47,13 @@ bool IsMakerScheme(const GUID& guid, const std::optional<std::wstring>& maker) {
 }
 
 int ActiveSchemeKind(const std::optional<std::wstring>& maker) {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return kModeOther;
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) return kModeOther;
+    const GUID& scheme = *active.get();
     int kind = kModeOther;
-    if (IsMakerScheme(*active, maker)) kind = kModeMaker;
-    else if (IsEqualGUID(*active, kHighPerformance)) kind = kModeHighPerformance;
-    else if (IsEqualGUID(*active, kPowerSaver)) kind = kModePowerSaver;
-    ::LocalFree(active);
+    if (IsMakerScheme(scheme, maker)) kind = kModeMaker;
+    else if (IsEqualGUID(scheme, kHighPerformance)) kind = kModeHighPerformance;
+    else if (IsEqualGUID(scheme, kPowerSaver)) kind = kModePowerSaver;
     return kind;
 }
 

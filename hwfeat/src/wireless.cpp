@@ -6,6 +6,7 @@
 #include "registry.h"
 
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <shellapi.h>
 
@@ -69,9 +70,9 @@ void RunDeviceRescan() {
     info.lpDirectory = folder;
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&info) || !info.hProcess) return;
-    if (::WaitForSingleObject(info.hProcess, kRescanWaitMs) != WAIT_OBJECT_0)
+    const ovel::UniqueHandle process(info.hProcess);
+    if (::WaitForSingleObject(process.get(), kRescanWaitMs) != WAIT_OBJECT_0)
         ovel::TraceFormat(L"DevCon.exe /rescan not ended after %lu ms", kRescanWaitMs);
-    ::CloseHandle(info.hProcess);
 }
 
 void PowerUp() {

@@ -154,14 +154,14 @@ void CheckExisting(HANDLE object, const wchar_t* name) {
 // Both names are in the global namespace, where clients of every session
 // look, whichever session the service runs in.
 ovel::UniqueHandle CreateGuarded(const wchar_t* sddl, bool mapping, const wchar_t* name) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
         return {};
-    SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor, FALSE};
+    SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor.get(), FALSE};
     HANDLE h = mapping ? ::CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(LaunchRecord), name)
                        : ::CreateEventW(&sa, FALSE, FALSE, name);
     const DWORD error = ::GetLastError();
-    ::LocalFree(descriptor);
+    descriptor.reset();
     if (h && error == ERROR_ALREADY_EXISTS) CheckExisting(h, name);
     return ovel::UniqueHandle(h);
 }

@@ -44,10 +44,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
 
 }  // namespace
 
-OvelSettingsDlg::~OvelSettingsDlg() {
-    if (icon_) ::DestroyIcon(icon_);
-    if (small_icon_) ::DestroyIcon(small_icon_);
-}
+OvelSettingsDlg::~OvelSettingsDlg() = default;
 
 HWND OvelSettingsDlg::Create(HINSTANCE instance) {
     auto* dialog = new OvelSettingsDlg;
@@ -76,7 +73,7 @@ INT_PTR CALLBACK OvelSettingsDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPA
     case WM_PAINT:
         return self->OnPaint();
     case WM_QUERYDRAGICON:
-        return reinterpret_cast<INT_PTR>(self->icon_);
+        return reinterpret_cast<INT_PTR>(self->icon_.get());
     case WM_SHOW_SETTINGS:
         ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, self->OnShowSettings(wp));
         return TRUE;
@@ -102,12 +99,13 @@ BOOL OvelSettingsDlg::OnInitDialog() {
             ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
         }
     }
-    icon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                            ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-    small_icon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+    icon_.reset(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+    small_icon_.reset(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                      ::GetSystemMetrics(SM_CXSMICON),
+                                                      ::GetSystemMetrics(SM_CYSMICON), 0)));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
     AdmitFromLowerIntegrity(hwnd_);
     ::SetWindowTextW(hwnd_, kMainDialogTitle);
     return TRUE;
@@ -128,7 +126,7 @@ bool OvelSettingsDlg::OnPaint() {
     ::GetClientRect(hwnd_, &rc);
     int x = (rc.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     int y = (rc.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, icon_);
+    ::DrawIcon(dc, x, y, icon_.get());
     ::EndPaint(hwnd_, &ps);
     return true;
 }

@@ -3,6 +3,8 @@
 // other processes ask to open the settings window.
 #pragma once
 
+#include <ovel/unique_handle.h>
+
 #include <windows.h>
 
 namespace ovelsettings {
@@ -25,8 +27,8 @@ private:
     void OnQuitButton();
 
     HWND hwnd_ = nullptr;
-    HICON icon_ = nullptr;
-    HICON small_icon_ = nullptr;
+    ovel::UniqueIcon small_icon_;
+    ovel::UniqueIcon icon_;  // destroyed first
 };
 
 }  // namespace ovelsettings

@@ -3,6 +3,7 @@
 #include "run_tool_switches.h"
 
 #include <ovel/com_ptr.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -23,7 +24,8 @@ void RunProgram(const std::wstring& path, const std::wstring& arguments, bool el
     info.lpParameters = arguments.c_str();
     info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOW;
-    if (::ShellExecuteExW(&info) && info.hProcess) ::CloseHandle(info.hProcess);
+    if (!::ShellExecuteExW(&info)) return;
+    ovel::UniqueHandle process(info.hProcess);  // not waited for
 }
 
 }  // namespace

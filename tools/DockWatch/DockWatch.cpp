@@ -96,7 +96,7 @@ bool RunDockChime(const wchar_t* option) {
         ovel::Trace(L"if(true == ShellExecuteEx(&si)) FAIL");
         return false;
     }
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    ovel::UniqueHandle(info.hProcess).reset();  // not waited for
     ovel::Trace(L"Execute_DockChime_EXE success");
     WriteSetting(L"DockConnectionForPatch", kSetupDone, false);
     return true;

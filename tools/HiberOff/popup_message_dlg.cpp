@@ -138,12 +138,12 @@ void CPopupMessageDlg::OnPaint() {
             g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
             g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
             g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-            HBITMAP raw = static_cast<HBITMAP>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_BACKGROUND),
-                                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            ovel::UniqueBitmap raw(static_cast<HBITMAP>(::LoadImageW(
+                AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_BACKGROUND), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
             if (raw) {
-                Gdiplus::Bitmap background(raw, nullptr);
+                Gdiplus::Bitmap background(raw.get(), nullptr);
                 ovelui::DrawStretched(g, &background, Gdiplus::Rect(client.left, client.top, w, h));
-                ::DeleteObject(raw);
+                raw.reset();
             }
             if (m_pTitleLine)
                 ovelui::DrawStretched(

@@ -20,7 +20,7 @@ constexpr wchar_t kProviderName[] = L"HiberOffCredProvider";
 constexpr wchar_t kSystemPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 constexpr wchar_t kBootProgramKey[] = L"SOFTWARE\\Korvane\\Blinkstart";
 
-HANDLE g_worker = nullptr;
+ovel::UniqueHandle g_worker;
 
 ovel::UniqueRegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view) {
     HKEY raw = nullptr;
@@ -124,15 +124,14 @@ void WriteSetting(const wchar_t* name, DWORD value) {
 }
 
 DWORD ReadPowerButtonAction() {
-    GUID* scheme = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || !scheme) return 1;
+    ovel::UniqueLocal<GUID*> scheme;
+    if (::PowerGetActiveScheme(nullptr, scheme.put()) != ERROR_SUCCESS || !scheme) return 1;
     SYSTEM_POWER_STATUS status = {};
     DWORD value = 1;
     if (::GetSystemPowerStatus(&status) && status.ACLineStatus != 0)
-        ::PowerReadACValueIndex(nullptr, scheme, &kPowerButtonSubgroup, &kPowerButtonAction, &value);
+        ::PowerReadACValueIndex(nullptr, scheme.get(), &kPowerButtonSubgroup, &kPowerButtonAction, &value);
     else
-        ::PowerReadDCValueIndex(nullptr, scheme, &kPowerButtonSubgroup, &kPowerButtonAction, &value);
-    ::LocalFree(scheme);
+        ::PowerReadDCValueIndex(nullptr, scheme.get(), &kPowerButtonSubgroup, &kPowerButtonAction, &value);
     return value;
 }
 
@@ -145,14 +144,13 @@ void StartPowerButtonAction() {
     case 3: work = ShutDown; break;
     default: work = SleepNow; break;
     }
-    g_worker = ::CreateThread(nullptr, 0, work, nullptr, 0, nullptr);
+    g_worker.reset(::CreateThread(nullptr, 0, work, nullptr, 0, nullptr));
 }
 
 void WaitForPowerButtonAction() {
     if (!g_worker) return;
-    ::WaitForSingleObject(g_worker, INFINITE);
-    ::CloseHandle(g_worker);
-    g_worker = nullptr;
+    ::WaitForSingleObject(g_worker.get(), INFINITE);
+    g_worker.reset();
 }
 
 void RunHybridShutdown(std::unique_ptr<ovel::tools::TirnAccess>& holder) {

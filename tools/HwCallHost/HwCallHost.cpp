@@ -52,10 +52,9 @@ std::wstring ProgramFilesFolder() {
 }
 
 bool OpensForReading(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(file);
-    return true;
+    const ovel::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.get() != INVALID_HANDLE_VALUE;
 }
 
 // ---- Audio effect ---------------------------------------------------------------
@@ -175,13 +174,14 @@ void RunTouchpadOperation(const std::wstring& commandLine) {
         ovel::Trace(L"CheckElanTPInstalled");
         present = false;
     }
-    HMODULE library = nullptr;
+    ovel::UniqueModule library;
     SetEtdConfigFn set = nullptr;
     if (present) {
-        library = ::LoadLibraryExW(libraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        library.reset(::LoadLibraryExW(libraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (library) {
-            set = reinterpret_cast<SetEtdConfigFn>(reinterpret_cast<void*>(::GetProcAddress(library, "SetETDConfig")));
-            (void)::GetProcAddress(library, "GetETDConfig");
+            set = reinterpret_cast<SetEtdConfigFn>(
+                reinterpret_cast<void*>(::GetProcAddress(library.get(), "SetETDConfig")));
+            (void)::GetProcAddress(library.get(), "GetETDConfig");
         }
         ovel::Trace(library ? L"Load ETDApi.dll success" : L"Load ETDApi.dll error");
     }
@@ -203,36 +203,33 @@ void RunTouchpadOperation(const std::wstring& commandLine) {
     } else if (commandLine == L"/TP_OFF" && supported) {
         if (CallEtd(set, L"DisableTouchPad") == kTouchpadOff) results.Write(L"Touchpad_Status", 0);
     }
-    if (library) ::FreeLibrary(library);
+    library.reset();
 }
 
 // ---- Disk cache ---------------------------------------------------------------------
 
 // One loaded copy of the library and the functions of one interface version.
 struct CacheInterface {
-    HMODULE library = nullptr;
+    ovel::UniqueModule library;
     ExpressCacheApi api{};
     bool loaded = false;
-    ~CacheInterface() {
-        if (library) ::FreeLibrary(library);
-    }
     // 0 on success, else the failure code.
     DWORD Load(const std::wstring& path, int version, std::uint32_t size) {
         if (!OpensForReading(path)) return 0x80110423;
-        if (!library) library = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!library) library.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (!library) {
             ovel::Trace(L"GetLastError");
             return ::GetLastError();
         }
         auto query = reinterpret_cast<EcQueryInterfaceFn>(
-            reinterpret_cast<void*>(::GetProcAddress(library, "ECQueryInterface")));
+            reinterpret_cast<void*>(::GetProcAddress(library.get(), "ECQueryInterface")));
         if (!query) {
             ovel::Trace(L"ERROR_PROC_NOT_FOUND");
             return ERROR_PROC_NOT_FOUND;
         }
         api = {};
         api.size = size;
-        api.module = library;
+        api.module = library.get();
         const int result = query(version, 0, &api);
         loaded = result == 0;
         return loaded ? 0 : static_cast<DWORD>(result);

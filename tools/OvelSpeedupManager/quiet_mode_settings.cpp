@@ -152,11 +152,9 @@ GUID ReadBatteryManagerScheme(const wchar_t* name) noexcept {
 }
 
 std::optional<GUID> ActiveScheme() noexcept {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return std::nullopt;
-    const GUID scheme = *active;
-    ::LocalFree(active);
-    return scheme;
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) return std::nullopt;
+    return *active.get();
 }
 
 void SetActiveScheme(const GUID& scheme) noexcept { ::PowerSetActiveScheme(nullptr, &scheme); }

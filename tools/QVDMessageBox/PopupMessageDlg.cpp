@@ -5,6 +5,7 @@
 #include <hwfeat/HwFeat.h>
 #include <ovel/module_path.h>
 #include <ovel/tools/language_text.h>
+#include <ovel/unique_handle.h>
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
@@ -213,8 +214,7 @@ void CPopupMessageDlg::StartMainProgram() {
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process = {};
     if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
+        const ovel::UniqueHandle started(process.hProcess), thread(process.hThread);  // not waited for
     }
 }
 

@@ -83,8 +83,7 @@ bool CreateEntryProcess(const std::wstring& command, const std::wstring& folder)
                           folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return false;
     // Started programs run on their own.
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const ovel::UniqueHandle started(process.hProcess), thread(process.hThread);
     return true;
 }
 

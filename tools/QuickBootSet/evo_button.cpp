@@ -2,6 +2,7 @@
 
 #include "offscreen.h"
 
+#include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
@@ -51,11 +52,11 @@ std::unique_ptr<Gdiplus::Font> MakeFont(const std::wstring& face, float pixels, 
 
 std::unique_ptr<Gdiplus::Bitmap> LoadBitmapImage(UINT id) {
     if (!id) return nullptr;
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ovel::UniqueBitmap bitmap(static_cast<HBITMAP>(
+        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (!bitmap) return nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromHBITMAP(bitmap, nullptr));
-    ::DeleteObject(bitmap);
+    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromHBITMAP(bitmap.get(), nullptr));
+    bitmap.reset();
     if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
     return image;
 }

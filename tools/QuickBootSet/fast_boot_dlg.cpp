@@ -43,7 +43,7 @@ HRGN RegionFromBitmap(HBITMAP bitmap) {
     }
     constexpr DWORD kGrowBy = 100;
     constexpr DWORD kFlushAt = 3000;
-    HRGN result = nullptr;
+    ovel::UniqueRegion result;
     std::vector<RECT> rects;
     rects.reserve(kGrowBy);
     auto flush = [&] {
@@ -55,13 +55,13 @@ HRGN RegionFromBitmap(HBITMAP bitmap) {
         header->rdh.nCount = static_cast<DWORD>(rects.size());
         header->rdh.rcBound = {0, 0, width, height};
         memcpy(header->Buffer, rects.data(), rects.size() * sizeof(RECT));
-        HRGN part = ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), header);
+        ovel::UniqueRegion part(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), header));
         if (part) {
             if (result) {
-                ::CombineRgn(result, result, part, RGN_OR);
-                ::DeleteObject(part);
+                ::CombineRgn(result.get(), result.get(), part.get(), RGN_OR);
+                part.reset();
             } else {
-                result = part;
+                result = std::move(part);
             }
         }
         rects.clear();
@@ -84,8 +84,8 @@ HRGN RegionFromBitmap(HBITMAP bitmap) {
     flush();
     HRGN whole = ::CreateRectRgn(0, 0, width, height);
     if (result) {
-        ::CombineRgn(whole, whole, result, RGN_XOR);
-        ::DeleteObject(result);
+        ::CombineRgn(whole, whole, result.get(), RGN_XOR);
+        result.reset();
     }
     return whole;
 }

@@ -4,6 +4,7 @@
 // command interpreter is involved: the installer is started by its full
 // path, and a name that is not one plain folder name starts nothing.
 #include <ovel/module_path.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -62,8 +63,8 @@ void RunInstallerAndWait(const std::wstring& folder) {
     info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOW;
     if (!::ShellExecuteExW(&info) || !info.hProcess) return;
-    ::WaitForSingleObject(info.hProcess, INFINITE);
-    ::CloseHandle(info.hProcess);
+    const ovel::UniqueHandle installing(info.hProcess);
+    ::WaitForSingleObject(installing.get(), INFINITE);
 }
 
 }  // namespace

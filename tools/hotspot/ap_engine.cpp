@@ -110,7 +110,7 @@ APEngine::~APEngine() {
         Lock lock(lock_);
         server_.reset();
     }
-    if (search_completed_) ::CloseHandle(search_completed_);
+    search_completed_.reset();
     Wipe(ssid_);
     Wipe(pass_phrase_);
     ics_.Clear();
@@ -247,7 +247,7 @@ void APEngine::EnableSharing() noexcept {
     if (!initialised_ || sharing_ || !server_) return;
     // Set by the renewal's search; a renewal that failed before it searched
     // leaves it clear, and sharing is not tried.
-    if (::WaitForSingleObject(search_completed_, 0) != WAIT_OBJECT_0) return;
+    if (::WaitForSingleObject(search_completed_.get(), 0) != WAIT_OBJECT_0) return;
     if (IsZeroGuid(internet_adapter_)) return;
     ovel::Trace(L"MobileAP: Internet connected adapter found.");
     if (FAILED(ics_.EnableSharing(internet_adapter_, server_->adapter_guid()))) {
@@ -366,7 +366,7 @@ void APEngine::RenewInternetSharing() noexcept {
     }
     ovel::Trace(found ? L"MobileAP: ==============================> INTERNET found "
                          : L"MobileAP: ==============================> INTERNET not found ");
-    ::SetEvent(search_completed_);
+    ::SetEvent(search_completed_.get());
 }
 
 }  // namespace hotspot

@@ -5,6 +5,7 @@
 #include "hosted_network_server.h"
 
 #include <ovel/hotspot/hotspot_core.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 
@@ -57,7 +58,7 @@ private:
     bool DisableEveryConnection() noexcept;
 
     IcsManager ics_;
-    HANDLE search_completed_;
+    ovel::UniqueHandle search_completed_;
     std::unique_ptr<HostedNetworkServer> server_;
     std::wstring ssid_;
     std::wstring pass_phrase_;

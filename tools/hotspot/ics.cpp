@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace hotspot {
 
@@ -34,22 +35,19 @@ long g_live_properties = 0;
 void BindNetshell() {
     std::lock_guard<std::mutex> lock(g_netshell_lock);
     if (g_live_properties++ > 0) return;
-    g_netshell = ::LoadLibraryExW((ovel::SystemFolder() + L"netshell.dll").c_str(), nullptr,
-                                  LOAD_WITH_ALTERED_SEARCH_PATH);
-    g_free = g_netshell ? reinterpret_cast<FreeFn>(
-                              reinterpret_cast<void*>(::GetProcAddress(g_netshell, "NcFreeNetconProperties")))
-                        : nullptr;
-    if (!g_free && g_netshell) {
-        ::FreeLibrary(g_netshell);
-        g_netshell = nullptr;
-    }
+    ovel::UniqueModule netshell(::LoadLibraryExW((ovel::SystemFolder() + L"netshell.dll").c_str(), nullptr,
+                                                 LOAD_WITH_ALTERED_SEARCH_PATH));
+    g_free = netshell ? reinterpret_cast<FreeFn>(
+                            reinterpret_cast<void*>(::GetProcAddress(netshell.get(), "NcFreeNetconProperties")))
+                      : nullptr;
+    // Kept only with its free function.
+    g_netshell = g_free ? netshell.release() : nullptr;
 }
 
 void UnbindNetshell() {
     std::lock_guard<std::mutex> lock(g_netshell_lock);
     if (--g_live_properties > 0) return;
-    if (g_netshell) ::FreeLibrary(g_netshell);
-    g_netshell = nullptr;
+    const ovel::UniqueModule netshell(std::exchange(g_netshell, nullptr));
     g_free = nullptr;
 }
 
@@ -251,16 +249,14 @@ HRESULT IcsManager::EnableSharing(const GUID& public_guid, const GUID& private_g
 InternetFinder::InternetFinder(DWORD address)
     : address_(address), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-InternetFinder::~InternetFinder() {
-    if (event_) ::CloseHandle(event_);
-}
+InternetFinder::~InternetFinder() = default;
 
 void InternetFinder::Run() noexcept {
     if (boundary::AdapterReachesInternet(guid)) {
         // The search waits on the event, not on the debugger line: a
         // debug-output reader that is slow to take it holds a writer for
         // up to 10 s.
-        ::SetEvent(event_);
+        ::SetEvent(event_.get());
         ovel::Trace(L"MobileAP: internet detected.");
     }
 }
@@ -328,13 +324,11 @@ void StartFinder(const std::shared_ptr<InternetFinder>& candidate) noexcept {
         ovel::Trace(L"[MOBILEAP] an internet search worker did not start (no memory)\n");
         return;
     }
-    HANDLE thread = ::CreateThread(nullptr, 0, &RunFinder, mine, 0, nullptr);
+    const ovel::UniqueHandle thread(::CreateThread(nullptr, 0, &RunFinder, mine, 0, nullptr));
     if (!thread) {
         delete mine;
         ovel::Trace(L"[MOBILEAP] an internet search worker did not start\n");
-        return;
     }
-    ::CloseHandle(thread);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <netcon.h>
 
+#include <ovel/unique_handle.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,13 +93,13 @@ public:
 
     DWORD address() const noexcept { return address_; }
     GUID guid{};
-    HANDLE found_event() const noexcept { return event_; }
+    HANDLE found_event() const noexcept { return event_.get(); }
     // The worker: sets the event when the adapter reaches the Internet.
     void Run() noexcept;
 
 private:
     DWORD address_;
-    HANDLE event_;
+    ovel::UniqueHandle event_;
 };
 
 using Candidates = std::vector<std::shared_ptr<InternetFinder>>;

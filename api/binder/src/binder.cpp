@@ -31,13 +31,11 @@ void Resolve(HMODULE module, T& slot, const char* name) {
     slot = reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
-void Bind(HMODULE module) {
-    if (g_table.bound) {
-        // Already bound: the earlier module stays; drop the extra reference.
-        ::FreeLibrary(module);
-        return;
-    }
+void Bind(ovel::UniqueModule owned) {
+    // Already bound: the earlier module stays; the extra reference goes with `owned`.
+    if (g_table.bound) return;
     g_table.bound = true;
+    const HMODULE module = owned.release();
     g_table.module = module;
     Resolve(module, g_table.GetOvelSettingsModuleType, "GetOvelSettingsModuleType");
 #define OVELCMDWRAPPER_RESOLVE(result, name, params, args) Resolve(module, g_table.name, "OVELCMD_" #name);
@@ -59,15 +57,14 @@ bool FindAndBind() {
     if (!search) return false;
     do {
         const std::wstring file = found.cFileName;
-        HMODULE module = ::LoadLibraryW((folder + file).c_str());
+        ovel::UniqueModule module(::LoadLibraryW((folder + file).c_str()));
         if (!module) continue;
         auto type = reinterpret_cast<ModuleTypeFn>(
-            reinterpret_cast<void*>(::GetProcAddress(module, "GetOvelSettingsModuleType")));
+            reinterpret_cast<void*>(::GetProcAddress(module.get(), "GetOvelSettingsModuleType")));
         if (type && type() == 0 && !IsDebugBuildName(file)) {
-            Bind(module);
+            Bind(std::move(module));
             return true;
         }
-        ::FreeLibrary(module);
     } while (::FindNextFileW(search.get(), &found));
     return false;
 }
@@ -86,9 +83,8 @@ void OVELCMD_Exit(void) noexcept {
     // The engine's release waits for its notification threads, which must
     // not happen under the loader lock of FreeLibrary.
     if (g_table.Release) g_table.Release();
-    HMODULE module = g_table.module;
+    const ovel::UniqueModule module(g_table.module);
     g_table = CommandModuleTable{};
-    if (module) ::FreeLibrary(module);
 }
 
 void OVELCMD_ModuleInit(void) noexcept {

@@ -11,6 +11,7 @@
 #include <hwfeat/HwFeat.h>
 
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <tlhelp32.h>
 #include <windows.h>
@@ -198,14 +199,14 @@ void MovieColorEnhancer::CmdRestoreEffect::Run() {
 }
 void MovieColorEnhancer::CmdRestoreEffect::OnTimer() {
     StopTimer();
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId_);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    ovel::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId_));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) {
         ticks_ = 0;
         SetRunFlag(false);
         ColorSmoothEffector::Instance().RestoreIfLastPlayer(processId_);
         return;
     }
-    ::CloseHandle(snapshot);
+    snapshot.reset();
     ++ticks_;
     if (ticks_ > kRestoreLastTick) {
         ticks_ = 0;

@@ -10,6 +10,7 @@
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <tlhelp32.h>
 #include <windows.h>
@@ -240,11 +241,10 @@ void MovieColorEnhancerWnd::OnCreate(HWND hwnd) {
         hook.initHooks(hwnd);
         hook.hookStarted = 1;
     }
-    if (HMODULE library = ovel::LoadSuiteLibrary(kColourLibrary)) {
+    if (ovel::UniqueModule library(ovel::LoadSuiteLibrary(kColourLibrary)); library) {
         if (auto init = reinterpret_cast<InitLibraryFn>(
-                reinterpret_cast<void*>(::GetProcAddress(library, "DllInitIntelLibrary"))))
+                reinterpret_cast<void*>(::GetProcAddress(library.get(), "DllInitIntelLibrary"))))
             init();
-        ::FreeLibrary(library);
     }
     if (OsVersionCode() >= kOsVista && !g_powerNotify.handle) {
         g_powerNotify.handle = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);

@@ -11,6 +11,7 @@
 #include <ovel/tirn/entry_points.h>
 #include <ovel/tirn/probe.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <ovelcmd/engine/model_table.h>
 
@@ -265,12 +266,12 @@ int ProbeKeyboardBacklightBios(DisplayBiosAccess& access) noexcept {
 }
 
 int ReadWifiManagerFlag(const wchar_t* name) noexcept {
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kWifiManagerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    ovel::UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kWifiManagerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                           nullptr) != ERROR_SUCCESS)
         return 0;
-    const auto value = ovel::ReadRegistryDword(key, name);
-    ::RegCloseKey(key);
+    const auto value = ovel::ReadRegistryDword(key.get(), name);
+    key.reset();
     return value ? static_cast<int>(*value) : 0;
 }
 

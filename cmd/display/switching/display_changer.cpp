@@ -497,7 +497,7 @@ int CDisplayChanger::StartDisplaySwitch(const wchar_t* parameter) {
         ovel::Trace(L"[ODM] DisplaySwitch could not be run\n");
         return 0;
     }
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    ovel::UniqueHandle process(info.hProcess);  // not waited for
     return 1;
 }
 

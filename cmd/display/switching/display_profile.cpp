@@ -6,6 +6,7 @@
 
 #include <ovel/registry.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <ovelcmd/engine/wmi_query.h>
 
@@ -364,10 +365,11 @@ bool CDisplayProfile::SetDisplayProfile(int target, const DisplaySettingsRecord&
         }
         writeIds = true;
     }
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(keyName).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                          nullptr) != ERROR_SUCCESS)
+    ovel::UniqueRegKey owned;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(keyName).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          owned.put(), nullptr) != ERROR_SUCCESS)
         return false;
+    const HKEY key = owned.get();
     if (writeIds) {
         for (int i = 0; i < m_nMonitorCount; ++i) {
             wchar_t value[16];
@@ -429,7 +431,6 @@ bool CDisplayProfile::SetDisplayProfile(int target, const DisplaySettingsRecord&
             }
         }
     }
-    ::RegCloseKey(key);
     return true;
 }
 

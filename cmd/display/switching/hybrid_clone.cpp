@@ -57,19 +57,17 @@ void RecordFromMode(const DEVMODEW& mode, int* entry) {
 
 // --- NVAPI binding
 
-NvApiLibrary::~NvApiLibrary() {
-    if (library_) ::FreeLibrary(library_);
-}
+NvApiLibrary::~NvApiLibrary() = default;
 
 void* NvApiLibrary::Function(NvApiId id) noexcept {
     if (!library_) return nullptr;
     auto query = reinterpret_cast<NvApiQueryInterfaceFn>(
-        reinterpret_cast<void*>(::GetProcAddress(library_, "nvapi_QueryInterface")));
+        reinterpret_cast<void*>(::GetProcAddress(library_.get(), "nvapi_QueryInterface")));
     return query ? query(id) : nullptr;
 }
 
 bool NvApiLibrary::Initialize() {
-    if (!library_) library_ = LoadVendorLibrary(kNvApiFile);
+    if (!library_) library_.reset(LoadVendorLibrary(kNvApiFile));
     auto initialize = reinterpret_cast<NvInitializeFn>(Function(kNvIdInitialize));
     return initialize && initialize() == kNvStatusOk;
 }

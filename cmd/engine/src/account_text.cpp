@@ -1,5 +1,7 @@
 #include <ovelcmd/engine/account_text.h>
 
+#include <ovel/unique_handle.h>
+
 #include <objbase.h>
 #include <sddl.h>
 
@@ -64,14 +66,14 @@ std::wstring GetUserSidString(const std::wstring& accountName) noexcept {
     std::wstring text;
     PSID sid = nullptr;
     if (!LookupAccountSid(accountName, &sid)) return text;
-    wchar_t* converted = nullptr;
-    if (::ConvertSidToStringSidW(sid, &converted) && converted) {
+    ovel::UniqueLocal<wchar_t*> converted;
+    if (::ConvertSidToStringSidW(sid, converted.put()) && converted) {
         try {
-            text = converted;
+            text = converted.get();
         } catch (const std::bad_alloc&) {
             text.clear();
         }
-        ::LocalFree(converted);
+        converted.reset();
     }
     ::HeapFree(::GetProcessHeap(), 0, sid);
     return text;

@@ -452,16 +452,15 @@ void GetBatteryManagerSchemes(PowerSchemeTable& table) noexcept {
 int GetActivePowerSchemeIndex() noexcept {
     PowerSchemeTable table;
     GetBatteryManagerSchemes(table);
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) {
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) {
         ::OutputDebugStringW(L"Fail PowerGetActiveScheme\r\n");
         return -1;
     }
     int index = -1;
     for (int i = 0; i < 3 && index < 0; ++i) {
-        if (SameGuid(*active, table.schemes[i])) index = i;
+        if (SameGuid(*active.get(), table.schemes[i])) index = i;
     }
-    ::LocalFree(active);
     return index;
 }
 

@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 #include <objbase.h>
@@ -23,10 +24,9 @@ constexpr GUID kDisplayBrightness = {0xaded5e82, 0xb909, 0x4619, {0x99, 0x49, 0x
 }  // namespace
 
 bool GetActiveScheme(GUID& scheme) {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return false;
-    scheme = *active;
-    ::LocalFree(active);
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) return false;
+    scheme = *active.get();
     return true;
 }
 

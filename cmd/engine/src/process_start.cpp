@@ -85,14 +85,14 @@ int StartProcessMediumIntegrity(const std::wstring& path, const std::wstring& ar
     Handle medium;
     if (!::DuplicateTokenEx(own.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, medium.put()))
         return -1;
-    PSID sid = nullptr;
-    if (!::ConvertStringSidToSidW(L"S-1-16-8192", &sid)) return -1;
+    ovel::UniqueLocal<PSID> sid;
+    if (!::ConvertStringSidToSidW(L"S-1-16-8192", sid.put())) return -1;
     TOKEN_MANDATORY_LABEL label = {};
     label.Label.Attributes = SE_GROUP_INTEGRITY;
-    label.Label.Sid = sid;
+    label.Label.Sid = sid.get();
     const BOOL lowered = ::SetTokenInformation(medium.get(), TokenIntegrityLevel, &label,
-                                               sizeof label + ::GetLengthSid(sid));
-    ::LocalFree(sid);
+                                               sizeof label + ::GetLengthSid(sid.get()));
+    sid.reset();
     if (!lowered) return -1;
 
     // The checked file is the one started: the path is also the application
@@ -104,8 +104,7 @@ int StartProcessMediumIntegrity(const std::wstring& path, const std::wstring& ar
     if (!::CreateProcessAsUserW(medium.get(), path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                 folder.empty() ? nullptr : folder.c_str(), &si, &pi))
         return -1;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+    Handle process(pi.hProcess), thread(pi.hThread);  // not waited for
     return 1;
 }
 
@@ -123,7 +122,7 @@ int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameter
     info.lpDirectory = current[0] ? current : nullptr;
     info.nShow = SW_SHOW;
     const bool started = ::ShellExecuteExW(&info) != FALSE;
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    Handle(info.hProcess).reset();
     if (!started) ::OutputDebugStringW((L"Elevated start failed: " + path + L"\n").c_str());
     return started ? 1 : 0;
 }

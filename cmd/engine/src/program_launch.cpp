@@ -58,10 +58,8 @@ bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show
     PROCESS_INFORMATION pi = {};
     if (!::CreateProcessW(application, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi))
         return false;
-    const bool ended = WaitLimited(pi.hProcess, waitMs, commandLine);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return ended;
+    ovel::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    return WaitLimited(process.get(), waitMs, commandLine);
 }
 
 // Windows' documented pending-state wait: polls at a tenth of the wait hint

@@ -97,29 +97,29 @@ HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
     const ovel::SidBytes self =
         ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ? ovel::TokenUserSid(token.get())
                                                                             : ovel::SidBytes();
-    LPWSTR selfText = nullptr;
-    if (self.empty() || !::ConvertSidToStringSidW(const_cast<BYTE*>(self.data()), &selfText)) {
+    ovel::UniqueLocal<LPWSTR> selfText;
+    if (self.empty() || !::ConvertSidToStringSidW(const_cast<BYTE*>(self.data()), selfText.put())) {
         ovel::Trace(L"Tirn_Sema: this process's account not known\n");
         return nullptr;
     }
     // Local system and interactive users may wait for it and release it;
     // nobody else may open it, and nobody but its owner may change its access list.
     wchar_t accessList[256];
-    std::swprintf(accessList, 256, L"O:%lsD:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)", selfText);
-    ::LocalFree(selfText);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, &descriptor, nullptr)) {
+    std::swprintf(accessList, 256, L"O:%lsD:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)", selfText.get());
+    selfText.reset();
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, descriptor.put(),
+                                                                nullptr)) {
         ovel::Trace(L"Tirn_Sema: access list not built\n");
         return nullptr;
     }
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
     // Opens an existing one instead; its owner is read to tell who made it.
-    HANDLE semaphore = ::CreateSemaphoreExW(&attributes, 1, 1, name, 0, kTirnSemaphoreAccess | READ_CONTROL);
+    ovel::UniqueHandle semaphore(::CreateSemaphoreExW(&attributes, 1, 1, name, 0, kTirnSemaphoreAccess | READ_CONTROL));
     const DWORD error = ::GetLastError();
-    ::LocalFree(descriptor);
-    if (semaphore && error == ERROR_ALREADY_EXISTS && !MadeByTrustedAccount(semaphore)) {
-        ::CloseHandle(semaphore);
-        semaphore = nullptr;
+    descriptor.reset();
+    if (semaphore && error == ERROR_ALREADY_EXISTS && !MadeByTrustedAccount(semaphore.get())) {
+        semaphore.reset();
         foreign = true;
     } else if (!semaphore && error == ERROR_ACCESS_DENIED) {
         foreign = true;  // one whose list does not let even its reader read it
@@ -131,7 +131,7 @@ HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
         std::swprintf(line, 64, L"Tirn_Sema not opened err:%lu\n", error);
         ovel::Trace(line);
     }
-    return semaphore;
+    return semaphore.release();
 }
 
 TirnSemaphoreHold::TirnSemaphoreHold(TirnInterface& bios) noexcept
@@ -147,14 +147,12 @@ TirnInterface::TirnInterface() noexcept
     : semaphore_(OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_)) {}
 
 HANDLE TirnInterface::SemaphoreForCall() noexcept {
-    if (!semaphore_ && semaphoreForeign_) semaphore_ = OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_);
-    return semaphore_;
+    if (!semaphore_ && semaphoreForeign_)
+        semaphore_.reset(OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_));
+    return semaphore_.get();
 }
 
-TirnInterface::~TirnInterface() {
-    if (module_) ::FreeLibrary(module_);
-    if (semaphore_) ::CloseHandle(semaphore_);
-}
+TirnInterface::~TirnInterface() = default;
 
 int TirnInterface::Load() noexcept {
     if (loaded_ == 1) return 1;
@@ -163,7 +161,7 @@ int TirnInterface::Load() noexcept {
     WindowsVersion(major, minor);
     const TirnLibraryChoice choice = TirnLibraryFor(major, minor);
     // A module kept from an earlier failed attempt is not loaded twice.
-    if (!module_) module_ = ovel::LoadSuiteLibrary(choice.file);
+    if (!module_) module_.reset(ovel::LoadSuiteLibrary(choice.file));
     if (!module_) {
         wchar_t line[64];
         std::swprintf(line, 64, L"Can not load TIRN Dll err:%lu", ::GetLastError());
@@ -171,8 +169,8 @@ int TirnInterface::Load() noexcept {
         loaded_ = 0;
         return loaded_;
     }
-    initBiosInterface_ = Entry<InitBIOSInterfaceFn>(module_, "InitBIOSInterface");
-    callBiosInterface_ = Entry<CallBIOSInterfaceFn>(module_, "CallBIOSInterface");
+    initBiosInterface_ = Entry<InitBIOSInterfaceFn>(module_.get(), "InitBIOSInterface");
+    callBiosInterface_ = Entry<CallBIOSInterfaceFn>(module_.get(), "CallBIOSInterface");
     if (!initBiosInterface_ || !callBiosInterface_) {
         loaded_ = 0;
         return loaded_;
@@ -185,7 +183,7 @@ int TirnInterface::Load() noexcept {
         default: ovel::Trace(L"TIRN NOT SUPPORT"); loaded_ = 0; break;
     }
     if (loaded_ == 1 && choice.windows8) {
-        getBiosMode_ = Entry<GetBiosModeFn>(module_, "GetBiosMode");
+        getBiosMode_ = Entry<GetBiosModeFn>(module_.get(), "GetBiosMode");
         int mode = 1;
         if (getBiosMode_) getBiosMode_(&mode);
         if (!getBiosMode_ || mode == 0) {

@@ -90,22 +90,23 @@ void PassText(const char* exportName, const std::wstring& text, size_t chars) no
 // with inherited rights gets this access list at the next write.
 ovel::UniqueRegKey CreateHotspotStore() noexcept {
     constexpr wchar_t kStoreAccess[] = L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreAccess, SDDL_REVISION_1, &descriptor, nullptr)) {
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreAccess, SDDL_REVISION_1, descriptor.put(),
+                                                                nullptr)) {
         ::OutputDebugStringW(L"[MobileAP] store access list not built: nothing written\n");
         return {};
     }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     ovel::UniqueRegKey key;
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                           &attributes, key.put(), nullptr) != ERROR_SUCCESS) {
         key.reset();
     } else if (::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                   descriptor) != ERROR_SUCCESS) {
+                                   descriptor.get()) != ERROR_SUCCESS) {
         ::OutputDebugStringW(L"[MobileAP] store not protected: nothing written\n");
         key.reset();
     }
-    ::LocalFree(descriptor);
+    descriptor.reset();
     return key;
 }
 
@@ -134,8 +135,8 @@ void WriteHotspotPassword(const std::wstring& password) noexcept {
     if (!::CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr,
                             CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &sealed))
         return;
+    const ovel::UniqueLocal<BYTE*> sealedBytes(sealed.pbData);
     ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData);
-    ::LocalFree(sealed.pbData);
 }
 
 void PushSetNotify() noexcept {

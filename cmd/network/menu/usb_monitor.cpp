@@ -50,8 +50,8 @@ void USBMonitorThread::Start() {
     ::EnterCriticalSection(&lock_);
     if (watching_ == 0) {
         StopThread();  // a watch that ended by itself
-        if (stop_) ::CloseHandle(stop_);
-        stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        stop_.reset();
+        stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!stop_) ovel::TraceFormat(L"Error in 2nd CreateEvent (%d)", static_cast<long>(::GetLastError()));
         watching_ = 1;
         try {
@@ -67,10 +67,9 @@ void USBMonitorThread::Start() {
 
 void USBMonitorThread::Stop() {
     ::EnterCriticalSection(&lock_);
-    if (stop_) ::SetEvent(stop_);
+    if (stop_) ::SetEvent(stop_.get());
     StopThread();
-    if (stop_) ::CloseHandle(stop_);
-    stop_ = nullptr;
+    stop_.reset();
     watching_ = 0;
     ::LeaveCriticalSection(&lock_);
 }
@@ -85,7 +84,7 @@ void USBMonitorThread::OnThread() {
     DWORD last = 0;  // no count read yet: no mouse
     HANDLE change = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!change) ovel::TraceFormat(L"Error in CreateEvent (%d)", static_cast<long>(::GetLastError()));
-    HANDLE stop = stop_;  // Stop waits for this thread before it closes the event
+    HANDLE stop = stop_.get();  // Stop waits for this thread before it closes the event
 
     // The watch is armed again before the count is read: a change between
     // the read and a later arming would otherwise go unseen.

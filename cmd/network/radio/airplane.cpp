@@ -10,6 +10,7 @@
 
 #include <ovel/registry.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <ovelbase/Thread.h>
 
@@ -153,11 +154,11 @@ void InitAirplaneMonitor() {
 }
 
 void ReadSystemRadioState() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSystemRadioStateKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSystemRadioStateKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
     DWORD value = 0;
-    const bool read = ReadRadioState(key, value);
-    ::RegCloseKey(key);
+    const bool read = ReadRadioState(key.get(), value);
+    key.reset();
     if (read) Monitor().SetIndicator(value == 0);
 }
 

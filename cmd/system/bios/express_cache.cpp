@@ -56,7 +56,7 @@ bool StartHidden(const std::wstring& file, const wchar_t* parameters, const wcha
     info.lpDirectory = folder;
     info.nShow = SW_HIDE;
     const bool started = ::ShellExecuteExW(&info) != FALSE;
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    ovel::UniqueHandle process(info.hProcess);  // not waited for
     return started;
 }
 
@@ -76,10 +76,9 @@ bool SwitchCache(const std::wstring& runner, int on, const wchar_t* parameter) {
 }
 
 bool CanExecute(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(file);
-    return true;
+    const ovel::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.get() != INVALID_HANDLE_VALUE;
 }
 
 std::wstring ProgramFilesFolder() {

@@ -64,12 +64,11 @@ struct NotedScheme {
     GUID scheme{};
     bool noted = false;
     NotedScheme() {
-        GUID* active = nullptr;
-        if (::PowerGetActiveScheme(nullptr, &active) == ERROR_SUCCESS && active) {
-            scheme = *active;
+        ovel::UniqueLocal<GUID*> active;
+        if (::PowerGetActiveScheme(nullptr, active.put()) == ERROR_SUCCESS && active) {
+            scheme = *active.get();
             noted = true;
         }
-        if (active) ::LocalFree(active);
     }
     void Activate() const {
         if (noted) ::PowerSetActiveScheme(nullptr, &scheme);

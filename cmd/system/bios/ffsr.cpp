@@ -7,6 +7,7 @@
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <cwchar>
 #include <memory>
@@ -48,9 +49,8 @@ void RunFfsrTool(const wchar_t* option) {
     if (!::CreateProcessW(path.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, nullptr,
                           nullptr, &si, &pi))
         return;
-    ::WaitForSingleObject(pi.hProcess, kFfsrToolWaitMs);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+    const ovel::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    ::WaitForSingleObject(process.get(), kFfsrToolWaitMs);
 }
 
 // The decision of InitFfsr and GetFfsrStatus; false for another OS code.

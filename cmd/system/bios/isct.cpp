@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/engine.h>
 
 #include <ovel/tirn/probe.h>
+#include <ovel/unique_handle.h>
 
 #include <memory>
 
@@ -49,9 +50,9 @@ void InitIsct(TirnInterface*& wrapper) noexcept {
 }
 
 int IsIsctInstalled() noexcept {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kIsctKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return 0;
-    ::RegCloseKey(key);
+    ovel::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kIsctKey, 0, KEY_READ | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
+        return 0;
     return 1;
 }
 

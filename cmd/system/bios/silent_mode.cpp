@@ -10,6 +10,7 @@
 
 #include <ovel/awaited_program.h>
 #include <ovel/trace.h>
+#include <ovel/unique_handle.h>
 
 #include <powrprof.h>
 
@@ -44,10 +45,9 @@ void RefreshWords() noexcept {
 void ActivateScheme(const GUID& scheme) noexcept { ::PowerSetActiveScheme(nullptr, &scheme); }
 
 bool ReadActiveScheme(GUID& scheme) noexcept {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return false;
-    scheme = *active;
-    ::LocalFree(active);
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) return false;
+    scheme = *active.get();
     return true;
 }
 

@@ -238,17 +238,15 @@ int ReadHiberOffChosenOption() noexcept { return ReadDword(kChosenOptionValue, -
 void WriteHiberOffChosenOption(int value) noexcept { WriteDword(kChosenOptionValue, value); }
 
 int ReadActiveSchemeValue() noexcept {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) {
-        if (active) ::LocalFree(active);
-        return 0;
-    }
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) return 0;
     SYSTEM_POWER_STATUS status = {};
     const bool mains = QuerySystemPowerStatus(status) && status.ACLineStatus == 1;
     DWORD value = 0;
-    const DWORD read = mains ? ::PowerReadACValueIndex(nullptr, active, &kButtonSubgroup, &kPowerButtonAction, &value)
-                             : ::PowerReadDCValueIndex(nullptr, active, &kButtonSubgroup, &kPowerButtonAction, &value);
-    ::LocalFree(active);
+    const DWORD read =
+        mains ? ::PowerReadACValueIndex(nullptr, active.get(), &kButtonSubgroup, &kPowerButtonAction, &value)
+              : ::PowerReadDCValueIndex(nullptr, active.get(), &kButtonSubgroup, &kPowerButtonAction, &value);
+    active.reset();
     return read == ERROR_SUCCESS ? static_cast<int>(value) : 0;
 }
 

@@ -71,10 +71,9 @@ DWORD WriteValueIndex(bool ac, const GUID& scheme, const PowerSetting& s, DWORD 
 }
 
 bool ActiveScheme(GUID& scheme) {
-    GUID* active = nullptr;
-    if (::PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active) return false;
-    scheme = *active;
-    ::LocalFree(active);
+    ovel::UniqueLocal<GUID*> active;
+    if (::PowerGetActiveScheme(nullptr, active.put()) != ERROR_SUCCESS || !active) return false;
+    scheme = *active.get();
     return true;
 }
 
@@ -231,10 +230,10 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
 
         int result = 1;
         auto import = [&](const wchar_t* file, GUID& target, std::wstring& id) {
-            GUID* imported = nullptr;
+            ovel::UniqueLocal<GUID*> imported;
             const std::wstring path = model.hostFolder + file;
-            if (::PowerImportPowerScheme(nullptr, path.c_str(), &imported) != ERROR_SUCCESS || !imported) {
-                if (imported) ::LocalFree(imported);
+            if (::PowerImportPowerScheme(nullptr, path.c_str(), imported.put()) != ERROR_SUCCESS || !imported) {
+                imported.reset();
                 if (os == 8 && &target == &model.mainSchemeGuid) ovel::Trace(model.hostFolder);
                 ovel::Trace(L"Call PowerImportPowerScheme Error");
                 target = GUID{};
@@ -242,8 +241,8 @@ int ImportBatteryManagerSchemes(BatteryManagerModel& model) noexcept {
                 result = 0;
                 return;
             }
-            target = *imported;
-            ::LocalFree(imported);
+            target = *imported.get();
+            imported.reset();
             id = FormatGuidText(GuidToString(target), 0);
         };
         import(mainFile, model.mainSchemeGuid, model.mainSchemeId);

@@ -1,5 +1,7 @@
 #include <ovelcmd/system/system_events.h>
 
+#include <ovel/unique_handle.h>
+
 #include <ovelcmd/display/audio_control.h>
 #include <ovelcmd/display/colour.h>
 #include <ovelcmd/display/display_bios_access.h>
@@ -224,7 +226,7 @@ void CmdSystemEventHander::SystemReboot::Run() {
         ::OutputDebugStringW((L"Restart not started: " + program + L" could not be run\n").c_str());
         return;
     }
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    ovel::UniqueHandle process(info.hProcess);  // not waited for
 }
 
 // ---- Resume -------------------------------------------------------------------------------

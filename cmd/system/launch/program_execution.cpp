@@ -36,7 +36,7 @@ bool ShellStart(const wchar_t* verb, const std::wstring& file, const wchar_t* pa
     info.lpDirectory = folder;
     info.nShow = show;
     const bool started = ::ShellExecuteExW(&info) != FALSE;
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    ovel::UniqueHandle process(info.hProcess);  // not waited for
     return started;
 }
 

@@ -35,14 +35,13 @@ bool IsNotebookOrSlate() { return ChassisKind() == kChassisNotebook || ChassisKi
 // Loads the desktop library for one call and frees it again; false when the
 // library or the export is missing.
 bool CallLibrary(const char* entry, int* result = nullptr) {
-    HMODULE library = ovel::LoadSuiteLibrary(kEcoModeLibrary);
+    const ovel::UniqueModule library(ovel::LoadSuiteLibrary(kEcoModeLibrary));
     if (!library) return false;
-    auto fn = reinterpret_cast<LibraryEntry>(reinterpret_cast<void*>(::GetProcAddress(library, entry)));
+    auto fn = reinterpret_cast<LibraryEntry>(reinterpret_cast<void*>(::GetProcAddress(library.get(), entry)));
     if (fn) {
         const int value = fn();
         if (result) *result = value;
     }
-    ::FreeLibrary(library);
     return fn != nullptr;
 }
 

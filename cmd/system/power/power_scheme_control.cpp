@@ -131,10 +131,9 @@ int RestoreStandardBootAnimation() noexcept {
         restore();
         return 0;
     }
-    if (info.hProcess) {
-        if (::WaitForSingleObject(info.hProcess, 3000) != WAIT_OBJECT_0)
+    if (const ovel::UniqueHandle process(info.hProcess); process) {
+        if (::WaitForSingleObject(process.get(), 3000) != WAIT_OBJECT_0)
             ::OutputDebugStringW(L"bcdedit still running after 3000 ms: no longer waited for\n");
-        ::CloseHandle(info.hProcess);
     }
     restore();
     return 1;

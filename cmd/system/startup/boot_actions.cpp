@@ -93,8 +93,7 @@ int SetBootProcessorCount() {
     const std::wstring program = SystemToolPath(L"bcdedit.exe");
     if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                          &process)) {
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
+        ovel::UniqueHandle started(process.hProcess), thread(process.hThread);  // not waited for
     }
     return 0;
 }

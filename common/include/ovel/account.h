@@ -1,6 +1,8 @@
 // Account names: of this process and of a session's user.
 #pragma once
 
+#include <ovel/unique_handle.h>
+
 #include <windows.h>
 #include <lmcons.h>
 #include <sddl.h>
@@ -51,17 +53,9 @@ inline std::wstring AccountSidText(const std::wstring& account) {
         if (sid_size > sid.size()) sid.resize(sid_size);
         if (domain_size > domain.size()) domain.resize(domain_size);
     }
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(sid.data(), &text) || !text) return {};
-    std::wstring out;
-    try {
-        out = text;
-    } catch (...) {
-        ::LocalFree(text);
-        throw;
-    }
-    ::LocalFree(text);
-    return out;
+    UniqueLocal<wchar_t*> text;
+    if (!::ConvertSidToStringSidW(sid.data(), text.put()) || !text) return {};
+    return text.get();
 }
 
 }  // namespace ovel

@@ -59,15 +59,13 @@ inline bool IsTrustedHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) return false;
     PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &descriptor) != ERROR_SUCCESS)
+                          descriptor.put()) != ERROR_SUCCESS)
         return false;
     std::vector<BYTE> user = ProcessTokenUser();
     PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const bool trusted = IsTrustedSystemObject(info.dwFileAttributes, info.nNumberOfLinks, descriptor, self);
-    ::LocalFree(descriptor);
-    return trusted;
+    return IsTrustedSystemObject(info.dwFileAttributes, info.nNumberOfLinks, descriptor.get(), self);
 }
 
 // A file that is no reparse point and has one name: what may be moved by
@@ -89,12 +87,11 @@ inline UniqueHandle OpenItself(const std::wstring& path, DWORD access, DWORD dis
 // `create`) and is trusted. A refusal leaves one line for the debugger.
 inline bool IsTrustedFolder(const std::wstring& path, bool create) {
     if (create) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSystemFolderAccess, SDDL_REVISION_1, &descriptor,
-                                                                   nullptr)) {
-            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+        UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSystemFolderAccess, SDDL_REVISION_1,
+                                                                   descriptor.put(), nullptr)) {
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
             ::CreateDirectoryW(path.c_str(), &attributes);
-            ::LocalFree(descriptor);
         }
     }
     UniqueHandle folder =

@@ -36,11 +36,9 @@ inline SidBytes AccountSid(const std::wstring& name) {
         return CopySid(sid);
     }
     if (name.size() > 4 && (name.compare(0, 4, L"S-1-") == 0 || name.compare(0, 4, L"s-1-") == 0)) {
-        PSID sid = nullptr;
-        if (!::ConvertStringSidToSidW(name.c_str(), &sid)) return {};
-        SidBytes out = CopySid(sid);
-        ::LocalFree(sid);
-        return out;
+        UniqueLocal<PSID> sid;
+        if (!::ConvertStringSidToSidW(name.c_str(), sid.put())) return {};
+        return CopySid(sid.get());
     }
     DWORD sid_size = 0, domain_size = 0;
     SID_NAME_USE use;

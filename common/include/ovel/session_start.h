@@ -129,7 +129,7 @@ inline UniqueHandle StartInSession(HANDLE token, const SessionStart& start, DWOR
     error = created ? 0 : ::GetLastError();
     if (environment) ::DestroyEnvironmentBlock(environment);
     if (!created) return {};
-    ::CloseHandle(pi.hThread);
+    const UniqueHandle thread(pi.hThread);
     return UniqueHandle(pi.hProcess);
 }
 

@@ -112,6 +112,25 @@ struct MemoryDcTraits {
 };
 using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
 
+// Memory from LocalAlloc, or handed out by a call that says to free it with LocalFree.
+template <typename T>
+struct LocalMemoryTraits {
+    using pointer = T;
+    static pointer invalid() noexcept { return nullptr; }
+    static bool is_valid(pointer h) noexcept { return h != nullptr; }
+    static void close(pointer h) noexcept { ::LocalFree(reinterpret_cast<HLOCAL>(h)); }
+};
+template <typename T = void*>
+using UniqueLocal = UniqueResource<LocalMemoryTraits<T>>;
+
+struct IconTraits {  // icons from LoadImage/CreateIcon*, not shared ones
+    using pointer = HICON;
+    static pointer invalid() noexcept { return nullptr; }
+    static bool is_valid(pointer h) noexcept { return h != nullptr; }
+    static void close(pointer h) noexcept { ::DestroyIcon(h); }
+};
+using UniqueIcon = UniqueResource<IconTraits>;
+
 // DC obtained with GetDC/GetWindowDC: released against its window.
 class WindowDc {
 public:

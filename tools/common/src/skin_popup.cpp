@@ -51,8 +51,8 @@ BOOL CPopup_BaseDlg::OnInitDialog() {
                          LR_CREATEDIBSECTION)));
         // Without a shape the popup stays rectangular; the system owns a
         // region once it is set.
-        if (HRGN shape = BitmapToRegion(background.get()))
-            if (!SetWindowRgn(shape, TRUE)) ::DeleteObject(shape);
+        ovel::UniqueRegion shape(BitmapToRegion(background.get()));
+        if (shape && SetWindowRgn(shape.get(), TRUE)) shape.release();
     }
 
     RECT client;

@@ -2,6 +2,7 @@
 
 #include <ovel/library_loader.h>
 #include <ovel/tirn/probe.h>
+#include <ovel/unique_handle.h>
 
 #include <sddl.h>
 
@@ -61,20 +62,20 @@ HANDLE OpenOrCreateTirvSemaphore() noexcept {
     // Elevated and ordinary tools of the session must both be able to wait
     // for it and release it; nobody may do more through the list.
     constexpr wchar_t kAccessList[] = L"D:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAccessList, SDDL_REVISION_1, &descriptor,
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAccessList, SDDL_REVISION_1, descriptor.put(),
                                                                  nullptr)) {
         ::OutputDebugStringW(L"Tirv_Sema: access list not built");
         return nullptr;
     }
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
     HANDLE semaphore = ::CreateSemaphoreExW(&attributes, 1, 1, kTirvSemaphoreName, 0, kTirvSemaphoreAccess);
     if (!semaphore) {
         wchar_t line[64];
         std::swprintf(line, 64, L"Tirv_Sema not opened err:%lu", ::GetLastError());
         ::OutputDebugStringW(line);
     }
-    ::LocalFree(descriptor);
+    descriptor.reset();
     return semaphore;
 }
 
@@ -91,11 +92,11 @@ int TirnAccess::Load() noexcept {
         loaded_ = 0;
         return loaded_;
     }
-    if (!module_) module_ = ovel::LoadSuiteLibrary(choice.file);
+    if (!module_) module_.reset(ovel::LoadSuiteLibrary(choice.file));
     if (module_) {
-        initBiosInterface_ = Entry<InitBIOSInterfaceFn>(module_, "InitBIOSInterface");
-        callBiosInterface_ = Entry<CallBIOSInterfaceFn>(module_, "CallBIOSInterface");
-        if (choice.windows8) getBiosMode_ = Entry<GetBiosModeFn>(module_, "GetBiosMode");
+        initBiosInterface_ = Entry<InitBIOSInterfaceFn>(module_.get(), "InitBIOSInterface");
+        callBiosInterface_ = Entry<CallBIOSInterfaceFn>(module_.get(), "CallBIOSInterface");
+        if (choice.windows8) getBiosMode_ = Entry<GetBiosModeFn>(module_.get(), "GetBiosMode");
     }
     // A missing entry point counts as a missing library.
     if (!module_ || !initBiosInterface_ || !callBiosInterface_ || (choice.windows8 && !getBiosMode_)) {
@@ -125,7 +126,7 @@ int TirnAccess::Load() noexcept {
 
 int TirnAccess::Call(int function, unsigned char* request) noexcept {
     if (loaded_ != 1 || !request) return kTirnNotLoaded;
-    SemaphoreHold hold(semaphore_);
+    SemaphoreHold hold(semaphore_.get());
     return callBiosInterface_(function, request);
 }
 
@@ -142,14 +143,12 @@ void TirnAccess::SendProbe(int function) noexcept {
 }
 
 void TirnAccess::Release() noexcept {
-    if (module_) ::FreeLibrary(module_);
-    module_ = nullptr;
+    module_.reset();
     initBiosInterface_ = nullptr;
     callBiosInterface_ = nullptr;
     getBiosMode_ = nullptr;
     loaded_ = 0;
-    if (semaphore_) ::CloseHandle(semaphore_);
-    semaphore_ = nullptr;
+    semaphore_.reset();
 }
 
 }  // namespace ovel::tools

@@ -164,17 +164,18 @@ void LogSwitchProbe::Start(HANDLE other, Job job, void* context) noexcept {
     if (!running_) {
         // The thread keeps its module loaded while it runs, and lets go of it
         // as it ends.
-        HMODULE module = nullptr;
+        ovel::UniqueModule module;
         ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogSwitchProbe::ThreadMain),
-                             &module);
-        HANDLE thread = module ? ::CreateThread(nullptr, 64 * 1024, &LogSwitchProbe::ThreadMain, this,
-                                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                               : nullptr;
+                             module.put());
+        ovel::UniqueHandle thread(module ? ::CreateThread(nullptr, 64 * 1024, &LogSwitchProbe::ThreadMain, this,
+                                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                                         : nullptr);
         if (thread) {
-            ::CloseHandle(thread);
+            thread.reset();
+            module.release();  // the thread lets go of it as it ends
             running_ = true;
         } else {
-            if (module) ::FreeLibrary(module);
+            module.reset();
             in_place_ = true;
         }
     }

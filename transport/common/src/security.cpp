@@ -5,6 +5,7 @@
 #include <ovel/administrator.h>
 
 #include <ovel/security_ids.h>
+#include <ovel/unique_handle.h>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -67,11 +68,9 @@ bool Sid::operator==(const Sid& other) const noexcept {
 }
 
 std::wstring Sid::ToString() const {
-    LPWSTR text = nullptr;
-    if (empty() || !::ConvertSidToStringSidW(get(), &text)) return {};
-    std::wstring out = text;
-    ::LocalFree(text);
-    return out;
+    ovel::UniqueLocal<LPWSTR> text;
+    if (empty() || !::ConvertSidToStringSidW(get(), text.put())) return {};
+    return text.get();
 }
 
 Sid LocalSystemSid() { return WellKnown(WinLocalSystemSid); }

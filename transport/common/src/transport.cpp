@@ -20,13 +20,14 @@ ServerMutex CreateServerMutex(const std::wstring& name) {
     const Sid self = CurrentUserSid();
     if (self.empty()) return result;
     const std::wstring text = L"O:" + self.ToString() + kServerMutexAccessList;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor.put(),
+                                                                nullptr))
         return result;
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
     result.handle.reset(::CreateMutexW(&attributes, FALSE, name.c_str()));
     const DWORD error = ::GetLastError();
-    ::LocalFree(descriptor);
+    descriptor.reset();
     // Taken by an object this account may not open, or opened and owned by
     // someone else (or no one).
     result.existed = error == ERROR_ALREADY_EXISTS || (!result.handle && error == ERROR_ACCESS_DENIED);

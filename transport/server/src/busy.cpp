@@ -28,15 +28,16 @@ bool CreateBusyMark(const cmdtransport::Sid& reader) {
     std::wstring text = L"O:" + self + L"D:P(A;;GA;;;" + self + L")";
     if (!reader.empty() && reader != cmdtransport::CurrentUserSid()) text += L"(A;;GR;;;" + reader.ToString() + L")";
     text += L"S:(ML;;NW;;;ME)";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor.put(),
+                                                                nullptr))
         return false;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     const std::wstring name = ovel::BusyMarkName(::GetCurrentProcessId());
     g_mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
                                          sizeof(ovel::BusyMarkRecord), name.c_str()));
     const DWORD error = ::GetLastError();
-    ::LocalFree(descriptor);
+    descriptor.reset();
     if (!g_mapping || error == ERROR_ALREADY_EXISTS) {
         g_mapping.reset();
         cmdtransport::WriteCommandLog(name + L" not made (taken, or error " + std::to_wstring(error) +

@@ -275,13 +275,14 @@ void KeyHookWnd::StartImeHook() {
         const std::wstring path = ovel::ModuleFolderOf(reinterpret_cast<const void*>(&KeyHookWnd::WindowProc)) +
                                   kImeLibrary;
         if (ovel::PathExists(path))
-            imeLibrary_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+            imeLibrary_.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (!imeLibrary_) {
             ::OutputDebugStringW(L"KeyHook: VynImeSupporter.dll not loaded\n");
             return;
         }
-        hookStart_ = reinterpret_cast<HookFn>(reinterpret_cast<void*>(::GetProcAddress(imeLibrary_, "HookStart")));
-        hookStop_ = reinterpret_cast<HookFn>(reinterpret_cast<void*>(::GetProcAddress(imeLibrary_, "HookStop")));
+        hookStart_ =
+            reinterpret_cast<HookFn>(reinterpret_cast<void*>(::GetProcAddress(imeLibrary_.get(), "HookStart")));
+        hookStop_ = reinterpret_cast<HookFn>(reinterpret_cast<void*>(::GetProcAddress(imeLibrary_.get(), "HookStop")));
     }
     if (hookStart_ && hookStop_) hookStart_();
     else ::OutputDebugStringW(L"KeyHook: VynImeSupporter.dll lacks HookStart or HookStop\n");
@@ -297,10 +298,7 @@ void KeyHookWnd::ReleaseImeLibrary(bool broadcast) {
     }
     hookStart_ = nullptr;
     hookStop_ = nullptr;
-    if (imeLibrary_) {
-        ::FreeLibrary(imeLibrary_);
-        imeLibrary_ = nullptr;
-    }
+    imeLibrary_.reset();
 }
 
 void KeyHookWnd::ReloadUsbLibrary() {

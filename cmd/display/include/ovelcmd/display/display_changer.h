@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ovel/gfx/gfx_interfaces.h>
+#include <ovel/unique_handle.h>
 #include <ovelcmd/display/vga.h>
 
 #include <windows.h>
@@ -102,7 +103,7 @@ private:
     void* Function(gfx::NvApiId id) noexcept;
     int Query(uint32_t& nodes);
 
-    HMODULE library_ = nullptr;
+    ovel::UniqueModule library_;
 };
 
 // The extended code of a connected code (the multi-display operations' target).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ovel/tirn/entry_points.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 
@@ -113,8 +114,8 @@ private:
     int ProbeInline(int function) noexcept;
 
     int loaded_ = 0;
-    HMODULE module_ = nullptr;
-    HANDLE semaphore_ = nullptr;
+    ovel::UniqueHandle semaphore_;
+    ovel::UniqueModule module_;  // freed before the semaphore closes
     bool semaphoreForeign_ = false;
     InitBIOSInterfaceFn initBiosInterface_ = nullptr;
     CallBIOSInterfaceFn callBiosInterface_ = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ovel/tirn/entry_points.h>
+#include <ovel/unique_handle.h>
 
 #include <windows.h>
 
@@ -63,8 +64,8 @@ public:
 private:
     TirnLibraryRule rule_;
     int loaded_ = 0;
-    HMODULE module_ = nullptr;
-    HANDLE semaphore_ = nullptr;
+    ovel::UniqueModule module_;
+    ovel::UniqueHandle semaphore_;
     InitBIOSInterfaceFn initBiosInterface_ = nullptr;
     CallBIOSInterfaceFn callBiosInterface_ = nullptr;
     GetBiosModeFn getBiosMode_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include <ovelcmd/network/command_class.h>
 
+#include <ovel/unique_handle.h>
+
 #include <ovelbase/Command.h>
 #include <ovelbase/Thread.h>
 #include <ovelbase/Timer.h>
@@ -44,7 +46,7 @@ public:
 
 private:
     CRITICAL_SECTION lock_;
-    HANDLE stop_ = nullptr;  // signalled by Stop; owned while the watch runs
+    ovel::UniqueHandle stop_;  // signalled by Stop; owned while the watch runs
     volatile LONG watching_ = 0;
 };
 USBMonitorThread& TheUsbMonitor() noexcept;

@@ -4,6 +4,8 @@
 // notification on, and the commands that start and stop it.
 #pragma once
 
+#include <ovel/unique_handle.h>
+
 #include <ovelbase/Command.h>
 #include <ovelbase/Observer.h>
 
@@ -86,7 +88,7 @@ public:
 
     [[nodiscard]] bool IsRunning() const noexcept { return running_; }
     [[nodiscard]] HWND Window() const noexcept { return window_; }
-    [[nodiscard]] bool ImeLoaded() const noexcept { return imeLibrary_ != nullptr; }
+    [[nodiscard]] bool ImeLoaded() const noexcept { return imeLibrary_.valid(); }
 
     // The map code of a key or a HID usage; -1 when in neither table.
     [[nodiscard]] int KeyboardMapCode(int virtualKey, bool extended, int scanCode) const;
@@ -110,7 +112,7 @@ private:
 
     HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
-    HMODULE imeLibrary_ = nullptr;
+    ovel::UniqueModule imeLibrary_;
     using HookFn = LRESULT(WINAPI*)();
     HookFn hookStart_ = nullptr;
     HookFn hookStop_ = nullptr;
