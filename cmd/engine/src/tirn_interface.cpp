@@ -143,12 +143,14 @@ TirnSemaphoreHold::~TirnSemaphoreHold() {
 
 // ---- TirnInterface ---------------------------------------------------------------
 
-TirnInterface::TirnInterface() noexcept
-    : semaphore_(OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_)) {}
+TirnInterface::TirnInterface() noexcept : TirnInterface(kTirnSemaphoreName) {}
+
+TirnInterface::TirnInterface(const wchar_t* semaphoreName) noexcept
+    : semaphoreName_(semaphoreName), semaphore_(OpenOrCreateTirnSemaphore(semaphoreName_, semaphoreForeign_)) {}
 
 HANDLE TirnInterface::SemaphoreForCall() noexcept {
     if (!semaphore_ && semaphoreForeign_)
-        semaphore_.reset(OpenOrCreateTirnSemaphore(kTirnSemaphoreName, semaphoreForeign_));
+        semaphore_.reset(OpenOrCreateTirnSemaphore(semaphoreName_, semaphoreForeign_));
     return semaphore_.get();
 }
 

@@ -431,6 +431,23 @@ TEST(TirnSemaphoreOwnerTest, OneMadeFirstByAnotherAccountIsNotUsed) {
     }
 }
 
+// A foreign semaphore already there when the object is made: it is refused
+// from the first call, so no call runs without the semaphore.
+TEST(TirnSemaphoreOwnerTest, OneForeignBeforeTheObjectIsRefusedFromTheFirstCall) {
+    const std::wstring name = L"OvelTirnForeignFirst_" + std::to_wstring(::GetCurrentProcessId());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BUD:(A;;GA;;;WD)", SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    ovel::UniqueHandle first(::CreateSemaphoreW(&attributes, 1, 1, name.c_str()));
+    ::LocalFree(descriptor);
+    ASSERT_TRUE(first);
+
+    TirnInterface tirn(name.c_str());
+    EXPECT_TRUE(tirn.SemaphoreRefused());
+    EXPECT_FALSE(TirnSemaphoreHold(tirn).Acquired());
+}
+
 // The semaphore's access list: local system and interactive users may wait
 // for it and release it, and get nothing more from the list (its owner, the
 // account that made it, keeps the right to read and change the list).

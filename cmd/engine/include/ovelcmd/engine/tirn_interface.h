@@ -68,6 +68,8 @@ private:
 class TirnInterface {
 public:
     TirnInterface() noexcept;  // not loaded; opens or creates "Tirn_Sema"
+    // The same with the semaphore of this name (a string that outlives it).
+    explicit TirnInterface(const wchar_t* semaphoreName) noexcept;
     ~TirnInterface();          // frees the library, closes the semaphore
     TirnInterface(const TirnInterface&) = delete;
     TirnInterface& operator=(const TirnInterface&) = delete;
@@ -114,9 +116,10 @@ private:
     int ProbeInline(int function) noexcept;
 
     int loaded_ = 0;
+    const wchar_t* semaphoreName_ = kTirnSemaphoreName;
+    bool semaphoreForeign_ = false;  // before semaphore_: its open sets it
     ovel::UniqueHandle semaphore_;
     ovel::UniqueModule module_;  // freed before the semaphore closes
-    bool semaphoreForeign_ = false;
     InitBIOSInterfaceFn initBiosInterface_ = nullptr;
     CallBIOSInterfaceFn callBiosInterface_ = nullptr;
     GetBiosModeFn getBiosMode_ = nullptr;
