@@ -347,7 +347,9 @@ TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
     key.reset();
     EXPECT_EQ(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
     EXPECT_EQ(ovel::ReadRegistryFourBytes(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k32BitView), value);
-    if (sizeof(void*) == 8) EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared"));
+    if (sizeof(void*) == 8) {
+        EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared"));
+    }
     EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k64BitView));
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), ovel::k32BitView, 0);
 }
