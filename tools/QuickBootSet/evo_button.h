@@ -3,7 +3,7 @@
 // reports nothing.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/wnd.h>
 
 #include <memory>

@@ -2,7 +2,7 @@
 // window in one step.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // by the user is posted to the parent as kSlideChanged.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/wnd.h>
 
 #include <memory>

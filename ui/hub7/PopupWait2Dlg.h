@@ -2,7 +2,7 @@
 // layered window with a turning arc on a soft backdrop.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 
 #include <memory>

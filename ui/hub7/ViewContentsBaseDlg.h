@@ -4,7 +4,7 @@
 // with the root view's bars, the wheel and by dragging the page.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 
 #include <widgets/resources.h>

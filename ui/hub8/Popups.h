@@ -8,7 +8,7 @@
 #include <kit8/buttons.h>
 #include <kit8/resources.h>
 #include <kit8/scroll.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "resource.h"
 
 #include <kit8/module_look.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/drawn_text.h>
 
 void CViewContents_BaseDlg::DrawBackground(CDC* dc, int width, int height) {

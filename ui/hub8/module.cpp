@@ -9,7 +9,7 @@
 #include <ovelapi/ovelapi.h>
 #include <ovel/gdiplus_session.h>
 #include <ovel/open_trace.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
 #include <ovelui/picture_cache.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <ovelmfc/controls.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
 

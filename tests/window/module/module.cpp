@@ -5,7 +5,7 @@
 #include "test_window_dlg.h"
 
 #include <ovel/module_path.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
 

@@ -1,7 +1,7 @@
 // PNG pictures of the module's resources as GDI+ images.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <ovelmfc/dialog.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
 

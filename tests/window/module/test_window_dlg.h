@@ -5,7 +5,7 @@
 #include "image_button.h"
 
 #include <ovelmfc/ovelmfc.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
 

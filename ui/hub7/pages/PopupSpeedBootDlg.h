@@ -6,7 +6,7 @@
 
 #include <ovelbase/Controller.h>
 #include <ovelbase/View.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 #include <widgets/buttons.h>
 #include <widgets/resources.h>

@@ -6,7 +6,7 @@
 
 #include "PageViewFrame.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/buttons.h>
 #include <widgets/switches.h>
 

@@ -5,7 +5,7 @@
 
 #include "PageViewFrame.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/list_button.h>
 #include <widgets/resources.h>
 

@@ -7,7 +7,7 @@
 
 #include "PageViewFrame.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/switches.h>
 
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include "PageViewFrame.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/resources.h>
 
 #include <array>

@@ -8,7 +8,7 @@
 #include "PageViewFrame.h"
 
 #include <ovel/wifi/wifi_list.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/buttons.h>
 #include <widgets/resources.h>
 

@@ -7,7 +7,7 @@
 #include "PageViewFrame.h"
 
 #include <ovel/wired/wired_records.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/resources.h>
 #include <widgets/switches.h>
 

@@ -9,7 +9,7 @@
 #include "PageViewFrame.h"
 
 #include <ovel/unique_handle.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/buttons.h>
 #include <widgets/resources.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <ovelmfc/cstring.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/drawn_text.h>
 
 #include <memory>

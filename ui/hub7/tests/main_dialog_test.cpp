@@ -6,7 +6,7 @@
 #include "hub_utils.h"
 #include "test_module.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/ui.h>
 #include <widgets/buttons.h>
 #include <widgets/kit.h>

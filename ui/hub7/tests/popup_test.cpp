@@ -7,7 +7,7 @@
 #include "resource.h"
 #include "test_module.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/ui.h>
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "hub_module.h"
 #include "resource.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <widgets/wnd_shadow.h>
 
 namespace {

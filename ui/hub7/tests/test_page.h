@@ -5,7 +5,7 @@
 
 #include "PageViewFrame.h"
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
 #include <string>

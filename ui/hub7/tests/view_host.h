@@ -2,7 +2,7 @@
 // dialogs (pages, menu bar), with helpers to drive and read them.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 
 #include <testsupport/ui.h>

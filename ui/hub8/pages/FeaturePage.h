@@ -10,7 +10,7 @@
 #include <kit8/sliders.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/View.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <cstdint>
 #include <memory>

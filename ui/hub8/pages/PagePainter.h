@@ -5,7 +5,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelmfc/cstring.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 

@@ -5,7 +5,7 @@
 
 #include <kit8/kit.h>
 #include <ovelapi/ovelapi.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/fakecmd.h>
 #include <testsupport/simstate.h>
 

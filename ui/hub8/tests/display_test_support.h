@@ -2,7 +2,7 @@
 // push log and a click on a control by mouse messages.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/fakecmd.h>
 #include <testsupport/window.h>
 

@@ -5,7 +5,7 @@
 #include "pages/ContentsChild_GEN_DockSound.h"
 
 #include <kit8/kit.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/process.h>
 
 #include <gtest/gtest.h>

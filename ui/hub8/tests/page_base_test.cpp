@@ -5,7 +5,7 @@
 #include "resource.h"
 
 #include <kit8/kit.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/ui.h>
 
 #include <gtest/gtest.h>

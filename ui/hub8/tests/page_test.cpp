@@ -8,7 +8,7 @@
 #include <kit8/scroll.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/View.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/ui.h>
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "test_module.h"
 
 #include <kit8/module_look.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <testsupport/ui.h>
 
 #include <gtest/gtest.h>

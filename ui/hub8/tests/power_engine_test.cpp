@@ -9,7 +9,7 @@
 #include <cmdtest/real_engine.h>
 #include <kit8/kit.h>
 #include <ovelapi/ovelapi.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <simnb/state.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>

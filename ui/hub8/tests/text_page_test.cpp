@@ -5,7 +5,7 @@
 #include "pages/FeatureSubPages.h"
 
 #include <kit8/module_look.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <ovel/text.h>
 #include <ovel/trace.h>
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // screen at pixels.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 
 #include <testsupport/control_host.h>

@@ -3,7 +3,7 @@
 // pixels of what it drew.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 
 #include <testsupport/control_host.h>

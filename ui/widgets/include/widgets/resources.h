@@ -2,7 +2,7 @@
 // bitmaps, three-part drawing and colour texts.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/bitmap_region.h>
 
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include <ovelmfc/controls.h>
 #include <ovelmfc/dialog.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
 #include <ovelui/bitmap_region.h>
 #include <ovelui/wnd_shadow.h>

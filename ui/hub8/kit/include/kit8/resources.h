@@ -1,7 +1,7 @@
 // Pictures of the module the kit is linked into, and three-part drawing.
 #pragma once
 
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <ovel/unique_handle.h>
 #include <ovelbase/Timer.h>
 #include <ovel/gdiplus_session.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 
 #include <ovel/unique_handle.h>
 #include <ovelmfc/dialog.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 
 #include <ovel/unique_handle.h>
 #include <ovelbase/Property.h>
-#include <ovelmfc/gdiplus.h>
+#include <ovelmfc/gdiplus_headers.h>
 
 #include <windows.h>
 
