@@ -528,6 +528,19 @@ public:
         Check(keeper_, "hostile round " + std::to_string(round), true);
     }
 
+    // Requests the system does not deliver: under Wine a WM_COPYDATA larger
+    // than the server thread's 2 MiB stack reserve never reaches the window
+    // procedure, and Wine keeps about twice its size in the receiving process
+    // for good. They have a step of their own after the rounds, so that the
+    // rounds' marks show the server's own memory and this step shows Wine's.
+    void Undeliverable() {
+        for (std::size_t size : {std::size_t{2} << 20, std::size_t{4} << 20}) {
+            const std::string text = Message("OVELCMD_GetCommand", {std::string(size, 'A')});
+            ExpectSilence("oversized", text);
+        }
+        Check(keeper_, "requests the system does not deliver", true);
+    }
+
 private:
     // A request that must get no reply text at all.
     void ExpectSilenceFrom(HWND sender, const std::string& kind, const void* bytes, DWORD size, ULONG_PTR number = 40,
@@ -587,7 +600,7 @@ private:
 
     void Oversized(int round) {
         for (std::size_t size : {cmdtransport::kMappingSize + 1, std::size_t{70000}, std::size_t{262144},
-                                 std::size_t{1} << (20 + round % 3)}) {
+                                 std::size_t{1} << (19 + round % 2)}) {
             std::string name(size, 'A');
             const std::string text = Message("OVELCMD_GetCommand", {name});
             ExpectSilence("oversized", text);
@@ -1476,6 +1489,13 @@ int Run(const Options& options) {
             Pump();
             resident.Round(round, ("after hostile round " + std::to_string(round + 1)).c_str());
         }
+        const long undelivered = g_figures.undelivered;
+        hostile.Undeliverable();
+        Pump();
+        std::printf("soak: %ld of 2 requests of 2 and 4 MiB not delivered by the system; Wine keeps about twice "
+                    "the size of each in the server\n",
+                    g_figures.undelivered - undelivered);
+        resident.Mark("after the requests the system does not deliver");
     }
 
     std::printf("soak: attacks through the user's folders and names\n");

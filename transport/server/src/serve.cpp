@@ -8,6 +8,7 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
 #include <ovel/awaited_program.h>
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cstring>
@@ -77,6 +78,7 @@ void QueryOwner(void* context) noexcept {
     try {
         query->known = query->mapping && cmdtransport::QueryObjectOrigin(query->mapping, query->origin);
     } catch (...) {
+        ovel::Trace(L"Command server: the reply mapping's owner could not be asked (exception)\n");
         query->known = false;
     }
 }
