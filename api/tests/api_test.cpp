@@ -241,4 +241,51 @@ TEST(CommandModuleBinder, WithoutACommandModuleNothingIsBoundAndExitAllowsANewBi
     EXPECT_EQ(lines.back(), "name OvelSettingsCmd.dll");
 }
 
+// The named-command helpers run by a probe over the public API and a
+// stand-in command module: what the module was called with, its file name
+// left off, and what the probe read, from the probe's first action on.
+std::vector<std::string> NamedCommandRun(const std::wstring& name, std::vector<std::wstring> actions) {
+    ModuleFolder folder(name);
+    folder.Add(FakesDir() + L"named_command_probe.exe", L"named_command_probe.exe");
+    folder.AddFake(L"fake_command.dll", L"OvelSettingsCmdClient.dll");
+    actions.insert(actions.begin(), {SuiteDir() + L"OvelSettingsAPI.dll", L"init"});
+    const std::vector<std::string> lines = folder.Run(L"named_command_probe.exe", actions);
+    const int init = At(lines, "init 1");
+    EXPECT_GE(init, 0);
+    const std::string module = "OvelSettingsCmdClient.dll: ";
+    std::vector<std::string> calls;
+    for (std::size_t i = static_cast<std::size_t>(init + 1); i < lines.size(); ++i)
+        calls.push_back(lines[i].rfind(module, 0) == 0 ? lines[i].substr(module.size()) : lines[i]);
+    return calls;
+}
+
+TEST(NamedCommandCalls, ResultTextsAreReadWholeThroughTheReplySizedBuffer) {
+    EXPECT_EQ(NamedCommandRun(L"named-text", {L"text", L"texts", L"flags"}),
+              (std::vector<std::string>{
+                  "OVELCMD_GetCommand Cmd::Text", "OVELCMD_PushCommand 7", "OVELCMD_GetResultString 7 0 65536",
+                  "text 9 [text of 7]",
+                  // A text that fills the buffer comes whole, a longer one cut to it; a
+                  // smaller buffer is the caller's choice.
+                  "OVELCMD_GetCommand Cmd::Texts", "OVELCMD_PushCommand 7", "OVELCMD_GetResultString 7 1 65536",
+                  "OVELCMD_GetResultString 7 2 65536", "OVELCMD_GetResultString 7 1 512",
+                  "texts 65535 <..1 / 65535 <..2 / 511 <..1",
+                  // The flagged read tells a text from a read that gave nothing.
+                  "OVELCMD_GetCommand Cmd::Flags", "OVELCMD_PushCommand 7", "OVELCMD_GetResultString 7 0 65536",
+                  "OVELCMD_GetResultString 7 3 65536", "flags 1 9 [text of 7] 0 0 []"}));
+}
+
+TEST(NamedCommandCalls, AMissingCommandReadsAsEmptyTextsWithoutACall) {
+    EXPECT_EQ(NamedCommandRun(L"named-missing", {L"missing"}),
+              (std::vector<std::string>{"OVELCMD_GetCommand Missing", "OVELCMD_GetCommand Missing",
+                                        "missing 0 [] 0 [] 0 0 [] 0 []"}));
+}
+
+TEST(NamedCommandCalls, PushWithSetsNumbersAndTextsInListOrderBeforeThePush) {
+    EXPECT_EQ(NamedCommandRun(L"named-push", {L"pushwith"}),
+              (std::vector<std::string>{"OVELCMD_GetCommand Cmd::Set", "OVELCMD_SetParamValue 7 0 4",
+                                        "OVELCMD_SetParamString 7 1 user", "OVELCMD_SetParamString 7 2 text",
+                                        "OVELCMD_SetParamValue 7 3 -1", "OVELCMD_PushCommand 7",
+                                        "OVELCMD_GetCommand Missing", "pushwith 1 0"}));
+}
+
 }  // namespace

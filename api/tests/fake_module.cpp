@@ -46,12 +46,30 @@ void Copy(const std::string& text, wchar_t* buffer, int size) {
     if (!buffer || size <= 0) return;
     if (::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buffer, size) == 0) buffer[size - 1] = L'\0';
 }
+std::string Ansi(const wchar_t* text) {
+    char out[128] = {};
+    if (text) ::WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out - 1, nullptr, nullptr);
+    return out;
+}
 }  // namespace
 
 FAKE_EXPORT void OVELCMD_Init() { Tell("OVELCMD_Init"); }
 FAKE_EXPORT void OVELCMD_Release() { Tell("OVELCMD_Release"); }
-FAKE_EXPORT unsigned OVELCMD_GetCommand(const wchar_t*) { return 7; }
-FAKE_EXPORT int OVELCMD_PushCommand(unsigned h, int flag) { return flag * 1000 + static_cast<int>(h); }
+// Every name but "Missing" is command 7.
+FAKE_EXPORT unsigned OVELCMD_GetCommand(const wchar_t* name) {
+    Tell("OVELCMD_GetCommand %s", Ansi(name).c_str());
+    return Ansi(name) == "Missing" ? 0 : 7;
+}
+FAKE_EXPORT int OVELCMD_PushCommand(unsigned h, int flag) {
+    Tell("OVELCMD_PushCommand %u", h);
+    return flag * 1000 + static_cast<int>(h);
+}
+FAKE_EXPORT void OVELCMD_SetParamValue(unsigned h, int i, int value) {
+    Tell("OVELCMD_SetParamValue %u %d %d", h, i, value);
+}
+FAKE_EXPORT void OVELCMD_SetParamString(unsigned h, int i, const wchar_t* text) {
+    Tell("OVELCMD_SetParamString %u %d %s", h, i, Ansi(text).c_str());
+}
 FAKE_EXPORT void OVELCMD_GetCommandName(unsigned, wchar_t* buffer, int size) { Copy(FileName(), buffer, size); }
 FAKE_EXPORT int OVELCMD_GetParamCount(unsigned) { return 3; }
 FAKE_EXPORT void OVELCMD_GetParamName(unsigned, int i, wchar_t* buffer, int size) {
@@ -63,6 +81,21 @@ FAKE_EXPORT void OVELCMD_GetParamDesc(unsigned, int i, wchar_t* buffer, int size
 // The name the API's parameter getters were once bound by.
 FAKE_EXPORT int OVELCMD_GetCommandParamCount(unsigned) { return 99; }
 FAKE_EXPORT int OVELCMD_GetResultValue(unsigned h, int i) { return static_cast<int>(h) * 10 + i; }
+// Result texts: 0 a short one, 1 one that fills a 64 KiB buffer with its
+// end, 2 one character longer; others give nothing. A text is cut to the
+// buffer as the transport does; 1 when there was one.
+FAKE_EXPORT int OVELCMD_GetResultString(unsigned h, int i, wchar_t* buffer, int size) {
+    Tell("OVELCMD_GetResultString %u %d %d", h, i, size);
+    std::wstring text;
+    if (i == 0) text = L"text of " + std::to_wstring(h);
+    if (i == 1) text = L'<' + std::wstring(65534, L'1');
+    if (i == 2) text = L'<' + std::wstring(65534, L'2') + L'>';
+    if (!buffer || size <= 0) return 0;
+    const size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+    text.copy(buffer, n);
+    buffer[n] = L'\0';
+    return text.empty() ? 0 : 1;
+}
 #else
 FAKE_EXPORT int Ovel_CreateWindow(INT_PTR argument) {
     Tell("Ovel_CreateWindow %d", static_cast<int>(argument));

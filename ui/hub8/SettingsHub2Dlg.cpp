@@ -23,6 +23,8 @@ constexpr UINT kWirelessEvent = 0x8B1;
 constexpr UINT kShiftoraChanged = 0xFFFFFB38;
 constexpr WPARAM kResumeAutomatic = 18;
 constexpr int kMainViewId = 1;
+// The language code is read through a buffer of this many characters.
+constexpr int kLanguageIdChars = 512;
 
 void IgnoreCommand(OVELAPI_HANDLE) {}
 void IgnoreXmlNotification(const char*) {}
@@ -77,11 +79,8 @@ BOOL SettingsHub2Dlg::InitDialogContents() {
                                               0, 0, LR_DEFAULTSIZE | LR_SHARED));
     if (m_hIcon) ::SetClassLongPtrW(m_hWnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(m_hIcon));
 
-    if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdPCInfo::GetLanguageID")) {
-        OVELAPI_PushCommand(command);
-        wchar_t id[513] = {};
-        OVELAPI_GetResultString(command, 0, id, 512);
-        const CString language(id);
+    if (const ovelapi::NamedCommand command = ovelapi::Push(L"CmdPCInfo::GetLanguageID"); command.Got()) {
+        const CString language(command.ResultText(0, kLanguageIdChars).c_str());
         if (language == L"0412")
             kit8::SetUiFontFace(L"Malgun Gothic");
         else if (language == L"0804")

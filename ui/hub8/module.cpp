@@ -6,7 +6,7 @@
 #include "resource.h"
 
 #include <kit8/module_look.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <ovel/gdiplus_session.h>
 #include <ovel/open_trace.h>
 #include <ovelmfc/gdiplus_headers.h>
@@ -70,11 +70,7 @@ void PushPermissionLevel(int level) {
 }
 
 int QueryDisplayDpiMode() {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayControl::GetDisplayDPI");
-    if (!command) return 0;
-    OVELAPI_SetParamString(command, 0, GetCurrentUserName());
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, 0);
+    return ovelapi::PushWith(L"CmdDisplayControl::GetDisplayDPI", {GetCurrentUserName().GetString()}).Result(0);
 }
 
 int CreateMainWindow(int permissionLevel) {

@@ -4,7 +4,6 @@
 #include "hub_utils.h"
 
 #include <ovelapi/named_command.h>
-#include <ovelapi/ovelapi.h>
 #include <widgets/progress_bars.h>
 
 #include <initializer_list>
@@ -14,13 +13,6 @@ namespace {
 using ovelapi::Push;
 
 constexpr int kNotSupported = 2;
-
-// Pushes the command with the logged-on user's name as parameter 0.
-ovelapi::NamedCommand PushForUser(const wchar_t* name) {
-    ovelapi::NamedCommand command(name);
-    if (command.Got()) command.Text(0, GetCurrentUserName().GetString()).Push();
-    return command;
-}
 
 }  // namespace
 
@@ -130,8 +122,9 @@ void Controller_DPDlg::ReadGroups() {
         Set("DISPLAY_BRIGHTNESS", Push(L"CmdLCDBrightness::GetBrightnessLevel").Result(0, 0));
     }
     if (Key("DP_DISPLAYCOLOR") != 0) {
-        const int status = PushForUser(L"CmdDisplayColor::GetStatus").Result(0, kNotSupported);
-        const int mode = PushForUser(L"CmdDisplayColor::GetColorMode").Result(0, 0);
+        const std::wstring user = GetCurrentUserName().GetString();
+        const int status = ovelapi::PushWith(L"CmdDisplayColor::GetStatus", {user}).Result(0, kNotSupported);
+        const int mode = ovelapi::PushWith(L"CmdDisplayColor::GetColorMode", {user}).Result(0, 0);
         const int intel = Push(L"CmdDisplayColor::GetIntelSupport").Result(0, 0);
         Set("DISPLAYCOLOR_ENABLE", status);
         Set("DISPLAYCOLOR_MODE", mode);
@@ -185,10 +178,6 @@ void Controller_DPDlg::ChangeDisplayMode(int mode) {
 
 void Controller_DPDlg::ChooseColourMode(UINT buttonId) {
     const int mode = buttonId == View_DPDlg::kNoEffectButton ? 11 : static_cast<int>(buttonId - View_DPDlg::kColourMode1);
-    if (const OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayColor::SetColorMode")) {
-        OVELAPI_SetParamValue(command, 0, mode);
-        OVELAPI_SetParamString(command, 1, GetCurrentUserName());
-        OVELAPI_PushCommand(command);
-    }
+    ovelapi::PushWith(L"CmdDisplayColor::SetColorMode", {mode, GetCurrentUserName().GetString()});
     Set("DISPLAYCOLOR_MODE", mode);
 }

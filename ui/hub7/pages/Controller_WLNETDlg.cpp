@@ -13,13 +13,10 @@
 #include <widgets/text_buttons.h>
 
 #include <cstdlib>
-#include <cwchar>
 #include <memory>
 
 namespace {
 
-// The transport's largest reply: list texts are read whole.
-constexpr size_t kReplyCapacity = 65536;
 constexpr int kHelpPage = 4;
 
 // Notice sources and codes of the WLAN API.
@@ -66,19 +63,11 @@ int Result(OVELAPI_HANDLE command, int index, int missing) {
     return command ? OVELAPI_GetResultValue(command, index) : missing;
 }
 
-std::wstring ResultText(OVELAPI_HANDLE command, int index) {
-    if (!command) return {};
-    std::wstring buffer(kReplyCapacity, L'\0');
-    OVELAPI_GetResultString(command, index, buffer.data(), static_cast<int>(buffer.size()));
-    buffer.resize(std::wcslen(buffer.c_str()));
-    return buffer;
-}
-
 void ReadHotspot(Model* model) {
     if (!model) return;
     model->SetValue("MOBILEAP_SATATUS", Result(Push(L"CmdMobileAP::GetStatus"), 0, kNotSupported));
-    model->SetStringW("MOBILEAP_APNAME", ResultText(Push(L"CmdMobileAP::GetMobileAPName"), 0).c_str());
-    model->SetStringW("MOBILEAP_APKEY", ResultText(Push(L"CmdMobileAP::GetMobileAPKey"), 0).c_str());
+    model->SetStringW("MOBILEAP_APNAME", ovelapi::TextOf(L"CmdMobileAP::GetMobileAPName").c_str());
+    model->SetStringW("MOBILEAP_APKEY", ovelapi::TextOf(L"CmdMobileAP::GetMobileAPKey").c_str());
     model->SetValue("XP_START_EDITION", ::GetSystemMetrics(SM_STARTER));
 }
 
@@ -216,7 +205,7 @@ void Controller_WLNETDlg::ReadRadios() {
 
 void Controller_WLNETDlg::ReadWifi() {
     Set("WIRELESSLAN_SATATUS", Result(Push(L"CmdWirelessNetwork::GetStatus"), 0, kNotSupported));
-    const std::wstring guid = wireless::ResultText(Push(L"CmdWirelessNetwork::GetDeviceGUID"), 0);
+    const std::wstring guid = ovelapi::TextOf(L"CmdWirelessNetwork::GetDeviceGUID");
     if (Model* model = GetModel()) model->SetString("DEVICEGUID", ovel::NarrowAnsi(guid).c_str());
     Set("WIRELESSLAN_KEEPSTATUS", Result(Push(L"CmdWirelessNetwork::GetCheckStatusKeepWifi"), 0, 0));
     g_current = this;
@@ -297,14 +286,9 @@ void Controller_WLNETDlg::RefreshHotspot() {
 void Controller_WLNETDlg::RefreshWifiList() {
     if (CSlideButton* s = m_pPage->Switch(View_WLNETDlg::kWifiSwitch); s && s->m_hWnd)
         s->SetCheck(Key("WIRELESSLAN_SATATUS") == 1 ? 1 : 0);
-    if (const OVELAPI_HANDLE command = Push(L"CmdWirelessNetwork::GetWIFIList")) {
-        std::wstring buffer(kReplyCapacity, L'\0');
-        // A read that gives nothing keeps the last list.
-        if (OVELAPI_GetResultString(command, 0, buffer.data(), static_cast<int>(buffer.size())) != 0) {
-            buffer.resize(std::wcslen(buffer.c_str()));
-            m_wifiList = ParseWifiList(buffer);
-        }
-    }
+    // A read that gives nothing keeps the last list.
+    if (std::wstring text; ovelapi::Push(L"CmdWirelessNetwork::GetWIFIList").ResultText(0, text))
+        m_wifiList = ParseWifiList(text);
     EnableControl(m_pPage->WifiList(), !m_wifiList.empty());
     View_WLNETDlg::ShowWifiList(m_pPage, m_wifiList);
     EnableHotspotControls(Key("WIRELESSLAN_SATATUS") != 0);

@@ -92,8 +92,6 @@ constexpr int kNotSupported = 2;
 // Gets and pushes the command with these VALUE parameters; 0 without it.
 OVELAPI_HANDLE Push(const wchar_t* name, std::initializer_list<int> params = {});
 int Result(OVELAPI_HANDLE command, int index, int missing);
-// A result text read whole (the transport's reply size).
-std::wstring ResultText(OVELAPI_HANDLE command, int index);
 // The hotspot status, name and key into the page model, and the starter
 // edition flag.
 void ReadHotspot(Model* model);

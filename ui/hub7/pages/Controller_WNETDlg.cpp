@@ -5,18 +5,14 @@
 #include "hub_module.h"
 #include "hub_utils.h"
 
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <ovelmfc/handoff.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/text_buttons.h>
 
-#include <cwchar>
 #include <memory>
 
 namespace {
-
-// The transport's reply mapping is 64 KiB: no result text is longer.
-constexpr size_t kResultTextCapacity = 65536;
 
 constexpr char kMode[] = "WIREDNET_STATIC_STATUS";
 constexpr char kSetStatus[] = "WIREDNET_SET_STATUS";
@@ -28,23 +24,10 @@ constexpr const char* kAddressKeys[6] = {"WIREDNET_IPINFO_DHCPENABLED", "WIREDNE
                                          "WIREDNET_IPINFO_SUBNETMASK",  "WIREDNET_IPINFO_GATEWAY",
                                          "WIREDNET_IPINFO_PRIMARYDNS",  "WIREDNET_IPINFO_ALTERNATEDNS"};
 
-std::wstring ReadResultText(OVELAPI_HANDLE command, int index) {
-    std::wstring buffer(kResultTextCapacity, L'\0');
-    OVELAPI_GetResultString(command, index, &buffer[0], static_cast<int>(buffer.size()));
-    buffer.resize(std::wcslen(buffer.c_str()));
-    return buffer;
-}
-
-OVELAPI_HANDLE Push(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (command) OVELAPI_PushCommand(command);
-    return command;
-}
-
 std::vector<WiredProfileEntry> ReadProfileList() {
-    const OVELAPI_HANDLE command = Push(L"CmdWiredNetwork::GetProfileList");
-    if (!command) return {};
-    return ParseWiredProfileList(ReadResultText(command, 0));
+    const ovelapi::NamedCommand command = ovelapi::Push(L"CmdWiredNetwork::GetProfileList");
+    if (!command.Got()) return {};
+    return ParseWiredProfileList(command.ResultText(0));
 }
 
 // What a worker gets: copies only.
@@ -142,15 +125,13 @@ void Controller_WNETDlg::Activate() {
 }
 
 void Controller_WNETDlg::ReadMode() {
-    const OVELAPI_HANDLE command = Push(L"CmdWiredNetwork::GetInformaion");
-    Set(kMode, command ? OVELAPI_GetResultValue(command, 0) : 0);
+    Set(kMode, ovelapi::Push(L"CmdWiredNetwork::GetInformaion").Result(0));
 }
 
 void Controller_WNETDlg::LoadCurrentIPInfo() {
     Model* model = GetModel();
-    const OVELAPI_HANDLE command = Push(L"CmdWiredNetwork::GetCurrentIPInfo");
-    for (int i = 0; i < 6; ++i)
-        model->SetStringW(kAddressKeys[i], command ? ReadResultText(command, i).c_str() : L"");
+    const ovelapi::NamedCommand command = ovelapi::Push(L"CmdWiredNetwork::GetCurrentIPInfo");
+    for (int i = 0; i < 6; ++i) model->SetStringW(kAddressKeys[i], command.ResultText(i).c_str());
     model->SetValue(kKey, 0);
     model->SetStringW(kName, L"");
 }

@@ -4,7 +4,7 @@
 #include "View_WPDlg.h"
 #include "hub_utils.h"
 
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <widgets/combo_box.h>
 #include <widgets/edit_box.h>
 #include <widgets/text_buttons.h>
@@ -13,28 +13,9 @@
 
 namespace {
 
-// The transport's reply mapping is 64 KiB: no result text is longer.
-constexpr size_t kResultTextCapacity = 65536;
-
 int ToNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
-std::wstring ReadResultText(OVELAPI_HANDLE command, int index) {
-    std::wstring buffer(kResultTextCapacity, L'\0');
-    OVELAPI_GetResultString(command, index, &buffer[0], static_cast<int>(buffer.size()));
-    buffer.resize(std::wcslen(buffer.c_str()));
-    return buffer;
-}
-
 std::wstring UserName() { return GetCurrentUserName().GetString(); }
-
-// Pushes the command with the user as parameter 0; 0 when it is missing.
-OVELAPI_HANDLE PushForUser(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return 0;
-    OVELAPI_SetParamString(command, 0, UserName().c_str());
-    OVELAPI_PushCommand(command);
-    return command;
-}
 
 }  // namespace
 
@@ -89,22 +70,6 @@ void Controller_WPDlg::Set(const char* key, int value) {
     if (Model* model = GetModel()) model->SetValue(key, value);
 }
 
-void Controller_WPDlg::PushWithUser(const wchar_t* name, const std::wstring& text) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return;
-    OVELAPI_SetParamString(command, 0, text.c_str());
-    OVELAPI_SetParamString(command, 1, UserName().c_str());
-    OVELAPI_PushCommand(command);
-}
-
-void Controller_WPDlg::PushWithUser(const wchar_t* name, int value) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return;
-    OVELAPI_SetParamValue(command, 0, value);
-    OVELAPI_SetParamString(command, 1, UserName().c_str());
-    OVELAPI_PushCommand(command);
-}
-
 LRESULT Controller_WPDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
     switch (code) {
         case WM_INITDIALOG:
@@ -126,7 +91,7 @@ LRESULT Controller_WPDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
                     break;
                 case View_WPDlg::kWaitUp:
                 case View_WPDlg::kWaitDown:
-                    PushWithUser(L"CmdScreenSaver::SetWaitTime", static_cast<int>(lParam));
+                    ovelapi::PushWith(L"CmdScreenSaver::SetWaitTime", {static_cast<int>(lParam), UserName()});
                     break;
                 case View_WPDlg::kHelpButton:
                     ShowHelp(View_WPDlg::kPageId);
@@ -138,7 +103,9 @@ LRESULT Controller_WPDlg::OnMsg(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
             if (wParam == View_WPDlg::kTypeCombo) SetDisplayType(static_cast<int>(lParam));
             if (wParam == View_WPDlg::kSaverCombo) ChooseScreenSaver();
             break;
-        case View_WPDlg::kResumeChanged: PushWithUser(L"CmdScreenSaver::SetSecure", static_cast<int>(wParam)); break;
+        case View_WPDlg::kResumeChanged:
+            ovelapi::PushWith(L"CmdScreenSaver::SetSecure", {static_cast<int>(wParam), UserName()});
+            break;
         default: break;
     }
     return 0;
@@ -170,14 +137,13 @@ void Controller_WPDlg::Shown() {
 void Controller_WPDlg::LoadWallpaper() {
     Model* model = GetModel();
     Set("XP_START_EDITION", g_pfnIsStarterEdition && g_pfnIsStarterEdition() ? 1 : 0);
-    const OVELAPI_HANDLE name = PushForUser(L"CmdWallpaper::GetWallpaperFileName");
-    const std::wstring path = name ? ReadResultText(name, 0) : std::wstring();
-    const OVELAPI_HANDLE type = PushForUser(L"CmdWallpaper::GetWallpaperType");
-    const OVELAPI_HANDLE colour = PushForUser(L"CmdWallpaper::GetBackgroundColor");
+    const std::wstring path = ovelapi::PushWith(L"CmdWallpaper::GetWallpaperFileName", {UserName()}).ResultText(0);
+    const ovelapi::NamedCommand type = ovelapi::PushWith(L"CmdWallpaper::GetWallpaperType", {UserName()});
+    const ovelapi::NamedCommand colour = ovelapi::PushWith(L"CmdWallpaper::GetBackgroundColor", {UserName()});
     model->SetStringW("WALLPAPER_FILEFULLNAME", path.c_str());
     model->SetStringW("WALLPAPER_FILENAME", FileTitleFromPath(path).c_str());
-    Set("WALLPAPER_TYPE", type ? OVELAPI_GetResultValue(type, 0) : 0);
-    model->SetStringW("WALLPAPER_BACKGROUND_COLOR", colour ? ReadResultText(colour, 0).c_str() : L"");
+    Set("WALLPAPER_TYPE", type.Result(0));
+    model->SetStringW("WALLPAPER_BACKGROUND_COLOR", colour.ResultText(0).c_str());
 }
 
 void Controller_WPDlg::ShowWallpaper() {
@@ -200,14 +166,14 @@ void Controller_WPDlg::WallpaperChanged() {
 void Controller_WPDlg::Browse() {
     const std::wstring path = m_pPage->BrowseWallpaperFile();
     if (path.empty()) return;
-    PushWithUser(L"CmdWallpaper::SetWallpaper", path);
+    ovelapi::PushWith(L"CmdWallpaper::SetWallpaper", {path, UserName()});
     GetModel()->SetStringW("WALLPAPER_FILEFULLNAME", path.c_str());
     GetModel()->SetStringW("WALLPAPER_FILENAME", FileTitleFromPath(path).c_str());
     WallpaperChanged();
 }
 
 void Controller_WPDlg::SetDisplayType(int index) {
-    PushWithUser(L"CmdWallpaper::SetWallpaperStyle", index);
+    ovelapi::PushWith(L"CmdWallpaper::SetWallpaperStyle", {index, UserName()});
     Set("WALLPAPER_TYPE", index);
     WallpaperChanged();
 }
@@ -217,17 +183,14 @@ void Controller_WPDlg::ChooseColour() {
     const COLORREF chosen = m_pPage->PickBackgroundColor(old);
     if (chosen == old) return;
     const std::wstring text = FormatRgbString(chosen);
-    PushWithUser(L"CmdWallpaper::SetWallpaperBackground", text);
+    ovelapi::PushWith(L"CmdWallpaper::SetWallpaperBackground", {text, UserName()});
     GetModel()->SetStringW("WALLPAPER_BACKGROUND_COLOR", text.c_str());
     WallpaperChanged();
 }
 
 void Controller_WPDlg::LoadScreenSaver() {
-    const OVELAPI_HANDLE secure = PushForUser(L"CmdScreenSaver::GetSecure");
-    Set("SCREENSAVER_SECURE", secure ? OVELAPI_GetResultValue(secure, 0) : 0);
-    const OVELAPI_HANDLE wait = OVELAPI_GetCommand(L"CmdScreenSaver::GetWaitTime");
-    if (wait) OVELAPI_PushCommand(wait);
-    Set("SCREENSAVER_WAITTIME", wait ? OVELAPI_GetResultValue(wait, 0) : 0);
+    Set("SCREENSAVER_SECURE", ovelapi::PushWith(L"CmdScreenSaver::GetSecure", {UserName()}).Result(0));
+    Set("SCREENSAVER_WAITTIME", ovelapi::Push(L"CmdScreenSaver::GetWaitTime").Result(0));
     m_pPage->OnModelUpdate(GetModel());
 }
 
@@ -239,8 +202,8 @@ void Controller_WPDlg::ShowScreenSaverList() {
     CEvoComboBox* savers = m_pPage->SaverCombo();
     if (savers) savers->DeleteAllItems();
     std::vector<ScreenSaverEntry> entries;
-    if (const OVELAPI_HANDLE list = PushForUser(L"CmdScreenSaver::GetList"))
-        entries = ParseScreenSaverList(ReadResultText(list, 0), LoadLanguageString(L"S_SCREEN_SS_NONE").GetString());
+    if (const ovelapi::NamedCommand list = ovelapi::PushWith(L"CmdScreenSaver::GetList", {UserName()}); list.Got())
+        entries = ParseScreenSaverList(list.ResultText(0), LoadLanguageString(L"S_SCREEN_SS_NONE").GetString());
     const auto enable = [this](BOOL on) {
         for (CWnd* w : {static_cast<CWnd*>(m_pPage->Button(View_WPDlg::kTestButton)),
                         static_cast<CWnd*>(m_pPage->Button(View_WPDlg::kSettingsButton)),
@@ -281,13 +244,13 @@ void Controller_WPDlg::ChooseScreenSaver() {
     const std::wstring name = m_pPage->GetSelectedScreenSaverName();
     const std::wstring none = LoadLanguageString(L"S_SCREEN_SS_NONE").GetString();
     std::wstring path;
-    if (const OVELAPI_HANDLE list = PushForUser(L"CmdScreenSaver::GetList"))
-        for (const ScreenSaverEntry& e : ParseScreenSaverList(ReadResultText(list, 0), none))
+    if (const ovelapi::NamedCommand list = ovelapi::PushWith(L"CmdScreenSaver::GetList", {UserName()}); list.Got())
+        for (const ScreenSaverEntry& e : ParseScreenSaverList(list.ResultText(0), none))
             if (e.FileName == name) {
                 path = e.FilePath;
                 break;
             }
-    PushWithUser(L"CmdScreenSaver::SetScreenSaver", path);
+    ovelapi::PushWith(L"CmdScreenSaver::SetScreenSaver", {path, UserName()});
     ShowScreenSaverList();
-    if (name != none) PushWithUser(L"CmdScreenSaver::SetWaitTime", m_pPage->WaitMinutes() * 60);
+    if (name != none) ovelapi::PushWith(L"CmdScreenSaver::SetWaitTime", {m_pPage->WaitMinutes() * 60, UserName()});
 }

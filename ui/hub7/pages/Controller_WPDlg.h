@@ -54,8 +54,6 @@ private:
     void ShowScreenSaverList();
     void ChooseScreenSaver();
     void StopPreview(int processId);
-    void PushWithUser(const wchar_t* command, const std::wstring& text);
-    void PushWithUser(const wchar_t* command, int value);
 
     View_WPDlg* m_pPage;
     int m_nPreviewId = 0;

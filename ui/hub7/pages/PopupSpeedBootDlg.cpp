@@ -5,7 +5,7 @@
 
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <widgets/kit.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/text_buttons.h>
@@ -56,12 +56,6 @@ void DrawLine(Gdiplus::Graphics& g, const Gdiplus::FontFamily& family, const CSt
     format.SetLineAlignment(lines);
     Gdiplus::SolidBrush black{Gdiplus::Color{0xFF000000}};
     g.DrawString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font, box, &format, &black);
-}
-
-OVELAPI_HANDLE Push(const wchar_t* name) {
-    const OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (command) OVELAPI_PushCommand(command);
-    return command;
 }
 
 CEvoTextButton* MakeBarButton(std::unique_ptr<CEvoTextButton>& slot, CWnd* parent, const wchar_t* textKey, UINT id,
@@ -297,8 +291,7 @@ LRESULT Controller_PopupSpeedBootDlg::OnMsg(HWND hwnd, UINT code, WPARAM wParam,
 void Controller_PopupSpeedBootDlg::Build(HWND) {
     m_pPopup->BuildControls();
     // Without the command the feature counts as not supported.
-    const OVELAPI_HANDLE status = Push(L"CmdSpeedBoot::GetDelayExecutionStatus");
-    const int flag = status ? OVELAPI_GetResultValue(status, 0) : kNotSupported;
+    const int flag = ovelapi::Push(L"CmdSpeedBoot::GetDelayExecutionStatus").Result(0, kNotSupported);
     if (Model* model = GetModel()) model->SetValue(kDelayKey, flag);
     m_pPopup->ShowDelayCheck(flag);
     LoadItems();
@@ -307,23 +300,13 @@ void Controller_PopupSpeedBootDlg::Build(HWND) {
 
 void Controller_PopupSpeedBootDlg::LoadItems() {
     m_Items.clear();
-    const OVELAPI_HANDLE count = OVELAPI_GetCommand(L"CmdSpeedBoot::GetItemPageCount");
-    if (!count) return;
-    OVELAPI_SetParamValue(count, 0, kPageSize);
-    OVELAPI_PushCommand(count);
-    const int pages = OVELAPI_GetResultValue(count, 0);
+    const ovelapi::NamedCommand count = ovelapi::Push(L"CmdSpeedBoot::GetItemPageCount", {kPageSize});
+    if (!count.Got()) return;
+    const int pages = count.Result(0);
     std::wstring text;
-    // The engine numbers its pages from 0.
-    for (int page = 0; page < pages; ++page) {
-        const OVELAPI_HANDLE get = OVELAPI_GetCommand(L"CmdSpeedBoot::GetItemPage");
-        if (!get) continue;
-        OVELAPI_SetParamValue(get, 0, page);
-        OVELAPI_SetParamValue(get, 1, kPageSize);
-        OVELAPI_PushCommand(get);
-        wchar_t buffer[kPageBuffer] = {};
-        OVELAPI_GetResultString(get, 0, buffer, kPageBuffer);
-        text += buffer;
-    }
+    // The engine numbers its pages from 0; a missing page command adds nothing.
+    for (int page = 0; page < pages; ++page)
+        text += ovelapi::Push(L"CmdSpeedBoot::GetItemPage", {page, kPageSize}).ResultText(0, kPageBuffer);
     m_Items = ParseBootItems(text);
 }
 
@@ -366,6 +349,6 @@ void Controller_PopupSpeedBootDlg::Confirm() {
         OVELAPI_SetParamString(set, 0, BootItemCheckText(m_Items).c_str());
         OVELAPI_PushCommand(set);
     }
-    Push(L"CmdSpeedBoot::ConfigureSpeedBoot");
+    ovelapi::Push(L"CmdSpeedBoot::ConfigureSpeedBoot");
     m_pPopup->EndWith(IDOK);
 }

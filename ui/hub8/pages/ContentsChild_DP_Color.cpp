@@ -6,7 +6,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 
 namespace {
 
@@ -25,11 +25,7 @@ constexpr const wchar_t* kModeLabels[CViewContentsChild_DP_Color::kModes] = {
 
 // Result 0 of the colour getter for the user, `fallback` without it.
 int ReadColorMode(int fallback) {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayColor::GetColorMode");
-    if (!command) return fallback;
-    OVELAPI_SetParamString(command, 0, GetCurrentUserName().GetString());
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, 0);
+    return ovelapi::PushWith(L"CmdDisplayColor::GetColorMode", {GetCurrentUserName().GetString()}).Result(0, fallback);
 }
 
 }  // namespace
@@ -198,11 +194,7 @@ void Controller_ContentsChild_DP_Color::ShowColorState() {
 }
 
 void Controller_ContentsChild_DP_Color::ApplyColorMode(int mode) {
-    if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayColor::SetColorMode")) {
-        OVELAPI_SetParamValue(command, 0, mode);
-        OVELAPI_SetParamString(command, 1, GetCurrentUserName().GetString());
-        OVELAPI_PushCommand(command);
-    }
+    ovelapi::PushWith(L"CmdDisplayColor::SetColorMode", {mode, GetCurrentUserName().GetString()});
     Set(kMode, mode);
 }
 

@@ -7,7 +7,7 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <ovelui/stretch.h>
 
 namespace {
@@ -22,11 +22,8 @@ constexpr COLORREF kTextColour = 0xFF222222;
 constexpr int kUnknownDpi = 3;
 
 int ReadDisplayDpi() {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayControl::GetDisplayDPI");
-    if (!command) return kUnknownDpi;
-    OVELAPI_SetParamString(command, 0, GetCurrentUserName().GetString());
-    OVELAPI_PushCommand(command);
-    return OVELAPI_GetResultValue(command, 0);
+    return ovelapi::PushWith(L"CmdDisplayControl::GetDisplayDPI", {GetCurrentUserName().GetString()})
+        .Result(0, kUnknownDpi);
 }
 
 }  // namespace
@@ -202,14 +199,10 @@ void Controller_ContentsChild_DP_DPI::Apply() {
 }
 
 void Controller_ContentsChild_DP_DPI::ApplyDisplayDpi(int choice) {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdDisplayControl::SetDisplayDPI");
-    if (command) {
-        OVELAPI_SetParamValue(command, 0, choice);
-        OVELAPI_SetParamString(command, 1, GetCurrentUserName().GetString());
-        OVELAPI_PushCommand(command);
-    }
+    const ovelapi::NamedCommand set =
+        ovelapi::PushWith(L"CmdDisplayControl::SetDisplayDPI", {choice, GetCurrentUserName().GetString()});
     NotifyGated(kGate);
     // Logging off makes sense only once the new DPI was written.
-    if (command) Push(L"CmdSystemEventHander::SystemLogOff");
+    if (set.Got()) Push(L"CmdSystemEventHander::SystemLogOff");
     Set(kMode, choice);
 }

@@ -7,17 +7,14 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovel/text.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <ovelui/xml_notification.h>
 
-#include <cwchar>
 #include <memory>
 
 namespace {
 
 constexpr size_t kMaxNameChars = 32, kMaxNameBytes = 32, kMinKeyChars = 8, kMaxKeyChars = 63;
-// The reply mapping of the transport is 64 KiB: no result text is longer.
-constexpr size_t kResultTextCapacity = 65536;
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kLabelColour = 0xFF222222, kHintColour = 0xFF666666;
 constexpr int kEditHeight = 24, kEditWidth = 250, kBoxSide = 19;
@@ -32,20 +29,6 @@ bool g_monitorAttached = false;
 
 HFONT MakeEditFont() {
     return ::CreateFontW(18, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kit8::UiFontFace().c_str());
-}
-
-std::wstring ReadResultText(OVELAPI_HANDLE command, int index) {
-    std::wstring buffer(kResultTextCapacity, L'\0');
-    OVELAPI_GetResultString(command, index, buffer.data(), static_cast<int>(buffer.size()));
-    buffer.resize(std::wcslen(buffer.c_str()));
-    return buffer;
-}
-
-std::wstring ReadText(const wchar_t* name) {
-    OVELAPI_HANDLE command = OVELAPI_GetCommand(name);
-    if (!command) return {};
-    OVELAPI_PushCommand(command);
-    return ReadResultText(command, 0);
 }
 
 void AttachMonitor() {
@@ -314,8 +297,8 @@ LRESULT Controller_ContentsChild_NET_MobileAP::OnMsg(HWND, UINT message, WPARAM 
 
 void Controller_ContentsChild_NET_MobileAP::LoadHotspotState() {
     Set(kStatus, ReadResult(L"CmdMobileAP::GetStatus", 2));
-    GetModel()->SetStringW(kName, ReadText(L"CmdMobileAP::GetMobileAPName").c_str());
-    std::wstring key = ReadText(L"CmdMobileAP::GetMobileAPKey");
+    GetModel()->SetStringW(kName, ovelapi::TextOf(L"CmdMobileAP::GetMobileAPName").c_str());
+    std::wstring key = ovelapi::TextOf(L"CmdMobileAP::GetMobileAPKey");
     GetModel()->SetStringW(kKey, key.c_str());
     ::SecureZeroMemory(key.data(), key.size() * sizeof(wchar_t));
     Set(kLanStatus, ReadResult(L"CmdWirelessNetwork::GetStatus", 2));

@@ -8,18 +8,15 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovel/text.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <ovelmfc/handoff.h>
 #include <ovelui/xml_notification.h>
 
 #include <cstdlib>
-#include <cwchar>
 #include <memory>
 
 namespace {
 
-// The reply mapping of the transport is 64 KiB: no result text is longer.
-constexpr size_t kResultTextCapacity = 65536;
 constexpr int kConnectWaitMs = 30000;
 constexpr int kSwitchWaitMs = 5000;
 constexpr int kListRowHeight = 35;
@@ -37,15 +34,6 @@ constexpr int kModeProfile = 0, kModeTemporaryProfile = 1;
 constexpr int kLockSlot = 5, kConnectedSlot = 6;
 
 Controller_ContentsChild_NET_Wifi* g_wifiController = nullptr;
-
-// A result text read whole: a reply never carries more than its mapping.
-bool ReadResultText(OVELAPI_HANDLE command, int index, std::wstring& out) {
-    std::wstring buffer(kResultTextCapacity, L'\0');
-    const int read = OVELAPI_GetResultString(command, index, buffer.data(), static_cast<int>(buffer.size()));
-    buffer.resize(std::wcslen(buffer.c_str()));
-    out = std::move(buffer);
-    return read != 0;
-}
 
 void PushWithSsid(const wchar_t* name, const std::wstring& ssid) {
     if (OVELAPI_HANDLE command = OVELAPI_GetCommand(name)) {
@@ -344,15 +332,11 @@ void Controller_ContentsChild_NET_Wifi::RefreshWifiStatus() {
 }
 
 void Controller_ContentsChild_NET_Wifi::RefreshWifiList() {
-    if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdWirelessNetwork::GetWIFIList")) {
-        OVELAPI_PushCommand(command);
-        std::wstring text;
-        if (ReadResultText(command, 0, text)) {
-            std::vector<WifiListEntry> parsed = ParseWifiList(text);
-            ::EnterCriticalSection(&m_lock);
-            m_networks = std::move(parsed);
-            ::LeaveCriticalSection(&m_lock);
-        }
+    if (std::wstring text; ovelapi::Push(L"CmdWirelessNetwork::GetWIFIList").ResultText(0, text)) {
+        std::vector<WifiListEntry> parsed = ParseWifiList(text);
+        ::EnterCriticalSection(&m_lock);
+        m_networks = std::move(parsed);
+        ::LeaveCriticalSection(&m_lock);
     }
     const std::vector<WifiListEntry> copy = Networks();
     Page()->EnableList(!copy.empty());
@@ -362,11 +346,7 @@ void Controller_ContentsChild_NET_Wifi::RefreshWifiList() {
 void Controller_ContentsChild_NET_Wifi::RefreshWifiPage() {
     RefreshWifiStatus();
     RefreshWifiList();
-    std::wstring guid;
-    if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdWirelessNetwork::GetDeviceGUID")) {
-        OVELAPI_PushCommand(command);
-        ReadResultText(command, 0, guid);
-    }
+    const std::wstring guid = ovelapi::TextOf(L"CmdWirelessNetwork::GetDeviceGUID");
     GetModel()->SetString("DEVICEGUID", ovel::NarrowAnsi(guid).c_str());
 }
 

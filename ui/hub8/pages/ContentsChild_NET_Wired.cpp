@@ -7,16 +7,13 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
-#include <ovelapi/ovelapi.h>
+#include <ovelapi/named_command.h>
 #include <ovelmfc/handoff.h>
 
-#include <cwchar>
 #include <memory>
 
 namespace {
 
-// The reply mapping of the transport is 64 KiB: no result text is longer.
-constexpr size_t kResultTextCapacity = 65536;
 constexpr int kListRowHeight = 35;
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kLabelColour = 0xFF222222;
@@ -31,13 +28,6 @@ constexpr char kGateway[] = "WIREDNET_IPINFO_GATEWAY";
 constexpr char kDns1[] = "WIREDNET_IPINFO_PRIMARYDNS";
 constexpr char kDns2[] = "WIREDNET_IPINFO_ALTERNATEDNS";
 constexpr char kMode[] = "WIREDNET_STATIC_STATUS";
-
-std::wstring ReadResultText(OVELAPI_HANDLE command, int index) {
-    std::wstring buffer(kResultTextCapacity, L'\0');
-    OVELAPI_GetResultString(command, index, buffer.data(), static_cast<int>(buffer.size()));
-    buffer.resize(std::wcslen(buffer.c_str()));
-    return buffer;
-}
 
 struct WorkerJob {
     HWND page;
@@ -354,7 +344,7 @@ std::vector<WiredProfileEntry> Controller_ContentsChild_NET_Wired::ReadProfileLi
     if (available) *available = command != 0;
     if (!command) return {};
     OVELAPI_PushCommand(command);
-    return ParseWiredProfileList(ReadResultText(command, 0));
+    return ParseWiredProfileList(ovelapi::ReadResultText(command, 0));
 }
 
 void Controller_ContentsChild_NET_Wired::FillProfileList() {
@@ -401,7 +391,7 @@ void Controller_ContentsChild_NET_Wired::ReadCurrentIpInfo() {
     std::wstring texts[6];
     if (OVELAPI_HANDLE command = OVELAPI_GetCommand(L"CmdWiredNetwork::GetCurrentIPInfo")) {
         OVELAPI_PushCommand(command);
-        for (int i = 0; i < 6; ++i) texts[i] = ReadResultText(command, i);
+        for (int i = 0; i < 6; ++i) texts[i] = ovelapi::ReadResultText(command, i);
     }
     Model* model = GetModel();
     model->SetValue(kKey, 0);
