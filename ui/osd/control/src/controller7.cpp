@@ -22,7 +22,6 @@ using namespace osd;
 namespace {
 
 Controller_DisplayManager* g_controller = nullptr;
-Model* g_model = nullptr;
 
 constexpr DWORD kNoticePeriod = 2500;
 constexpr DWORD kAirplaneStepPeriod = 1000;
@@ -228,7 +227,6 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
     WriteTable(model, kMapCodeIcon, kIconTable7);
     WriteTable(model, kMapCodeUiType, kUiTypeTable7);
     g_controller = this;
-    g_model = &model;
     model.SetValue(kVolumeChanging, 0);
     model.SetValue(kVolumeChangingHid, 0);
     model.SetValue(kMapCode, kNoOsd);
@@ -239,7 +237,6 @@ Controller_DisplayManager::~Controller_DisplayManager() {
     if (Model* model = GetModel()) model->Clear();
     if (g_controller == this) {
         g_controller = nullptr;
-        g_model = nullptr;
     }
 }
 
@@ -312,10 +309,7 @@ void Controller_DisplayManager::StartUp() {
         RunHotlaneIfPermitted();
         Push(L"CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup");
         Push(L"CmdBatteryLifeExtend::SetCountFile");
-        Push(L"CmdProgramExecution::CmdExecuteExpressCacheRun");
-        NamedCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min").Value(0, 1).Push();
-        Push(L"CmdKeyBoardBacklit::OnIdle");
-        Push(L"CmdUSBMonitor::USBMonitorStart");
+        PushNotebookServices();
         Push(L"CmdSoundControl::CmdSetMuteLED");
     } else if (pcType == 3 || pcType == 2) {
         Push(L"CmdProgramExecution::CmdExecuteHotlane");
@@ -399,10 +393,9 @@ void Controller_DisplayManager::RunNotify() {
 
 void Controller_DisplayManager::HandleMapCode(int code, int altState) {
     Model& model = TheModel();
-    const int previous = ReadOr(model, kPrevMapCode, kNoOsd);
-    if (ReadOr(model, kKeyEventBlocking, 0) != 0) return;
-    model.SetValue(kMapCode, code);
-    model.SetValue(kLevel, 0);
+    const std::optional<int> before = BeginKeyOsd(model, code);
+    if (!before) return;
+    const int previous = *before;
     ApplyEraseRule(model, *this, previous, code);
 
     const Answer answer = AnswerKey(model, code, previous, altState);

@@ -18,7 +18,6 @@ using namespace osd;
 namespace {
 
 Controller_DisplayManager* g_controller = nullptr;
-Model* g_model = nullptr;
 
 constexpr UINT kPowerModeRequest = 0x4C8;
 constexpr UINT kKeyboardIdleRequest = 0x4CA;
@@ -35,7 +34,6 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
     WriteTable(model, kMapCodeUiType, kUiTypeTable8);
     model.SetValue(kKeyHook, 0);
     g_controller = this;
-    g_model = &model;
     model.SetValue(kSystemWow64, 1);
     model.SetValue(kMapCode, kNoOsd);
 }
@@ -45,7 +43,6 @@ Controller_DisplayManager::~Controller_DisplayManager() {
     if (Model* model = GetModel()) model->Clear();
     if (g_controller == this) {
         g_controller = nullptr;
-        g_model = nullptr;
     }
 }
 
@@ -136,10 +133,7 @@ void Controller_DisplayManager::StartUp() {
     if (pcType == 1 || pcType == 4) {
         RunHotlaneIfPermitted();
         Push(L"CmdTouchpad::SyncLED");
-        Push(L"CmdProgramExecution::CmdExecuteExpressCacheRun");
-        NamedCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min").Value(0, 1).Push();
-        Push(L"CmdKeyBoardBacklit::OnIdle");
-        Push(L"CmdUSBMonitor::USBMonitorStart");
+        PushNotebookServices();
         Push(L"CmdAirplane::AirplaneMonitorStart");
         Push(L"CmdSoundControl::CmdSetMuteLED");
         if (Push(L"CmdSilentModeControl::CmdGetSilentMode").Result(0) == 1)
@@ -194,10 +188,9 @@ void Controller_DisplayManager::RunNotify() {
 void Controller_DisplayManager::HandleMapCode(int code) {
     Model& model = TheModel();
     DWORD period = kDefaultPeriod;
-    const int previous = ReadOr(model, kPrevMapCode, kNoOsd);
-    if (ReadOr(model, kKeyEventBlocking, 0) != 0) return;
-    model.SetValue(kMapCode, code);
-    model.SetValue(kLevel, 0);
+    const std::optional<int> before = BeginKeyOsd(model, code);
+    if (!before) return;
+    const int previous = *before;
     model.SetValue(kIsShowOsd, 0);
     ApplyEraseRule(model, *this, previous, code);
 

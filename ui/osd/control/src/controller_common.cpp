@@ -121,6 +121,21 @@ void RunHotlaneIfPermitted() {
     if (Push(L"CmdGetProgramPermissionLevel").Result(0) == 1) Push(L"CmdProgramExecution::CmdExecuteHotlane");
 }
 
+void PushNotebookServices() {
+    Push(L"CmdProgramExecution::CmdExecuteExpressCacheRun");
+    NamedCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min").Value(0, 1).Push();
+    Push(L"CmdKeyBoardBacklit::OnIdle");
+    Push(L"CmdUSBMonitor::USBMonitorStart");
+}
+
+std::optional<int> BeginKeyOsd(Model& model, int code) {
+    const int previous = ReadOr(model, kPrevMapCode, kNoOsd);
+    if (ReadOr(model, kKeyEventBlocking, 0) != 0) return std::nullopt;
+    model.SetValue(kMapCode, code);
+    model.SetValue(kLevel, 0);
+    return previous;
+}
+
 void ClearOsd(Model& model) {
     model.SetValue(kMapCode, kNoOsd);
     model.SetValue(kLevel, 0);

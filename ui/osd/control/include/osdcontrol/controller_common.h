@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace osd {
 
 // A timer that remembers the period it was last started with.
@@ -60,6 +62,13 @@ void PushStartCommands(const wchar_t* oobeCommand);
 int StorePcType(Model& model);
 // The hot-lane program, when the permission level allows it.
 void RunHotlaneIfPermitted();
+// A notebook's express cache, eco-mode keep-going, keyboard-backlight idle
+// and USB monitor.
+void PushNotebookServices();
+
+// The OSD up before the key `code`, once "MAPCODE" is `code` and "LEVEL" 0;
+// nothing, and no change, while keys are blocked.
+std::optional<int> BeginKeyOsd(Model& model, int code);
 
 // "MAPCODE" -1, "LEVEL" 0, then a notification.
 void ClearOsd(Model& model);
