@@ -41,9 +41,7 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
 Controller_DisplayManager::~Controller_DisplayManager() {
     OVELAPI_DetachXMLCmdMonitor(&OnXmlCommand, &ReleaseXmlNotification);
     if (Model* model = GetModel()) model->Clear();
-    if (g_controller == this) {
-        g_controller = nullptr;
-    }
+    if (g_controller == this) g_controller = nullptr;
 }
 
 Controller_DisplayManager* Controller_DisplayManager::Current() { return g_controller; }
