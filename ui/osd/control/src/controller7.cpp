@@ -1,6 +1,7 @@
 #include <osdcontrol/controller7.h>
 
 #include <ovelapi/named_command.h>
+#include <osdcontrol/controller_common.h>
 #include <osdcontrol/environment.h>
 #include <osdcontrol/events.h>
 #include <osdcontrol/key_answers.h>
@@ -21,7 +22,6 @@ using namespace osd;
 namespace {
 
 Controller_DisplayManager* g_controller = nullptr;
-Model* g_model = nullptr;
 
 constexpr DWORD kNoticePeriod = 2500;
 constexpr DWORD kAirplaneStepPeriod = 1000;
@@ -48,26 +48,17 @@ const wchar_t* CommitCommand(int mapCode) {
     switch (mapCode) {
         case mapcode::kDisplaySwitch: return L"CmdDisplayControl::ChangeDisplayConfiguration";
         case mapcode::kMultiDisplay: return L"CmdDisplayControl::ChangeMultiDisplayConfiguration";
-        case mapcode::kPowerScheme: return L"CmdPowerSchemeControl::CmdSetPowerScheme";
-        case mapcode::kPointingDevice: return L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus";
         case mapcode::kTurboMode: return L"CmdTurboMode::CmdSetTurboModeStatus";
-        default: return nullptr;
+        default: return CommonCommitCommand(mapCode);
     }
 }
 
 // Commands that a key only starts: pushed, then the OSD is dropped.
 const wchar_t* StartOnlyCommand(int code) {
     switch (code) {
-        case mapcode::kWirelessDevice: return L"CmdWirelessControl::CmdWirelessDeviceOnOff";
-        case mapcode::kSpdif: return L"CmdProgramExecution::CmdExecuteSPDIFOnOff";
-        case mapcode::kBatteryReplace: return L"CmdProgramExecution::CmdExecuteBatteryReplace";
         case mapcode::kProtectionCentre: return L"CmdProgramExecution::CmdExecuteProtectionCenter";
-        case mapcode::kFileShare: return L"CmdProgramExecution::CmdExecuteOvelFileShare";
-        case mapcode::kAutoPowerOff: return L"CmdProgramExecution::CmdExecuteDozeguard";
-        case mapcode::kImeKey: return L"CmdOnImeChange::CmdOnImeChange";
         case mapcode::kHybridShutdown: return L"CmdProgramExecution::CmdExecuteHiberOff";
-        case mapcode::kSupportCentre: return L"CmdProgramExecution::CmdExecuteCarepoint";
-        default: return nullptr;
+        default: return CommonStartOnlyCommand(code);
     }
 }
 
@@ -236,7 +227,6 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
     WriteTable(model, kMapCodeIcon, kIconTable7);
     WriteTable(model, kMapCodeUiType, kUiTypeTable7);
     g_controller = this;
-    g_model = &model;
     model.SetValue(kVolumeChanging, 0);
     model.SetValue(kVolumeChangingHid, 0);
     model.SetValue(kMapCode, kNoOsd);
@@ -245,10 +235,7 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
 Controller_DisplayManager::~Controller_DisplayManager() {
     OVELAPI_DetachXMLCmdMonitor(&OnXmlCommand, &ReleaseXmlNotification);
     if (Model* model = GetModel()) model->Clear();
-    if (g_controller == this) {
-        g_controller = nullptr;
-        g_model = nullptr;
-    }
+    if (g_controller == this) g_controller = nullptr;
 }
 
 Controller_DisplayManager* Controller_DisplayManager::Current() { return g_controller; }
@@ -266,13 +253,8 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
     } catch (const PropertyException& e) {
         ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
-    if (message == WM_CREATE) RegisterPowerNotification(hwnd);
+    if (message == WM_CREATE) m_hPowerNotify = RegisterPowerNotification(hwnd, kMonitorPowerOn);
     return 0;
-}
-
-void Controller_DisplayManager::RegisterPowerNotification(HWND hwnd) {
-    m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
 }
 
 void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -288,44 +270,30 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
                 model.SetValue(kMapCode, mapcode::kAirplaneResult);
             }
             break;
-        case kDisplayConfigurationRequest:
-            NamedCommand(L"CmdDisplayControl::ChangeDisplayConfigurationByMessage")
-                .Value(0, static_cast<int>(wParam))
-                .Value(1, static_cast<int>(lParam))
-                .Push();
-            break;
         case WM_POWERBROADCAST:
-            if (wParam == PBT_APMSUSPEND) {
-                Push(L"CmdSystemEventHander::CmdOnSuspend");
-            } else if (wParam == PBT_APMRESUMEAUTOMATIC) {
-                Push(L"CmdSystemEventHander::CmdOnResume");
-            } else if (wParam == PBT_POWERSETTINGCHANGE) {
+            if (wParam == PBT_POWERSETTINGCHANGE) {
                 DWORD data = 0;
                 if (ReadPowerSetting(lParam, kMonitorPowerOn, data)) {
                     ovel::TraceFormat("[Settings] Monitor On");
                     if (data != 0) Push(L"CmdDisplayColor::RecoverColorMode");
                 }
+            } else {
+                PushSuspendOrResume(wParam);
             }
             break;
         case WM_WTSSESSION_CHANGE:
             if (wParam == WTS_SESSION_LOGON || wParam == WTS_SESSION_UNLOCK)
-                NamedCommand(L"CmdSystemEventHander::CmdOnSessionChange").Value(0, 1).Push();
+                PushSessionChange(1);
             else if (wParam == WTS_SESSION_LOGOFF || wParam == WTS_SESSION_LOCK)
-                NamedCommand(L"CmdSystemEventHander::CmdOnSessionChange").Value(0, 0).Push();
+                PushSessionChange(0);
             break;
-        case WM_QUERYENDSESSION: Push(L"CmdSystemEventHander::CmdOnQueryEndSession"); break;
-        case kTurboModeRequest:
-            NamedCommand(L"CmdTurboMode::CmdSetTurboModeStatus").Value(0, wParam == 1 ? 2 : 1).Push();
-            break;
-        default: break;
+        default: AnswerCommonMessage(message, wParam, lParam); break;
     }
 }
 
 void Controller_DisplayManager::StartUp() {
     Model& model = TheModel();
-    Push(L"CmdDeployment::CmdOOBEtask");
-    Push(L"CmdSoundControl::CmdSetAudioNotification");
-    Push(L"CmdKeyhook::CmdStart");
+    PushStartCommands(L"CmdDeployment::CmdOOBEtask");
     Push(L"CmdSpeedBoot::BootOptimize");
 
     NamedCommand init(L"CmdDisplayManager::CmdInitODM");
@@ -334,29 +302,18 @@ void Controller_DisplayManager::StartUp() {
     model.SetValue(kModelName, init.Result(1));
     model.SetValue(kMaxKbdLevel, init.Result(2));
 
-    model.SetValue(kPcType, Push(L"CmdPCInfo::GetPCType").Result(0));
-    const int pcType = ReadOr(model, kPcType, 0);
+    const int pcType = StorePcType(model);
     if (pcType == 1 || pcType == 4) {
-        if (Push(L"CmdGetProgramPermissionLevel").Result(0) == 1) Push(L"CmdProgramExecution::CmdExecuteHotlane");
+        RunHotlaneIfPermitted();
         Push(L"CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup");
         Push(L"CmdBatteryLifeExtend::SetCountFile");
-        Push(L"CmdProgramExecution::CmdExecuteExpressCacheRun");
-        NamedCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min").Value(0, 1).Push();
-        Push(L"CmdKeyBoardBacklit::OnIdle");
-        Push(L"CmdUSBMonitor::USBMonitorStart");
+        PushNotebookServices();
         Push(L"CmdSoundControl::CmdSetMuteLED");
     } else if (pcType == 3 || pcType == 2) {
         Push(L"CmdProgramExecution::CmdExecuteHotlane");
         Push(L"CmdSilentMode::OnDisable");
     }
     OVELAPI_AttachXMLCmdMonitor(&OnXmlCommand, &ReleaseXmlNotification);
-}
-
-void Controller_DisplayManager::Reinitialise() {
-    NamedCommand(L"CmdDisplayManager::CmdRestartInitODM")
-        .Text(0, GetLogonUserName())
-        .Text(1, FormatLanguageId(UserDefaultUiLanguage()))
-        .Push();
 }
 
 void Controller_DisplayManager::FollowVolumeChange() { ApplyVolumeChange(kVolumeChanging); }
@@ -392,13 +349,11 @@ void Controller_DisplayManager::ApplyVolumeChange(const char* changingKey) {
 }
 
 void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
-    try {
-        if (g_controller) g_controller->TakeEvent(xml);
-    } catch (const PropertyException& e) {
-        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
-    } catch (...) {
-        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
-    }
+    DeliverXmlCommand(
+        [](const char* text) {
+            if (g_controller) g_controller->TakeEvent(text);
+        },
+        xml);
 }
 
 void Controller_DisplayManager::ReleaseXmlNotification(const char*) noexcept {}
@@ -406,32 +361,12 @@ void Controller_DisplayManager::ReleaseXmlNotification(const char*) noexcept {}
 void Controller_DisplayManager::TakeEvent(const char* xml) {
     Model& model = TheModel();
     const CommandEvent event = ReadCommandEvent(xml);
-    // The restart command also restarts the key hook: it is never dropped,
-    // or the hot keys would stay dead.
-    if (event.name == kRestartServer) {
-        Reinitialise();
-        return;
-    }
-    if (ReadOr(model, kKeyEventBlocking, 0) == 1) return;
-    if (event.name == "CmdKeyhook::CmdGetInput") {
+    if (!AdmitCommandEvent(model, event, L"CmdDisplayManager::CmdRestartInitODM")) return;
+    if (event.name == kHidInputEvent) {
         model.SetValue(kPrevMapCode, ReadOr(model, kMapCode, kNoOsd));
         model.SetValue(kMessage, event.Result(0));
         model.SetValue(kMapCode, event.Result(1));
-        model.SetValue(kVkShift, event.Result(2));
-        model.SetValue(kVkMenu, event.Result(3));
-    } else if (event.name == "CmdKeyhook::CmdGetHIDInput") {
-        model.SetValue(kPrevMapCode, ReadOr(model, kMapCode, kNoOsd));
-        model.SetValue(kMessage, event.Result(0));
-        model.SetValue(kMapCode, event.Result(1));
-    } else if (event.name == "CmdKeyhook::CmdGetNotify") {
-        model.SetValue(kMessage, event.Result(0));
-        model.SetValue(kWParam, event.Result(1));
-        model.SetValue(kLParam, event.Result(2));
-    } else if (event.name == "CmdSoundControl::CmdGetEvent") {
-        model.SetValue(kMessage, event.Result(0));
-        model.SetValue(kWParam, 0);
-        model.SetValue(kLParam, 0);
-    } else {
+    } else if (!StoreCommandEvent(model, event)) {
         return;
     }
     RunNotify();
@@ -456,10 +391,9 @@ void Controller_DisplayManager::RunNotify() {
 
 void Controller_DisplayManager::HandleMapCode(int code, int altState) {
     Model& model = TheModel();
-    const int previous = ReadOr(model, kPrevMapCode, kNoOsd);
-    if (ReadOr(model, kKeyEventBlocking, 0) != 0) return;
-    model.SetValue(kMapCode, code);
-    model.SetValue(kLevel, 0);
+    const std::optional<int> before = BeginKeyOsd(model, code);
+    if (!before) return;
+    const int previous = *before;
     ApplyEraseRule(model, *this, previous, code);
 
     const Answer answer = AnswerKey(model, code, previous, altState);
@@ -496,9 +430,7 @@ void Controller_DisplayManager::OnTimer() {
         }
         case mapcode::kAirplaneResult:
             model.SetValue(kKeyEventBlocking, 0);
-            model.SetValue(kMapCode, kNoOsd);
-            model.SetValue(kLevel, 0);
-            model.Notify();
+            ClearOsd(model);
             break;
         case mapcode::kVolumeUp:
         case mapcode::kVolumeDown:
@@ -507,15 +439,9 @@ void Controller_DisplayManager::OnTimer() {
         case mapcode::kUsbVolumeUp:
         case mapcode::kUsbVolumeDown:
             model.SetValue(kVolumeChanging, 0);
-            model.SetValue(kMapCode, kNoOsd);
-            model.SetValue(kLevel, 0);
-            model.Notify();
+            ClearOsd(model);
             break;
-        default:
-            model.SetValue(kMapCode, kNoOsd);
-            model.SetValue(kLevel, 0);
-            model.Notify();
-            break;
+        default: ClearOsd(model); break;
     }
 }
 

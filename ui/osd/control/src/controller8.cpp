@@ -1,6 +1,7 @@
 #include <osdcontrol/controller8.h>
 
 #include <ovelapi/named_command.h>
+#include <osdcontrol/controller_common.h>
 #include <osdcontrol/environment.h>
 #include <osdcontrol/events.h>
 #include <osdcontrol/key_answers.h>
@@ -17,7 +18,6 @@ using namespace osd;
 namespace {
 
 Controller_DisplayManager* g_controller = nullptr;
-Model* g_model = nullptr;
 
 constexpr UINT kPowerModeRequest = 0x4C8;
 constexpr UINT kKeyboardIdleRequest = 0x4CA;
@@ -25,28 +25,6 @@ constexpr UINT kSilentModeChanged = 0x473;
 constexpr UINT kTouchpadChanged = 0x474;
 constexpr wchar_t kSettingsWindow[] = L"Settings";
 constexpr wchar_t kDisplayManagerName[] = L"-Display Manager-";
-
-const wchar_t* StartOnlyCommand(int code) {
-    switch (code) {
-        case mapcode::kWirelessDevice: return L"CmdWirelessControl::CmdWirelessDeviceOnOff";
-        case mapcode::kSpdif: return L"CmdProgramExecution::CmdExecuteSPDIFOnOff";
-        case mapcode::kBatteryReplace: return L"CmdProgramExecution::CmdExecuteBatteryReplace";
-        case mapcode::kFileShare: return L"CmdProgramExecution::CmdExecuteOvelFileShare";
-        case mapcode::kAutoPowerOff: return L"CmdProgramExecution::CmdExecuteDozeguard";
-        case mapcode::kImeKey: return L"CmdOnImeChange::CmdOnImeChange";
-        case mapcode::kSupportCentre: return L"CmdProgramExecution::CmdExecuteCarepoint";
-        default: return nullptr;
-    }
-}
-
-// The command that applies a selection OSD's entry.
-const wchar_t* CommitCommand(int mapCode) {
-    switch (mapCode) {
-        case mapcode::kPowerScheme: return L"CmdPowerSchemeControl::CmdSetPowerScheme";
-        case mapcode::kPointingDevice: return L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus";
-        default: return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -56,7 +34,6 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
     WriteTable(model, kMapCodeUiType, kUiTypeTable8);
     model.SetValue(kKeyHook, 0);
     g_controller = this;
-    g_model = &model;
     model.SetValue(kSystemWow64, 1);
     model.SetValue(kMapCode, kNoOsd);
 }
@@ -64,10 +41,7 @@ Controller_DisplayManager::Controller_DisplayManager(View* view) : Controller(vi
 Controller_DisplayManager::~Controller_DisplayManager() {
     OVELAPI_DetachXMLCmdMonitor(&OnXmlCommand, &ReleaseXmlNotification);
     if (Model* model = GetModel()) model->Clear();
-    if (g_controller == this) {
-        g_controller = nullptr;
-        g_model = nullptr;
-    }
+    if (g_controller == this) g_controller = nullptr;
 }
 
 Controller_DisplayManager* Controller_DisplayManager::Current() { return g_controller; }
@@ -85,10 +59,7 @@ LRESULT Controller_DisplayManager::OnMsg(HWND hwnd, UINT message, WPARAM wParam,
     } catch (const PropertyException& e) {
         ovel::TraceFormat("Controller_DisplayManager::OnMsg: %s\n", e.getMessage().c_str());
     }
-    if (message == WM_CREATE) {
-        m_hPowerNotify = ::RegisterPowerSettingNotification(hwnd, &kAcDcPowerSource, DEVICE_NOTIFY_WINDOW_HANDLE);
-        if (!m_hPowerNotify) ovel::TraceFormat("Failed to register for notification of power scheme changes!\n");
-    }
+    if (message == WM_CREATE) m_hPowerNotify = RegisterPowerNotification(hwnd, kAcDcPowerSource);
     return 0;
 }
 
@@ -127,85 +98,58 @@ void Controller_DisplayManager::HandleMessage(UINT message, WPARAM wParam, LPARA
             Push(L"CmdSoundControl::CmdOnVolumeChangeMutLED");
             Push(L"CmdSoundControl::CmdVolumeBannerNotification");
             break;
-        case kDisplayConfigurationRequest:
-            NamedCommand(L"CmdDisplayControl::ChangeDisplayConfigurationByMessage")
-                .Value(0, static_cast<int>(wParam))
-                .Value(1, static_cast<int>(lParam))
-                .Push();
-            break;
         case WM_POWERBROADCAST:
-            if (wParam == PBT_APMSUSPEND) {
-                Push(L"CmdSystemEventHander::CmdOnSuspend");
-            } else if (wParam == PBT_APMRESUMEAUTOMATIC) {
-                Push(L"CmdSystemEventHander::CmdOnResume");
-            } else if (wParam == PBT_POWERSETTINGCHANGE) {
+            if (wParam == PBT_POWERSETTINGCHANGE) {
                 ovel::TraceFormat(" PBT_POWERSETTINGCHANGE ");
                 DWORD source = 0;
                 if (ReadPowerSetting(lParam, kAcDcPowerSource, source))
                     Push(source == 0 ? L"CmdMaxPerformance::OnEnable" : L"CmdMaxPerformance::OnDisable");
+            } else {
+                PushSuspendOrResume(wParam);
             }
             break;
         case WM_WTSSESSION_CHANGE:
             if (wParam == WTS_SESSION_LOGON || wParam == WTS_SESSION_UNLOCK)
-                NamedCommand(L"CmdSystemEventHander::CmdOnSessionChange").Value(0, 1).Push();
+                PushSessionChange(1);
             else if (wParam == WTS_SESSION_LOCK)
-                NamedCommand(L"CmdSystemEventHander::CmdOnSessionChange").Value(0, 0).Push();
+                PushSessionChange(0);
             break;
-        case WM_QUERYENDSESSION: Push(L"CmdSystemEventHander::CmdOnQueryEndSession"); break;
-        case kTurboModeRequest:
-            NamedCommand(L"CmdTurboMode::CmdSetTurboModeStatus").Value(0, wParam == 1 ? 2 : 1).Push();
-            break;
-        default: break;
+        default: AnswerCommonMessage(message, wParam, lParam); break;
     }
 }
 
 void Controller_DisplayManager::StartUp() {
     Model& model = TheModel();
-    Push(L"CmdDeployment::CmdOOBEtaskForWin8");
-    Push(L"CmdSoundControl::CmdSetAudioNotification");
-    Push(L"CmdKeyhook::CmdStart");
+    PushStartCommands(L"CmdDeployment::CmdOOBEtaskForWin8");
 
     NamedCommand init(L"CmdDisplayManager::CmdInitODMforWin8");
     init.Text(0, GetLogonUserName()).Push();
     model.SetValue(kModelName, init.Result(0, 0));
     model.SetValue(kMaxKbdLevel, init.Result(1, 8));
 
-    model.SetValue(kPcType, Push(L"CmdPCInfo::GetPCType").Result(0));
-    const int pcType = ReadOr(model, kPcType, 0);
+    const int pcType = StorePcType(model);
     if (pcType == 1 || pcType == 4) {
-        if (Push(L"CmdGetProgramPermissionLevel").Result(0) == 1) Push(L"CmdProgramExecution::CmdExecuteHotlane");
+        RunHotlaneIfPermitted();
         Push(L"CmdTouchpad::SyncLED");
-        Push(L"CmdProgramExecution::CmdExecuteExpressCacheRun");
-        NamedCommand(L"CmdEcoMode::CallEcomodeKeepGoing_1min").Value(0, 1).Push();
-        Push(L"CmdKeyBoardBacklit::OnIdle");
-        Push(L"CmdUSBMonitor::USBMonitorStart");
+        PushNotebookServices();
         Push(L"CmdAirplane::AirplaneMonitorStart");
         Push(L"CmdSoundControl::CmdSetMuteLED");
         if (Push(L"CmdSilentModeControl::CmdGetSilentMode").Result(0) == 1)
             NamedCommand(L"CmdSilentModeControl::CmdSetSilentMode").Value(0, 1).Push();
         model.SetValue(kSystemWow64, Push(L"CmdPCInfo::GetIsSystemWow64").Result(0));
     } else if (pcType == 3 || pcType == 2) {
-        if (Push(L"CmdGetProgramPermissionLevel").Result(0) == 1) Push(L"CmdProgramExecution::CmdExecuteHotlane");
+        RunHotlaneIfPermitted();
         Push(L"CmdProgramExecution::CmdExecuteExpressCacheRun");
     }
     OVELAPI_AttachXMLCmdMonitor(&OnXmlCommand, &ReleaseXmlNotification);
 }
 
-void Controller_DisplayManager::Reinitialise() {
-    NamedCommand(L"CmdDisplayManager::CmdRestartInitODMforWin8")
-        .Text(0, GetLogonUserName())
-        .Text(1, FormatLanguageId(UserDefaultUiLanguage()))
-        .Push();
-}
-
 void Controller_DisplayManager::OnXmlCommand(const char* xml) noexcept {
-    try {
-        if (g_controller) g_controller->TakeEvent(xml);
-    } catch (const PropertyException& e) {
-        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: %s\n", e.getMessage().c_str());
-    } catch (...) {
-        ovel::TraceFormat("Controller_DisplayManager::OnXmlCommand: exception\n");
-    }
+    DeliverXmlCommand(
+        [](const char* text) {
+            if (g_controller) g_controller->TakeEvent(text);
+        },
+        xml);
 }
 
 void Controller_DisplayManager::ReleaseXmlNotification(const char*) noexcept {}
@@ -213,31 +157,13 @@ void Controller_DisplayManager::ReleaseXmlNotification(const char*) noexcept {}
 void Controller_DisplayManager::TakeEvent(const char* xml) {
     Model& model = TheModel();
     const CommandEvent event = ReadCommandEvent(xml);
-    // Never dropped: the restart command also restarts the key hook.
-    if (event.name == kRestartServer) {
-        Reinitialise();
-        return;
-    }
-    if (ReadOr(model, kKeyEventBlocking, 0) == 1) return;
-    if (event.name == "CmdKeyhook::CmdGetInput") {
-        model.SetValue(kPrevMapCode, ReadOr(model, kMapCode, kNoOsd));
-        model.SetValue(kMessage, event.Result(0));
-        model.SetValue(kMapCode, event.Result(1));
-        model.SetValue(kVkShift, event.Result(2));
-        model.SetValue(kVkMenu, event.Result(3));
-    } else if (event.name == "CmdKeyhook::CmdGetHIDInput") {
+    if (!AdmitCommandEvent(model, event, L"CmdDisplayManager::CmdRestartInitODMforWin8")) return;
+    if (event.name == kHidInputEvent) {
+        // "PREV_MAPCODE" stays as it was.
         ovel::TraceFormat("CmdKeyhook::CmdGetHIDInput");
         model.SetValue(kMessage, event.Result(0));
         model.SetValue(kMapCode, event.Result(1));
-    } else if (event.name == "CmdKeyhook::CmdGetNotify") {
-        model.SetValue(kMessage, event.Result(0));
-        model.SetValue(kWParam, event.Result(1));
-        model.SetValue(kLParam, event.Result(2));
-    } else if (event.name == "CmdSoundControl::CmdGetEvent") {
-        model.SetValue(kMessage, event.Result(0));
-        model.SetValue(kWParam, 0);
-        model.SetValue(kLParam, 0);
-    } else {
+    } else if (!StoreCommandEvent(model, event)) {
         return;
     }
     model.SetValue(kKeyHook, 1);
@@ -260,10 +186,9 @@ void Controller_DisplayManager::RunNotify() {
 void Controller_DisplayManager::HandleMapCode(int code) {
     Model& model = TheModel();
     DWORD period = kDefaultPeriod;
-    const int previous = ReadOr(model, kPrevMapCode, kNoOsd);
-    if (ReadOr(model, kKeyEventBlocking, 0) != 0) return;
-    model.SetValue(kMapCode, code);
-    model.SetValue(kLevel, 0);
+    const std::optional<int> before = BeginKeyOsd(model, code);
+    if (!before) return;
+    const int previous = *before;
     model.SetValue(kIsShowOsd, 0);
     ApplyEraseRule(model, *this, previous, code);
 
@@ -271,7 +196,7 @@ void Controller_DisplayManager::HandleMapCode(int code) {
     auto show = [&model] { model.SetValue(kIsShowOsd, 1); };
     auto drop = [&model] { model.SetValue(kMapCode, kNoOsd); };
 
-    if (const wchar_t* name = StartOnlyCommand(code)) {
+    if (const wchar_t* name = CommonStartOnlyCommand(code)) {
         Push(name);
         drop();
         return;
@@ -371,10 +296,8 @@ void Controller_DisplayManager::OnTimer() {
     // Restarting a running hook only records its values.
     if (!::FindWindowW(kDisplayManagerName, kDisplayManagerName)) Push(L"CmdKeyhook::CmdStart");
     StopTimer();
-    CommitSelection(model, CommitCommand);
-    model.SetValue(kMapCode, kNoOsd);
-    model.SetValue(kLevel, 0);
-    model.Notify();
+    CommitSelection(model, CommonCommitCommand);
+    ClearOsd(model);
 }
 
 }  // namespace osd8

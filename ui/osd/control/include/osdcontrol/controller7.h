@@ -4,8 +4,8 @@
 #pragma once
 
 #include <ovelbase/Controller.h>
-#include <ovelbase/Timer.h>
 #include <ovelbase/View.h>
+#include <osdcontrol/controller_common.h>
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 
 namespace osd7 {
 
-class Controller_DisplayManager : public Controller, public Timer {
+class Controller_DisplayManager : public Controller, public osd::OsdTimer {
 public:
     explicit Controller_DisplayManager(View* view);
     ~Controller_DisplayManager() override;
@@ -34,27 +34,16 @@ public:
     // The live controller of the module; null while none exists.
     static Controller_DisplayManager* Current();
 
-    // The period the OSD timer was last started with (0: never).
-    [[nodiscard]] DWORD OsdPeriod() const { return m_dwPeriod; }
-
 private:
     Model& TheModel() const { return *GetModel(); }
     void TakeEvent(const char* xml);
     void RunNotify();
     void StartUp();
-    void Reinitialise();
     void FollowVolumeChange();
     void HandleHidVolumeChange();
     void ApplyVolumeChange(const char* changingKey);
-    void RegisterPowerNotification(HWND hwnd);
-
-    void StartOsdTimer(DWORD milliseconds) {
-        m_dwPeriod = milliseconds;
-        StartTimer(milliseconds);
-    }
 
     HPOWERNOTIFY m_hPowerNotify = nullptr;
-    DWORD m_dwPeriod = 0;
 };
 
 }  // namespace osd7

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <ovelbase/Controller.h>
-#include <ovelbase/Timer.h>
 #include <ovelbase/View.h>
+#include <osdcontrol/controller_common.h>
 
 #include <windows.h>
 
 namespace osd8 {
 
-class Controller_DisplayManager : public Controller, public Timer {
+class Controller_DisplayManager : public Controller, public osd::OsdTimer {
 public:
     explicit Controller_DisplayManager(View* view);
     ~Controller_DisplayManager() override;
@@ -30,28 +30,18 @@ public:
 
     static Controller_DisplayManager* Current();
 
-    // The period the OSD timer was last started with (0: never).
-    [[nodiscard]] DWORD OsdPeriod() const { return m_dwPeriod; }
-
 private:
     Model& TheModel() const { return *GetModel(); }
     void TakeEvent(const char* xml);
     void RunNotify();
     void StartUp();
-    void Reinitialise();
     void HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam);
     int QueryTouchpadType();
     void ToggleTouchpad();
     void EnableTouchpad();
     void DisableTouchpad();
 
-    void StartOsdTimer(DWORD milliseconds) {
-        m_dwPeriod = milliseconds;
-        StartTimer(milliseconds);
-    }
-
     HPOWERNOTIFY m_hPowerNotify = nullptr;
-    DWORD m_dwPeriod = 0;
 };
 
 }  // namespace osd8
