@@ -2,23 +2,16 @@
 // folder this program was copied to, and tells what each action returned.
 #include <windows.h>
 
+#include "probe_io.h"
+
 #include <cstdio>
 #include <string>
 
 namespace {
 
-HMODULE g_api = nullptr;
-
-template <typename F>
-F Api(const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(g_api, name)));
-}
-
-void Say(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
+using probe::Api;
+using probe::g_api;
+using probe::Say;
 
 std::string Text(const wchar_t* text) {
     char out[256] = {};

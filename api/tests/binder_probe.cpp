@@ -4,17 +4,11 @@
 
 #include <windows.h>
 
+#include "probe_io.h"
+
 #include <string>
 
-namespace {
-
-void Say(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-}  // namespace
+using probe::Say;
 
 int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {

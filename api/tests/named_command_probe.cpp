@@ -6,22 +6,15 @@
 
 #include <windows.h>
 
+#include "probe_io.h"
+
 #include <string>
 
 namespace {
 
-HMODULE g_api = nullptr;
-
-template <typename F>
-F Api(const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(g_api, name)));
-}
-
-void Say(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
+using probe::Api;
+using probe::g_api;
+using probe::Say;
 
 std::string Narrow(const std::wstring& text) {
     std::string out(text.size(), '\0');
