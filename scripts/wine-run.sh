@@ -34,9 +34,11 @@ fi
 # desktops behind, and they would hold the mutexes, windows and screen this
 # test needs) are ended first: everything of the copy but Wine's own
 # processes under C:\windows (a test's shell desktop there included).
+# One grep reads every process's environment: a program or two per process
+# would cost a minute a test on a machine running a thousand processes.
 _end_leftovers() {
-  for dir in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    dir=${environ%/environ}
     args=$({ tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null)
     case ${args%% *} in *.exe|*.EXE) ;; *) continue ;; esac
     case $args in

@@ -201,9 +201,10 @@ TEST_F(HandleLifetimeTest, ReleaseDestroysAPrototypeOnlyAfterALookupOfItEnds) {
     g_copy_started = nullptr;
 }
 
-// Walks the categories and looks commands up by name until told to stop;
-// counts what it read that no live catalogue holds.
-void WalkCatalogue(const std::atomic<bool>& stop, std::atomic<int>& found, std::atomic<int>& garbled) {
+// Walks the categories and looks commands up by name until told to stop,
+// counting its passes; counts what it read that no live catalogue holds.
+void WalkCatalogue(const std::atomic<bool>& stop, std::atomic<int>& passes, std::atomic<int>& found,
+                   std::atomic<int>& garbled) {
     while (!stop) {
         const OVELCMD_CATEGORY root = OVELCMD_GetRootCategory();
         for (int c = 0; c < OVELCMD_GetChildCategoryCount(root); ++c) {
@@ -219,7 +220,17 @@ void WalkCatalogue(const std::atomic<bool>& stop, std::atomic<int>& found, std::
             OVELCMD_DeleteCommand(h);
         }
         OVELCMD_IsShieldEnabled(L"CmdEnableUAC");
+        ++passes;
     }
+}
+
+// Yields until the walkers have made this many passes in all.
+bool WaitForPasses(const std::atomic<int>& passes, int count) {
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (passes < count)
+        if (::GetTickCount64() > deadline) return false;
+        else std::this_thread::yield();
+    return true;
 }
 
 TEST_F(HandleLifetimeTest, LookupsOnTwoThreadsRunThroughRepeatedReleases) {
@@ -228,11 +239,14 @@ TEST_F(HandleLifetimeTest, LookupsOnTwoThreadsRunThroughRepeatedReleases) {
     for (int round = 0; round < 20; ++round) {
         ovelcmd::BuildCommandCatalogue();
         std::atomic<bool> stop{false};
-        std::thread a(WalkCatalogue, std::cref(stop), std::ref(found), std::ref(garbled));
-        std::thread b(WalkCatalogue, std::cref(stop), std::ref(found), std::ref(garbled));
-        ::Sleep(10 + round % 4 * 5);
+        std::atomic<int> passes{0};
+        std::thread a(WalkCatalogue, std::cref(stop), std::ref(passes), std::ref(found), std::ref(garbled));
+        std::thread b(WalkCatalogue, std::cref(stop), std::ref(passes), std::ref(found), std::ref(garbled));
+        // The release falls after a varying number of whole passes, however
+        // the threads are scheduled, and passes run on after it.
+        EXPECT_TRUE(WaitForPasses(passes, 2 + round % 4 * 3));
         OVELCMD_Release();
-        ::Sleep(5);
+        EXPECT_TRUE(WaitForPasses(passes, passes + 2));
         stop = true;
         a.join();
         b.join();
