@@ -223,7 +223,8 @@ _window_up() {
   fi
   mkdir -p "$run_root/screenshots"
   local shot="$run_root/screenshots/run-suite-$version-$preset.png"
-  _in_prefix simshot.exe desktop "$(_windows_path "$shot")" || echo "run-suite: no screenshot of the desktop" >&2
+  _in_prefix simshot.exe desktop "$(_windows_path "$shot")" "$title" ||
+    echo "run-suite: the window had not painted when the desktop was shot, or no shot was saved" >&2
   echo "run-suite: the settings window \"$title\" is open; the desktop: $shot"
   [ -n "$shots" ] || return 0
   mkdir -p "$shots"

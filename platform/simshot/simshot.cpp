@@ -5,7 +5,11 @@
 //                                      this title (shown or hidden), 1 on
 //                                      time-out
 //   simshot shown <title> <timeout-ms> the same for a visible one
-//   simshot desktop <file.png>         the whole screen as it shows now
+//   simshot desktop <file.png> [<title>]
+//                                      the whole screen as it shows now; with
+//                                      a title, once that visible window has
+//                                      painted (saved anyway, exit 1, if it
+//                                      has not)
 //   simshot pages <folder> <title>     each menu entry of that settings window
 //                                      clicked as a user would, and its page,
 //                                      once painted, saved as
@@ -272,10 +276,16 @@ int Pages(const std::wstring& folder, const std::wstring& title) {
     return buttons.empty() || failed ? 1 : 0;
 }
 
-int Desktop(const std::wstring& path) {
+int Desktop(const std::wstring& path, const std::wstring& title) {
+    // A window is visible before its first paint reaches the screen.
+    bool painted = true;
+    if (!title.empty()) {
+        const HWND window = WindowTitled(title, true);
+        painted = window && WaitForPainted(window);
+    }
     const RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     Pixels pixels = ReadScreenSettled(screen);
-    return SavePng(pixels, path) ? 0 : 1;
+    return SavePng(pixels, path) && painted ? 0 : 1;
 }
 
 }  // namespace
@@ -287,8 +297,8 @@ int wmain(int argc, wchar_t** argv) {
         const bool visible = verb == L"shown";
         return WaitFor([&] { return WindowTitled(title, visible) != nullptr; }, wcstoul(argv[3], nullptr, 10)) ? 0 : 1;
     }
-    if (verb == L"desktop" && argc == 3) return Desktop(argv[2]);
+    if (verb == L"desktop" && (argc == 3 || argc == 4)) return Desktop(argv[2], argc == 4 ? argv[3] : L"");
     if (verb == L"pages" && argc == 4) return Pages(argv[2], argv[3]);
-    fwprintf(stderr, L"usage: simshot wait|shown <title> <timeout-ms> | desktop <file.png> | pages <folder> <title>\n");
+    fwprintf(stderr, L"usage: simshot wait|shown <title> <timeout-ms> | desktop <file.png> [<title>] | pages <folder> <title>\n");
     return 2;
 }
