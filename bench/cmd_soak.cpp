@@ -14,7 +14,8 @@
 // refused and effect seen: forged addresses in messages to the engine's
 // windows, a request of another client while a command waits on a window,
 // a long command with the watchdogs running, a standard user after the
-// hotspot key.
+// hotspot key; and those on the server's named objects: a user holding the
+// BIOS semaphore, the busy mark's name taken before the server starts.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -56,6 +57,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -1238,7 +1240,7 @@ void LongCommandWithTheWatchdogs(ServerKeeper& keeper, const testsupport::ShellD
     std::atomic<int> released{-1};
     std::thread hold;
     const ovel::SidBytes self = ovel::CopySid(cmdtransport::CurrentUserSid().get());
-    auto busy = [&] { return ovel::ReadBusyMark(pid, self).busy; };
+    auto busy = [&] { return ovel::ReadBusyMark(window, self).busy; };
     if (up && release) {
         hold = std::thread([&] {
             const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Hold");
@@ -1323,6 +1325,115 @@ void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& d
     ReentrantRequestsDuringASend(keeper, desktop, client);
     StandardUserAfterTheHotspotKey(keeper);
     LongCommandWithTheWatchdogs(keeper, desktop);
+}
+
+// ---- attacks on the server's named objects ----------------------------------------
+
+// A user holding "Tirn_Sema" would stall each BIOS call of the server for
+// its 10 s wait and fail it. Refused when the server's semaphore lets no
+// other interactive user wait for it (under Wine every process is the one
+// account, so that is decided on the list: any entry but the local system's
+// and its maker's that lets a group of such a user wait).
+void UserHoldingTheBiosSemaphore(ServerKeeper& keeper) {
+    const std::string attack = "user holding Tirn_Sema";
+    ovel::UniqueHandle semaphore(::OpenSemaphoreW(READ_CONTROL, FALSE, L"Tirn_Sema"));
+    PACL dacl = nullptr;
+    PSID owner = nullptr;
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!semaphore || ::GetSecurityInfo(semaphore.get(), SE_KERNEL_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                        &dacl, nullptr, descriptor.put()) != ERROR_SUCCESS) {
+        g_figures.Finding("Tirn_Sema: the server's semaphore was not found or not read");
+        return;
+    }
+    bool others_wait = !dacl;  // no list: everybody
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!::GetAce(dacl, i, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        PSID sid = &allowed->SidStart;
+        if (!(allowed->Mask & (SYNCHRONIZE | GENERIC_ALL)) || ::IsWellKnownSid(sid, WinLocalSystemSid) ||
+            (owner && ::EqualSid(sid, owner)))
+            continue;
+        for (WELL_KNOWN_SID_TYPE group : {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid, WinInteractiveSid})
+            others_wait = others_wait || ::IsWellKnownSid(sid, group);
+    }
+    g_figures.Attempt(attack, !others_wait, others_wait, "the semaphore's list lets another interactive user wait");
+    g_figures.attacks[attack].note = "decided on the semaphore's list: under Wine every process is one account";
+    Check(keeper, "Tirn_Sema", true);
+}
+
+// The busy mark's name taken before the server makes it: by the name of
+// the server's process alone and with guessed numbers, each by another
+// account. Refused when the server's mark is still found busy while a
+// command holds its thread.
+void SquattedBusyMark(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop) {
+    const std::string attack = "squatted busy mark";
+    keeper.Pause(true);
+    keeper.Stop();
+    const std::wstring program = testsupport::SuiteDir() + L"..\\cmdserver-test\\OvelSettingsCmdServer.exe";
+    testsupport::ProcessOptions options;
+    std::wstring desktop_name = desktop.Options(options).desktop;
+    std::wstring line = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktop_name.empty() ? nullptr : desktop_name.data();
+    PROCESS_INFORMATION info = {};
+    const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                          nullptr, nullptr, &startup, &info) != FALSE;
+    ovel::UniqueHandle process(started ? info.hProcess : nullptr), thread(started ? info.hThread : nullptr);
+    std::vector<ovel::UniqueHandle> squats;
+    if (started) {
+        ovel::UniqueLocal<PSECURITY_DESCRIPTOR> foreign;
+        ::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BUD:(A;;GA;;;WD)", SDDL_REVISION_1, foreign.put(),
+                                                               nullptr);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, foreign.get(), FALSE};
+        std::vector<std::wstring> names = {L"OvelBusyMark_" + std::to_wstring(info.dwProcessId)};
+        for (DWORD guess = 0; guess < 16; ++guess) names.push_back(ovel::BusyMarkName(info.dwProcessId, guess));
+        for (const std::wstring& name : names)
+            squats.emplace_back(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 4096,
+                                                     name.c_str()));
+        ::ResumeThread(thread.get());
+    }
+    const bool up = started && testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 60000) &&
+                    WaitForService(30000);
+    const HWND window = ServerWindow();
+    const std::wstring release_name = L"OvelSoakSquatRelease_" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, release_name.c_str()));
+    const ovel::SidBytes self = ovel::CopySid(cmdtransport::CurrentUserSid().get());
+    std::thread hold;
+    if (up && release) {
+        hold = std::thread([&] {
+            const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Hold");
+            OVELCMD_SetParamValue(h, 0, 30000);
+            OVELCMD_SetParamString(h, 1, release_name.c_str());
+            OVELCMD_PushCommand(h, 1);
+        });
+        g_figures.sent += 4;
+        bool marked = false;
+        for (DWORD start = ::GetTickCount(); !marked && Elapsed(start) < 20000;) {
+            Pump();
+            marked = ovel::ReadBusyMark(window, self).busy;
+            if (!marked) ::Sleep(20);
+        }
+        g_figures.Attempt(attack, marked, !marked, "the server's mark was not found busy during a command");
+        g_figures.attacks[attack].note = std::to_string(squats.size()) + " names taken before the server started";
+    } else {
+        g_figures.Finding("squatted busy mark: the test engine's server did not start");
+    }
+    if (release) ::SetEvent(release.get());
+    if (hold.joinable()) hold.join();
+    if (HWND w = ServerWindow()) ::PostMessageW(w, WM_DESTROY, 0, 0);
+    if (process && ::WaitForSingleObject(process.get(), 15000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 1);
+    testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 15000);
+    keeper.Pause(false);
+    keeper.EnsureReady();
+    WaitForService(30000);
+}
+
+void NamedObjectAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop) {
+    UserHoldingTheBiosSemaphore(keeper);
+    SquattedBusyMark(keeper, desktop);
 }
 
 // The server's resident set at the marks of the run, each against the first
@@ -1505,6 +1616,10 @@ int Run(const Options& options) {
     std::printf("soak: attacks of the second hardening round\n");
     std::fflush(stdout);
     SecondRoundAttacks(keeper, desktop, client, rng);
+
+    std::printf("soak: attacks on the server's named objects\n");
+    std::fflush(stdout);
+    NamedObjectAttacks(keeper, desktop);
     resident.Mark("after the attacks");
 
     if (!options.attacks_only) {

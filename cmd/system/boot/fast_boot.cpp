@@ -10,6 +10,7 @@
 
 #include <ovelcmd/engine/suite_window_commands.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -167,7 +168,7 @@ bool SetWindowsBootAnimation(int basic) noexcept {
             ::OutputDebugStringW(L"Fast boot: the setting of the Windows boot animation could not be executed\n");
             return false;
         }
-        if (::WaitForSingleObject(process.get(), kBootAnimationWaitMs) != WAIT_OBJECT_0 ||
+        if (ovel::WaitAsWorkStep(process.get(), kBootAnimationWaitMs) != WAIT_OBJECT_0 ||
             !::GetExitCodeProcess(process.get(), &exitCode) || exitCode != 0) {
             ::OutputDebugStringW(L"Fast boot: bcdedit did not end with success; the boot animation is not recorded\n");
             return false;
