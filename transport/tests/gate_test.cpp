@@ -10,6 +10,7 @@
 
 #include <cmdtransport/security.h>
 
+#include <cmdtest/machine_wide_commands.h>
 #include <testsupport/simstate.h>
 
 #include <gtest/gtest.h>
@@ -223,33 +224,7 @@ TEST_F(ElevationGate, TheUacPolicyCommandsNeedAnAdministrator) {
 // starts them; an administrator may push them, and their families' readers
 // and the commands every user's programs push stay open.
 TEST_F(ElevationGate, MachineWideCommandsNeedAnAdministrator) {
-    const wchar_t* const machineWide[] = {
-        L"CmdDeployment::CmdInstallationTask",
-        L"CmdDeployment::CmdInstallationTaskForWin8",
-        L"CmdDeployment::CmdUninstallTask",
-        L"CmdDeployment::CmdUninstallTaskForWin8",
-        L"CmdDeployment::CmdCopyHiberOffCredProviderDll",
-        L"CmdSpeedBoot::SetItemCheckStatus",
-        L"CmdSpeedBoot::SetDelayExecutionStatus",
-        L"CmdSpeedBoot::ConfigureSpeedBoot",
-        L"CmdSpeedBoot::SimpleBootOptimize",
-        L"CmdSpeedBoot::UninstallSpeedBoot",
-        L"CmdFastBoot::OnEnable",
-        L"CmdFastBoot::OnDisable",
-        L"CmdFastBoot::OnSetDefault",
-        L"CmdFastBoot::OnSetFastBiosMode",
-        L"CmdFastBoot::OnSetFastWinAniMode",
-        L"CmdFastOn::SetFastOnMode",
-        L"CmdFastOn::SetHiberOffStatus",
-        L"CmdFastStart::OnEnable",
-        L"CmdFastStart::OnDisable",
-        L"CmdFastStart::SetFastStartTirnCall",
-        L"CmdFFSR::OnEnable",
-        L"CmdFFSR::OnDisable",
-        L"CmdSettingsHub::DestroyOvelSettingsCmdServer",
-        L"CmdSystemEventHander::SystemReboot",
-    };
-    for (const wchar_t* command : machineWide) {
+    for (const wchar_t* command : cmdtest::kMachineWideCommands) {
         const Pushed pushed = PushAs(command, ConsoleUser(false));
         EXPECT_EQ(pushed.result, -1) << testing::PrintToString(std::wstring(command));
         EXPECT_FALSE(pushed.started) << testing::PrintToString(std::wstring(command));
