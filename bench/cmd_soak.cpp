@@ -14,8 +14,10 @@
 // refused and effect seen: forged addresses in messages to the engine's
 // windows, a request of another client while a command waits on a window,
 // a long command with the watchdogs running, a standard user after the
-// hotspot key; and those on the server's named objects: a user holding the
-// BIOS semaphore, the busy mark's name taken before the server starts.
+// hotspot key. And of the third: a standard user pushing each command that
+// needs an administrator; and those on the server's named objects: a user
+// holding the BIOS semaphore, the busy mark's name taken before the server
+// starts.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -38,6 +40,8 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include "server.h"
+
 #include <testsupport/access.h>
 #include <testsupport/desktop.h>
 #include <testsupport/process.h>
@@ -52,6 +56,7 @@
 #include <ovel/unique_handle.h>
 
 #include "expected_catalogue.h"
+#include <cmdtest/machine_wide_commands.h>
 #include "process_figures.h"
 
 #include <windows.h>
@@ -1293,9 +1298,8 @@ void LongCommandWithTheWatchdogs(ServerKeeper& keeper, const testsupport::ShellD
 }
 
 // A standard user after the hotspot key: the store that holds it, sealed
-// for the machine, must grant such a user nothing. (The server gives the key
-// only to an administrator or the console's user; under Wine every process
-// is the console's one user, so that decision is the gate tests'.)
+// for the machine, must grant such a user nothing. (The server's push of the
+// key to such a user is tried with the third round's attacks.)
 void StandardUserAfterTheHotspotKey(ServerKeeper& keeper) {
     const std::string attack = "standard user, hotspot key";
     constexpr wchar_t kStore[] = L"Software\\Korvane\\settingshub\\MobileAP";
@@ -1314,9 +1318,72 @@ void StandardUserAfterTheHotspotKey(ServerKeeper& keeper) {
     g_figures.Attempt(attack, (granted & KEY_QUERY_VALUE) == 0, (granted & KEY_QUERY_VALUE) != 0,
                       "the store grants a standard user " + std::to_string(granted));
     g_figures.attacks[attack].note =
-        "decided by the access check on the store's list: Wine checks no registry access list";
+        "the store decided by the access check on its list (Wine checks no registry access list); the push of "
+        "the key through the server's call table, as the machine-wide pushes";
     if (!existed) testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kStore, KEY_WOW64_32KEY);
     Check(keeper, "hotspot key", true);
+}
+
+// ---- attacks of the third hardening round -----------------------------------------
+
+// The server's command starts, as its notices reach this process's client.
+std::set<OVELCMD_HANDLE> g_started;
+void OnServerStart(OVELCMD_HANDLE command) { g_started.insert(command); }
+void OnServerEnd(OVELCMD_HANDLE) {}
+
+// A push of `command` through the server's call table (built into this
+// program) for a peer that is the console's user and no administrator:
+// under Wine every process is an administrator, so no such peer can send
+// it. The table's engine calls go through this process's client to the
+// running server. True when the server started the command.
+bool PushAsStandardUser(const wchar_t* command, int& result) {
+    cmdserver::Peer peer;
+    peer.pid = ::GetCurrentProcessId();
+    peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
+    peer.admin = false;
+    const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+    g_figures.sent += 4;
+    if (handle == 0) {
+        g_figures.Finding("standard user: no " + Narrow(command) + " in the engine");
+        result = 0;
+        return false;
+    }
+    XmlCmdMessage push;
+    push.Name = "OVELCMD_PushCommand";
+    push.Params = {std::to_string(handle), "1"};
+    cmdserver::CallEngine(push, peer);
+    result = push.FirstResultValue();
+    // The notices of the push are posted before the next request's answer.
+    OVELCMD_GetRootCategory();
+    Pump();
+    const bool started = g_started.count(handle) != 0;
+    OVELCMD_DeleteCommand(handle);
+    return started;
+}
+
+// Each command that changes the machine for every user and that only the
+// administrator's pages, elevated tools and the installer push, and the
+// hotspot key, which on a notebook needs an administrator too: refused when
+// the push answers -1 and the server never started the command.
+void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
+    const std::string attack = "standard user, machine-wide push";
+    OVELCMD_AttachCmdMonitor(&OnServerStart, &OnServerEnd);
+    for (const wchar_t* command : cmdtest::kMachineWideCommands) {
+        int result = 0;
+        const bool started = PushAsStandardUser(command, result);
+        g_figures.Attempt(attack, result == -1 && !started, started,
+                          Narrow(command) + " was started by the server (push " + std::to_string(result) + ")");
+        Check(keeper, "standard user: " + Narrow(command), true);
+    }
+    // Nor the hotspot key: the soak's machine is no desktop.
+    int result = 0;
+    const bool started = PushAsStandardUser(L"CmdMobileAP::GetMobileAPKey", result);
+    g_figures.Attempt("standard user, hotspot key", result == -1 && !started, started,
+                      "the server gave the key to the console's user of a notebook");
+    Check(keeper, "standard user: hotspot key", true);
+    OVELCMD_DetachCmdMonitor(&OnServerStart, &OnServerEnd);
+    g_figures.attacks[attack].note = "the server's call table run in this process for a peer that is no "
+                                     "administrator (no process of a Wine prefix is one), its engine the server's";
 }
 
 void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client,
@@ -1616,6 +1683,10 @@ int Run(const Options& options) {
     std::printf("soak: attacks of the second hardening round\n");
     std::fflush(stdout);
     SecondRoundAttacks(keeper, desktop, client, rng);
+
+    std::printf("soak: attacks of the third hardening round\n");
+    std::fflush(stdout);
+    StandardUserPushingAdministratorCommands(keeper);
 
     std::printf("soak: attacks on the server's named objects\n");
     std::fflush(stdout);

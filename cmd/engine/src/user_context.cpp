@@ -95,15 +95,6 @@ RegDeleteKeyExFn RegDeleteKeyEx() noexcept {
     return entry;
 }
 
-bool SameAccount(const std::wstring& a, const std::wstring& b) noexcept {
-    return !a.empty() && ovel::EqualsNoCase(a, b);
-}
-
-bool NamesAccount(const std::wstring& name, const std::wstring& user, const std::wstring& domain) {
-    if (SameAccount(name, user)) return true;
-    return !domain.empty() && SameAccount(name, domain + L"\\" + user);
-}
-
 }  // namespace
 
 // ---- UserContext -------------------------------------------------------------
@@ -212,26 +203,44 @@ std::wstring OwnAccountName() noexcept {
     }
 }
 
-bool IsSessionOrOwnAccount(const std::wstring& name) noexcept {
+bool IsSessionUserSid(const std::wstring& namedSid, const ovel::SidBytes& sessionUser) noexcept {
     try {
-        if (SameAccount(name, OwnAccountName())) return true;
-        const DWORD session = ::WTSGetActiveConsoleSessionId();
-        if (session == 0xFFFFFFFF) return false;
-        return NamesAccount(name, ovel::SessionUserName(session), ovel::SessionText(session, WTSDomainName));
-    } catch (...) {
-        ovel::Trace(L"IsSessionOrOwnAccount: the accounts were not compared (exception)\n");
+        if (namedSid.empty() || sessionUser.empty()) return false;
+        ovel::SidBytes named = ovel::AccountSid(namedSid);
+        return ovel::SameSid(sessionUser, named.data()) && !::IsWellKnownSid(named.data(), WinLocalSystemSid);
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"IsSessionUserSid: out of memory\n");
         return false;
+    }
+}
+
+std::wstring ConsoleSessionAccountName(const std::wstring& name) noexcept {
+    try {
+        const DWORD session = ::WTSGetActiveConsoleSessionId();
+        if (session == 0xFFFFFFFF || name.empty()) return {};
+        const ovel::SidBytes user = ovel::SessionUserSid(session);
+        if (IsSessionUserSid(GetUserSidString(name), user)) return name;
+        if (name.find(L'\\') != std::wstring::npos || !ovel::EqualsNoCase(name, ovel::SessionUserName(session)))
+            return {};
+        const std::wstring domain = ovel::SessionText(session, WTSDomainName);
+        if (domain.empty()) return {};
+        std::wstring qualified = domain + L"\\" + name;
+        return IsSessionUserSid(GetUserSidString(qualified), user) ? qualified : std::wstring();
+    } catch (...) {
+        ovel::Trace(L"ConsoleSessionAccountName: the accounts were not compared (exception)\n");
+        return {};
     }
 }
 
 bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept {
     UserContext& context = TheUserContext();
     if (name.empty() || name == context.GetUserName()) return true;
-    if (!IsSessionOrOwnAccount(name)) {
+    const std::wstring account = ConsoleSessionAccountName(name);
+    if (account.empty()) {
         ::OutputDebugStringW((std::wstring(what) + L": the named user is not the console session's: refused\n").c_str());
         return false;
     }
-    context.SetUser(name);
+    context.SetUser(account);
     RefreshLoggedOnUserSid();
     return true;
 }

@@ -87,12 +87,25 @@ void PassText(const char* exportName, const std::wstring& text, size_t chars) no
 // The store of the hotspot's name and key. The key is sealed for the
 // machine, so any account that may read the value may unseal it: only the
 // local system and administrators may open the store. A store made earlier
-// with inherited rights gets this access list at the next write.
-ovel::UniqueRegKey CreateHotspotStore() noexcept {
+// with inherited rights gets this access list at the engine's start
+// (ProtectHotspotStore) and at every write.
+ovel::UniqueLocal<PSECURITY_DESCRIPTOR> StoreAccess() noexcept {
     constexpr wchar_t kStoreAccess[] = L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
     ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreAccess, SDDL_REVISION_1, descriptor.put(),
-                                                                nullptr)) {
+                                                                nullptr))
+        descriptor.reset();
+    return descriptor;
+}
+
+bool SetStoreAccess(HKEY key, PSECURITY_DESCRIPTOR descriptor) noexcept {
+    return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor) ==
+           ERROR_SUCCESS;
+}
+
+ovel::UniqueRegKey CreateHotspotStore() noexcept {
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor = StoreAccess();
+    if (!descriptor) {
         ::OutputDebugStringW(L"[MobileAP] store access list not built: nothing written\n");
         return {};
     }
@@ -101,8 +114,7 @@ ovel::UniqueRegKey CreateHotspotStore() noexcept {
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                           &attributes, key.put(), nullptr) != ERROR_SUCCESS) {
         key.reset();
-    } else if (::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                   descriptor.get()) != ERROR_SUCCESS) {
+    } else if (!SetStoreAccess(key.get(), descriptor.get())) {
         ::OutputDebugStringW(L"[MobileAP] store not protected: nothing written\n");
         key.reset();
     }
@@ -158,6 +170,18 @@ void RunTimed(Command& command, Timer& timer, bool start) noexcept {
 }
 
 }  // namespace
+
+void ProtectHotspotStore() noexcept {
+    ovel::UniqueRegKey key;
+    // No store yet, or an engine without the right to change its list (in a
+    // user's program): nothing to do.
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, WRITE_DAC | KEY_WOW64_32KEY, key.put()) !=
+        ERROR_SUCCESS)
+        return;
+    const ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor = StoreAccess();
+    if (!descriptor || !SetStoreAccess(key.get(), descriptor.get()))
+        ::OutputDebugStringW(L"[MobileAP] store not protected at the start\n");
+}
 
 bool IsHotspotNameAccepted(const std::string& ansi) noexcept { return !ansi.empty() && ansi.size() <= kMaxNameBytes; }
 

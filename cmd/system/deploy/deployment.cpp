@@ -187,7 +187,15 @@ void SetUserFromConsoleSession() noexcept {
     } catch (const std::bad_alloc&) {
     }
     ::WTSFreeMemory(buffer);
-    if (!name.empty()) TheUserContext().SetUser(name);
+    if (name.empty()) return;
+    // Under the name that resolves to the session's user: a bare name finds a
+    // local account of the same name before the user's domain account.
+    const std::wstring account = ConsoleSessionAccountName(name);
+    if (account.empty()) {
+        ovel::Trace(L"[Deployment] The console session's user does not resolve to its account: kept the current user");
+        return;
+    }
+    TheUserContext().SetUser(account);
 }
 
 // ---- Power and device settings -------------------------------------------------------
