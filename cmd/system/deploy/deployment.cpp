@@ -23,6 +23,7 @@
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
+#include <ovel/user_hive.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -480,7 +481,8 @@ void DeleteSuiteRegistryKeys() noexcept {
                 for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
                     DeleteKeyTree(HKEY_LOCAL_MACHINE, row.path, view);
             } else if (!sid.empty()) {
-                DeleteKeyTree(HKEY_USERS, sid + L"\\" + row.path, 0);
+                // Each key deleted as itself: a link among them goes, what it names stays.
+                (void)ovel::DeleteUserHiveKey(sid, row.path, true);
             }
         }
         ovel::UniqueRegKey korvane;

@@ -539,6 +539,35 @@ TEST_F(DeploymentTest, BothRemovalTasksDeleteTheSuiteKeysInBothRegistryViews) {
         testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kNeighbour, view);
 }
 
+// The suite's keys in the user's hive are the user's to change: one made a
+// registry link to a machine key, another holding one. The removal deletes
+// the links as links; the machine keys they name stay whole.
+TEST_F(DeploymentTest, TheRemovalDeletesLinksInTheUsersHiveNotWhatTheyName) {
+    const std::wstring machine = L"Software\\OvelTests\\deployment-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring named = machine + L"\\Named";
+    const std::wstring below = machine + L"\\Below";
+    const std::wstring holder = std::wstring(kMovieColour) + L"\\Linked";
+    for (const std::wstring& key : {named, named + L"\\Inner", below})
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, key, L"Kept", 1));
+    SetUserColourValues(0, 1);
+    testsupport::RegDeleteTree(HKEY_CURRENT_USER, kPdlcore);
+    ASSERT_TRUE(testsupport::RegCreateLink(HKEY_CURRENT_USER, kPdlcore, L"\\Registry\\Machine\\" + named));
+    ASSERT_TRUE(testsupport::RegCreateLink(HKEY_CURRENT_USER, holder, L"\\Registry\\Machine\\" + below));
+
+    Push(L"CmdDeployment::CmdUninstallTask", "");
+    for (const std::wstring& key : {named, named + L"\\Inner", below})
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, key, L"Kept"), 1u) << testing::PrintToString(key);
+    for (const wchar_t* key : {kPdlcore, L"Software\\Korvane\\MovieColorEnhancer"}) {
+        ovel::UniqueRegKey left;
+        EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key, REG_OPTION_OPEN_LINK, KEY_READ, left.put()),
+                  ERROR_FILE_NOT_FOUND)
+            << testing::PrintToString(std::wstring(key));
+    }
+    testsupport::RegDeleteLink(HKEY_CURRENT_USER, holder);
+    testsupport::RegDeleteLink(HKEY_CURRENT_USER, kPdlcore);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, machine);
+}
+
 TEST_F(DeploymentTest, BothRemovalTasksPutParkedStartupEntriesBackBeforeDeletingTheStore) {
     const std::wstring tool = machine_.Program(L"tool.exe");
     for (const wchar_t* command : {L"CmdDeployment::CmdUninstallTask", L"CmdDeployment::CmdUninstallTaskForWin8"}) {
