@@ -496,6 +496,39 @@ TEST_F(DeploymentTest, CurrentPathProgramAndFastBootShortcutModels) {
     EXPECT_FALSE(startuptest::IsFile(shortcut));
 }
 
+// The help version file lies in the suite's folder (shared by the prefixes:
+// the same text from every case) and, with another version, in the current
+// folder; the version is reported stored only when the value was written.
+TEST_F(DeploymentTest, TheHelpVersionComesFromTheSuitesFolderAndIsStoredOrReportedNot) {
+    const std::wstring help = testsupport::SuiteDir() + L"help";
+    ::CreateDirectoryW(help.c_str(), nullptr);
+    WriteFile(help + L"\\HelpVersion.ini", "[HELP]\r\nVERSION=suite-1\r\n");
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring current = std::wstring(temp) + L"ovt-help-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(current.c_str(), nullptr);
+    ::CreateDirectoryW((current + L"\\help").c_str(), nullptr);
+    WriteFile(current + L"\\help\\HelpVersion.ini", "[HELP]\r\nVERSION=current-2\r\n");
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ::SetCurrentDirectoryW(current.c_str());
+
+    EXPECT_EQ(ovelcmd::StoreHelpVersion(), 1);
+    EXPECT_EQ(Text(kSettings, L"HelpVersion"), L"suite-1");
+    {
+        const testsupport::UnopenableMachineKey settings(kSettings);
+        ASSERT_TRUE(settings.Active());
+        EXPECT_EQ(ovelcmd::StoreHelpVersion(), 0);
+    }
+    EXPECT_EQ(ovelcmd::WriteOvelSettingsString(std::wstring(16384, L'n'), L"x"), 0) << "a name over the limit";
+    EXPECT_EQ(ovelcmd::WriteOvelSettingsString(L"Written", L"x"), 1);
+
+    ::SetCurrentDirectoryW(before);
+    ::DeleteFileW((current + L"\\help\\HelpVersion.ini").c_str());
+    ::RemoveDirectoryW((current + L"\\help").c_str());
+    ::RemoveDirectoryW(current.c_str());
+}
+
 TEST_F(DeploymentTest, TaskUserIsTakenOnlyForTheSessionOrOwnAccount) {
     ovelcmd::UserContext& context = ovelcmd::TheUserContext();
     const std::wstring own = ovelcmd::OwnAccountName();
