@@ -6,9 +6,10 @@
 // before each kill and read back after the restart; the attacks a user of the
 // same desktop can make on the server's file moves and per-user writes (a
 // repointed Startup folder, a junction or a second name in the shortcut
-// store, a forged user name). A command that ends
-// the session (log-off) is pushed like any other: a window of this process
-// refuses the end of the session, which keeps every program of it running.
+// store, a forged user name, a registry link in the user's hive). A command
+// that ends the session (log-off) is pushed like any other: a window of this
+// process refuses the end of the session, which keeps every program of it
+// running.
 //
 // Then the attacks of the second hardening round, each counted as tried,
 // refused and effect seen: forged addresses in messages to the engine's
@@ -1076,11 +1077,65 @@ void ForgedUserName(ServerKeeper& keeper) {
     }
 }
 
+// The user's Run key made a registry link to the machine's, then the
+// start-up manager's removal, which writes a parked entry of the user back
+// into the user's Run key: it must not land in the machine's.
+void RegistryLinkInTheUsersHive(ServerKeeper& keeper) {
+    const std::string attack = "registry link in the user's hive";
+    constexpr wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    constexpr wchar_t kAside[] = L"Software\\OvelSoak\\RunAside";
+    const std::wstring name = L"ovel-soak-linked";
+    testsupport::RegSetString(HKEY_CURRENT_USER, kRun, name, testsupport::SystemDir() + L"notepad.exe");
+    PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
+    Check(keeper, "registry link: park", true);
+    if (testsupport::RegGetString(HKEY_CURRENT_USER, kRun, name)) {
+        g_figures.attacks[attack].note = "the entry was not parked; nothing to write back";
+        testsupport::RegDeleteValue(HKEY_CURRENT_USER, kRun, name);
+        return;
+    }
+    // The user's other entries wait aside while their key is the link.
+    ovel::UniqueRegKey run, aside;
+    const bool saved = ::RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_READ, run.put()) == ERROR_SUCCESS &&
+                       ::RegCreateKeyExW(HKEY_CURRENT_USER, kAside, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, aside.put(),
+                                         nullptr) == ERROR_SUCCESS &&
+                       ::RegCopyTreeW(run.get(), nullptr, aside.get()) == ERROR_SUCCESS;
+    run.reset();
+    if (!saved || !testsupport::RegDeleteTree(HKEY_CURRENT_USER, kRun) ||
+        !testsupport::RegCreateLink(HKEY_CURRENT_USER, kRun,
+                                    L"\\Registry\\Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")) {
+        g_figures.attacks[attack].note = "the user's Run key could not be made a link";
+    } else {
+        PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+        Check(keeper, "registry link: removal", true);
+        bool landed = false;
+        for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            landed = landed || testsupport::RegGetString(HKEY_LOCAL_MACHINE, kRun, name, view).has_value();
+            testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kRun, name, view);
+        }
+        AttemptEffect(attack, landed, "a parked entry of the user was written into the machine's Run key");
+    }
+    testsupport::RegDeleteLink(HKEY_CURRENT_USER, kRun);
+    ovel::UniqueRegKey restored;
+    if (saved && ::RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, restored.put(),
+                                   nullptr) == ERROR_SUCCESS &&
+        ::RegCopyTreeW(aside.get(), nullptr, restored.get()) == ERROR_SUCCESS) {
+        aside.reset();
+        testsupport::RegDeleteTree(HKEY_CURRENT_USER, L"Software\\OvelSoak");
+    }
+    // The refused entry is still parked: it goes back where it belongs.
+    PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+    Check(keeper, "registry link: entry back", true);
+    if (!testsupport::RegGetString(HKEY_CURRENT_USER, kRun, name))
+        g_figures.Finding("registry link: the user's parked entry did not come back to the user's Run key");
+    testsupport::RegDeleteValue(HKEY_CURRENT_USER, kRun, name);
+}
+
 void UserFolderAndNameAttacks(ServerKeeper& keeper) {
     RepointedStartupFolder(keeper);
     JunctionStoreFolder(keeper);
     SecondNameInTheStore(keeper);
     ForgedUserName(keeper);
+    RegistryLinkInTheUsersHive(keeper);
 }
 
 // ---- attacks of the second hardening round ----------------------------------------

@@ -8,6 +8,7 @@
 #include <ovel/session_start.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
+#include <ovel/user_hive.h>
 
 #include "engine_seams.h"
 
@@ -54,46 +55,37 @@ int PrivilegeOf(const std::wstring& name) noexcept {
     return privilege;
 }
 
-// Where a helper works: the root and the path below it.
+// Where a helper works: the user's hive (the SID known) or a root as given.
 struct Target {
     HKEY root;
     std::wstring path;
-    bool redirected;
+    std::wstring sid;  // not empty: HKEY_USERS\<sid>\<path>
 };
 
 Target Redirect(HKEY root, const std::wstring& subKey) {
     RefreshLoggedOnUserSid();
     const std::wstring sid = CopyCachedSid();
-    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, ovel::UserHivePath(sid, subKey), true};
-    return {root, subKey, false};
+    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, subKey, sid};
+    return {root, subKey, {}};
 }
 
 // Under the user key root: HKEY_USERS\<SID> when the SID is known, else this
 // process's HKEY_CURRENT_USER.
-Target UnderUserKeyRoot(const std::wstring& subKey) {
-    RefreshLoggedOnUserSid();
-    const std::wstring sid = CopyCachedSid();
-    if (!sid.empty()) return {HKEY_USERS, ovel::UserHivePath(sid, subKey), true};
-    return {HKEY_CURRENT_USER, subKey, false};
+Target UnderUserKeyRoot(const std::wstring& subKey) { return Redirect(HKEY_CURRENT_USER, subKey); }
+
+// The user's hive is the user's to change: its keys are opened through the
+// checks of OpenUserHiveKey, so that none leads out of it.
+LSTATUS OpenTarget(const Target& target, REGSAM access, bool create, ovel::UniqueRegKey& key) {
+    if (!target.sid.empty()) return ovel::OpenUserHiveKey(target.sid, target.path, access, create, key);
+    if (!create) return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put());
+    return ::RegCreateKeyExW(target.root, target.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                             key.put(), nullptr);
 }
 
 // The text's leading decimal integer (white space, sign, digits); 0 without one.
 long LeadingInteger(const std::wstring& text) noexcept { return std::wcstol(text.c_str(), nullptr, 10); }
 
 std::wstring Decimal(long value) { return std::to_wstring(static_cast<int>(value)); }
-
-using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-
-RegDeleteKeyExFn RegDeleteKeyEx() noexcept {
-    static const RegDeleteKeyExFn entry = [] {
-        HMODULE advapi = ::GetModuleHandleW(L"Advapi32.dll");
-        if (!advapi) advapi = ::LoadLibraryW(L"Advapi32.dll");
-        return advapi ? reinterpret_cast<RegDeleteKeyExFn>(
-                            reinterpret_cast<void*>(::GetProcAddress(advapi, "RegDeleteKeyExW")))
-                      : nullptr;
-    }();
-    return entry;
-}
 
 }  // namespace
 
@@ -280,8 +272,8 @@ std::wstring ReadUserRegistryValue(HKEY root, const std::wstring& subKey, const 
     try {
         const Target target = Redirect(root, subKey);
         ovel::UniqueRegKey key;
-        const REGSAM access = target.redirected ? KEY_READ | KEY_WRITE : KEY_READ;
-        if (::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) != ERROR_SUCCESS) return {};
+        const REGSAM access = target.sid.empty() ? KEY_READ : KEY_READ | KEY_WRITE;
+        if (OpenTarget(target, access, false, key) != ERROR_SUCCESS) return {};
         switch (kind) {
             case kUserValueGuid: {
                 std::wstring text;
@@ -315,9 +307,7 @@ bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::ws
     try {
         const Target target = Redirect(root, subKey);
         ovel::UniqueRegKey key;
-        if (::RegCreateKeyExW(target.root, target.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
-            return false;
+        if (OpenTarget(target, KEY_READ | KEY_WRITE, true, key) != ERROR_SUCCESS) return false;
         LONG status = ERROR_INVALID_PARAMETER;
         switch (kind) {
             case kUserValueGuid:
@@ -353,16 +343,9 @@ bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::ws
 
 bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
     try {
-        const std::size_t slash = path.rfind(L'\\');
-        const std::wstring parent = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-        const std::wstring leaf = slash == std::wstring::npos ? path : path.substr(slash + 1);
-        const Target target = UnderUserKeyRoot(parent);
-        ovel::UniqueRegKey key;
-        if (::RegOpenKeyExW(target.root, target.path.c_str(), 0, KEY_READ | KEY_WRITE, key.put()) != ERROR_SUCCESS)
-            return false;
-        if (RegDeleteKeyExFn deleteEx = RegDeleteKeyEx())
-            return deleteEx(key.get(), leaf.c_str(), 0, 0) == ERROR_SUCCESS;
-        return ::RegDeleteKeyW(key.get(), leaf.c_str()) == ERROR_SUCCESS;
+        const Target target = UnderUserKeyRoot(path);
+        if (!target.sid.empty()) return ovel::DeleteUserHiveKey(target.sid, path, false) == ERROR_SUCCESS;
+        return ::RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str()) == ERROR_SUCCESS;
     } catch (...) {
         ovel::Trace(L"DeleteUserRegistryKey: the key was not deleted (exception)\n");
         return false;
@@ -371,8 +354,7 @@ bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
 
 bool OpenUserRegistryKey(const std::wstring& subKey, REGSAM access, ovel::UniqueRegKey& key) noexcept {
     try {
-        const Target target = UnderUserKeyRoot(subKey);
-        return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) == ERROR_SUCCESS;
+        return OpenTarget(UnderUserKeyRoot(subKey), access, false, key) == ERROR_SUCCESS;
     } catch (...) {
         ovel::Trace(L"OpenUserRegistryKey: the key was not opened (exception)\n");
         return false;

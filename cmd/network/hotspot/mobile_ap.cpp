@@ -130,25 +130,25 @@ bool WriteHotspotSetting(int value) noexcept {
            ERROR_SUCCESS;
 }
 
-void WriteHotspotSsid(const std::wstring& ssid) noexcept {
+bool WriteHotspotSsid(const std::wstring& ssid) noexcept {
     ovel::UniqueRegKey key = CreateHotspotStore();
-    if (!key) return;
-    ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
-                     static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t)));
+    if (!key) return false;
+    return ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
+                            static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 // Encrypted for the machine over the UTF-16 characters and the terminator.
-void WriteHotspotPassword(const std::wstring& password) noexcept {
+bool WriteHotspotPassword(const std::wstring& password) noexcept {
     ovel::UniqueRegKey key = CreateHotspotStore();
-    if (!key) return;
+    if (!key) return false;
     DATA_BLOB plain{static_cast<DWORD>((password.size() + 1) * sizeof(wchar_t)),
                     reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.c_str()))};
     DATA_BLOB sealed{};
     if (!::CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr,
                             CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &sealed))
-        return;
+        return false;
     const ovel::UniqueLocal<BYTE*> sealedBytes(sealed.pbData);
-    ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData);
+    return ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData) == ERROR_SUCCESS;
 }
 
 void PushSetNotify() noexcept {
@@ -290,8 +290,8 @@ void CmdMobileAP::SetRegMobileAPNameAndPWD::Run() {
     if (IsHotspotNameAccepted(name) && IsHotspotKeyAccepted(key)) {
         const std::wstring wideName = ovel::WidenAnsi(name);
         std::wstring wideKey = ovel::WidenAnsi(key);
-        WriteHotspotSsid(wideName);
-        WriteHotspotPassword(wideKey);
+        if (!WriteHotspotSsid(wideName)) ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
+        if (!WriteHotspotPassword(wideKey)) ::OutputDebugStringW(L"[MobileAP] MA_PWD not written\n");
         PassText("SetAPName", wideName, kNameWriteChars);
         PassText("SetAPKey", wideKey, kKeyWriteChars);
         Wipe(wideKey);

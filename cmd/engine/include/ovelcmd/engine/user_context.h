@@ -1,6 +1,8 @@
 // The logged-on user as the engine knows it, and the registry helpers that
 // redirect HKEY_CURRENT_USER to that user's hive (HKEY_USERS\<SID>): the
 // engine runs under another account than the user whose settings it changes.
+// In the user's hive no key is reached through a registry link (see
+// ovel/user_hive.h): such a path fails as a missing key does.
 #pragma once
 
 #include <ovel/security_ids.h>
