@@ -1,3 +1,4 @@
+#include <ovel/com_apartment.h>
 #include <ovel/com_sink.h>
 #include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
@@ -7,6 +8,7 @@
 #include <ovel/unique_handle.h>
 
 #include <testsupport/process.h>
+#include <testsupport/registry.h>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +437,40 @@ TEST(ComSink, AnswersTheIidItIsGiven) {
     EXPECT_EQ(sink->QueryInterface(IID_IClassFactory, &out), E_NOINTERFACE);
     EXPECT_EQ(counter->Release(), 1u);
     EXPECT_EQ(sink->Release(), 0u);
+}
+
+TEST(ComApartment, OnlyAFreeThreadedRegistrationGivesTheMultithreadedApartment) {
+    struct Case {
+        const wchar_t* model;
+        DWORD apartment;
+    };
+    const Case cases[] = {
+        {L"Both", COINIT_MULTITHREADED},
+        {L"both", COINIT_MULTITHREADED},
+        {L"FREE", COINIT_MULTITHREADED},
+        {L"Apartment", COINIT_APARTMENTTHREADED},
+        {L"Neutral", COINIT_APARTMENTTHREADED},  // reached through a proxy from either apartment
+        {L"", COINIT_APARTMENTTHREADED},         // no value: the main single-threaded apartment
+        {L"Both ", COINIT_APARTMENTTHREADED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ovel::ApartmentForThreadingModel(c.model), c.apartment) << ovel::Narrow(c.model);
+}
+
+TEST(ComApartment, TheModelIsTheInProcessServersOwn) {
+    constexpr CLSID kClass = {0x7d3a91c4, 0x5b20, 0x4e6f, {0x8a, 0x13, 0x90, 0x2c, 0x44, 0x71, 0x0e, 0x5d}};
+    const std::wstring key = L"Software\\Classes\\CLSID\\{7D3A91C4-5B20-4E6F-8A13-902C44710E5D}";
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
+    EXPECT_EQ(ovel::RegisteredThreadingModel(kClass), L"") << "no class";
+    // An out-of-process server's key is not the in-process server's.
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_LOCAL_MACHINE, key + L"\\LocalServer32", L"ThreadingModel", L"Both"));
+    EXPECT_EQ(ovel::RegisteredThreadingModel(kClass), L"");
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_LOCAL_MACHINE, key + L"\\InprocServer32", L"", L"x.dll"));
+    EXPECT_EQ(ovel::RegisteredThreadingModel(kClass), L"") << "no ThreadingModel value";
+    ASSERT_TRUE(
+        testsupport::RegSetString(HKEY_LOCAL_MACHINE, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment"));
+    EXPECT_EQ(ovel::RegisteredThreadingModel(kClass), L"Apartment");
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, key);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 //   Enable, Preset, Ambience, AutoVolume, AdvVolume, ExtVolume, Depth3D
 //               the settings the methods set and read (0 when missing)
 //   Calls       lines, one per setting method: "11(1)", "19(4,57,1)", "x3(1)"
+//   Apartment   written: the apartment type (APTTYPE) of the thread that made
+//               the last object, as CoGetApartmentType tells it
 //   SupportAbsent     1: the extension-support class is not available
 //   ExtensionSupport  what the extension-support object answers (1 when missing)
 #include <ovel/class_factory.h>
@@ -114,7 +116,12 @@ private:
     AudioEffect& owner_;
 };
 
-AudioEffect::AudioEffect() : extended_(new Extended(*this)) { ::InterlockedIncrement(&g_objects); }
+AudioEffect::AudioEffect() : extended_(new Extended(*this)) {
+    ::InterlockedIncrement(&g_objects);
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    if (SUCCEEDED(::CoGetApartmentType(&type, &qualifier))) Set(L"Apartment", type);
+}
 AudioEffect::~AudioEffect() {
     delete extended_;
     ::InterlockedDecrement(&g_objects);

@@ -113,8 +113,12 @@ int OvelSettings::Run() {
 }
 
 void OvelSettings::ExitInstance() {
-    OVELAPI_EndProcess();
-    OVELAPI_Exit();
+    // Only a primary start has called the API. For any other both calls do
+    // nothing, and leaving them out keeps the delay-loaded API unloaded.
+    if (primary_) {
+        OVELAPI_EndProcess();
+        OVELAPI_Exit();
+    }
     if (main_window_ && ::IsWindow(main_window_)) ::DestroyWindow(main_window_);
     main_window_ = nullptr;
 }

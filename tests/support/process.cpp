@@ -122,6 +122,16 @@ std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std
     return cmd;
 }
 
+// The name of an open file without its folder; empty when it cannot be read.
+std::wstring FileNameOf(HANDLE file) {
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD n = ::GetFinalPathNameByHandleW(file, path, static_cast<DWORD>(std::size(path)), FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= std::size(path)) return {};
+    const std::wstring full(path, n);
+    const std::size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
 }  // namespace
 
 Process::Process() = default;
@@ -266,7 +276,10 @@ DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<s
             if (ev.u.CreateProcessInfo.hFile) ::CloseHandle(ev.u.CreateProcessInfo.hFile);
             break;
         case LOAD_DLL_DEBUG_EVENT:
-            if (ev.u.LoadDll.hFile) ::CloseHandle(ev.u.LoadDll.hFile);
+            if (ev.u.LoadDll.hFile) {
+                cap.modules.push_back(FileNameOf(ev.u.LoadDll.hFile));
+                ::CloseHandle(ev.u.LoadDll.hFile);
+            }
             break;
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& rec = ev.u.Exception.ExceptionRecord;

@@ -5,6 +5,7 @@
 // exit code carries nothing.
 #include <ovelmfc/app.h>
 
+#include <ovel/com_apartment.h>
 #include <ovel/hwcall_contract.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
@@ -103,7 +104,10 @@ struct AudioSession {
 
 void RunAudioOperation(int n, const std::wstring& commandLine, AudioSession& session) {
     Results results;
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The multithreaded apartment where the server's registration allows:
+    // a single-threaded one costs a window of its own at start.
+    const HRESULT com = ::CoInitializeEx(
+        nullptr, ovel::ApartmentForThreadingModel(ovel::RegisteredThreadingModel(kAudioEffectClass)));
     session.com = SUCCEEDED(com);
     IAudioEffectMain* main = nullptr;
     if (FAILED(com) || FAILED(::CoCreateInstance(kAudioEffectClass, nullptr, CLSCTX_ALL, kAudioEffectMain,

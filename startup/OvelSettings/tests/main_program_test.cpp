@@ -139,6 +139,29 @@ TEST_F(MainProgramTest, SecondStartsForwardToTheFirst) {
     EXPECT_EQ(FakeCmdPushes().size(), 2u) << "a second instance pushed commands";
 }
 
+// A start that is not the primary one never calls the public API, and loads
+// neither it nor the base framework it imports; the common controls of the
+// first step it does load.
+TEST_F(MainProgramTest, OnlyThePrimaryStartLoadsTheSuitesLibraries) {
+    const auto loaded = [](const testsupport::DebugCapture& run, const wchar_t* dll) {
+        return std::any_of(run.modules.begin(), run.modules.end(),
+                           [&](const std::wstring& m) { return ovel::EqualsNoCase(m, dll); });
+    };
+    const std::wstring program = SuiteTestDir() + L"OvelSettings.exe";
+    const testsupport::DebugCapture alone = testsupport::CaptureDebugOutput(program, {L"FB_Advanced"});
+    ASSERT_NE(StartPrimary(), nullptr);
+    ClearCalls();
+    const testsupport::DebugCapture second = testsupport::CaptureDebugOutput(program, {});
+    EXPECT_TRUE(WaitForCall(L"OvelSettingsHub.dll|create|1")) << "the second start did not forward";
+    for (const testsupport::DebugCapture* run : {&alone, &second}) {
+        SCOPED_TRACE(run == &alone ? "without a first instance" : "second start");
+        ASSERT_TRUE(run->finished);
+        EXPECT_TRUE(loaded(*run, L"comctl32.dll"));
+        EXPECT_FALSE(loaded(*run, L"OvelSettingsAPI.dll"));
+        EXPECT_FALSE(loaded(*run, L"OvelSettingsBase.dll"));
+    }
+}
+
 TEST_F(MainProgramTest, OnWindows7TheSettingsWindowGetsTheRequestedLevel) {
     HWND dialog = StartPrimary();
     ASSERT_NE(dialog, nullptr);

@@ -98,11 +98,12 @@ protected:
         if (library) Install(folder, L"ETDApi.dll", L"ETDApi.dll");
         if (tool) Install(folder, L"TouchPadEnableDisable.exe", L"ETDApi.dll");
     }
-    static void RegisterAudioEffect() {
-        ASSERT_TRUE(testsupport::RegSetString(HKEY_LOCAL_MACHINE, std::wstring(kClassKey) + L"\\InprocServer32", L"",
-                                              StandIn(L"AurivoxFx.dll")));
-        testsupport::RegSetString(HKEY_LOCAL_MACHINE, std::wstring(kClassKey) + L"\\InprocServer32",
-                                  L"ThreadingModel", L"Both");
+    // Registered as the server is on the notebooks: for both models. An
+    // empty model leaves the value out.
+    static void RegisterAudioEffect(const wchar_t* model = L"Both") {
+        const std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
+        ASSERT_TRUE(testsupport::RegSetString(HKEY_LOCAL_MACHINE, server, L"", StandIn(L"AurivoxFx.dll")));
+        if (*model) testsupport::RegSetString(HKEY_LOCAL_MACHINE, server, L"ThreadingModel", model);
     }
     static void Run(const std::wstring& commandLine) {
         std::vector<std::wstring> args;
@@ -170,6 +171,38 @@ TEST_F(HwCallHostTest, AudioEffectOperationsCallTheInterfacesAndReadBack) {
     EXPECT_EQ(results.at(L"Aurivox_AutoVolume"), 0u); // 194
     EXPECT_EQ(results.at(L"Aurivox_ExtVolume"), 0u);  // 194
     EXPECT_EQ(results.at(L"Aurivox_AdvVolume"), 0u);  // 196
+}
+
+// The object is made in the multithreaded apartment where its registration
+// allows, else in the single-threaded one, where it works as well.
+TEST_F(HwCallHostTest, AudioEffectApartmentFollowsTheRegisteredModel) {
+    struct Case {
+        const wchar_t* model;
+        bool multithreaded;
+    };
+    const Case cases[] = {
+        {L"Both", true},
+        {L"Free", true},
+        {L"Apartment", false},
+        {L"", false},
+    };
+    for (const Case& c : cases) {
+        RemoveInstalled();
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kResultsKey, k32);
+        simnb::DeleteValue(L"AudioEffect", L"Apartment");
+        simnb::DeleteValue(L"AudioEffect", L"Calls");
+        RegisterAudioEffect(c.model);
+        Run(L"105/c");
+        const DWORD apartment = simnb::GetDword(L"AudioEffect", L"Apartment", 99);
+        if (c.multithreaded)
+            EXPECT_EQ(apartment, static_cast<DWORD>(APTTYPE_MTA)) << testing::PrintToString(c.model);
+        else
+            EXPECT_TRUE(apartment == APTTYPE_STA || apartment == APTTYPE_MAINSTA)
+                << testing::PrintToString(c.model) << " " << apartment;
+        EXPECT_EQ(Result(L"Aurivox_Support"), 2u) << testing::PrintToString(c.model);
+        EXPECT_EQ(simnb::GetLines(L"AudioEffect", L"Calls"), (std::vector<std::wstring>{L"11(1)", L"13(5)"}))
+            << testing::PrintToString(c.model);
+    }
 }
 
 TEST_F(HwCallHostTest, AudioEffectWithoutTheExtendedInterface) {

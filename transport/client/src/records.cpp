@@ -6,6 +6,7 @@
 
 #include <ovel/text.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -38,6 +39,20 @@ void WriteNotFoundLine(OVELCMD_HANDLE handle, const HandleRecord* record) {
     cmdtransport::WriteCommandLogAnsi(line);
 }
 
+// A handle's record, looked for from the newest: a command is checked,
+// pushed and read soon after it was got, while the records of a long session
+// run to thousands. The engine gives every command it makes a handle of its
+// own, so the newest record of a handle is its first and only one.
+template <typename Records, typename Pred>
+auto NewestRecord(Records& records, OVELCMD_HANDLE handle, Pred also) {
+    return std::find_if(records.rbegin(), records.rend(),
+                        [&](const HandleRecord& record) { return record.handle == handle && also(record); });
+}
+template <typename Records>
+auto NewestRecord(Records& records, OVELCMD_HANDLE handle) {
+    return NewestRecord(records, handle, [](const HandleRecord&) { return true; });
+}
+
 }  // namespace
 
 std::int64_t SecondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -58,32 +73,29 @@ void HandleRecords::Add(OVELCMD_HANDLE handle, const std::wstring& name) {
 
 bool HandleRecords::Check(OVELCMD_HANDLE handle) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const HandleRecord& record : records_) {
-        if (record.handle != handle) continue;
-        if (!record.retired) return true;
-        WriteNotFoundLine(handle, &record);
+    const auto record = NewestRecord(records_, handle);
+    if (record == records_.rend()) {
+        WriteNotFoundLine(handle, nullptr);
         return false;
     }
-    WriteNotFoundLine(handle, nullptr);
+    if (!record->retired) return true;
+    WriteNotFoundLine(handle, &*record);
     return false;
 }
 
 void HandleRecords::Retire(OVELCMD_HANDLE handle) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (HandleRecord& record : records_) {
-        if (record.handle == handle && !record.retired) {
-            record.retired = true;
-            record.retired_at = SecondsNow();
-            return;
-        }
-    }
+    const auto record = NewestRecord(records_, handle, [](const HandleRecord& r) { return !r.retired; });
+    if (record == records_.rend()) return;
+    record->retired = true;
+    record->retired_at = SecondsNow();
 }
 
 std::optional<HandleRecord> HandleRecords::Find(OVELCMD_HANDLE handle) const {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const HandleRecord& record : records_)
-        if (record.handle == handle) return record;
-    return std::nullopt;
+    const auto record = NewestRecord(records_, handle);
+    if (record == records_.rend()) return std::nullopt;
+    return *record;
 }
 
 void HandleRecords::Clear() {
@@ -93,12 +105,8 @@ void HandleRecords::Clear() {
 
 void HandleRecords::SetLastPushed(OVELCMD_HANDLE handle) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const HandleRecord& record : records_) {
-        if (record.handle == handle) {
-            last_pushed_ = record;
-            return;
-        }
-    }
+    const auto record = NewestRecord(records_, handle);
+    if (record != records_.rend()) last_pushed_ = *record;
 }
 
 HandleRecord HandleRecords::TakeLastPushed() {

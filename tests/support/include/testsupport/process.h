@@ -81,9 +81,12 @@ struct DebugCapture {
     // OutputDebugString texts, in order. As on Windows 7, wide texts reach the
     // debugger through the ANSI code page.
     std::vector<std::wstring> strings;
+    // The file names (no folder) of the DLLs it loaded, in order.
+    std::vector<std::wstring> modules;
 };
 
-// Runs a program under a small debug loop and collects its debugger output.
+// Runs a program under a small debug loop and collects its debugger output
+// and the DLLs it loads.
 DebugCapture CaptureDebugOutput(const std::wstring& program, const std::vector<std::wstring>& args,
                                 DWORD timeout_ms = 60000);
 
