@@ -5,16 +5,7 @@
 // before GDI+ is shut down. One set per module that links this.
 #pragma once
 
-// GDI+'s headers want min and max in scope (as in the window framework's).
-#include <windows.h>
-
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include <ovelui/gdiplus_headers.h>
 
 #include <memory>
 

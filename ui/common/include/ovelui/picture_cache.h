@@ -6,16 +6,7 @@
 // outlive the window's GDI+ session. One set per module that links this.
 #pragma once
 
-// GDI+'s headers want min and max in scope (as in the window framework's).
-#include <windows.h>
-
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include <ovelui/gdiplus_headers.h>
 
 #include <memory>
 

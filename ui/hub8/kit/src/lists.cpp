@@ -670,7 +670,7 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 }
                 case kColumnImage:
                     if (cell.image && *cell.image)
-                        DrawCentred(g, *cell.image, x + (c == 0 ? 5 : 0), top, w, m_nRowHeight);
+                        DrawCentred(g, cell.image->get(), x + (c == 0 ? 5 : 0), top, w, m_nRowHeight);
                     break;
                 default:
                     break;
@@ -993,7 +993,7 @@ void CEvoComboBox::OnPaint() {
                                 ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
                                 &font, Box(x, 0, cw, h), &format, &brush);
                         else if (m_columns[c].type == kColumnImage && cell.image && *cell.image)
-                            DrawCentred(g, *cell.image, x, 0, cw, h);
+                            DrawCentred(g, cell.image->get(), x, 0, cw, h);
                         x += cw;
                     }
                 } else if (!m_strPlaceholder.empty()) {
