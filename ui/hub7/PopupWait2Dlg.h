@@ -4,6 +4,7 @@
 
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
+#include <widgets/resources.h>
 
 #include <memory>
 
@@ -19,8 +20,8 @@ public:
     ~CPopupWait2Dlg() override;
 
     int m_nCurrentFrame = 0;
-    std::unique_ptr<Gdiplus::Image> m_pFrames[kFrameCount];
-    std::unique_ptr<Gdiplus::Image> m_pBackground;
+    widgets::ImagePtr m_pFrames[kFrameCount];
+    widgets::ImagePtr m_pBackground;
     int m_bAutoClose = 0;
     int m_nAutoCloseTime = 0;
 

@@ -6,6 +6,7 @@
 #include <ovel/unique_handle.h>
 #include <widgets/resources.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 namespace {
@@ -131,7 +132,7 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
         format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
 
         const CString title = LoadLanguageString(L"S_COMMON_WARNING");
-        Gdiplus::Font titleFont(L"Segoe UI", kTitleSize, titleStyle, Gdiplus::UnitPixel);
+        Gdiplus::Font titleFont = ovelui::PixelFont(L"Segoe UI", kTitleSize, titleStyle);
         Gdiplus::SolidBrush titleBrush{Gdiplus::Color(titleColour)};
         graphics.DrawString(ovelui::DrawnText(title, title.GetLength()).c_str(), -1, &titleFont, titleRect, &format,
                             &titleBrush);
@@ -144,7 +145,7 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
                 ::OutputDebugStringW(L"popup: no message text in the model\n");
             }
         }
-        Gdiplus::Font messageFont(L"Segoe UI", messageSize, messageStyle, Gdiplus::UnitPixel);
+        Gdiplus::Font messageFont = ovelui::PixelFont(L"Segoe UI", messageSize, messageStyle);
         Gdiplus::SolidBrush messageBrush{Gdiplus::Color(messageColour)};
         graphics.DrawString(ovelui::DrawnText(message.c_str(), static_cast<INT>(message.size())).c_str(), -1,
                             &messageFont, kMessageRect, &format, &messageBrush);

@@ -8,6 +8,7 @@
 #include <ovelbase/View.h>
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/ovelmfc.h>
+#include <widgets/resources.h>
 #include <widgets/wnd_shadow.h>
 
 #include <memory>
@@ -29,7 +30,7 @@ public:
     virtual void DrawFrame(CDC* dc);
 
     CWndShadow m_Shadow;
-    std::unique_ptr<Gdiplus::Image> m_pTitleLine, m_pBarLeft, m_pBarMiddle, m_pBarRight;
+    widgets::ImagePtr m_pTitleLine, m_pBarLeft, m_pBarMiddle, m_pBarRight;
 
 protected:
     BOOL OnInitDialog() override;

@@ -13,6 +13,7 @@
 #include <widgets/buttons.h>
 #include <widgets/kit.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <algorithm>
@@ -264,7 +265,7 @@ void SettingsHubDlg::PaintFrame(HDC dc, const RECT& client) {
     DrawImageAt(g, img[kLogo], l + 10, t + 8, ImageWidth(img[kLogo]), ImageHeight(img[kLogo]));
 
     const CString title = LoadLanguageString(L"S_COMMON_TITLE");
-    Gdiplus::Font font(L"Segoe UI", 14, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(L"Segoe UI", 14, Gdiplus::FontStyleRegular);
     Gdiplus::SolidBrush white{Gdiplus::Color(0xFF, 0xFF, 0xFF, 0xFF)};
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);

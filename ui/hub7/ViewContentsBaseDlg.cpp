@@ -31,10 +31,7 @@ BEGIN_MESSAGE_MAP(CViewContents_BaseDlg, CDialog)
 END_MESSAGE_MAP()
 
 CViewContents_BaseDlg::CViewContents_BaseDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {
-    for (int i = 0; i < kSkinCount; ++i) {
-        widgets::ImagePtr image = LoadPngImage(kSkinIds[i]);
-        m_pSkin[i].reset(image.release());
-    }
+    for (int i = 0; i < kSkinCount; ++i) m_pSkin[i] = LoadPngImage(kSkinIds[i]);
 }
 
 CViewContents_BaseDlg::~CViewContents_BaseDlg() = default;

@@ -65,7 +65,7 @@ public:
     // 11 pixels for the compact-font languages, else 12.
     static int DescriptionFontSizeFor(LANGID language) noexcept;
 
-    std::unique_ptr<Gdiplus::Image> m_pSkin[kSkinCount];
+    widgets::ImagePtr m_pSkin[kSkinCount];
     int m_nPageId = 0;
     int m_nVContentsSize = 0;
     int m_nHContentsSize = 0;

@@ -23,6 +23,7 @@
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
+#include <ovelui/font_families.h>
 #include <ovelui/picture_cache.h>
 #include <widgets/language_text.h>
 #include <widgets/wnd_shadow.h>
@@ -91,9 +92,11 @@ int CreateMainWindow() {
         ovel::OpenTraceScope gdiplus("hub7: GDI+ start");
         theApp.m_gdiplus.Start();
     }
-    // The pages' controls share many pictures: each is decoded once while
-    // the window is open.
+    // The pages' controls share many pictures and a few font families: each
+    // picture is decoded once (its pixels kept for later opens), each family
+    // looked up once while the window is open.
     ovelui::KeepDecodedPictures(theApp.m_gdiplus.Started());
+    ovelui::KeepFontFamilies(theApp.m_gdiplus.Started());
     auto* dialog = new SettingsHubDlg;
     theApp.m_pDialog = dialog;
     if (!dialog->Create(IDD_SETTINGSHUB, nullptr)) {
@@ -124,6 +127,7 @@ void EndMainWindow() {
         dialog->DestroyByModule();
     }
     ovelui::KeepDecodedPictures(false);
+    ovelui::KeepFontFamilies(false);
     theApp.m_gdiplus.Stop();
 }
 

@@ -11,6 +11,7 @@
 #include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <cwchar>
@@ -127,7 +128,7 @@ void CChildWnd_ConfirmDlg::DrawBackground(CDC* dc, int w, int h) {
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-    Gdiplus::Font font(kit8::UiFontFace().c_str(), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 12.0f, Gdiplus::FontStyleRegular);
     Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF222222));
     const Gdiplus::RectF box(0, 0, static_cast<Gdiplus::REAL>(w - kTextLeft), static_cast<Gdiplus::REAL>(h));
     Gdiplus::RectF measured;
@@ -249,7 +250,7 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
     if (m_pFooter)
         ovelui::DrawStretched(graphics, m_pFooter.get(), Gdiplus::Rect(0, h - kFooterHeight, w, kFooterHeight));
     if (!m_strTitle.IsEmpty()) {
-        Gdiplus::Font font(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleRegular);
         Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF222222));
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);

@@ -6,6 +6,7 @@
 #include <kit8/module_look.h>
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 
 void CViewContents_BaseDlg::DrawBackground(CDC* dc, int width, int height) {
     const RECT all = {0, 0, width, height};
@@ -60,7 +61,7 @@ void CViewContents_BaseDlg::DrawPageTitle(CDC* dc, const CString& title, RECT re
         Gdiplus::Graphics graphics(hdc);
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Gdiplus::Font font(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleBold);
         Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF000000));
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);
@@ -76,7 +77,7 @@ void CViewContents_BaseDlg::DrawPageText(CDC* dc, const CString& text, RECT rect
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
     graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    Gdiplus::Font font(kit8::UiFontFace().c_str(), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 12.0f, Gdiplus::FontStyleRegular);
     Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF222222));
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);

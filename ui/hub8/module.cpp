@@ -12,6 +12,7 @@
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelmfc/langtext.h>
 #include <ovelmfc/ovelmfc.h>
+#include <ovelui/font_families.h>
 #include <ovelui/picture_cache.h>
 
 namespace {
@@ -59,6 +60,7 @@ COvelSettingsHub2 theApp;
 
 void ShutdownGdiplus() {
     ovelui::KeepDecodedPictures(false);
+    ovelui::KeepFontFamilies(false);
     theApp.m_gdiplus.Stop();
 }
 
@@ -87,9 +89,11 @@ int CreateMainWindow(int permissionLevel) {
     ovel::OpenTrace::Mark("hub8: GDI+ start {");
     theApp.m_gdiplus.Start();
     ovel::OpenTrace::Mark("hub8: GDI+ start }");
-    // The pages' controls share many pictures: each is decoded once while
-    // the window is open.
+    // The pages' controls share many pictures and a few font families: each
+    // picture is decoded once (its pixels kept for later opens), each family
+    // looked up once while the window is open.
     ovelui::KeepDecodedPictures(theApp.m_gdiplus.Started());
+    ovelui::KeepFontFamilies(theApp.m_gdiplus.Started());
     // Before the dialog: its controller reads the level back while it
     // initialises.
     PushPermissionLevel(permissionLevel);

@@ -93,10 +93,7 @@ int View_GENDlg::Key(const char* key) const {
 }
 
 void View_GENDlg::LoadSectionImages() {
-    for (const SectionLook& look : kLooks) {
-        widgets::ImagePtr image = LoadPngImage(look.icon);
-        m_pIcons[look.id].reset(image.release());
-    }
+    for (const SectionLook& look : kLooks) m_pIcons[look.id] = LoadPngImage(look.icon);
 }
 
 void View_GENDlg::CreatePageButtons() {

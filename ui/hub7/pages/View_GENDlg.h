@@ -8,6 +8,7 @@
 #include "PageViewFrame.h"
 
 #include <ovelmfc/gdiplus_headers.h>
+#include <widgets/resources.h>
 #include <widgets/switches.h>
 
 #include <memory>
@@ -103,7 +104,7 @@ private:
     void DrawSectionTexts(Gdiplus::Graphics& g, const SectionEntry& s, int width);
     CSlideButton* MakeSwitch(Owned<CSlideButton>& slot, UINT id, const wchar_t* name, int x, int y);
 
-    std::unique_ptr<Gdiplus::Image> m_pIcons[10];
+    widgets::ImagePtr m_pIcons[10];
     Owned<CArVerticalProgressBar> m_pUacBar;
     Owned<CArProgressBar_KBD> m_pKbdLevelBar;
     Owned<CArProgressBar_KBD> m_pKbdIdleBar;

@@ -117,10 +117,7 @@ BOOL View_WPDlg::OnInitDialog() {
     m_pFieldLeft = LoadPngImage(7262);
     m_pFieldMiddle = LoadPngImage(7261);
     m_pFieldRight = LoadPngImage(7263);
-    for (size_t i = 0; i < m_TypeIcons.size(); ++i) {
-        m_TypeIcons[i] = LoadPngImage(kTypeIconIds[i]);
-        m_TypeIconCells[i] = m_TypeIcons[i].get();
-    }
+    for (size_t i = 0; i < m_TypeIcons.size(); ++i) m_TypeIcons[i] = LoadPngImage(kTypeIconIds[i]);
     if (!m_pHelpButton) {
         auto* help = new CEvoTextButton;
         m_pHelpButton.reset(help);
@@ -192,7 +189,7 @@ void View_WPDlg::CreateSection(SectionEntry s) {
             for (size_t i = 0; i < m_TypeIcons.size(); ++i) {
                 const int row = combo->AddItem();
                 CEvoListCtrl::Cell picture;
-                picture.picture = CellPicture(&m_TypeIconCells[i]);
+                picture.picture = CellPicture(&m_TypeIcons[i]);
                 combo->SetItemText(row, 0, picture);
                 CEvoListCtrl::Cell text;
                 text.text = LoadLanguageString(kTypeTexts[i]).GetString();

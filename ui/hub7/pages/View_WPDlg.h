@@ -111,8 +111,7 @@ private:
                                       const Gdiplus::RectF& captionBox);
 
     widgets::ImagePtr m_pWallpaperIcon, m_pSaverIcon, m_pMonitor, m_pFieldLeft, m_pFieldMiddle, m_pFieldRight;
-    std::array<widgets::ImagePtr, 5> m_TypeIcons;  // by display type
-    std::array<Gdiplus::Image*, 5> m_TypeIconCells{};
+    std::array<widgets::ImagePtr, 5> m_TypeIcons;  // by display type; the combo's cells point here
     std::unique_ptr<Gdiplus::Image> m_pWallpaper;
     std::unique_ptr<CEvoTextButton> m_pHelpButton, m_pBrowseButton, m_pTestButton, m_pSettingsButton;
     std::unique_ptr<CEvoComboBox> m_pTypeCombo, m_pSaverCombo;

@@ -6,16 +6,12 @@
 #include <ovelmfc/cstring.h>
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/drawn_text.h>
-
-#include <memory>
+#include <ovelui/font_families.h>
 
 namespace pagetext {
 
-inline std::unique_ptr<Gdiplus::FontFamily> PageFontFamily() {
-    auto family = std::make_unique<Gdiplus::FontFamily>(L"Segoe UI");
-    if (family->GetLastStatus() != Gdiplus::Ok) family.reset(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-    return family;
-}
+// Looked up once while the window is open.
+inline ovelui::FontFamilyRef PageFontFamily() { return ovelui::FontFamilyOrGeneric(L"Segoe UI"); }
 
 inline Gdiplus::RectF Box(int x, int y, int w, int h) {
     return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(w),

@@ -95,15 +95,14 @@ void CViewContentsChild_NET_Wifi::LoadPictures() {
     for (int i = 0; i < 5; ++i) m_owned[i] = kit8::LoadPngResource(kSignalImages[i]);
     m_owned[kLockSlot] = kit8::LoadPngResource(kLockImage);
     m_owned[kConnectedSlot] = kit8::LoadPngResource(kConnectedImage);
-    for (int i = 0; i < 8; ++i) m_pictures[i] = m_owned[i].get();
     m_pTitleBar = kit8::LoadPngResource(kTitleBarImage);
 }
 
-Gdiplus::Image* const* CViewContentsChild_NET_Wifi::PictureSlot(UINT id) const {
+const kit8::ImagePtr* CViewContentsChild_NET_Wifi::PictureSlot(UINT id) const {
     for (int i = 0; i < 5; ++i)
-        if (kSignalImages[i] == id) return &m_pictures[i];
-    if (id == kLockImage) return &m_pictures[kLockSlot];
-    if (id == kConnectedImage) return &m_pictures[kConnectedSlot];
+        if (kSignalImages[i] == id) return &m_owned[i];
+    if (id == kLockImage) return &m_owned[kLockSlot];
+    if (id == kConnectedImage) return &m_owned[kConnectedSlot];
     return nullptr;
 }
 
@@ -127,14 +126,13 @@ void CViewContentsChild_NET_Wifi::EnableList(bool enable) {
 void CViewContentsChild_NET_Wifi::FillWifiList(const std::vector<WifiListEntry>& entries) {
     if (!m_pList || !m_pList->GetSafeHwnd()) return;
     m_pList->DeleteAllItems();
-    auto slot = [this](UINT id) { return const_cast<Gdiplus::Image**>(PictureSlot(id)); };
     for (const WifiListEntry& entry : entries) {
         const int row = m_pList->InsertItem();
         kit8::EvoCell status, signal, name, security;
-        status.image = entry.Using == 1 ? slot(kConnectedImage) : nullptr;
-        signal.image = slot(SignalImageFor(entry.SignalQuality));
+        status.image = entry.Using == 1 ? PictureSlot(kConnectedImage) : nullptr;
+        signal.image = PictureSlot(SignalImageFor(entry.SignalQuality));
         name.text = entry.SSID;
-        security.image = entry.Secured() ? slot(kLockImage) : nullptr;
+        security.image = entry.Secured() ? PictureSlot(kLockImage) : nullptr;
         m_pList->SetItemText(row, status, 0);
         m_pList->SetItemText(row, signal, 1);
         m_pList->SetItemText(row, name, 2);

@@ -51,7 +51,7 @@ public:
     kit8::CEvoListCtrl* List() const noexcept { return m_pList.get(); }
     kit8::CEvoButton* Rescan() const noexcept { return m_pRescan.get(); }
     // The picture a cell refers to, for the id it was loaded from.
-    Gdiplus::Image* const* PictureSlot(UINT id) const;
+    const kit8::ImagePtr* PictureSlot(UINT id) const;
     Controller_ContentsChild_NET_Wifi* WifiController() const;
 
 protected:
@@ -62,7 +62,6 @@ private:
     void LoadPictures();
 
     // Pictures the list's cells point at: they live as long as the page.
-    Gdiplus::Image* m_pictures[8] = {};
     kit8::ImagePtr m_owned[8];
     kit8::ImagePtr m_pTitleBar;
     std::unique_ptr<kit8::CEvoButton> m_pRescan;

@@ -92,7 +92,6 @@ kit8::CEvoTextButton* CViewContentsChild_NET_Wired::Button(UINT id) const noexce
 BOOL CViewContentsChild_NET_Wired::OnInitDialog() {
     m_pBar = kit8::LoadPngResource(kBarImage);
     m_pInUse = kit8::LoadPngResource(kInUseImage);
-    m_pInUsePicture = m_pInUse.get();
     return CViewContentsChild_FeatureDlg::OnInitDialog();
 }
 
@@ -131,7 +130,7 @@ void CViewContentsChild_NET_Wired::AddProfileRow(const WiredProfileEntry& entry,
     const int row = m_pList->InsertItem();
     kit8::EvoCell cell;
     cell.flag = inUse ? 1 : 0;
-    cell.image = inUse && applied ? &m_pInUsePicture : nullptr;
+    cell.image = inUse && applied ? &m_pInUse : nullptr;
     m_pList->SetItemText(row, cell, 0);
     cell.text = entry.Profile.ProfileName;
     m_pList->SetItemText(row, cell, 1);

@@ -50,7 +50,7 @@ public:
     kit8::CEvoListCtrl* List() const noexcept { return m_pList.get(); }
     kit8::CEvoCheckButton* Choice(UINT id) const noexcept;
     kit8::CEvoTextButton* Button(UINT id) const noexcept;
-    Gdiplus::Image* const* InUseSlot() const noexcept { return &m_pInUsePicture; }
+    const kit8::ImagePtr* InUseSlot() const noexcept { return &m_pInUse; }
     Controller_ContentsChild_NET_Wired* WiredController() const;
 
 protected:
@@ -62,8 +62,8 @@ private:
     void PlaceModeButtons(int descriptionBottom, int pageWidth);
     int OpenProfilePopup(bool add);
 
-    kit8::ImagePtr m_pBar, m_pInUse;
-    Gdiplus::Image* m_pInUsePicture = nullptr;  // the cells point here
+    kit8::ImagePtr m_pBar;
+    kit8::ImagePtr m_pInUse;  // the cells point here
     std::unique_ptr<kit8::CEvoCheckButton> m_pChoice[2];
     std::unique_ptr<kit8::CEvoTextButton> m_pButtons[4];
     std::unique_ptr<kit8::CEvoListCtrl> m_pList;

@@ -6,6 +6,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelapi/ovelapi.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <algorithm>
@@ -530,7 +531,7 @@ void CViewContentsChild_PM_PlanBase::DrawTimeoutPanel(CDC* dc, int Y, int W, int
     if (optimisedRows) labels = {L"S_PWR_DETAIL_DISPLAY_DIM", L"S_PWR_DETAIL_SLEEP"};
     else if (rows == 3) labels = {L"S_PWR_DETAIL_DISPLAY_DIM", L"S_PWR_DETAIL_DISPLAY_OFF", L"S_PWR_DETAIL_SLEEP"};
     else labels = {L"S_PWR_DETAIL_DISPLAY_OFF", L"S_PWR_DETAIL_SLEEP"};
-    const auto font = Gdiplus::Font(kit8::UiFontFace().c_str(), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    const auto font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 12.0f, Gdiplus::FontStyleRegular);
     const float lineHeight = font.GetLastStatus() == Gdiplus::Ok ? font.GetHeight(96.0f) : 12.0f;
     for (size_t n = 0; n < labels.size(); ++n) {
         const CString label = LoadLanguageString(labels[n]);

@@ -7,13 +7,15 @@
 #include <ovelmfc/cstring.h>
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <memory>
 
 // The page's GDI+ drawing context: high-quality interpolation, half pixel
 // offset, one near-aligned string format (right to left when the UI reads
-// so), fonts of the UI face (the generic sans serif when it is missing).
+// so), fonts of the UI face (the generic sans serif when it is missing),
+// its family looked up once while the window is open.
 class PagePainter {
 public:
     explicit PagePainter(HDC dc) : m_graphics(dc) {
@@ -25,7 +27,8 @@ public:
     }
 
     static std::unique_ptr<Gdiplus::Font> MakeFont(float size, int style) {
-        auto font = std::make_unique<Gdiplus::Font>(kit8::UiFontFace().c_str(), size, style, Gdiplus::UnitPixel);
+        auto font = std::make_unique<Gdiplus::Font>(ovelui::FindFontFamily(kit8::UiFontFace().c_str()).get(), size,
+                                                    style, Gdiplus::UnitPixel);
         if (font->GetLastStatus() != Gdiplus::Ok)
             font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), size, style,
                                                    Gdiplus::UnitPixel);

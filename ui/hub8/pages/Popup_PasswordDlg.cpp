@@ -7,6 +7,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 
 namespace {
 
@@ -108,8 +109,8 @@ void CChildWnd_PasswordDlg::DrawBackground(CDC* dc, int width, int height) {
     if (rtl) ovelui::SetRightToLeft(format);
     auto draw = [&](const CString& text, int x, int y, bool bold, Gdiplus::ARGB colour) {
         if (text.IsEmpty()) return;
-        Gdiplus::Font font(kit8::UiFontFace().c_str(), 11.0f, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                           Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 11.0f,
+                                               bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
         Gdiplus::RectF box;
         g.MeasureString(ovelui::DrawnText(text.GetString(), text.GetLength()).c_str(), -1, &font,
                         Gdiplus::RectF(0, 0, 300, 140), &format, &box);

@@ -9,6 +9,7 @@
 #include <kit8/resources.h>
 #include <ovelapi/ovelapi.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <cwchar>
@@ -120,7 +121,7 @@ void CChildWnd_WiredDlg::DrawBackground(CDC* dc, int width, int height) {
         if (row > 0 && dot)
             for (int offset : {70, 136, 202}) ovelui::DrawStretched(g, dot.get(), Gdiplus::Rect(x + offset, t, 3, 24));
     }
-    Gdiplus::Font font(kit8::UiFontFace().c_str(), 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 11.0f, Gdiplus::FontStyleRegular);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);

@@ -2,6 +2,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <algorithm>
@@ -163,8 +164,8 @@ void CEvoComboBox::OnPaint() {
                         g, arrow,
                         Gdiplus::Rect(client.right - height / 2 - aw / 2, client.top + height / 2 - ah / 2, aw, ah));
                 }
-                Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                                   m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+                Gdiplus::Font font = ovelui::PixelFont(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                                       m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
                 Gdiplus::SolidBrush ink{Gdiplus::Color(kInk)};
                 Gdiplus::StringFormat format;
                 format.SetAlignment(Gdiplus::StringAlignmentNear);

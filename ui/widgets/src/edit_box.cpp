@@ -3,6 +3,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 
 #include <cwchar>
 
@@ -88,8 +89,8 @@ void CArBtnEditBox::OnPaint() {
                     DrawThreePartImage(g, m_pLeft.get(), m_pMiddle.get(), m_pRight.get(), client.left, client.top,
                                        client.right);
                 const CString caption = widgets::LanguageText(L"S_SCREEN_SS_MIN");
-                Gdiplus::Font font(L"Segoe UI", static_cast<Gdiplus::REAL>(kCaptionPixels), Gdiplus::FontStyleRegular,
-                                   Gdiplus::UnitPixel);
+                Gdiplus::Font font = ovelui::PixelFont(L"Segoe UI", static_cast<Gdiplus::REAL>(kCaptionPixels),
+                                                       Gdiplus::FontStyleRegular);
                 Gdiplus::SolidBrush ink(Gdiplus::Color(m_bDisabled ? kDisabledCaptionArgb : kCaptionArgb));
                 Gdiplus::StringFormat format;
                 format.SetAlignment(Gdiplus::StringAlignmentNear);

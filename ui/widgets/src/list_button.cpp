@@ -2,6 +2,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 
 using ovelui::BackBuffer;
 
@@ -56,8 +57,8 @@ void CEvoListButton::SetSelected(BOOL selected) {
 
 void CEvoListButton::DrawLine(Gdiplus::Graphics& g, const std::wstring& text, const TextStyle& style,
                               const RECT& client) {
-    Gdiplus::Font font(style.fontName.c_str(), static_cast<Gdiplus::REAL>(style.fontSize),
-                       style.bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(style.fontName.c_str(), static_cast<Gdiplus::REAL>(style.fontSize),
+                                           style.bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
     const Gdiplus::Color ink = IsWindowEnabled()
                                    ? Gdiplus::Color(255, GetRValue(style.colour), GetGValue(style.colour),
                                                     GetBValue(style.colour))

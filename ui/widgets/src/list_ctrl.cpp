@@ -5,6 +5,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 #include <algorithm>
@@ -267,8 +268,8 @@ void CEvoListCtrl::DrawHeader(HDC dc) {
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                               m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
         Gdiplus::SolidBrush brush{Gdiplus::Color(kHeaderInk)};
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentCenter);
@@ -312,7 +313,7 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
         Gdiplus::Graphics g(buffer.dc());
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         if (m_items.empty()) {
-            Gdiplus::Font font(L"Segoe UI", 13.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+            Gdiplus::Font font = ovelui::PixelFont(L"Segoe UI", 13.0f, Gdiplus::FontStyleRegular);
             Gdiplus::SolidBrush brush{Gdiplus::Color(kEmptyInk)};
             Gdiplus::StringFormat format;
             format.SetAlignment(Gdiplus::StringAlignmentCenter);
@@ -320,8 +321,8 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
             g.DrawString(ovelui::DrawnText(m_strEmptyText.c_str(), static_cast<INT>(m_strEmptyText.size())).c_str(), -1,
                          &font, RectF(CRect(0, 0, width, visible)), &format, &brush);
         } else {
-            Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                               m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+            Gdiplus::Font font = ovelui::PixelFont(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                                   m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
             Gdiplus::SolidBrush brush{Gdiplus::Color(enabled ? kCellInk : kDisabledCellInk)};
             Gdiplus::StringFormat format;
             format.SetAlignment(Gdiplus::StringAlignmentNear);

@@ -4,6 +4,7 @@
 
 #include <widgets/kit.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 
 #include <algorithm>
 #include <cmath>
@@ -327,8 +328,8 @@ void CEvoListCtrl::ShowCellTip(bool show) {
         Gdiplus::Graphics g(dc.get());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                               m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         format.SetTrimming(Gdiplus::StringTrimmingNone);

@@ -1,53 +1,21 @@
 #include <widgets/resources.h>
 
-#include <ovel/open_trace.h>
-#include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
-#include <ovelui/picture_cache.h>
 #include <ovelui/png_resource.h>
 #include <ovelui/stretch.h>
 
-#include <cstdio>
-#include <cstring>
 #include <cwchar>
-#include <cwctype>
-#include <vector>
-
-namespace {
-
-ovelui::PicturePtr DecodePng(HINSTANCE module, UINT id) {
-    widgets::StreamPtr stream(ovelui::PngResourceStream(module, id));
-    return stream ? ovelui::DecodeStream(stream.get()) : nullptr;
-}
-
-}  // namespace
+#include <iterator>
 
 widgets::StreamPtr LoadResourceStream(UINT id) {
     return widgets::StreamPtr(ovelui::PngResourceStream(AfxGetResourceHandle(), id));
 }
 
-widgets::BitmapPtr LoadPngResource(UINT id) {
-    widgets::StreamPtr stream = LoadResourceStream(id);
-    if (!stream) return nullptr;
-    widgets::BitmapPtr bitmap(Gdiplus::Bitmap::FromStream(stream.get()));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
-}
+widgets::BitmapPtr LoadPngResource(UINT id) { return ovelui::FindPngPicture(AfxGetResourceHandle(), id); }
 
-widgets::ImagePtr LoadPngImage(UINT id) {
-    char what[32];
-    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "png %u", id);
-    ovel::OpenTraceScope traced(what);
-    return ovelui::DecodedPicture(AfxGetResourceHandle(), id, &DecodePng);
-}
+widgets::ImagePtr LoadPngImage(UINT id) { return ovelui::FindPngPicture(AfxGetResourceHandle(), id); }
 
-widgets::BitmapPtr LoadBitmapResource(UINT id) {
-    if (id == 0) return nullptr;
-    widgets::BitmapPtr bitmap(Gdiplus::Bitmap::FromResource(AfxGetResourceHandle(), MAKEINTRESOURCEW(id)));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
-}
-
+widgets::BitmapPtr LoadBitmapResource(UINT id) { return ovelui::FindBitmapPicture(AfxGetResourceHandle(), id); }
 
 void DrawThreePartImage(Gdiplus::Graphics& graphics, Gdiplus::Image* left, Gdiplus::Image* middle,
                         Gdiplus::Image* right, int leftX, int topY, int rightX) {

@@ -1,6 +1,7 @@
 #include <widgets/sound_controls.h>
 #include <widgets/language_text.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 namespace {
@@ -140,7 +141,7 @@ void CArSound3DWnd::OnPaint() {
         Gdiplus::Graphics g(dc);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
         if (m_pBackground) g.DrawImage(m_pBackground.get(), 0, 0);
-        Gdiplus::Font font(L"Segoe UI", 13, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(L"Segoe UI", 13, Gdiplus::FontStyleBold);
         Gdiplus::SolidBrush ink{Gdiplus::Color(kCaptionArgb)};
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);

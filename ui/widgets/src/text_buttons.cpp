@@ -2,6 +2,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 using ovelui::BackBuffer;
@@ -83,8 +84,8 @@ void CEvoMenuButton::DrawButton(CDC* dc) {
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        Gdiplus::Font font(L"Segoe UI", static_cast<Gdiplus::REAL>(m_nFontSize), Gdiplus::FontStyleBold,
-                           Gdiplus::UnitPixel);
+        Gdiplus::Font font =
+            ovelui::PixelFont(L"Segoe UI", static_cast<Gdiplus::REAL>(m_nFontSize), Gdiplus::FontStyleBold);
         const bool selected = m_nState == kSelected;
         Gdiplus::SolidBrush brush(Gdiplus::Color(selected ? kSelectedCaptionArgb : kCaptionArgb));
         Gdiplus::Image* icon = selected ? m_pSelectedIcon.get() : m_pNormalIcon.get();
@@ -128,8 +129,8 @@ void CEvoTextButton::DrawButton(CDC* dc) {
         Gdiplus::Graphics g(buffer.dc());
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
         const std::wstring caption = WindowTextOf(m_hWnd);
-        Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                               m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
         COLORREF colour = m_crTextNormal;
         switch (m_nState) {
         case kPressed: colour = m_crTextPressed; break;
@@ -188,8 +189,8 @@ void CEvoToolTip::OnPaint() {
             buffer.Fill(client, kFill);
             Gdiplus::Graphics g(buffer.dc());
             g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-            Gdiplus::Font font(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                               m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+            Gdiplus::Font font = ovelui::PixelFont(m_strFontName.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                                   m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
             Gdiplus::SolidBrush brush{Gdiplus::Color(kInk)};
             Gdiplus::Pen pen(Gdiplus::Color(kInk), 1.0f);
             Gdiplus::StringFormat format;

@@ -1,36 +1,34 @@
-// Pictures decoded once while a window is open: each later load of the
-// same resource gets a copy of the decoded picture (a copy of the pixels,
-// far cheaper than decoding the file again). Off unless switched on; the
-// kept pictures go when it is switched off, which must happen before GDI+
-// is shut down. One set per module that links this.
+// Pictures of a module's resources decoded once and kept as plain pixels:
+// while a window is open, the first load of a picture decodes it and keeps
+// a copy of its pixels, and every later load, in that open and in the
+// opens after it, gets a bitmap built from the kept pixels (a copy, far
+// cheaper than decoding again). No GDI+ object is kept, so the pixels
+// outlive the window's GDI+ session. One set per module that links this.
 #pragma once
 
-// GDI+'s headers want min and max in scope (as in the window framework's).
-#include <windows.h>
-
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include <ovelui/gdiplus_headers.h>
 
 #include <memory>
 
 namespace ovelui {
 
-using PicturePtr = std::unique_ptr<Gdiplus::Image>;
-using PictureDecoder = PicturePtr (*)(HINSTANCE module, UINT id);
+using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
+using PictureDecoder = BitmapPtr (*)(HINSTANCE module, UINT id);
 
-// The picture GDI+ decodes from the stream; null when it cannot.
-PicturePtr DecodeStream(IStream* stream);
+// The "PNG" resource `id` of `module` decoded by GDI+; null when it is
+// missing or cannot be decoded.
+BitmapPtr DecodePngResource(HINSTANCE module, UINT id);
+// The bitmap resource `id` of `module` through GDI+'s bitmap-from-resource
+// (alpha is lost); null when it is missing.
+BitmapPtr DecodeBitmapResource(HINSTANCE module, UINT id);
 
-// Starts keeping pictures, or ends it and frees the kept ones.
+// Starts using the kept pixels (a window opens) or ends it (it closes);
+// the pixels stay for the next open.
 void KeepDecodedPictures(bool keep);
 
-// The picture `id` of `module`: decoded by `decode`, or while pictures are
-// kept a copy of the kept one (null when it was missing or undecodable).
-PicturePtr DecodedPicture(HINSTANCE module, UINT id, PictureDecoder decode);
+// The picture `id` of `module`: while pictures are kept, a bitmap built
+// from the kept pixels, which `decode` makes the first time; otherwise
+// decoded by `decode`. Null when it could not be decoded.
+BitmapPtr DecodedPicture(HINSTANCE module, UINT id, PictureDecoder decode);
 
 }  // namespace ovelui

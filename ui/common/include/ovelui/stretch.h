@@ -10,16 +10,7 @@
 // and some leave it out.
 #pragma once
 
-// GDI+'s headers want min and max in scope (as in the window framework's).
-#include <windows.h>
-
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include <ovelui/gdiplus_headers.h>
 
 namespace ovelui {
 

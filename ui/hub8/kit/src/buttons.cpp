@@ -4,6 +4,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 #include "mouse.h"
 
@@ -220,8 +221,8 @@ void CEvoTextButton::Draw(CDC* dc) {
 
     Gdiplus::Graphics g(buffer.dc());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                       m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
     Gdiplus::SolidBrush brush(Opaque(colour));
     Gdiplus::StringFormat format;
     if (m_nLayout == kInBox) {
@@ -287,12 +288,7 @@ END_MESSAGE_MAP()
 
 int CEvoMenuButton::OnCreate(LPCREATESTRUCT) {
     if (Default() == -1) return -1;
-    m_pSeparator.reset();
-    m_pSeparatorStream = LoadResourceStream(kSeparatorPicture);
-    if (m_pSeparatorStream) {
-        m_pSeparator.reset(Gdiplus::Image::FromStream(m_pSeparatorStream.get()));
-        if (m_pSeparator && m_pSeparator->GetLastStatus() != Gdiplus::Ok) m_pSeparator.reset();
-    }
+    m_pSeparator = LoadStreamPicture(kSeparatorPicture);
     return 0;
 }
 
@@ -312,7 +308,7 @@ void CEvoMenuButton::Draw(CDC* dc) {
     const bool selected = m_nState == kSelected;
     Gdiplus::Graphics g(buffer.dc());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    Gdiplus::Font font(UiFontFace().c_str(), 13, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(UiFontFace().c_str(), 13, Gdiplus::FontStyleBold);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);

@@ -10,6 +10,7 @@
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 #include "mouse.h"
 
@@ -91,8 +92,8 @@ void CEvoToolTip::OnPaint() {
                 g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
                 Gdiplus::Pen frame(Gdiplus::Color(0xFF0A0A0A));
                 g.DrawRectangle(&frame, 0, 0, client.right - 1, client.bottom - 1);
-                Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                                   m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+                Gdiplus::Font font = ovelui::PixelFont(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                                       m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
                 Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF0A0A0A));
                 Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
                 format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
@@ -332,8 +333,8 @@ void CEvoListCtrl::ShowTip() {
     Gdiplus::Graphics g(dc.get());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                       m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font font = ovelui::PixelFont(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingNone);
@@ -568,8 +569,8 @@ void CEvoListCtrl::PaintHeader(HDC target) {
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
         DrawThreePartImage(m_pTitleLeft.get(), g, 0, 0, width, m_pTitleCentre.get(), m_pTitleRight.get());
         if (IsWindowEnabled()) {
-            Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize), Gdiplus::FontStyleBold,
-                               Gdiplus::UnitPixel);
+            Gdiplus::Font font = ovelui::PixelFont(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                                   Gdiplus::FontStyleBold);
             Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF747474));
             Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
             format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
@@ -609,8 +610,8 @@ void CEvoListCtrl::PaintBody(HDC target) {
     {
         Gdiplus::Graphics g(buffer.dc());
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-        Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                           m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font font = ovelui::PixelFont(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                               m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
         Gdiplus::SolidBrush text(Gdiplus::Color(enabled ? 0xFF3A3939 : 0xFFDCDCDC));
         Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
         format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
@@ -669,7 +670,7 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 }
                 case kColumnImage:
                     if (cell.image && *cell.image)
-                        DrawCentred(g, *cell.image, x + (c == 0 ? 5 : 0), top, w, m_nRowHeight);
+                        DrawCentred(g, cell.image->get(), x + (c == 0 ? 5 : 0), top, w, m_nRowHeight);
                     break;
                 default:
                     break;
@@ -687,7 +688,7 @@ void CEvoListCtrl::PaintBody(HDC target) {
             }
         }
         if (m_rows.empty()) {
-            Gdiplus::Font empty_font(UiFontFace().c_str(), 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+            Gdiplus::Font empty_font = ovelui::PixelFont(UiFontFace().c_str(), 13, Gdiplus::FontStyleRegular);
             Gdiplus::SolidBrush grey(Gdiplus::Color(0xFF747474));
             Gdiplus::StringFormat centred;
             centred.SetAlignment(Gdiplus::StringAlignmentCenter);
@@ -975,8 +976,8 @@ void CEvoComboBox::OnPaint() {
                 if (right)
                     ovelui::DrawStretched(g, right, Gdiplus::Rect(w - rw, (h - Height(right)) / 2, rw, Height(right)));
 
-                Gdiplus::Font font(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
-                                   m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+                Gdiplus::Font font = ovelui::PixelFont(m_strFontFace.c_str(), static_cast<Gdiplus::REAL>(m_nFontSize),
+                                                       m_bBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
                 Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF5A5A5A));
                 Gdiplus::StringFormat format;
                 format.SetAlignment(Gdiplus::StringAlignmentNear);
@@ -992,7 +993,7 @@ void CEvoComboBox::OnPaint() {
                                 ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
                                 &font, Box(x, 0, cw, h), &format, &brush);
                         else if (m_columns[c].type == kColumnImage && cell.image && *cell.image)
-                            DrawCentred(g, *cell.image, x, 0, cw, h);
+                            DrawCentred(g, cell.image->get(), x, 0, cw, h);
                         x += cw;
                     }
                 } else if (!m_strPlaceholder.empty()) {

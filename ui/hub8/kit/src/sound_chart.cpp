@@ -2,6 +2,7 @@
 
 #include <kit8/module_look.h>
 #include <ovelui/drawn_text.h>
+#include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
 
 namespace kit8 {
@@ -29,16 +30,16 @@ void DrawLabel(Gdiplus::Graphics& g, const std::wstring& text, int size, int mea
     format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
     const bool mirrored = RightToLeftLayout() == 1;
     if (mirrored) ovelui::SetRightToLeft(format);
-    Gdiplus::Font measure_font(UiFontFace().c_str(), static_cast<Gdiplus::REAL>(measure_size),
-                               Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::Font measure_font =
+        ovelui::PixelFont(UiFontFace().c_str(), static_cast<Gdiplus::REAL>(measure_size), Gdiplus::FontStyleRegular);
     Gdiplus::RectF measured;
     g.MeasureString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, &measure_font,
                     Gdiplus::RectF(0, 0, measure_width, 140), &format, &measured);
     const Gdiplus::REAL x =
         mirrored ? static_cast<Gdiplus::REAL>(client_width) - (static_cast<Gdiplus::REAL>(inset) + measured.Width)
                  : static_cast<Gdiplus::REAL>(inset);
-    Gdiplus::Font font(UiFontFace().c_str(), static_cast<Gdiplus::REAL>(size), Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
+    Gdiplus::Font font =
+        ovelui::PixelFont(UiFontFace().c_str(), static_cast<Gdiplus::REAL>(size), Gdiplus::FontStyleRegular);
     Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
     g.DrawString(ovelui::DrawnText(text.c_str(), static_cast<INT>(text.size())).c_str(), -1, &font,
                  Gdiplus::RectF(x, static_cast<Gdiplus::REAL>(y), measured.Width, measured.Height), &format, &brush);

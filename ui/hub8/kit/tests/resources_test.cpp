@@ -1,8 +1,11 @@
 #include <kit8/resources.h>
 
 #include <ovelmfc/app.h>
+#include <ovelui/picture_cache.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "kit_host.h"
 #include "kit_resource.h"
@@ -37,6 +40,85 @@ TEST(LoadPngResource, NullForIdZeroMissingAndUndecodable) {
     EXPECT_FALSE(kit8::LoadPngResource(IDR_NOT_A_PICTURE));
     // The undecodable resource is there: only decoding fails.
     EXPECT_TRUE(kit8::LoadResourceStream(IDR_NOT_A_PICTURE));
+}
+
+struct LoadCase {
+    const char* what;
+    kit8::ImagePtr (*load)(UINT id);
+    UINT id;
+    bool found;
+    bool decodable;
+};
+
+// Each loader looks for its resource when it loads (a missing one is null
+// there and then) and decodes it when the picture is first asked for.
+TEST(LoadPngResource, FindsAtLoadAndDecodesWhenFirstAskedFor) {
+    const LoadCase cases[] = {
+        {"png", &kit8::LoadPngResource, 9401, true, true},
+        {"missing png", &kit8::LoadPngResource, 9498, false, false},
+        {"undecodable png", &kit8::LoadPngResource, IDR_NOT_A_PICTURE, true, false},
+        {"id 0", &kit8::LoadPngResource, 0, false, false},
+        {"stream picture", &kit8::LoadStreamPicture, 9401, true, true},
+        {"missing stream picture", &kit8::LoadStreamPicture, 9498, false, false},
+        {"bitmap", &kit8::LoadBitmapResource, 8303, true, true},
+        {"missing bitmap", &kit8::LoadBitmapResource, 9498, false, false},
+        {"png id as bitmap", &kit8::LoadBitmapResource, 9401, false, false},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit8::ImagePtr picture = c.load(c.id);
+        EXPECT_EQ(picture.Pending(), c.found);
+        EXPECT_EQ(static_cast<bool>(picture), c.decodable);
+        EXPECT_FALSE(picture.Pending());
+    }
+}
+
+// Every pixel of the picture drawn scaled over a grey canvas.
+std::vector<Gdiplus::ARGB> Drawn(Gdiplus::Image* picture) {
+    constexpr int kW = 45, kH = 33;
+    Gdiplus::Bitmap canvas(kW, kH, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&canvas);
+        g.Clear(Gdiplus::Color(0xFF808080));
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+        EXPECT_EQ(g.DrawImage(picture, 2, 3, kW - 4, kH - 5), Gdiplus::Ok);
+    }
+    std::vector<Gdiplus::ARGB> pixels;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            Gdiplus::Color c;
+            canvas.GetPixel(x, y, &c);
+            pixels.push_back(c.GetValue());
+        }
+    return pixels;
+}
+
+// While pictures are kept, later loads in this open and the next are built
+// from the kept pixels, and draw as the decoded picture does.
+TEST(LoadPngResource, PicturesFromKeptPixelsDrawAsDecodedOnes) {
+    const LoadCase cases[] = {
+        {"png with soft edges", &kit8::LoadPngResource, 8306, true, true},
+        {"stream picture", &kit8::LoadStreamPicture, 9401, true, true},
+        {"bitmap", &kit8::LoadBitmapResource, 8303, true, true},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kit8::ImagePtr decoded = c.load(c.id);
+        ASSERT_TRUE(decoded);
+        const std::vector<Gdiplus::ARGB> expected = Drawn(decoded.get());
+        ovelui::KeepDecodedPictures(true);
+        const kit8::ImagePtr first = c.load(c.id), again = c.load(c.id);
+        ovelui::KeepDecodedPictures(false);
+        ovelui::KeepDecodedPictures(true);
+        const kit8::ImagePtr later = c.load(c.id);
+        ovelui::KeepDecodedPictures(false);
+        for (const kit8::ImagePtr* picture : {&first, &again, &later}) {
+            ASSERT_TRUE(*picture);
+            EXPECT_EQ((*picture)->GetWidth(), decoded->GetWidth());
+            EXPECT_EQ((*picture)->GetHeight(), decoded->GetHeight());
+            EXPECT_EQ(Drawn(picture->get()), expected);
+        }
+    }
 }
 
 TEST(LoadResourceStream, CopiesTheResourceBytes) {

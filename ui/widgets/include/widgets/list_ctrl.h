@@ -22,12 +22,15 @@ public:
     CellPicture(std::nullptr_t) {}
     CellPicture(Gdiplus::Image* image) : image_(image) {}
     CellPicture(Gdiplus::Image** holder) : holder_(holder) {}
-    Gdiplus::Image* get() const { return holder_ ? *holder_ : image_; }
+    // The caller's picture, decoded when the cell is first drawn.
+    CellPicture(const widgets::ImagePtr* picture) : picture_(picture) {}
+    Gdiplus::Image* get() const { return picture_ ? picture_->get() : holder_ ? *holder_ : image_; }
     operator Gdiplus::Image*() const { return get(); }
 
 private:
     Gdiplus::Image* image_ = nullptr;
     Gdiplus::Image** holder_ = nullptr;
+    const widgets::ImagePtr* picture_ = nullptr;
 };
 
 class CEvoListCtrl : public CWnd {

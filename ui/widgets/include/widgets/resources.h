@@ -4,6 +4,7 @@
 
 #include <ovelmfc/gdiplus_headers.h>
 #include <ovelui/bitmap_region.h>
+#include <ovelui/picture.h>
 
 #include <memory>
 #include <string>
@@ -14,8 +15,10 @@ struct ComRelease {
     void operator()(IUnknown* object) const noexcept { object->Release(); }
 };
 using StreamPtr = std::unique_ptr<IStream, ComRelease>;
-using ImagePtr = std::unique_ptr<Gdiplus::Image>;
-using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
+// Pictures of the module's resources are found at load and decoded when
+// first drawn (ovelui/picture.h).
+using ImagePtr = ovelui::Picture;
+using BitmapPtr = ovelui::BitmapPicture;
 
 }  // namespace widgets
 
@@ -24,8 +27,8 @@ using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
 widgets::StreamPtr LoadResourceStream(UINT id);
 // The PNG resource as a GDI+ bitmap; null when missing or not decodable.
 widgets::BitmapPtr LoadPngResource(UINT id);
-// The PNG resource through GDI+'s image-from-stream, as the kit's controls
-// hold their pictures; null when missing or not decodable.
+// The PNG resource as the kit's controls hold their pictures; null when
+// missing or not decodable.
 widgets::ImagePtr LoadPngImage(UINT id);
 // A bitmap resource through GDI+'s bitmap-from-resource (alpha is lost);
 // null when missing.

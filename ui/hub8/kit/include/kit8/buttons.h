@@ -116,8 +116,6 @@ public:
     void Draw(CDC* dc) override;
 
     ImagePtr m_pSelectedIcon, m_pNormalIcon;
-    // The stream outlives the picture read from it.
-    StreamPtr m_pSeparatorStream;
     ImagePtr m_pSeparator;
 
 protected:

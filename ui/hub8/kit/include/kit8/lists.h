@@ -40,8 +40,8 @@ struct EvoCell {
     int value = 0;  // the column type when read back
     int flag = 0;
     int number = 0;
-    // The caller's variable holding the image; the image stays the caller's.
-    Gdiplus::Image** image = nullptr;
+    // The caller's picture, which stays the caller's.
+    const ImagePtr* image = nullptr;
     std::wstring text;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ovelmfc/gdiplus_headers.h>
+#include <ovelui/picture.h>
 
 #include <memory>
 
@@ -11,7 +12,9 @@ struct ComRelease {
     void operator()(IUnknown* object) const noexcept { object->Release(); }
 };
 using StreamPtr = std::unique_ptr<IStream, ComRelease>;
-using ImagePtr = std::unique_ptr<Gdiplus::Image>;
+// Pictures of the module's resources are found at load and decoded when
+// first drawn (ovelui/picture.h).
+using ImagePtr = ovelui::Picture;
 
 // A memory stream on a copy of the "PNG" resource `id` of the module's
 // resource handle; null when the resource is missing. Release it after any
@@ -22,14 +25,11 @@ StreamPtr LoadResourceStream(UINT id);
 // id 0, a missing resource or one GDI+ cannot decode.
 ImagePtr LoadPngResource(UINT id);
 
-// A PNG resource read through a stream the picture keeps: GDI+ may read
-// an image's stream again while drawing it.
-struct StreamPicture {
-    StreamPtr stream;  // released after the image
-    ImagePtr image;
-    [[nodiscard]] Gdiplus::Image* get() const noexcept { return image.get(); }
-};
-// Null parts when the resource is missing or cannot be decoded.
+// A PNG resource of the module's resource handle, as pictures read through
+// LoadResourceStream are held: decoded when first drawn, into pixels of
+// their own, so no stream need stay open while it is drawn.
+using StreamPicture = ImagePtr;
+// Null when the resource is missing or cannot be decoded.
 StreamPicture LoadStreamPicture(UINT id);
 
 // A bitmap resource of the module's resource handle through GDI+ (alpha is

@@ -1,0 +1,15 @@
+#include <ovelui/picture.h>
+
+namespace ovelui {
+
+BitmapPicture FindPngPicture(HINSTANCE module, UINT id) noexcept {
+    if (id == 0 || !::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG")) return nullptr;
+    return BitmapPicture(module, id, &DecodePngResource);
+}
+
+BitmapPicture FindBitmapPicture(HINSTANCE module, UINT id) noexcept {
+    if (id == 0 || !::FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP)) return nullptr;
+    return BitmapPicture(module, id, &DecodeBitmapResource);
+}
+
+}  // namespace ovelui
