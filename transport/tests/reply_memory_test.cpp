@@ -92,7 +92,7 @@ Mapping MapSection(HANDLE file, DWORD protect, std::size_t size = kSize) {
 TEST(ReplyViewMemory, APagingFileViewIsUsableAsItIs) {
     Mapping m = MapSection(INVALID_HANDLE_VALUE, PAGE_READWRITE);
     ASSERT_TRUE(m.view);
-    EXPECT_EQ(cmdtransport::PrepareReplyView(m.view.get(), kSize), ViewMemory::kUsable);
+    EXPECT_EQ(cmdtransport::QueryReplyView(m.view.get(), kSize), ViewMemory::kUsable);
 }
 
 TEST(ReplyViewMemory, AReservedViewIsCommittedAllOver) {
@@ -102,7 +102,9 @@ TEST(ReplyViewMemory, AReservedViewIsCommittedAllOver) {
     auto* bytes = static_cast<BYTE*>(m.view.get());
     ASSERT_NE(::VirtualAlloc(bytes + kSize - kPage, kPage, MEM_COMMIT, PAGE_READWRITE), nullptr);
     ASSERT_EQ(StateAt(bytes), static_cast<DWORD>(MEM_RESERVE));
-    EXPECT_EQ(cmdtransport::PrepareReplyView(bytes, kSize), ViewMemory::kUsable);
+    ASSERT_EQ(cmdtransport::QueryReplyView(bytes, kSize), ViewMemory::kCommitFirst);
+    EXPECT_EQ(StateAt(bytes), static_cast<DWORD>(MEM_RESERVE)) << "committed by the query";
+    EXPECT_EQ(cmdtransport::CommitReplyView(bytes, kSize), ViewMemory::kUsable);
     for (std::size_t at = 0; at < kSize; at += kPage)
         EXPECT_EQ(StateAt(bytes + at), static_cast<DWORD>(MEM_COMMIT)) << "page at " << at;
 }
@@ -116,15 +118,15 @@ TEST(ReplyViewMemory, AFilesViewAndAViewTooSmallAreRefused) {
     ASSERT_TRUE(file);
     Mapping backed = MapSection(file.get(), PAGE_READWRITE);
     ASSERT_TRUE(backed.view);
-    EXPECT_EQ(cmdtransport::PrepareReplyView(backed.view.get(), kSize), ViewMemory::kFileBacked);
+    EXPECT_EQ(cmdtransport::QueryReplyView(backed.view.get(), kSize), ViewMemory::kFileBacked);
 
     Mapping small = MapSection(INVALID_HANDLE_VALUE, PAGE_READWRITE, kPage);
     ASSERT_TRUE(small.view);
-    EXPECT_EQ(cmdtransport::PrepareReplyView(small.view.get(), kSize), ViewMemory::kNotOneView);
+    EXPECT_EQ(cmdtransport::QueryReplyView(small.view.get(), kSize), ViewMemory::kNotOneView);
 
     void* own = ::VirtualAlloc(nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(cmdtransport::PrepareReplyView(own, kSize), ViewMemory::kNotOneView);
+    EXPECT_EQ(cmdtransport::QueryReplyView(own, kSize), ViewMemory::kNotOneView);
     ::VirtualFree(own, 0, MEM_RELEASE);
 }
 

@@ -45,13 +45,6 @@ MappedFileName QueryMappedFileName(void* view) {
     return result;
 }
 
-ViewMemory Query(void* view, std::size_t size) {
-    ViewStretch stretches[kMaxStretches];
-    std::size_t count = 0;
-    if (!QueryStretches(view, size, stretches, count)) return ViewMemory::kNotOneView;
-    return JudgeViewMemory(stretches, count, size, QueryMappedFileName(view));
-}
-
 }  // namespace
 
 ViewMemory JudgeViewMemory(const ViewStretch* stretches, std::size_t count, std::size_t size,
@@ -74,14 +67,19 @@ ViewMemory JudgeViewMemory(const ViewStretch* stretches, std::size_t count, std:
     return reserved ? ViewMemory::kCommitFirst : ViewMemory::kUsable;
 }
 
-ViewMemory PrepareReplyView(void* view, std::size_t size) noexcept {
+ViewMemory QueryReplyView(void* view, std::size_t size) noexcept {
     if (!view) return ViewMemory::kNotOneView;
-    const ViewMemory found = Query(view, size);
-    if (found != ViewMemory::kCommitFirst) return found;
+    ViewStretch stretches[kMaxStretches];
+    std::size_t count = 0;
+    if (!QueryStretches(view, size, stretches, count)) return ViewMemory::kNotOneView;
+    return JudgeViewMemory(stretches, count, size, QueryMappedFileName(view));
+}
+
+ViewMemory CommitReplyView(void* view, std::size_t size) noexcept {
     // Committing a reserved section's pages through a view commits them for
     // every view; committed pages of a section are never taken back.
-    if (!::VirtualAlloc(view, size, MEM_COMMIT, PAGE_READWRITE)) return ViewMemory::kCommitFirst;
-    return Query(view, size);
+    if (!view || !::VirtualAlloc(view, size, MEM_COMMIT, PAGE_READWRITE)) return ViewMemory::kCommitFirst;
+    return QueryReplyView(view, size);
 }
 
 }  // namespace cmdtransport

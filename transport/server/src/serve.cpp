@@ -234,8 +234,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // The switch as of this request, before it runs (a change made before
     // the request was sent is seen; the value is read again only after a
     // change), and the mapping's owner and level: asked by the probe's
-    // thread while this one maps the whole mapping, which nothing writes in
-    // before the checks below have passed.
+    // thread while this one maps the whole mapping and asks how its memory
+    // is backed; nothing writes in it before the checks below have passed.
     OwnerQuery query;
     query.mapping = mapping.get();
     g_log_probe.Start(nullptr, &QueryOwner, &query);
@@ -243,6 +243,11 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     ovel::UniqueMapView whole;
     if (mapping) whole.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, cmdtransport::kMappingSize));
     OVEL_END_SECTION(premap);
+    // Its maker chose that, and a write that faults would end the server.
+    OVEL_TIMED_SECTION(memory, 10, "server: mapping memory");
+    cmdtransport::ViewMemory memory = whole ? cmdtransport::QueryReplyView(whole.get(), cmdtransport::kMappingSize)
+                                            : cmdtransport::ViewMemory::kNotOneView;
+    OVEL_END_SECTION(memory);
     OVEL_TIMED_SECTION(logread, 5, "server: log switch and owner");
     const bool log = g_log_probe.Finish();
     OVEL_END_SECTION(logread);
@@ -256,13 +261,10 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         Refuse("its reply mapping was made below the medium level");
         return;
     }
-    // Its maker chose how the mapping is backed; a write that faults would
-    // end the server. Checked before the proof is read from it.
-    OVEL_TIMED_SECTION(memory, 10, "server: mapping memory");
-    const cmdtransport::ViewMemory memory =
-        whole ? cmdtransport::PrepareReplyView(whole.get(), cmdtransport::kMappingSize)
-              : cmdtransport::ViewMemory::kNotOneView;
-    OVEL_END_SECTION(memory);
+    // Reserved pages are committed once the mapping is known to be the
+    // sender's; the proof is read only from a usable view.
+    if (memory == cmdtransport::ViewMemory::kCommitFirst)
+        memory = cmdtransport::CommitReplyView(whole.get(), cmdtransport::kMappingSize);
     if (memory != cmdtransport::ViewMemory::kUsable) {
         Refuse(MemoryRefusal(memory));
         return;

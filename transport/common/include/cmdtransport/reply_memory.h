@@ -39,8 +39,10 @@ enum class ViewMemory {
 [[nodiscard]] ViewMemory JudgeViewMemory(const ViewStretch* stretches, std::size_t count, std::size_t size,
                                          const MappedFileName& name) noexcept;
 
-// Asks the system about `view` and decides; commits a view of reserved
-// pages and asks again. kUsable when the view may be written.
-[[nodiscard]] ViewMemory PrepareReplyView(void* view, std::size_t size) noexcept;
+// Asks the system about `view` (nothing changes) and decides.
+[[nodiscard]] ViewMemory QueryReplyView(void* view, std::size_t size) noexcept;
+// For a view found kCommitFirst: commits its pages and asks again. kUsable
+// when the view may now be written.
+[[nodiscard]] ViewMemory CommitReplyView(void* view, std::size_t size) noexcept;
 
 }  // namespace cmdtransport
