@@ -1,13 +1,15 @@
 #include <cmdtransport/reply_memory.h>
 
+#include <cmdtransport/transport.h>
+
 #include <psapi.h>
 
 namespace cmdtransport {
 
 namespace {
 
-// A view of the 64 KiB a reply mapping has is 16 pages: at most as many stretches.
-constexpr std::size_t kMaxStretches = 16;
+// A view of a reply mapping has at most one stretch a page.
+constexpr std::size_t kMaxStretches = kMappingSize / 4096;
 
 bool Writable(DWORD protect) {
     if (protect & PAGE_GUARD) return false;
