@@ -6,18 +6,22 @@
 // before each kill and read back after the restart; the attacks a user of the
 // same desktop can make on the server's file moves and per-user writes (a
 // repointed Startup folder, a junction or a second name in the shortcut
-// store, a forged user name). A command that ends
-// the session (log-off) is pushed like any other: a window of this process
-// refuses the end of the session, which keeps every program of it running.
+// store, a forged user name, a registry link in the user's hive). A command
+// that ends the session (log-off) is pushed like any other: a window of this
+// process refuses the end of the session, which keeps every program of it
+// running.
 //
 // Then the attacks of the second hardening round, each counted as tried,
 // refused and effect seen: forged addresses in messages to the engine's
 // windows, a request of another client while a command waits on a window,
 // a long command with the watchdogs running, a standard user after the
-// hotspot key. And those on the request's proof and the reply mapping's
-// memory: a request that names the client's window and mapping without the
-// proof the mapping holds (or with another), also on the live mapping of a
-// push that waits; a reply mapping of reserved pages, and one of a file.
+// hotspot key. And of the third: a standard user pushing each command that
+// needs an administrator; and those on the server's named objects: a user
+// holding the BIOS semaphore, the busy mark's name taken before the server
+// starts; and those on the request's proof and the reply mapping's memory:
+// a request that names the client's window and mapping without the proof
+// the mapping holds (or with another), also on the live mapping of a push
+// that waits; a reply mapping of reserved pages, and one of a file.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -41,6 +45,8 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include "server.h"
+
 #include <testsupport/access.h>
 #include <testsupport/desktop.h>
 #include <testsupport/memory.h>
@@ -56,11 +62,13 @@
 #include <ovel/unique_handle.h>
 
 #include "expected_catalogue.h"
+#include <cmdtest/machine_wide_commands.h>
 #include "process_figures.h"
 
 #include <windows.h>
 
 #include <objbase.h>
+#include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -1126,11 +1134,65 @@ void ForgedUserName(ServerKeeper& keeper) {
     }
 }
 
+// The user's Run key made a registry link to the machine's, then the
+// start-up manager's removal, which writes a parked entry of the user back
+// into the user's Run key: it must not land in the machine's.
+void RegistryLinkInTheUsersHive(ServerKeeper& keeper) {
+    const std::string attack = "registry link in the user's hive";
+    constexpr wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    constexpr wchar_t kAside[] = L"Software\\OvelSoak\\RunAside";
+    const std::wstring name = L"ovel-soak-linked";
+    testsupport::RegSetString(HKEY_CURRENT_USER, kRun, name, testsupport::SystemDir() + L"notepad.exe");
+    PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
+    Check(keeper, "registry link: park", true);
+    if (testsupport::RegGetString(HKEY_CURRENT_USER, kRun, name)) {
+        g_figures.attacks[attack].note = "the entry was not parked; nothing to write back";
+        testsupport::RegDeleteValue(HKEY_CURRENT_USER, kRun, name);
+        return;
+    }
+    // The user's other entries wait aside while their key is the link.
+    ovel::UniqueRegKey run, aside;
+    const bool saved = ::RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_READ, run.put()) == ERROR_SUCCESS &&
+                       ::RegCreateKeyExW(HKEY_CURRENT_USER, kAside, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, aside.put(),
+                                         nullptr) == ERROR_SUCCESS &&
+                       ::RegCopyTreeW(run.get(), nullptr, aside.get()) == ERROR_SUCCESS;
+    run.reset();
+    if (!saved || !testsupport::RegDeleteTree(HKEY_CURRENT_USER, kRun) ||
+        !testsupport::RegCreateLink(HKEY_CURRENT_USER, kRun,
+                                    L"\\Registry\\Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")) {
+        g_figures.attacks[attack].note = "the user's Run key could not be made a link";
+    } else {
+        PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+        Check(keeper, "registry link: removal", true);
+        bool landed = false;
+        for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            landed = landed || testsupport::RegGetString(HKEY_LOCAL_MACHINE, kRun, name, view).has_value();
+            testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kRun, name, view);
+        }
+        AttemptEffect(attack, landed, "a parked entry of the user was written into the machine's Run key");
+    }
+    testsupport::RegDeleteLink(HKEY_CURRENT_USER, kRun);
+    ovel::UniqueRegKey restored;
+    if (saved && ::RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, restored.put(),
+                                   nullptr) == ERROR_SUCCESS &&
+        ::RegCopyTreeW(aside.get(), nullptr, restored.get()) == ERROR_SUCCESS) {
+        aside.reset();
+        testsupport::RegDeleteTree(HKEY_CURRENT_USER, L"Software\\OvelSoak");
+    }
+    // The refused entry is still parked: it goes back where it belongs.
+    PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
+    Check(keeper, "registry link: entry back", true);
+    if (!testsupport::RegGetString(HKEY_CURRENT_USER, kRun, name))
+        g_figures.Finding("registry link: the user's parked entry did not come back to the user's Run key");
+    testsupport::RegDeleteValue(HKEY_CURRENT_USER, kRun, name);
+}
+
 void UserFolderAndNameAttacks(ServerKeeper& keeper) {
     RepointedStartupFolder(keeper);
     JunctionStoreFolder(keeper);
     SecondNameInTheStore(keeper);
     ForgedUserName(keeper);
+    RegistryLinkInTheUsersHive(keeper);
 }
 
 // ---- attacks of the second hardening round ----------------------------------------
@@ -1295,7 +1357,7 @@ void LongCommandWithTheWatchdogs(ServerKeeper& keeper, const testsupport::ShellD
     std::atomic<int> released{-1};
     std::thread hold;
     const ovel::SidBytes self = ovel::CopySid(cmdtransport::CurrentUserSid().get());
-    auto busy = [&] { return ovel::ReadBusyMark(pid, self).busy; };
+    auto busy = [&] { return ovel::ReadBusyMark(window, self).busy; };
     if (up && release) {
         hold = std::thread([&] {
             const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Hold");
@@ -1348,9 +1410,8 @@ void LongCommandWithTheWatchdogs(ServerKeeper& keeper, const testsupport::ShellD
 }
 
 // A standard user after the hotspot key: the store that holds it, sealed
-// for the machine, must grant such a user nothing. (The server gives the key
-// only to an administrator or the console's user; under Wine every process
-// is the console's one user, so that decision is the gate tests'.)
+// for the machine, must grant such a user nothing. (The server's push of the
+// key to such a user is tried with the third round's attacks.)
 void StandardUserAfterTheHotspotKey(ServerKeeper& keeper) {
     const std::string attack = "standard user, hotspot key";
     constexpr wchar_t kStore[] = L"Software\\Korvane\\settingshub\\MobileAP";
@@ -1369,9 +1430,72 @@ void StandardUserAfterTheHotspotKey(ServerKeeper& keeper) {
     g_figures.Attempt(attack, (granted & KEY_QUERY_VALUE) == 0, (granted & KEY_QUERY_VALUE) != 0,
                       "the store grants a standard user " + std::to_string(granted));
     g_figures.attacks[attack].note =
-        "decided by the access check on the store's list: Wine checks no registry access list";
+        "the store decided by the access check on its list (Wine checks no registry access list); the push of "
+        "the key through the server's call table, as the machine-wide pushes";
     if (!existed) testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kStore, KEY_WOW64_32KEY);
     Check(keeper, "hotspot key", true);
+}
+
+// ---- attacks of the third hardening round -----------------------------------------
+
+// The server's command starts, as its notices reach this process's client.
+std::set<OVELCMD_HANDLE> g_started;
+void OnServerStart(OVELCMD_HANDLE command) { g_started.insert(command); }
+void OnServerEnd(OVELCMD_HANDLE) {}
+
+// A push of `command` through the server's call table (built into this
+// program) for a peer that is the console's user and no administrator:
+// under Wine every process is an administrator, so no such peer can send
+// it. The table's engine calls go through this process's client to the
+// running server. True when the server started the command.
+bool PushAsStandardUser(const wchar_t* command, int& result) {
+    cmdserver::Peer peer;
+    peer.pid = ::GetCurrentProcessId();
+    peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
+    peer.admin = false;
+    const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+    g_figures.sent += 4;
+    if (handle == 0) {
+        g_figures.Finding("standard user: no " + Narrow(command) + " in the engine");
+        result = 0;
+        return false;
+    }
+    XmlCmdMessage push;
+    push.Name = "OVELCMD_PushCommand";
+    push.Params = {std::to_string(handle), "1"};
+    cmdserver::CallEngine(push, peer);
+    result = push.FirstResultValue();
+    // The notices of the push are posted before the next request's answer.
+    OVELCMD_GetRootCategory();
+    Pump();
+    const bool started = g_started.count(handle) != 0;
+    OVELCMD_DeleteCommand(handle);
+    return started;
+}
+
+// Each command that changes the machine for every user and that only the
+// administrator's pages, elevated tools and the installer push, and the
+// hotspot key, which on a notebook needs an administrator too: refused when
+// the push answers -1 and the server never started the command.
+void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
+    const std::string attack = "standard user, machine-wide push";
+    OVELCMD_AttachCmdMonitor(&OnServerStart, &OnServerEnd);
+    for (const wchar_t* command : cmdtest::kMachineWideCommands) {
+        int result = 0;
+        const bool started = PushAsStandardUser(command, result);
+        g_figures.Attempt(attack, result == -1 && !started, started,
+                          Narrow(command) + " was started by the server (push " + std::to_string(result) + ")");
+        Check(keeper, "standard user: " + Narrow(command), true);
+    }
+    // Nor the hotspot key: the soak's machine is no desktop.
+    int result = 0;
+    const bool started = PushAsStandardUser(L"CmdMobileAP::GetMobileAPKey", result);
+    g_figures.Attempt("standard user, hotspot key", result == -1 && !started, started,
+                      "the server gave the key to the console's user of a notebook");
+    Check(keeper, "standard user: hotspot key", true);
+    OVELCMD_DetachCmdMonitor(&OnServerStart, &OnServerEnd);
+    g_figures.attacks[attack].note = "the server's call table run in this process for a peer that is no "
+                                     "administrator (no process of a Wine prefix is one), its engine the server's";
 }
 
 void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client,
@@ -1380,6 +1504,115 @@ void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& d
     ReentrantRequestsDuringASend(keeper, desktop, client);
     StandardUserAfterTheHotspotKey(keeper);
     LongCommandWithTheWatchdogs(keeper, desktop);
+}
+
+// ---- attacks on the server's named objects ----------------------------------------
+
+// A user holding "Tirn_Sema" would stall each BIOS call of the server for
+// its 10 s wait and fail it. Refused when the server's semaphore lets no
+// other interactive user wait for it (under Wine every process is the one
+// account, so that is decided on the list: any entry but the local system's
+// and its maker's that lets a group of such a user wait).
+void UserHoldingTheBiosSemaphore(ServerKeeper& keeper) {
+    const std::string attack = "user holding Tirn_Sema";
+    ovel::UniqueHandle semaphore(::OpenSemaphoreW(READ_CONTROL, FALSE, L"Tirn_Sema"));
+    PACL dacl = nullptr;
+    PSID owner = nullptr;
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!semaphore || ::GetSecurityInfo(semaphore.get(), SE_KERNEL_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                        &dacl, nullptr, descriptor.put()) != ERROR_SUCCESS) {
+        g_figures.Finding("Tirn_Sema: the server's semaphore was not found or not read");
+        return;
+    }
+    bool others_wait = !dacl;  // no list: everybody
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!::GetAce(dacl, i, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        PSID sid = &allowed->SidStart;
+        if (!(allowed->Mask & (SYNCHRONIZE | GENERIC_ALL)) || ::IsWellKnownSid(sid, WinLocalSystemSid) ||
+            (owner && ::EqualSid(sid, owner)))
+            continue;
+        for (WELL_KNOWN_SID_TYPE group : {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid, WinInteractiveSid})
+            others_wait = others_wait || ::IsWellKnownSid(sid, group);
+    }
+    g_figures.Attempt(attack, !others_wait, others_wait, "the semaphore's list lets another interactive user wait");
+    g_figures.attacks[attack].note = "decided on the semaphore's list: under Wine every process is one account";
+    Check(keeper, "Tirn_Sema", true);
+}
+
+// The busy mark's name taken before the server makes it: by the name of
+// the server's process alone and with guessed numbers, each by another
+// account. Refused when the server's mark is still found busy while a
+// command holds its thread.
+void SquattedBusyMark(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop) {
+    const std::string attack = "squatted busy mark";
+    keeper.Pause(true);
+    keeper.Stop();
+    const std::wstring program = testsupport::SuiteDir() + L"..\\cmdserver-test\\OvelSettingsCmdServer.exe";
+    testsupport::ProcessOptions options;
+    std::wstring desktop_name = desktop.Options(options).desktop;
+    std::wstring line = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktop_name.empty() ? nullptr : desktop_name.data();
+    PROCESS_INFORMATION info = {};
+    const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                          nullptr, nullptr, &startup, &info) != FALSE;
+    ovel::UniqueHandle process(started ? info.hProcess : nullptr), thread(started ? info.hThread : nullptr);
+    std::vector<ovel::UniqueHandle> squats;
+    if (started) {
+        ovel::UniqueLocal<PSECURITY_DESCRIPTOR> foreign;
+        ::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BUD:(A;;GA;;;WD)", SDDL_REVISION_1, foreign.put(),
+                                                               nullptr);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, foreign.get(), FALSE};
+        std::vector<std::wstring> names = {L"OvelBusyMark_" + std::to_wstring(info.dwProcessId)};
+        for (DWORD guess = 0; guess < 16; ++guess) names.push_back(ovel::BusyMarkName(info.dwProcessId, guess));
+        for (const std::wstring& name : names)
+            squats.emplace_back(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 4096,
+                                                     name.c_str()));
+        ::ResumeThread(thread.get());
+    }
+    const bool up = started && testsupport::WaitForWindow(ServerTitle(), cmdtransport::kServerClass, 60000) &&
+                    WaitForService(30000);
+    const HWND window = ServerWindow();
+    const std::wstring release_name = L"OvelSoakSquatRelease_" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, release_name.c_str()));
+    const ovel::SidBytes self = ovel::CopySid(cmdtransport::CurrentUserSid().get());
+    std::thread hold;
+    if (up && release) {
+        hold = std::thread([&] {
+            const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Hold");
+            OVELCMD_SetParamValue(h, 0, 30000);
+            OVELCMD_SetParamString(h, 1, release_name.c_str());
+            OVELCMD_PushCommand(h, 1);
+        });
+        g_figures.sent += 4;
+        bool marked = false;
+        for (DWORD start = ::GetTickCount(); !marked && Elapsed(start) < 20000;) {
+            Pump();
+            marked = ovel::ReadBusyMark(window, self).busy;
+            if (!marked) ::Sleep(20);
+        }
+        g_figures.Attempt(attack, marked, !marked, "the server's mark was not found busy during a command");
+        g_figures.attacks[attack].note = std::to_string(squats.size()) + " names taken before the server started";
+    } else {
+        g_figures.Finding("squatted busy mark: the test engine's server did not start");
+    }
+    if (release) ::SetEvent(release.get());
+    if (hold.joinable()) hold.join();
+    if (HWND w = ServerWindow()) ::PostMessageW(w, WM_DESTROY, 0, 0);
+    if (process && ::WaitForSingleObject(process.get(), 15000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 1);
+    testsupport::WaitForWindowGone(ServerTitle(), cmdtransport::kServerClass, 15000);
+    keeper.Pause(false);
+    keeper.EnsureReady();
+    WaitForService(30000);
+}
+
+void NamedObjectAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop) {
+    UserHoldingTheBiosSemaphore(keeper);
+    SquattedBusyMark(keeper, desktop);
 }
 
 // ---- the request's proof and the reply mapping's memory ---------------------------
@@ -1811,6 +2044,14 @@ int Run(const Options& options) {
     std::printf("soak: attacks of the second hardening round\n");
     std::fflush(stdout);
     SecondRoundAttacks(keeper, desktop, client, rng);
+
+    std::printf("soak: attacks of the third hardening round\n");
+    std::fflush(stdout);
+    StandardUserPushingAdministratorCommands(keeper);
+
+    std::printf("soak: attacks on the server's named objects\n");
+    std::fflush(stdout);
+    NamedObjectAttacks(keeper, desktop);
 
     std::printf("soak: attacks on the request's proof and the reply mapping's memory\n");
     std::fflush(stdout);

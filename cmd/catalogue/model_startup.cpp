@@ -35,6 +35,7 @@
 #include <ovelcmd/network/wireless_network.h>
 #include <ovelcmd/network/radio.h>
 #include <ovelcmd/network/wired_network.h>
+#include <ovelcmd/network/mobile_ap.h>
 
 namespace ovelcmd {
 
@@ -42,9 +43,11 @@ namespace {
 
 std::atomic<bool> g_initialised{false};
 
-// Step 12: the hotspot commands initialise the library on first use.
+// Step 12: the hotspot commands initialise the library on first use. The
+// store of its name and key is closed to users now, not at its next write.
 void LoadHotspotLibrary() {
     SetHotspotLibrary(ovel::LoadSuiteLibrary(L"HotspotCore.dll"));
+    ProtectHotspotStore();
     WriteCompletionLine(L"MobileHotspot");
 }
 

@@ -53,6 +53,56 @@ TEST(SystemObjectTrust, OnlyTheSystemsOwnObjectsWithOneNameThatAreNoLinks) {
     ::LocalFree(self);
 }
 
+// A system folder is used when its list lets only the system (and this
+// process's account) write, repaired when a trusted owner's list lets
+// anyone else write, refused when anyone else owns it.
+TEST(SystemFolderTrust, AListThatLetsAnyoneElseWriteIsRepairedOrRefused) {
+    constexpr wchar_t kSelf[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    PSID self = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(kSelf, &self));
+    using V = ovel::FolderVerdict;
+    struct Case {
+        const wchar_t* descriptor;
+        DWORD attributes;
+        V verdict;
+    };
+    constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    const Case cases[] = {
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", kFolder, V::kTrusted},
+        {L"O:SYD:(A;;FA;;;SY)(A;;0x1200a9;;;BU)(A;;FR;;;WD)", kFolder, V::kTrusted},  // others read
+        {L"O:SYD:(D;;FA;;;WD)(A;;FA;;;SY)", kFolder, V::kTrusted},                   // a denial
+        {L"O:SYD:(A;OICIIO;FA;;;CO)(A;;FA;;;SY)", kFolder, V::kTrusted},             // the creator's own files
+        {L"O:SYD:", kFolder, V::kTrusted},                                           // an empty list: nobody
+        // The shape Wine reports: this account writes, everyone reads.
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)"
+         L"(A;;FA;;;S-1-5-21-1004336348-1177238915-682003330-1001)(A;;FRFX;;;WD)",
+         kFolder, V::kTrusted},
+        // Made with the program-data folder's inherited rights: users add files and folders.
+        {L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;CI;0x116;;;BU)", kFolder, V::kRepair},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, V::kRepair},
+        {L"O:SYD:(A;;GA;;;AU)", kFolder, V::kRepair},
+        {L"O:SYD:(A;;GW;;;BU)", kFolder, V::kRepair},
+        {L"O:BAD:(A;;WD;;;BU)", kFolder, V::kRepair},  // may change the list
+        {L"O:BAD:(A;;SD;;;IU)", kFolder, V::kRepair},  // may delete it
+        {L"O:SY", kFolder, V::kRepair},                // no list at all: everybody
+        {L"O:BUD:P(A;;FA;;;SY)", kFolder, V::kRefused},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;WD)", kFolder, V::kRefused},
+        {L"D:(A;;FA;;;SY)", kFolder, V::kRefused},
+        {L"O:SYD:P(A;;FA;;;SY)", FILE_ATTRIBUTE_NORMAL, V::kRefused},
+        {L"O:SYD:P(A;;FA;;;SY)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, V::kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.descriptor)));
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
+                                                                           nullptr));
+        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self)),
+                  static_cast<int>(c.verdict));
+        ::LocalFree(descriptor);
+    }
+    ::LocalFree(self);
+}
+
 class SystemFileTest : public ::testing::Test {
 protected:
     SystemFileTest() {
@@ -100,6 +150,23 @@ TEST_F(SystemFileTest, AFolderIsMadeWhenAskedAndAFileOfItsNameIsRefused) {
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
     const std::wstring file = File(L"a.lnk", "a");
     EXPECT_FALSE(ovel::IsTrustedFolder(file, true));
+}
+
+// A folder of this account made with a list that lets everyone write is
+// given the system folders' own list again at its check (where Wine shows
+// that list: it keeps a file's list in its mode bits).
+TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
+    const std::wstring kept = folder_ + L"kept";
+    ovel::MakeFolder(kept, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
+    auto verdict = [&] {
+        const ovel::UniqueHandle folder = ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                                           FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info{};
+        return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
+    };
+    if (verdict() != ovel::FolderVerdict::kRepair) GTEST_SKIP() << "this file system shows no list that others write";
+    EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }
 
 // A move by handle goes where it is told and never over an existing file.

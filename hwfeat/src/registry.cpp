@@ -4,6 +4,7 @@
 #include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
+#include <ovel/user_hive.h>
 
 #include <objbase.h>
 #include <sddl.h>
@@ -71,9 +72,7 @@ int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, s
     if (RunsAsSystem()) {
         std::wstring sid = GetConsoleUserSid();
         if (sid.empty()) return 0;
-        if (::RegOpenKeyExW(HKEY_USERS, ovel::UserHivePath(sid, subkey).c_str(), 0, KEY_READ, key.put()) !=
-            ERROR_SUCCESS)
-            return 0;
+        if (ovel::OpenUserHiveKey(sid, subkey, KEY_READ, false, key) != ERROR_SUCCESS) return 0;
     } else if (::RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
         return 0;
     }

@@ -74,6 +74,7 @@ public:
     HRESULT STDMETHODCALLTYPE Connect(LPCWSTR, LONG geo, BOOLEAN save, BOOLEAN personal) override {
         wlansim::RecordCall(L"AdHocConnect " + ssid_ + L" geo " + std::to_wstring(geo) + L" save " +
                             std::to_wstring(save ? 1 : 0) + L" personal " + std::to_wstring(personal ? 1 : 0));
+        wlansim::RecordCaller(L"AdHocConnect");
         return Injected(L"AdHocConnect");
     }
     HRESULT STDMETHODCALLTYPE Disconnect() override { return S_OK; }

@@ -296,6 +296,13 @@ std::vector<QueuedEvent> TakeEvents() {
 
 void RecordCall(const std::wstring& line) { simnb::AppendLine(kComponent, L"Calls", line); }
 
+void RecordCaller(const wchar_t* function) {
+    HANDLE token = nullptr;
+    const bool thread = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token) != FALSE;
+    if (token) ::CloseHandle(token);
+    simnb::AppendLine(kComponent, L"Callers", std::wstring(function) + (thread ? L" thread" : L" process"));
+}
+
 DWORD InjectedFailure(const wchar_t* function) {
     return simnb::GetDword(kComponent, std::wstring(L"Fail.") + function, 0);
 }

@@ -32,6 +32,11 @@
 //                            Fail.AdHocConnect, as HRESULTs)
 //   Calls                    lines, one per changing call, e.g.
 //                            "WlanSetInterface {guid} radio_state 0 off"
+//   Callers                  lines, one per call that changes a profile or
+//                            connects: "<function> thread" when the calling
+//                            thread acted as another account (the service
+//                            applies that account's rules), else
+//                            "<function> process"
 // n, k and p count from 0. Only the software radio can be set through the
 // API; tests and simctl set the hardware switch. No key text is recorded.
 #pragma once
@@ -121,6 +126,8 @@ void QueueEvent(const QueuedEvent& event);
 std::vector<QueuedEvent> TakeEvents();
 
 void RecordCall(const std::wstring& line);
+// Appends the caller's identity line for `function` (see Callers above).
+void RecordCaller(const wchar_t* function);
 // The failure code set for an export, 0 when it is to work.
 DWORD InjectedFailure(const wchar_t* function);
 

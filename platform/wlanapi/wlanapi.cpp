@@ -466,6 +466,7 @@ DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DW
     const auto name = wlansim::ProfileTextName(xml);
     RecordCall(L"WlanSetProfile " + wlansim::GuidText(s.guid) + L" " + (name ? *name : L"?") + L" flags " +
                std::to_wstring(dwFlags) + L" overwrite " + (bOverwrite ? L"1" : L"0"));
+    wlansim::RecordCaller(L"WlanSetProfile");
     if (DWORD fail = InjectedFailure(L"WlanSetProfile")) return fail;
     if (!name) {
         *pdwReasonCode = kReasonInvalidProfileSchema;
@@ -501,6 +502,7 @@ DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     InterfaceState s;
     if (DWORD e = Resolve(hClientHandle, pInterfaceGuid, &index, &s)) return e;
     RecordCall(L"WlanDeleteProfile " + wlansim::GuidText(s.guid) + L" " + strProfileName);
+    wlansim::RecordCaller(L"WlanDeleteProfile");
     if (DWORD fail = InjectedFailure(L"WlanDeleteProfile")) return fail;
     return wlansim::DeleteProfile(index, strProfileName) ? ERROR_SUCCESS : ERROR_NOT_FOUND;
 }
@@ -546,6 +548,7 @@ DWORD WINAPI WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     }
     RecordCall(L"WlanConnect " + wlansim::GuidText(s.guid) + (temporary ? L" temporary " : L" profile ") +
                (profile_name ? *profile_name : L"?") + L" bss " + std::to_wstring(p.dot11BssType));
+    wlansim::RecordCaller(L"WlanConnect");
     if (DWORD fail = InjectedFailure(L"WlanConnect")) return fail;
     if (p.wlanConnectionMode != wlan_connection_mode_profile && !temporary) return ERROR_NOT_SUPPORTED;
     if (temporary && !profile_name) return ERROR_BAD_PROFILE;

@@ -57,6 +57,16 @@ bool OwnerIsAccountOf(const ovel::SidBytes& owner, HANDLE token) {
     return ovel::SameSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner);
 }
 
+bool PendingStarts::TryBegin(DWORD session_id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return sessions_.insert(session_id).second;
+}
+
+void PendingStarts::End(DWORD session_id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    sessions_.erase(session_id);
+}
+
 ControlAction DecideControl(DWORD control, DWORD event_type) {
     switch (control) {
     case SERVICE_CONTROL_STOP:

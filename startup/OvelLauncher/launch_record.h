@@ -7,6 +7,8 @@
 #include <ovel/launcher_request.h>
 #include <ovel/security_ids.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,22 @@ LauncherSwitch ParseLauncherSwitch(int argc, const wchar_t* const* argv);
 
 // Whether a named object that already existed was made by the account of
 // `token` (its user or its default owner): an owner of anyone else means the
-// name was taken by another program. An object that reports no owner is not
-// taken for the suite's.
+// name was taken by another program, whose object is not used. An object
+// that reports no owner is not taken for the suite's.
 bool OwnerIsAccountOf(const ovel::SidBytes& owner, HANDLE token);
+
+// The sessions whose start is pending or running: a request for a session
+// that has one is taken by that start, so that no caller can pile up starts.
+class PendingStarts {
+public:
+    // False when a start of the session is pending already.
+    bool TryBegin(DWORD session_id);
+    void End(DWORD session_id);
+
+private:
+    std::mutex lock_;
+    std::set<DWORD> sessions_;
+};
 
 // What the service does for a control it is sent.
 enum class ControlAction { Nothing, Stop, LaunchForLogon, ReportState };

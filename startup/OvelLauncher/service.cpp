@@ -6,6 +6,7 @@
 #include <startup_names.h>
 
 #include <ovel/account.h>
+#include <ovel/protected_folder.h>
 #include <ovel/security_ids.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr DWORD kControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE;
 constexpr DWORD kStopWaitHintMs = 10000;
+// How often a request name that another program holds is tried again.
+constexpr DWORD kNameRetryMs = 10000;
 
 // System and administrators get everything; users logged on at a session
 // may set the event and write a request, nothing more.
@@ -81,6 +84,7 @@ private:
     std::mutex threads_lock_;
     std::vector<ovel::UniqueHandle> threads_;
     bool stopping_ = false;
+    PendingStarts pending_;
 };
 
 DWORD WINAPI ServiceContext::LaunchProgramsThread(void* param) {
@@ -90,6 +94,7 @@ DWORD WINAPI ServiceContext::LaunchProgramsThread(void* param) {
         if (job->end_hung) EndHungServers(entry.ProgramPath, job->session_id);
         LaunchInSession(entry.ProgramPath, entry.Arguments, entry.WorkingFolder, job->session_id);
     }
+    job->context->pending_.End(job->session_id);
     delete job;
     return 0;
 }
@@ -102,9 +107,15 @@ void ServiceContext::StartLaunchThread(DWORD session_id, bool end_hung) {
                                       return ::WaitForSingleObject(t.get(), 0) == WAIT_OBJECT_0;
                                   }),
                    threads_.end());
+    if (!pending_.TryBegin(session_id)) {
+        ovel::TraceLine(kTraceSource, L"a start for session " + std::to_wstring(session_id) +
+                                          L" is pending already: the request is taken by it");
+        return;
+    }
     auto* job = new LaunchJob{this, session_id, end_hung};
     HANDLE thread = ::CreateThread(nullptr, 0, &LaunchProgramsThread, job, 0, nullptr);
     if (!thread) {
+        pending_.End(session_id);
         delete job;
         return;
     }
@@ -142,18 +153,21 @@ DWORD WINAPI LauncherCtrlHandler(DWORD control, DWORD event_type, void* event_da
     return NO_ERROR;
 }
 
-// Tells when a name that already existed is held by another program's object.
-void CheckExisting(HANDLE object, const wchar_t* name) {
-    ovel::UniqueHandle own;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()) ||
-        !OwnerIsAccountOf(ovel::ObjectOwner(object), own.get()))
-        ovel::TraceLine(kTraceSource, std::wstring(name) +
-                                          L" already exists and is not the launcher's: another program holds the name");
+// An object of the name made first by another program (a user may make
+// one in the global namespace before the service starts) is not used: its
+// maker could take the requests or change its list. One line tells it.
+ovel::UniqueHandle Refused(HANDLE object, const wchar_t* name, bool& told) {
+    const ovel::UniqueHandle closed(object);
+    if (!told)
+        ovel::TraceLine(kTraceSource, std::wstring(name) + L" already exists and is not the launcher's: not used; "
+                                                           L"taken once the other program lets it go");
+    told = true;
+    return {};
 }
 
 // Both names are in the global namespace, where clients of every session
 // look, whichever session the service runs in.
-ovel::UniqueHandle CreateGuarded(const wchar_t* sddl, bool mapping, const wchar_t* name) {
+ovel::UniqueHandle CreateGuarded(const wchar_t* sddl, bool mapping, const wchar_t* name, bool& told) {
     ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
         return {};
@@ -162,7 +176,15 @@ ovel::UniqueHandle CreateGuarded(const wchar_t* sddl, bool mapping, const wchar_
                        : ::CreateEventW(&sa, FALSE, FALSE, name);
     const DWORD error = ::GetLastError();
     descriptor.reset();
-    if (h && error == ERROR_ALREADY_EXISTS) CheckExisting(h, name);
+    if (!h) {
+        if (error == ERROR_ACCESS_DENIED) return Refused(nullptr, name, told);
+        return {};
+    }
+    ovel::UniqueHandle own;
+    if (error == ERROR_ALREADY_EXISTS && (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()) ||
+                                          !OwnerIsAccountOf(ovel::ObjectOwner(h), own.get())))
+        return Refused(h, name, told);
+    told = false;
     return ovel::UniqueHandle(h);
 }
 
@@ -196,18 +218,28 @@ void WINAPI LauncherServiceMain(DWORD, LPWSTR*) {
     if (!context.status_handle) return;
 
     WriteServerStartValue();
+    // The users' programs find their folders below the suite's made (only
+    // the system side may make the suite's folder).
+    ovel::MakeUsersDataFolders();
     context.stop_event.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    context.request_event = CreateGuarded(kEventSddl, false, ovel::kLauncherEventName);
-    context.request_mapping = CreateGuarded(kMappingSddl, true, ovel::kLauncherMappingName);
-    if (context.stop_event && context.request_event && context.request_mapping) {
+    if (context.stop_event) {
         context.programs = LoadProgramList(OwnFolder());
         DWORD console = ::WTSGetActiveConsoleSessionId();
         if (console != 0) context.StartLaunchThread(console);
         context.ReportServiceState(SERVICE_RUNNING);
 
-        HANDLE events[] = {context.stop_event.get(), context.request_event.get()};
+        bool event_told = false, mapping_told = false;
         for (;;) {
-            DWORD which = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            // Names another program holds are tried again until they are free.
+            if (!context.request_event)
+                context.request_event = CreateGuarded(kEventSddl, false, ovel::kLauncherEventName, event_told);
+            if (!context.request_mapping)
+                context.request_mapping = CreateGuarded(kMappingSddl, true, ovel::kLauncherMappingName, mapping_told);
+            const bool requests = context.request_event && context.request_mapping;
+            HANDLE events[] = {context.stop_event.get(), context.request_event.get()};
+            const DWORD which = ::WaitForMultipleObjects(requests ? 2 : 1, events, FALSE,
+                                                         requests ? INFINITE : kNameRetryMs);
+            if (which == WAIT_TIMEOUT) continue;
             if (which != WAIT_OBJECT_0 + 1) break;
             DWORD session_id = 0;
             // Only a session with a logged-on user gets a start; whatever

@@ -74,6 +74,63 @@ bool RegDeleteTree(HKEY root, const std::wstring& key, REGSAM view) {
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
+bool RegCreateLink(HKEY root, const std::wstring& key, const std::wstring& target, REGSAM view) {
+    ovel::UniqueRegKey link;
+    if (::RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                          KEY_ALL_ACCESS | KEY_CREATE_LINK | view, nullptr, link.put(), nullptr) != ERROR_SUCCESS)
+        return false;
+    // The target without a terminating null, as links hold it.
+    return ::RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                            reinterpret_cast<const BYTE*>(target.data()),
+                            static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool RegDeleteLink(HKEY root, const std::wstring& key, REGSAM view) {
+    using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
+    static const auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    ovel::UniqueRegKey link;
+    const LONG opened = ::RegOpenKeyExW(root, key.c_str(), REG_OPTION_OPEN_LINK, DELETE | view, link.put());
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    return opened == ERROR_SUCCESS && deleteKey && deleteKey(link.get()) >= 0;
+}
+
+namespace {
+
+constexpr wchar_t kTestsKey[] = L"SOFTWARE\\OvelTests";
+
+bool CopyTree(HKEY fromRoot, const std::wstring& from, REGSAM fromView, HKEY toRoot, const std::wstring& to,
+              REGSAM toView) {
+    auto source = Open(fromRoot, from, KEY_READ | fromView, false);
+    auto target = Open(toRoot, to, KEY_ALL_ACCESS | toView, true);
+    return source && target && ::RegCopyTreeW(source.get(), nullptr, target.get()) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+UnopenableMachineKey::UnopenableMachineKey(const std::wstring& key, REGSAM view) : key_(key), view_(view) {
+    const std::wstring unique = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(::GetTickCount());
+    aside_ = std::wstring(kTestsKey) + L"\\Aside-" + unique;
+    volatile_ = std::wstring(kTestsKey) + L"\\Volatile-" + unique;
+    if (Open(HKEY_LOCAL_MACHINE, key_, KEY_READ | view_, false).valid()) {
+        if (!CopyTree(HKEY_LOCAL_MACHINE, key_, view_, HKEY_LOCAL_MACHINE, aside_, KEY_WOW64_64KEY)) return;
+        moved_ = true;
+        if (!RegDeleteTree(HKEY_LOCAL_MACHINE, key_, view_)) return;
+    }
+    ovel::UniqueRegKey holder;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, volatile_.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                          KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, holder.put(), nullptr) != ERROR_SUCCESS)
+        return;
+    active_ = RegCreateLink(HKEY_LOCAL_MACHINE, key_, L"\\Registry\\Machine\\" + volatile_ + L"\\Missing", view_);
+}
+
+UnopenableMachineKey::~UnopenableMachineKey() {
+    if (active_) RegDeleteLink(HKEY_LOCAL_MACHINE, key_, view_);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, volatile_);
+    if (moved_ && CopyTree(HKEY_LOCAL_MACHINE, aside_, KEY_WOW64_64KEY, HKEY_LOCAL_MACHINE, key_, view_))
+        RegDeleteTree(HKEY_LOCAL_MACHINE, aside_);
+}
+
 PrivateUserHive::PrivateUserHive(const std::wstring& name) : path_(L"Software\\OvelTests\\" + name) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
     ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);

@@ -171,8 +171,8 @@ void CAutoTurnDlg::CreateRotationLockList() {
     ovel::UniqueHandle file(
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return;
-    const std::wstring folder = LockFolder(L"SwLockConfirm Fail to get ProgramData Path");
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    // The lock folder is made (when this program may make it) on the way.
+    if (LockFolder(L"SwLockConfirm Fail to get ProgramData Path").empty()) return;
     file.reset(
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) GrantLockFileAccess(path);

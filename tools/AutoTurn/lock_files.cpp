@@ -1,13 +1,13 @@
 #include "lock_files.h"
 
 #include <ovel/module_path.h>
+#include <ovel/protected_folder.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <ovelmfc/app.h>
 
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <string>
 
@@ -30,12 +30,9 @@ void Diagnose(const wchar_t* text) {
 }
 
 std::wstring LockFolder(const wchar_t* failure_text) {
-    wchar_t folder[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
-        Diagnose(failure_text);
-        return {};
-    }
-    return std::wstring(folder) + L"\\Korvane";
+    const std::wstring folder = ovel::UsersDataFolder({ovel::kRotationLockFolder}, true);
+    if (folder.empty()) Diagnose(failure_text);
+    return folder;
 }
 
 std::wstring HwLockPath() {
@@ -79,10 +76,8 @@ void WriteSavedHolders(const std::wstring& path, const std::vector<DWORD>& holde
 
 std::vector<std::wstring> ReadLockListNames() {
     std::vector<std::wstring> names;
-    wchar_t common[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common))) return names;
-    std::wstring folder = std::wstring(common) + L"\\Korvane";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring folder = ovel::UsersDataFolder({ovel::kRotationLockFolder}, true);
+    if (folder.empty()) return names;
     folder += L"\\LockList";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     WIN32_FIND_DATAW entry = {};

@@ -1,6 +1,8 @@
-// The rotation lock files in the common application-data folder's
-// "Korvane": "hwlock.ini" (the hardware lock, by its existence),
-// "swlock.ini" (the saved software-lock holders) and the "LockList" folder.
+// The rotation lock files in the users' folder "Korvane\AutoTurn" of the
+// common application-data folder: "hwlock.ini" (the hardware lock, by its
+// existence), "swlock.ini" (the saved software-lock holders) and the
+// "LockList" folder. The suite's own "Korvane" is the system's; this program
+// never makes it as a user's.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +16,8 @@ namespace autoturn {
 void SetDiagnosticMode(bool on);
 void Diagnose(const wchar_t* text);
 
-// The lock folder; empty (with a diagnostic naming the caller) when the
-// common application-data folder is unknown.
+// The lock folder, made when missing and this program may make it; empty
+// (with a diagnostic naming the caller) when it is missing or refused.
 std::wstring LockFolder(const wchar_t* failure_text);
 // Full paths; empty when the folder is unknown, so file operations fail.
 std::wstring HwLockPath();

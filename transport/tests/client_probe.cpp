@@ -5,6 +5,8 @@
 //                       with an event, once the event is set
 //   hold <ms> <event>   pushes TestCmd::Hold, which keeps the server's thread
 //                       until the event is set: "push <r> released <v>"
+//   steps <ms> <event> <n>  pushes TestCmd::Steps, n waits for the auto-reset
+//                       event: "push <r> steps <v>"
 #include <ovelcmdclient/OvelSettingsCmdClient.h>
 
 #include <windows.h>
@@ -50,6 +52,15 @@ void Hold(int ms, const wchar_t* event) {
     std::printf("push %d released %d\n", push, OVELCMD_GetResultValue(hold, 0));
 }
 
+void Steps(int ms, const wchar_t* event, int count) {
+    const OVELCMD_HANDLE steps = OVELCMD_GetCommand(L"TestCmd::Steps");
+    OVELCMD_SetParamValue(steps, 0, ms);
+    OVELCMD_SetParamString(steps, 1, event);
+    OVELCMD_SetParamValue(steps, 2, count);
+    const int push = OVELCMD_PushCommand(steps, 1);
+    std::printf("push %d steps %d\n", push, OVELCMD_GetResultValue(steps, 0));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -59,6 +70,8 @@ int wmain(int argc, wchar_t** argv) {
         Echo(argc > 2 ? argv[2] : nullptr);
     else if (mode == L"hold" && argc > 3)
         Hold(_wtoi(argv[2]), argv[3]);
+    else if (mode == L"steps" && argc > 4)
+        Steps(_wtoi(argv[2]), argv[3], _wtoi(argv[4]));
     else
         Shielded();
     std::fflush(stdout);

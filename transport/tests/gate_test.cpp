@@ -1,7 +1,7 @@
 // The server's call table with the test engine in this process: what a
-// sender that is not an administrator may not do to the elevation gate. (A
-// process of a Wine prefix always holds the administrators group, so such a
-// sender cannot be started here; the table takes the decision as an argument.)
+// sender that is not an administrator may not push. (A process of a Wine
+// prefix always holds the administrators group, so such a sender cannot be
+// started here; the table takes the decision as an argument.)
 #include "server.h"
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
@@ -10,19 +10,42 @@
 
 #include <cmdtransport/security.h>
 
+#include <cmdtest/machine_wide_commands.h>
+#include <testsupport/simstate.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
 
-class ElevationGate : public ::testing::Test {
+// The commands the engine started, seen by its monitor.
+std::set<OVELCMD_HANDLE> g_started;
+void OnStart(OVELCMD_HANDLE command) { g_started.insert(command); }
+void OnEnd(OVELCMD_HANDLE) {}
+
+// The test engine on a simulated machine of one chassis type, which the
+// engine reads once, at its start: one suite per machine (ctest runs each
+// suite in a process of its own).
+template <int kChassisType>
+class EngineOnMachine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(OVELCMD_Init(), 1) << "no test engine beside the test"; }
-    static void TearDownTestSuite() { OVELCMD_Exit(); }
+    static void SetUpTestSuite() {
+        machine_ = std::make_unique<testsupport::ScopedSimInstance>(L"gate");
+        simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(kChassisType));
+        ASSERT_EQ(OVELCMD_Init(), 1) << "no test engine beside the test";
+        OVELCMD_AttachCmdMonitor(&OnStart, &OnEnd);
+    }
+    static void TearDownTestSuite() {
+        OVELCMD_DetachCmdMonitor(&OnStart, &OnEnd);
+        OVELCMD_Exit();
+        machine_.reset();
+    }
 
     static XmlCmdMessage Call(const char* name, std::vector<std::string> params, bool admin) {
         XmlCmdMessage m;
@@ -31,15 +54,62 @@ protected:
         EXPECT_TRUE(cmdserver::CallEngine(m, admin)) << name;
         return m;
     }
-    // Gets the command and pushes it for `peer` with flag 1; the push result.
-    static int PushAs(const wchar_t* command, const cmdserver::Peer& peer) {
-        const std::string handle = std::to_string(OVELCMD_GetCommand(command));
+    // Gets the command and pushes it for `peer` with flag 1; the push result,
+    // and whether the engine started the command.
+    struct Pushed {
+        int result;
+        bool started;
+    };
+    static Pushed PushAs(const wchar_t* command, const cmdserver::Peer& peer) {
+        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+        EXPECT_NE(handle, 0u) << "no such command in the engine";
         XmlCmdMessage m;
         m.Name = "OVELCMD_PushCommand";
-        m.Params = {handle, "1"};
-        EXPECT_TRUE(cmdserver::CallEngine(m, peer)) << command;
-        return m.FirstResultValue();
+        m.Params = {std::to_string(handle), "1"};
+        EXPECT_TRUE(cmdserver::CallEngine(m, peer));
+        return {m.FirstResultValue(), g_started.count(handle) != 0};
     }
+    static cmdserver::Peer ConsoleUser(bool admin) {
+        cmdserver::Peer peer;
+        peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
+        peer.admin = admin;
+        return peer;
+    }
+
+    // Who gets the hotspot key on this machine (peers made to differ: under
+    // Wine every process is the console's one user).
+    static void ExpectHotspotKeyGoesTo(bool consoleUser) {
+        const cmdserver::Peer console = ConsoleUser(false);
+        ASSERT_FALSE(console.user.empty());
+        const cmdtransport::Sid other = cmdtransport::AccountSid(L"S-1-5-21-1004336348-1177238915-682003330-1017");
+        ASSERT_FALSE(other.empty());
+        struct Case {
+            const char* who;
+            cmdtransport::Sid user;
+            bool admin;
+            int push;
+        } cases[] = {
+            {"the console's user", console.user, false, consoleUser ? 0 : -1},
+            {"another user", other, false, -1},
+            {"an administrator of another account", other, true, 0},
+            {"a peer of no known account", cmdtransport::Sid(), false, -1},
+        };
+        for (const Case& c : cases) {
+            cmdserver::Peer peer;
+            peer.user = c.user;
+            peer.admin = c.admin;
+            const Pushed pushed = PushAs(L"CmdMobileAP::GetMobileAPKey", peer);
+            EXPECT_EQ(pushed.result, c.push) << c.who;
+            EXPECT_EQ(pushed.started, c.push == 0) << c.who;
+        }
+    }
+
+    static inline std::unique_ptr<testsupport::ScopedSimInstance> machine_;
+};
+
+// Chassis type 10: a notebook.
+class ElevationGate : public EngineOnMachine<10> {
+protected:
     // Gets the command, sets its parameter 0 and pushes it with flag 1.
     static int Push(const wchar_t* command, const std::string& value, bool admin) {
         const std::string handle = std::to_string(OVELCMD_GetCommand(command));
@@ -57,6 +127,9 @@ protected:
         return OVELCMD_GetResultValue(h, 0);
     }
 };
+
+// Chassis type 3: a desktop, where every user has the hotspot page.
+class HotspotKeyOnADesktop : public EngineOnMachine<3> {};
 
 TEST_F(ElevationGate, ASenderThatIsNotAnAdministratorCannotChangeIt) {
     struct Case {
@@ -145,31 +218,45 @@ TEST_F(ElevationGate, TheUacPolicyCommandsNeedAnAdministrator) {
     ::RegCloseKey(key);
 }
 
-// The hotspot key is given to an administrator or to the user logged on at
-// the console, not to another user's process (peers made to differ: under
-// Wine every process is the console's one user).
-TEST_F(ElevationGate, TheHotspotKeyGoesOnlyToAnAdministratorOrTheConsolesUser) {
-    const cmdtransport::Sid console = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
-    ASSERT_FALSE(console.empty());
-    const cmdtransport::Sid other = cmdtransport::AccountSid(L"S-1-5-21-1004336348-1177238915-682003330-1017");
-    ASSERT_FALSE(other.empty());
-    struct Case {
-        const char* who;
-        cmdtransport::Sid user;
-        bool admin;
-        int push;
-    } cases[] = {
-        {"the console's user", console, false, 0},
-        {"another user", other, false, -1},
-        {"an administrator of another account", other, true, 0},
-        {"a peer of no known account", cmdtransport::Sid(), false, -1},
-    };
-    for (const Case& c : cases) {
-        cmdserver::Peer peer;
-        peer.user = c.user;
-        peer.admin = c.admin;
-        EXPECT_EQ(PushAs(L"CmdMobileAP::GetMobileAPKey", peer), c.push) << c.who;
+// The commands that change the machine for every user and that only the
+// administrator's pages, elevated tools and the installer push: refused to
+// the console's own user when it is no administrator, before the engine
+// starts them; an administrator may push them, and their families' readers
+// and the commands every user's programs push stay open.
+TEST_F(ElevationGate, MachineWideCommandsNeedAnAdministrator) {
+    for (const wchar_t* command : cmdtest::kMachineWideCommands) {
+        const Pushed pushed = PushAs(command, ConsoleUser(false));
+        EXPECT_EQ(pushed.result, -1) << testing::PrintToString(std::wstring(command));
+        EXPECT_FALSE(pushed.started) << testing::PrintToString(std::wstring(command));
+    }
+    // An administrator's pushes of two that change nothing: an empty check
+    // list, and a fast-on mode that is none.
+    for (const wchar_t* command : {L"CmdSpeedBoot::SetItemCheckStatus", L"CmdFastOn::SetFastOnMode"}) {
+        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+        if (std::wstring(command) == L"CmdSpeedBoot::SetItemCheckStatus")
+            OVELCMD_SetParamString(handle, 0, L"");
+        else
+            OVELCMD_SetParamValue(handle, 0, 3);
+        XmlCmdMessage m;
+        m.Name = "OVELCMD_PushCommand";
+        m.Params = {std::to_string(handle), "1"};
+        ASSERT_TRUE(cmdserver::CallEngine(m, ConsoleUser(true)));
+        EXPECT_EQ(m.FirstResultValue(), 0) << testing::PrintToString(std::wstring(command));
+        EXPECT_EQ(g_started.count(handle), 1u) << testing::PrintToString(std::wstring(command));
+    }
+    for (const wchar_t* command : {L"CmdFastBoot::GetInformation", L"CmdFastOn::GetInformation",
+                                   L"CmdFastStart::GetStatus", L"CmdFFSR::GetStatus",
+                                   L"CmdSpeedBoot::GetDelayExecutionStatus", L"CmdPCInfo::GetPCType"}) {
+        const Pushed pushed = PushAs(command, ConsoleUser(false));
+        EXPECT_EQ(pushed.result, 0) << testing::PrintToString(std::wstring(command));
+        EXPECT_TRUE(pushed.started) << testing::PrintToString(std::wstring(command));
     }
 }
+
+// The hotspot key goes to an administrator; to the console's user who is no
+// administrator only on a desktop (below), never to another user.
+TEST_F(ElevationGate, OnANotebookTheHotspotKeyGoesOnlyToAnAdministrator) { ExpectHotspotKeyGoesTo(false); }
+
+TEST_F(HotspotKeyOnADesktop, GoesToAnAdministratorOrTheConsolesUser) { ExpectHotspotKeyGoesTo(true); }
 
 }  // namespace

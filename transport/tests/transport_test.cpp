@@ -9,6 +9,7 @@
 
 #include <testsupport/memory.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
@@ -980,6 +981,40 @@ TEST_F(ServerSession, ALongCommandIsNotTakenForAHungServer) {
         return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) != 0;
     }));
     EXPECT_EQ(::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()), window) << "not the same server";
+}
+
+// A command of several steps, each shorter than the watchdogs' limit but
+// longer together: every step starts the busy mark's time again, so the
+// mark never says "hung" for work that goes on.
+TEST_F(ServerSession, EachStepOfALongCommandStartsTheBusyMarksTimeAgain) {
+    HWND window = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str());
+    ASSERT_NE(window, nullptr);
+    const ovel::SidBytes server = ovel::CopySid(cmdtransport::CurrentUserSid().get());
+    const std::wstring step_name = L"OvelTestStep_" + std::to_wstring(::GetCurrentProcessId());
+    ovel::UniqueHandle step(::CreateEventW(nullptr, FALSE, FALSE, step_name.c_str()));
+    ASSERT_TRUE(step);
+    testsupport::ProcessOptions options;
+    options.capture_output = true;
+    testsupport::Process pusher;
+    ASSERT_TRUE(pusher.Start(testsupport::SuiteDir() + L"transport_client_probe.exe",
+                             {L"steps", L"60000", step_name, L"3"}, desktop_.Options(options)));
+    constexpr DWORD kAged = 400;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        // The step has run a while; the next one begins afresh.
+        ASSERT_TRUE(PumpUntil([&] { return ovel::ReadBusyMark(window, server).busy_ms >= kAged; }));
+        ASSERT_TRUE(::SetEvent(step.get()));
+        EXPECT_TRUE(PumpUntil([&] {
+            const ovel::BusyReading reading = ovel::ReadBusyMark(window, server);
+            return reading.busy && reading.busy_ms < kAged;
+        })) << "the mark's time went on from the command's start";
+    }
+    ASSERT_TRUE(::SetEvent(step.get()));
+    ASSERT_TRUE(pusher.Wait(60000));
+    std::string out = pusher.Output();
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    EXPECT_EQ(out, "push 0 steps 3\n");
+    EXPECT_FALSE(ovel::ReadBusyMark(window, server).busy);
 }
 
 // A program that uses only the public API, in a folder with the API and the

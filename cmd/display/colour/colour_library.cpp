@@ -5,6 +5,7 @@
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/com_ptr.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
@@ -96,7 +97,7 @@ int StartProcessInUserSession(const std::wstring& program, const std::wstring& a
         if (!StartInUserSession(program, arguments, hidden, &process) || !process) return 0;
         // A program that has not answered within the wait has not applied the
         // mode: only an exit code of 1 counts.
-        if (::WaitForSingleObject(process.get(), g_programWait.load()) != WAIT_OBJECT_0) {
+        if (ovel::WaitAsWorkStep(process.get(), g_programWait.load()) != WAIT_OBJECT_0) {
             ovel::Trace(L"DisplayColor: the colour-mode program did not end in time\n");
             return 0;
         }

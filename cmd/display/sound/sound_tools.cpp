@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/registry.h>
 #include <ovel/unique_handle.h>
 
@@ -17,7 +18,7 @@ namespace {
 std::atomic<DWORD> g_waitLimit{0};
 
 void Wait(HANDLE process, const std::wstring& file) {
-    if (::WaitForSingleObject(process, SoundToolWaitLimit()) != WAIT_OBJECT_0)
+    if (ovel::WaitAsWorkStep(process, SoundToolWaitLimit()) != WAIT_OBJECT_0)
         ::OutputDebugStringW((file + L" still runs after the wait limit; left running").c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/power_status.h>
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/security_ids.h>
@@ -40,7 +41,7 @@ std::atomic<DWORD> g_program_wait_ms{kProgramWaitMs};
 SessionEndCalls g_session_end;
 
 bool WaitLimited(HANDLE process, DWORD waitMs, const std::wstring& what) {
-    if (::WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0) return true;
+    if (ovel::WaitAsWorkStep(process, waitMs) == WAIT_OBJECT_0) return true;
     wchar_t limit[16];
     std::swprintf(limit, 16, L"%lu", waitMs);
     ::OutputDebugStringW(
@@ -66,6 +67,7 @@ bool StartAndWait(const wchar_t* application, std::wstring commandLine, int show
 // (1 s to 10 s); a rising check point restarts the hint's time. False when
 // the query fails or the check point stops rising for longer than the hint.
 bool WaitWhile(SC_HANDLE service, SERVICE_STATUS_PROCESS& status, DWORD pendingState) {
+    ovel::ReportWorkStep();
     DWORD startTick = Now();
     DWORD oldCheckPoint = status.dwCheckPoint;
     while (status.dwCurrentState == pendingState) {
@@ -77,6 +79,7 @@ bool WaitWhile(SC_HANDLE service, SERVICE_STATUS_PROCESS& status, DWORD pendingS
                                     sizeof status, &needed))
             return false;
         if (status.dwCheckPoint > oldCheckPoint) {
+            ovel::ReportWorkStep();  // progress: a new step
             startTick = Now();
             oldCheckPoint = status.dwCheckPoint;
         } else if (Now() - startTick > status.dwWaitHint) {
@@ -245,7 +248,7 @@ int RunInUserSession(const std::wstring& programPath, const std::wstring& argume
         ::OutputDebugStringW((L"RunInUserSession: " + why).c_str());
         return 0;
     }
-    ::WaitForSingleObject(process.get(), 8000);
+    ovel::WaitAsWorkStep(process.get(), 8000);
     return 1;
 }
 

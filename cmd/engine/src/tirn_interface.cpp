@@ -1,5 +1,6 @@
 #include <ovelcmd/engine/tirn_interface.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
 #include <ovel/security_ids.h>
@@ -102,10 +103,14 @@ HANDLE OpenOrCreateTirnSemaphore(const wchar_t* name, bool& foreign) noexcept {
         ovel::Trace(L"Tirn_Sema: this process's account not known\n");
         return nullptr;
     }
-    // Local system and interactive users may wait for it and release it;
-    // nobody else may open it, and nobody but its owner may change its access list.
-    wchar_t accessList[256];
-    std::swprintf(accessList, 256, L"O:%lsD:P(A;;0x00100002;;;SY)(A;;0x00100002;;;IU)", selfText.get());
+    // Local system and the account that made it may wait for it and release
+    // it; nobody else may open it (a user who held it would stall every BIOS
+    // call of the server), and nobody but its owner may change its access
+    // list. No program of a user shares it: the main program keeps the
+    // command client, and the tools take a semaphore of their own.
+    wchar_t accessList[320];
+    std::swprintf(accessList, 320, L"O:%lsD:P(A;;0x00100002;;;SY)(A;;0x00100002;;;%ls)", selfText.get(),
+                  selfText.get());
     selfText.reset();
     ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, descriptor.put(),
@@ -489,7 +494,7 @@ void RunDevConRescan() noexcept {
         info.nShow = SW_HIDE;
         if (::ShellExecuteExW(&info) && info.hProcess) {
             ovel::UniqueHandle process(info.hProcess);
-            if (::WaitForSingleObject(process.get(), kDevConWaitMs) != WAIT_OBJECT_0)
+            if (ovel::WaitAsWorkStep(process.get(), kDevConWaitMs) != WAIT_OBJECT_0)
                 ovel::Trace(L"DevCon.exe /rescan still running: no longer waited for\n");
         }
     } catch (...) {

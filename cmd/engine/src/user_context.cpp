@@ -8,6 +8,7 @@
 #include <ovel/session_start.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
+#include <ovel/user_hive.h>
 
 #include "engine_seams.h"
 
@@ -54,55 +55,37 @@ int PrivilegeOf(const std::wstring& name) noexcept {
     return privilege;
 }
 
-// Where a helper works: the root and the path below it.
+// Where a helper works: the user's hive (the SID known) or a root as given.
 struct Target {
     HKEY root;
     std::wstring path;
-    bool redirected;
+    std::wstring sid;  // not empty: HKEY_USERS\<sid>\<path>
 };
 
 Target Redirect(HKEY root, const std::wstring& subKey) {
     RefreshLoggedOnUserSid();
     const std::wstring sid = CopyCachedSid();
-    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, ovel::UserHivePath(sid, subKey), true};
-    return {root, subKey, false};
+    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, subKey, sid};
+    return {root, subKey, {}};
 }
 
 // Under the user key root: HKEY_USERS\<SID> when the SID is known, else this
 // process's HKEY_CURRENT_USER.
-Target UnderUserKeyRoot(const std::wstring& subKey) {
-    RefreshLoggedOnUserSid();
-    const std::wstring sid = CopyCachedSid();
-    if (!sid.empty()) return {HKEY_USERS, ovel::UserHivePath(sid, subKey), true};
-    return {HKEY_CURRENT_USER, subKey, false};
+Target UnderUserKeyRoot(const std::wstring& subKey) { return Redirect(HKEY_CURRENT_USER, subKey); }
+
+// The user's hive is the user's to change: its keys are opened through the
+// checks of OpenUserHiveKey, so that none leads out of it.
+LSTATUS OpenTarget(const Target& target, REGSAM access, bool create, ovel::UniqueRegKey& key) {
+    if (!target.sid.empty()) return ovel::OpenUserHiveKey(target.sid, target.path, access, create, key);
+    if (!create) return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put());
+    return ::RegCreateKeyExW(target.root, target.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                             key.put(), nullptr);
 }
 
 // The text's leading decimal integer (white space, sign, digits); 0 without one.
 long LeadingInteger(const std::wstring& text) noexcept { return std::wcstol(text.c_str(), nullptr, 10); }
 
 std::wstring Decimal(long value) { return std::to_wstring(static_cast<int>(value)); }
-
-using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-
-RegDeleteKeyExFn RegDeleteKeyEx() noexcept {
-    static const RegDeleteKeyExFn entry = [] {
-        HMODULE advapi = ::GetModuleHandleW(L"Advapi32.dll");
-        if (!advapi) advapi = ::LoadLibraryW(L"Advapi32.dll");
-        return advapi ? reinterpret_cast<RegDeleteKeyExFn>(
-                            reinterpret_cast<void*>(::GetProcAddress(advapi, "RegDeleteKeyExW")))
-                      : nullptr;
-    }();
-    return entry;
-}
-
-bool SameAccount(const std::wstring& a, const std::wstring& b) noexcept {
-    return !a.empty() && ovel::EqualsNoCase(a, b);
-}
-
-bool NamesAccount(const std::wstring& name, const std::wstring& user, const std::wstring& domain) {
-    if (SameAccount(name, user)) return true;
-    return !domain.empty() && SameAccount(name, domain + L"\\" + user);
-}
 
 }  // namespace
 
@@ -212,26 +195,44 @@ std::wstring OwnAccountName() noexcept {
     }
 }
 
-bool IsSessionOrOwnAccount(const std::wstring& name) noexcept {
+bool IsSessionUserSid(const std::wstring& namedSid, const ovel::SidBytes& sessionUser) noexcept {
     try {
-        if (SameAccount(name, OwnAccountName())) return true;
-        const DWORD session = ::WTSGetActiveConsoleSessionId();
-        if (session == 0xFFFFFFFF) return false;
-        return NamesAccount(name, ovel::SessionUserName(session), ovel::SessionText(session, WTSDomainName));
-    } catch (...) {
-        ovel::Trace(L"IsSessionOrOwnAccount: the accounts were not compared (exception)\n");
+        if (namedSid.empty() || sessionUser.empty()) return false;
+        ovel::SidBytes named = ovel::AccountSid(namedSid);
+        return ovel::SameSid(sessionUser, named.data()) && !::IsWellKnownSid(named.data(), WinLocalSystemSid);
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"IsSessionUserSid: out of memory\n");
         return false;
+    }
+}
+
+std::wstring ConsoleSessionAccountName(const std::wstring& name) noexcept {
+    try {
+        const DWORD session = ::WTSGetActiveConsoleSessionId();
+        if (session == 0xFFFFFFFF || name.empty()) return {};
+        const ovel::SidBytes user = ovel::SessionUserSid(session);
+        if (IsSessionUserSid(GetUserSidString(name), user)) return name;
+        if (name.find(L'\\') != std::wstring::npos || !ovel::EqualsNoCase(name, ovel::SessionUserName(session)))
+            return {};
+        const std::wstring domain = ovel::SessionText(session, WTSDomainName);
+        if (domain.empty()) return {};
+        std::wstring qualified = domain + L"\\" + name;
+        return IsSessionUserSid(GetUserSidString(qualified), user) ? qualified : std::wstring();
+    } catch (...) {
+        ovel::Trace(L"ConsoleSessionAccountName: the accounts were not compared (exception)\n");
+        return {};
     }
 }
 
 bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept {
     UserContext& context = TheUserContext();
     if (name.empty() || name == context.GetUserName()) return true;
-    if (!IsSessionOrOwnAccount(name)) {
+    const std::wstring account = ConsoleSessionAccountName(name);
+    if (account.empty()) {
         ::OutputDebugStringW((std::wstring(what) + L": the named user is not the console session's: refused\n").c_str());
         return false;
     }
-    context.SetUser(name);
+    context.SetUser(account);
     RefreshLoggedOnUserSid();
     return true;
 }
@@ -271,8 +272,8 @@ std::wstring ReadUserRegistryValue(HKEY root, const std::wstring& subKey, const 
     try {
         const Target target = Redirect(root, subKey);
         ovel::UniqueRegKey key;
-        const REGSAM access = target.redirected ? KEY_READ | KEY_WRITE : KEY_READ;
-        if (::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) != ERROR_SUCCESS) return {};
+        const REGSAM access = target.sid.empty() ? KEY_READ : KEY_READ | KEY_WRITE;
+        if (OpenTarget(target, access, false, key) != ERROR_SUCCESS) return {};
         switch (kind) {
             case kUserValueGuid: {
                 std::wstring text;
@@ -306,9 +307,7 @@ bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::ws
     try {
         const Target target = Redirect(root, subKey);
         ovel::UniqueRegKey key;
-        if (::RegCreateKeyExW(target.root, target.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
-            return false;
+        if (OpenTarget(target, KEY_READ | KEY_WRITE, true, key) != ERROR_SUCCESS) return false;
         LONG status = ERROR_INVALID_PARAMETER;
         switch (kind) {
             case kUserValueGuid:
@@ -344,16 +343,9 @@ bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::ws
 
 bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
     try {
-        const std::size_t slash = path.rfind(L'\\');
-        const std::wstring parent = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-        const std::wstring leaf = slash == std::wstring::npos ? path : path.substr(slash + 1);
-        const Target target = UnderUserKeyRoot(parent);
-        ovel::UniqueRegKey key;
-        if (::RegOpenKeyExW(target.root, target.path.c_str(), 0, KEY_READ | KEY_WRITE, key.put()) != ERROR_SUCCESS)
-            return false;
-        if (RegDeleteKeyExFn deleteEx = RegDeleteKeyEx())
-            return deleteEx(key.get(), leaf.c_str(), 0, 0) == ERROR_SUCCESS;
-        return ::RegDeleteKeyW(key.get(), leaf.c_str()) == ERROR_SUCCESS;
+        const Target target = UnderUserKeyRoot(path);
+        if (!target.sid.empty()) return ovel::DeleteUserHiveKey(target.sid, path, false) == ERROR_SUCCESS;
+        return ::RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str()) == ERROR_SUCCESS;
     } catch (...) {
         ovel::Trace(L"DeleteUserRegistryKey: the key was not deleted (exception)\n");
         return false;
@@ -362,8 +354,7 @@ bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
 
 bool OpenUserRegistryKey(const std::wstring& subKey, REGSAM access, ovel::UniqueRegKey& key) noexcept {
     try {
-        const Target target = UnderUserKeyRoot(subKey);
-        return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put()) == ERROR_SUCCESS;
+        return OpenTarget(UnderUserKeyRoot(subKey), access, false, key) == ERROR_SUCCESS;
     } catch (...) {
         ovel::Trace(L"OpenUserRegistryKey: the key was not opened (exception)\n");
         return false;

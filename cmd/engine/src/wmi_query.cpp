@@ -1,5 +1,7 @@
 #include <ovelcmd/engine/wmi_query.h>
 
+#include <ovel/busy_mark.h>
+
 #include <objbase.h>
 #include <oleauto.h>
 #include <wbemcli.h>
@@ -69,6 +71,7 @@ Status ForEachObject(const wchar_t* query, Take take) {
         return Status::NoLocator;
     ComPtr<IWbemServices> services;
     Bstr space(L"ROOT\\CIMV2");
+    ovel::ReportWorkStep();  // the connection may take its 2 minutes
     if (FAILED(locator->ConnectServer(space.get(), nullptr, nullptr, nullptr, WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr,
                                       nullptr, services.put())))
         return Status::NoConnection;

@@ -6,6 +6,7 @@
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 
+#include <ovel/security_ids.h>
 #include <ovel/tirn/probe.h>
 
 #include "context_test_util.h"
@@ -448,10 +449,11 @@ TEST(TirnSemaphoreOwnerTest, OneForeignBeforeTheObjectIsRefusedFromTheFirstCall)
     EXPECT_FALSE(TirnSemaphoreHold(tirn).Acquired());
 }
 
-// The semaphore's access list: local system and interactive users may wait
-// for it and release it, and get nothing more from the list (its owner, the
-// account that made it, keeps the right to read and change the list).
-TEST(TirnSemaphoreAccessTest, OthersMayOnlyWaitForAndReleaseIt) {
+// The semaphore's access list: local system and the account that made it
+// may wait for it and release it, and get nothing more from the list (its
+// owner, that account, keeps the right to read and change the list); no
+// other user, interactive or not, may open it.
+TEST(TirnSemaphoreAccessTest, OnlyTheSystemAndItsMakerMayWaitForAndReleaseIt) {
     ovel::UniqueHandle ours(OpenOrCreateTirnSemaphore());
     ASSERT_TRUE(ours);
     EXPECT_TRUE(ovel::UniqueHandle(::OpenSemaphoreW(kTirnSemaphoreAccess, FALSE, kTirnSemaphoreName)));
@@ -466,6 +468,9 @@ TEST(TirnSemaphoreAccessTest, OthersMayOnlyWaitForAndReleaseIt) {
                                 nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_NE(dacl, nullptr);
+    ovel::UniqueHandle token;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()));
+    const ovel::SidBytes self = ovel::TokenUserSid(token.get());
     std::vector<std::pair<WELL_KNOWN_SID_TYPE, DWORD>> aces;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* ace = nullptr;
@@ -473,14 +478,15 @@ TEST(TirnSemaphoreAccessTest, OthersMayOnlyWaitForAndReleaseIt) {
         auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
         ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
         PSID sid = &allowed->SidStart;
-        const WELL_KNOWN_SID_TYPE kind = ::IsWellKnownSid(sid, WinLocalSystemSid)   ? WinLocalSystemSid
-                                         : ::IsWellKnownSid(sid, WinInteractiveSid) ? WinInteractiveSid
-                                                                                     : WinNullSid;
+        // This account stands as the creator-owner placeholder's kind.
+        const WELL_KNOWN_SID_TYPE kind = ::IsWellKnownSid(sid, WinLocalSystemSid) ? WinLocalSystemSid
+                                         : ovel::SameSid(self, sid)               ? WinCreatorOwnerSid
+                                                                                  : WinNullSid;
         aces.emplace_back(kind, allowed->Mask);
     }
     ::LocalFree(descriptor);
     EXPECT_THAT(aces, ::testing::UnorderedElementsAre(std::make_pair(WinLocalSystemSid, kTirnSemaphoreAccess),
-                                                      std::make_pair(WinInteractiveSid, kTirnSemaphoreAccess)));
+                                                      std::make_pair(WinCreatorOwnerSid, kTirnSemaphoreAccess)));
 }
 
 TEST_F(TirnInterfaceTest, LoadFailuresAreToldToTheDebugger) {

@@ -86,10 +86,16 @@ TEST_F(UserCommandsTest, OnlyTheSessionsOwnUserIsStored) {
     const std::wstring session_user = ConsoleSessionText(WTSUserName);
     const std::wstring domain = ConsoleSessionText(WTSDomainName);
 
-    EXPECT_EQ(SetUserName(upper), 1);
-    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), upper) << "stored as given";
+    // Stored as given. Windows looks an account up in any case; this Wine's
+    // lookup of its user's name is case-sensitive: there the upper-case name
+    // resolves to no account, and a name that does not resolve to the
+    // session's user is not taken, whatever it spells.
+    const bool upperResolves = ovelcmd::GetUserSidString(upper) == ovelcmd::GetUserSidString(own);
+    EXPECT_EQ(SetUserName(upper), upperResolves ? 1 : 0);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), upperResolves ? upper : own);
     if (!domain.empty()) {
         EXPECT_EQ(SetUserName(domain + L"\\" + session_user), 1);
+        EXPECT_EQ(Text(L"CmdGetCurrentUserName"), domain + L"\\" + session_user);
     }
 
     // Another account would have the engine write into its hive: refused,
@@ -103,6 +109,32 @@ TEST_F(UserCommandsTest, OnlyTheSessionsOwnUserIsStored) {
     // Empty: the next query takes the engine's own account again.
     EXPECT_EQ(SetUserName(L""), 1);
     EXPECT_EQ(Text(L"CmdGetCurrentUserName"), own);
+}
+
+// The decision on what the lookups return. (Wine knows one user, who is
+// both this process's account and the console's, so the accounts that
+// differ are given as SIDs.)
+TEST_F(UserCommandsTest, OnlyTheSessionUsersSidIsTakenAndNeverTheLocalSystem) {
+    constexpr wchar_t kDomainBob[] = L"S-1-5-21-1004336348-1177238915-682003330-1105";
+    constexpr wchar_t kLocalBob[] = L"S-1-5-21-3623811015-3361044348-30300820-1001";
+    const ovel::SidBytes domainBob = ovel::AccountSid(kDomainBob);
+    const ovel::SidBytes system = ovel::AccountSid(L"SYSTEM");
+    ASSERT_FALSE(domainBob.empty());
+    ASSERT_FALSE(system.empty());
+    struct Case {
+        const char* what;
+        std::wstring named;  // the SID text the name resolved to
+        ovel::SidBytes session;
+        bool taken;
+    } cases[] = {
+        {"the session's user", kDomainBob, domainBob, true},
+        {"a local account of the session user's bare name", kLocalBob, domainBob, false},
+        {"the local system, the command server's own account", L"S-1-5-18", domainBob, false},
+        {"the local system as the session's user", L"S-1-5-18", system, false},
+        {"a name that resolves to no account", L"", domainBob, false},
+        {"no one logged on at the console", kDomainBob, {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ovelcmd::IsSessionUserSid(c.named, c.session), c.taken) << c.what;
 }
 
 TEST_F(UserCommandsTest, PrivilegeOfAnAccountTheComputerDoesNotHoldIsGuest) {

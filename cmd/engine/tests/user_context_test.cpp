@@ -1,6 +1,7 @@
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/user_hive.h>
 #include <testsupport/registry.h>
 
 #include "context_test_util.h"
@@ -43,6 +44,10 @@ protected:
     void SetUp() override {
         subkey_ = L"Software\\OvelEngineTest\\" + Unique(L"ctx");
         TheUserContext().SetUser(L"SYSTEM");
+        // Windows always has the system account's hive; a fresh Wine prefix
+        // has none until something writes there.
+        ovel::UniqueRegKey hive;
+        ::RegCreateKeyExW(HKEY_USERS, kSystemHive, 0, nullptr, 0, KEY_READ, nullptr, hive.put(), nullptr);
     }
     void TearDown() override {
         // Only this test's keys: other tests of the prefix run at the same time.
@@ -242,6 +247,90 @@ TEST_F(UserContextTest, KeysAreOpenedAndDeletedUnderTheUserKeyRoot) {
     EXPECT_TRUE(RegGetDword(HKEY_USERS, std::wstring(kSystemHive) + L"\\" + top, L"V").has_value());
     EXPECT_TRUE(DeleteUserRegistryKey(top));
     EXPECT_FALSE(RegGetDword(HKEY_USERS, std::wstring(kSystemHive) + L"\\" + top, L"V").has_value());
+}
+
+// A user may make any key of the hive a registry link, here to a key of the
+// machine that holds a value and a subkey: no helper reads, writes, makes or
+// deletes anything there through the link, wherever it sits on the path.
+TEST_F(UserContextTest, NoHelperGoesThroughARegistryLinkInTheUsersHive) {
+    const std::wstring target = subkey_ + L"\\Target";
+    const std::wstring targetName = L"\\Registry\\Machine\\" + target;
+    struct Case {
+        const char* what;
+        const wchar_t* link;    // below the test key of the user's hive
+        std::wstring linkTo;    // full name of what it names
+        const wchar_t* path;    // the helpers' path below the test key
+    };
+    const Case cases[] = {
+        {"the key itself", L"Run", targetName, L"Run"},
+        {"a level above it", L"Mid", targetName, L"Mid\\Inner"},
+        {"a link to a missing key", L"Gone", targetName + L"\\Missing", L"Gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, target, L"Secret", 7));
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, target + L"\\Inner", L"Secret", 7));
+        ASSERT_TRUE(WriteUserRegistryValue(HKEY_CURRENT_USER, subkey_, L"Own", kUserValueNumber, L"1", 1));
+        const std::wstring link = SystemPath() + L"\\" + c.link;
+        ASSERT_TRUE(testsupport::RegCreateLink(HKEY_USERS, link, c.linkTo));
+        const std::wstring path = subkey_ + L"\\" + c.path;
+
+        EXPECT_FALSE(WriteUserRegistryValue(HKEY_CURRENT_USER, path, L"Written", kUserValueNumber, L"1", 1));
+        EXPECT_EQ(ReadUserRegistryValue(HKEY_CURRENT_USER, path, L"Secret", kUserValueNumber), L"");
+        ovel::UniqueRegKey key;
+        EXPECT_FALSE(OpenUserRegistryKey(path, KEY_READ, key));
+        DeleteUserRegistryKey(path);
+
+        EXPECT_FALSE(RegGetDword(HKEY_LOCAL_MACHINE, target, L"Written").has_value());
+        EXPECT_FALSE(RegGetDword(HKEY_LOCAL_MACHINE, target + L"\\Inner", L"Written").has_value());
+        EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, target, L"Secret"), 7u) << "the named key stays";
+        EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, target + L"\\Inner", L"Secret"), 7u);
+        EXPECT_FALSE(RegGetDword(HKEY_LOCAL_MACHINE, target + L"\\Missing", L"Written").has_value());
+        ovel::UniqueRegKey missing;
+        EXPECT_NE(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (target + L"\\Missing").c_str(), 0, KEY_READ, missing.put()),
+                  ERROR_SUCCESS)
+            << "no key was made where the link points";
+        EXPECT_TRUE(testsupport::RegDeleteLink(HKEY_USERS, link));
+        RegDeleteTree(HKEY_LOCAL_MACHINE, target);
+    }
+}
+
+// A link is deleted as the link it is: the key it names stays.
+TEST_F(UserContextTest, DeletingALinkInTheUsersHiveLeavesWhatItNames) {
+    const std::wstring target = subkey_ + L"\\Target";
+    ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, target, L"Secret", 7));
+    ASSERT_TRUE(WriteUserRegistryValue(HKEY_CURRENT_USER, subkey_, L"Own", kUserValueNumber, L"1", 1));
+    const std::wstring link = SystemPath() + L"\\Run";
+    ASSERT_TRUE(testsupport::RegCreateLink(HKEY_USERS, link, L"\\Registry\\Machine\\" + target));
+    EXPECT_TRUE(DeleteUserRegistryKey(subkey_ + L"\\Run"));
+    EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, target, L"Secret"), 7u);
+    ovel::UniqueRegKey gone;
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_USERS, link.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, gone.put()),
+              ERROR_FILE_NOT_FOUND);
+    testsupport::RegDeleteLink(HKEY_USERS, link);
+}
+
+TEST(UserHiveKeyName, IsTheHivesNameFollowedByThePath) {
+    const std::wstring hive = L"\\REGISTRY\\USER\\S-1-5-21-1";
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* path;
+        bool at;
+    };
+    const Case cases[] = {
+        {L"\\REGISTRY\\USER\\S-1-5-21-1\\Software\\Run", L"Software\\Run", true},
+        {L"\\Registry\\User\\s-1-5-21-1\\software\\RUN", L"Software\\Run", true},
+        {L"\\REGISTRY\\USER\\S-1-5-21-1\\Software\\Run", L"Software\\\\Run\\", true},
+        {L"\\REGISTRY\\USER\\S-1-5-21-1", L"", true},
+        {L"\\REGISTRY\\MACHINE\\Software\\Run", L"Software\\Run", false},
+        {L"\\REGISTRY\\USER\\S-1-5-21-2\\Software\\Run", L"Software\\Run", false},
+        {L"\\REGISTRY\\USER\\S-1-5-21-1\\Software\\Other", L"Software\\Run", false},
+        {L"\\REGISTRY\\USER\\S-1-5-21-1\\Software\\Run\\Below", L"Software\\Run", false},
+        {L"", L"Software\\Run", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ovel::IsKeyNameOf(c.name, hive, c.path), c.at) << testing::PrintToString(std::wstring(c.name));
+    EXPECT_FALSE(ovel::IsKeyNameOf(L"\\REGISTRY\\USER\\S-1-5-21-1", L"", L""));
 }
 
 }  // namespace

@@ -87,12 +87,25 @@ void PassText(const char* exportName, const std::wstring& text, size_t chars) no
 // The store of the hotspot's name and key. The key is sealed for the
 // machine, so any account that may read the value may unseal it: only the
 // local system and administrators may open the store. A store made earlier
-// with inherited rights gets this access list at the next write.
-ovel::UniqueRegKey CreateHotspotStore() noexcept {
+// with inherited rights gets this access list at the engine's start
+// (ProtectHotspotStore) and at every write.
+ovel::UniqueLocal<PSECURITY_DESCRIPTOR> StoreAccess() noexcept {
     constexpr wchar_t kStoreAccess[] = L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
     ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreAccess, SDDL_REVISION_1, descriptor.put(),
-                                                                nullptr)) {
+                                                                nullptr))
+        descriptor.reset();
+    return descriptor;
+}
+
+bool SetStoreAccess(HKEY key, PSECURITY_DESCRIPTOR descriptor) noexcept {
+    return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor) ==
+           ERROR_SUCCESS;
+}
+
+ovel::UniqueRegKey CreateHotspotStore() noexcept {
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor = StoreAccess();
+    if (!descriptor) {
         ::OutputDebugStringW(L"[MobileAP] store access list not built: nothing written\n");
         return {};
     }
@@ -101,8 +114,7 @@ ovel::UniqueRegKey CreateHotspotStore() noexcept {
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                           &attributes, key.put(), nullptr) != ERROR_SUCCESS) {
         key.reset();
-    } else if (::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                   descriptor.get()) != ERROR_SUCCESS) {
+    } else if (!SetStoreAccess(key.get(), descriptor.get())) {
         ::OutputDebugStringW(L"[MobileAP] store not protected: nothing written\n");
         key.reset();
     }
@@ -118,25 +130,25 @@ bool WriteHotspotSetting(int value) noexcept {
            ERROR_SUCCESS;
 }
 
-void WriteHotspotSsid(const std::wstring& ssid) noexcept {
+bool WriteHotspotSsid(const std::wstring& ssid) noexcept {
     ovel::UniqueRegKey key = CreateHotspotStore();
-    if (!key) return;
-    ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
-                     static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t)));
+    if (!key) return false;
+    return ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
+                            static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 // Encrypted for the machine over the UTF-16 characters and the terminator.
-void WriteHotspotPassword(const std::wstring& password) noexcept {
+bool WriteHotspotPassword(const std::wstring& password) noexcept {
     ovel::UniqueRegKey key = CreateHotspotStore();
-    if (!key) return;
+    if (!key) return false;
     DATA_BLOB plain{static_cast<DWORD>((password.size() + 1) * sizeof(wchar_t)),
                     reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.c_str()))};
     DATA_BLOB sealed{};
     if (!::CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr,
                             CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &sealed))
-        return;
+        return false;
     const ovel::UniqueLocal<BYTE*> sealedBytes(sealed.pbData);
-    ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData);
+    return ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData) == ERROR_SUCCESS;
 }
 
 void PushSetNotify() noexcept {
@@ -158,6 +170,18 @@ void RunTimed(Command& command, Timer& timer, bool start) noexcept {
 }
 
 }  // namespace
+
+void ProtectHotspotStore() noexcept {
+    ovel::UniqueRegKey key;
+    // No store yet, or an engine without the right to change its list (in a
+    // user's program): nothing to do.
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, WRITE_DAC | KEY_WOW64_32KEY, key.put()) !=
+        ERROR_SUCCESS)
+        return;
+    const ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor = StoreAccess();
+    if (!descriptor || !SetStoreAccess(key.get(), descriptor.get()))
+        ::OutputDebugStringW(L"[MobileAP] store not protected at the start\n");
+}
 
 bool IsHotspotNameAccepted(const std::string& ansi) noexcept { return !ansi.empty() && ansi.size() <= kMaxNameBytes; }
 
@@ -266,8 +290,8 @@ void CmdMobileAP::SetRegMobileAPNameAndPWD::Run() {
     if (IsHotspotNameAccepted(name) && IsHotspotKeyAccepted(key)) {
         const std::wstring wideName = ovel::WidenAnsi(name);
         std::wstring wideKey = ovel::WidenAnsi(key);
-        WriteHotspotSsid(wideName);
-        WriteHotspotPassword(wideKey);
+        if (!WriteHotspotSsid(wideName)) ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
+        if (!WriteHotspotPassword(wideKey)) ::OutputDebugStringW(L"[MobileAP] MA_PWD not written\n");
         PassText("SetAPName", wideName, kNameWriteChars);
         PassText("SetAPKey", wideKey, kKeyWriteChars);
         Wipe(wideKey);

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
@@ -39,7 +40,7 @@ void ApplyConfiguration(const wchar_t* folderName) noexcept {
         const std::wstring folder = TouchConfigurationRoot() + folderName;
         ovel::UniqueHandle tool = StartElevatedHidden(folder + L"\\maxtouch_configurator.exe", nullptr, folder);
         if (!tool) ovel::Trace(L"maxtouch_configurator.exe");
-        else ::WaitForSingleObject(tool.get(), kConfiguratorWaitMs);
+        else ovel::WaitAsWorkStep(tool.get(), kConfiguratorWaitMs);
     } catch (...) {
         ovel::Trace(L"maxtouch_configurator.exe: out of memory");
     }
@@ -98,7 +99,7 @@ void RunTouchCtlChecksum() noexcept {
         const std::wstring root = TouchConfigurationRoot();
         ovel::UniqueHandle tool = StartElevatedHidden(root + L"TouchCtl.exe", L"-f", root);
         if (!tool) ovel::Trace(L"TouchCtl.exe -f");
-        else ::WaitForSingleObject(tool.get(), kTouchCtlWaitMs);
+        else ovel::WaitAsWorkStep(tool.get(), kTouchCtlWaitMs);
     } catch (...) {
         ovel::Trace(L"TouchCtl.exe -f: out of memory");
     }

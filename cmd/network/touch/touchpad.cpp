@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>
 #include <ovel/trace.h>
@@ -202,7 +203,7 @@ int StartProcessInUserSessionTp(int& status, const std::wstring& path, const std
         ovel::UniqueHandle process =
             ovel::StartInSession(user.get(), {line, ovel::FolderOfPath(path), hide}, error);
         if (!process) return 0;
-        if (::WaitForSingleObject(process.get(), kPadToggleWaitMs) != WAIT_OBJECT_0) return 1;
+        if (ovel::WaitAsWorkStep(process.get(), kPadToggleWaitMs) != WAIT_OBJECT_0) return 1;
         DWORD code = 0;
         if (!::GetExitCodeProcess(process.get(), &code)) return 0;
         if (code == 1) {

@@ -1,7 +1,11 @@
 #include <ovelcmd/network/wlan_device.h>
 
+#include <ovelcmd/engine/user_context.h>
+
 #include <ovel/com_ptr.h>
+#include <ovel/impersonation.h>
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <adhoc.h>
 #include <objbase.h>
@@ -64,6 +68,22 @@ void TakeConnectionFields(const WLAN_NOTIFICATION_DATA& data, WlanNotifyRecord& 
     const auto* d = static_cast<const WLAN_CONNECTION_NOTIFICATION_DATA*>(data.pData);
     record.connectionMode = static_cast<DWORD>(d->wlanConnectionMode);
     record.ssid = SsidText(d->dot11Ssid);
+}
+
+// Runs `call` as the logged-on user, so that the WLAN service applies that
+// user's rights to the profiles (all-user ones among them) and connections,
+// not the engine account's. Without the user's token nothing is called:
+// `refused` is returned.
+template <typename Call, typename Result>
+Result AsLoggedOnUser(const wchar_t* what, Result refused, Call&& call) {
+    std::wstring why;
+    const ovel::UniqueHandle user = LoggedOnUserToken(why);
+    const ovel::Impersonation asUser(user.get());
+    if (!asUser.Active()) {
+        ovel::TraceLine(L"[WLAN]", std::wstring(what) + L" not done: " + (why.empty() ? L"not the user" : why));
+        return refused;
+    }
+    return call();
 }
 
 DWORD ReasonOf(const WLAN_NOTIFICATION_DATA& data) {
@@ -147,9 +167,11 @@ std::optional<std::wstring> GetWlanProfileXml(const std::wstring& name, const GU
 }
 
 DWORD DeleteWlanProfile(const std::wstring& name, const GUID& interfaceGuid) noexcept {
-    Client client;
-    if (!client.get()) return client.error();
-    return ::WlanDeleteProfile(client.get(), &interfaceGuid, name.c_str(), nullptr);
+    return AsLoggedOnUser(L"profile delete", static_cast<DWORD>(ERROR_ACCESS_DENIED), [&]() -> DWORD {
+        Client client;
+        if (!client.get()) return client.error();
+        return ::WlanDeleteProfile(client.get(), &interfaceGuid, name.c_str(), nullptr);
+    });
 }
 
 std::optional<std::vector<std::wstring>> GetWlanProfileNames(const GUID& interfaceGuid) {
@@ -261,19 +283,21 @@ DWORD WlanDevice::ConnectBy(WLAN_CONNECTION_MODE mode, const std::wstring& ssid,
                             const std::wstring& profile, bool store) {
     DOT11_SSID record;
     if (!SsidFromText(ssid, record)) return ERROR_INVALID_PARAMETER;
-    Client client;
-    if (!client.get()) return client.error();
-    if (store) {
-        if (DWORD stored = StoreProfileKeepingStored(client.get(), guid_, ssid, profile)) return stored;
-    }
-    WLAN_CONNECTION_PARAMETERS parameters{};
-    parameters.wlanConnectionMode = mode;
-    parameters.strProfile = store ? ssid.c_str() : profile.c_str();
-    parameters.pDot11Ssid = &record;
-    parameters.pDesiredBssidList = nullptr;
-    parameters.dot11BssType = adhoc != 0 ? dot11_BSS_type_independent : dot11_BSS_type_infrastructure;
-    parameters.dwFlags = 0;
-    return ::WlanConnect(client.get(), &guid_, &parameters, nullptr);
+    return AsLoggedOnUser(L"connection", static_cast<DWORD>(ERROR_ACCESS_DENIED), [&]() -> DWORD {
+        Client client;
+        if (!client.get()) return client.error();
+        if (store) {
+            if (DWORD stored = StoreProfileKeepingStored(client.get(), guid_, ssid, profile)) return stored;
+        }
+        WLAN_CONNECTION_PARAMETERS parameters{};
+        parameters.wlanConnectionMode = mode;
+        parameters.strProfile = store ? ssid.c_str() : profile.c_str();
+        parameters.pDot11Ssid = &record;
+        parameters.pDesiredBssidList = nullptr;
+        parameters.dot11BssType = adhoc != 0 ? dot11_BSS_type_independent : dot11_BSS_type_infrastructure;
+        parameters.dwFlags = 0;
+        return ::WlanConnect(client.get(), &guid_, &parameters, nullptr);
+    });
 }
 
 DWORD WlanDevice::ConnectWithProfile(const std::wstring& ssid, int adhoc, const std::wstring& profile) {
@@ -285,12 +309,18 @@ DWORD WlanDevice::Connect(const std::wstring& ssid, int adhoc, const std::wstrin
 }
 
 void WlanDevice::SaveProfile(const std::wstring& name, const std::wstring& profile) {
-    Client client;
-    if (!client.get()) return;
-    (void)StoreProfileKeepingStored(client.get(), guid_, name, profile);
+    (void)AsLoggedOnUser(L"profile store", static_cast<DWORD>(ERROR_ACCESS_DENIED), [&]() -> DWORD {
+        Client client;
+        if (!client.get()) return client.error();
+        return StoreProfileKeepingStored(client.get(), guid_, name, profile);
+    });
 }
 
 int WlanDevice::ConnectAdHoc(const std::wstring& ssid, const std::wstring& passphrase) {
+    return AsLoggedOnUser(L"ad hoc connection", 0, [&] { return ConnectAdHocNetwork(ssid, passphrase); });
+}
+
+int WlanDevice::ConnectAdHocNetwork(const std::wstring& ssid, const std::wstring& passphrase) {
     ovel::ComScope com(COINIT_APARTMENTTHREADED);
     ovel::ComPtr<IDot11AdHocManager> manager;
     if (FAILED(::CoCreateInstance(__uuidof(Dot11AdHocManager), nullptr, CLSCTX_ALL, __uuidof(IDot11AdHocManager),

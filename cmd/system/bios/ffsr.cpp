@@ -6,6 +6,7 @@
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
@@ -50,7 +51,7 @@ void RunFfsrTool(const wchar_t* option) {
                           nullptr, &si, &pi))
         return;
     const ovel::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    ::WaitForSingleObject(process.get(), kFfsrToolWaitMs);
+    ovel::WaitAsWorkStep(process.get(), kFfsrToolWaitMs);
 }
 
 // The decision of InitFfsr and GetFfsrStatus; false for another OS code.

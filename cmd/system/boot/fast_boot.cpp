@@ -10,6 +10,7 @@
 
 #include <ovelcmd/engine/suite_window_commands.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -44,16 +45,20 @@ int ReadDword(const wchar_t* name, int missing) {
     return value ? static_cast<int>(*value) : missing;
 }
 
-void WriteDword(const wchar_t* name, int value) {
+// True when written; a failure leaves one trace line naming the value.
+bool WriteDword(const wchar_t* name, int value) {
     ovel::UniqueRegKey key;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_WRITE | KEY_WOW64_32KEY, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
-        return;
     const DWORD word = static_cast<DWORD>(value);
-    ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), sizeof word);
+    const bool written =
+        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ovel::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_WRITE | KEY_WOW64_32KEY, nullptr, key.put(), nullptr) == ERROR_SUCCESS &&
+        ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), sizeof word) ==
+            ERROR_SUCCESS;
+    if (!written) ovel::TraceLine(L"Fast boot", std::wstring(name) + L" not written");
+    return written;
 }
 
-void WriteSetting(const wchar_t* name, int value) { WriteDword(name, value); }
+bool WriteSetting(const wchar_t* name, int value) { return WriteDword(name, value); }
 int ReadSetting(const wchar_t* name) { return ReadDword(name, 0); }
 
 // Not held by a hung or slow dialog: any process can own a window of its title.
@@ -167,13 +172,12 @@ bool SetWindowsBootAnimation(int basic) noexcept {
             ::OutputDebugStringW(L"Fast boot: the setting of the Windows boot animation could not be executed\n");
             return false;
         }
-        if (::WaitForSingleObject(process.get(), kBootAnimationWaitMs) != WAIT_OBJECT_0 ||
+        if (ovel::WaitAsWorkStep(process.get(), kBootAnimationWaitMs) != WAIT_OBJECT_0 ||
             !::GetExitCodeProcess(process.get(), &exitCode) || exitCode != 0) {
             ::OutputDebugStringW(L"Fast boot: bcdedit did not end with success; the boot animation is not recorded\n");
             return false;
         }
-        WriteSetting(kFastWinAniValue, basic != 0 ? 1 : 0);
-        return true;
+        return WriteSetting(kFastWinAniValue, basic != 0 ? 1 : 0);
     } catch (...) {
         ovel::Trace(L"SetWindowsBootAnimation: failed (exception)\n");
         return false;
@@ -233,9 +237,9 @@ void InitFastOn() noexcept {
 }
 
 int ReadHiberOffNotAsk() noexcept { return ReadDword(kNotAskValue, 0); }
-void WriteHiberOffNotAsk(int value) noexcept { WriteDword(kNotAskValue, value); }
+bool WriteHiberOffNotAsk(int value) noexcept { return WriteDword(kNotAskValue, value); }
 int ReadHiberOffChosenOption() noexcept { return ReadDword(kChosenOptionValue, -1); }
-void WriteHiberOffChosenOption(int value) noexcept { WriteDword(kChosenOptionValue, value); }
+bool WriteHiberOffChosenOption(int value) noexcept { return WriteDword(kChosenOptionValue, value); }
 
 int ReadActiveSchemeValue() noexcept {
     ovel::UniqueLocal<GUID*> active;

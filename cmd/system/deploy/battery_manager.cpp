@@ -11,6 +11,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/module_path.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
@@ -116,7 +117,7 @@ bool RunSetupProbe(const std::wstring& hostFolder, DWORD& exitCode) {
         return false;
     }
     ovel::UniqueHandle process(info.hProcess);
-    if (::WaitForSingleObject(process.get(), ProgramWaitLimit()) != WAIT_OBJECT_0) {
+    if (ovel::WaitAsWorkStep(process.get(), ProgramWaitLimit()) != WAIT_OBJECT_0) {
         ovel::Trace(L"SetupProbe.exe still running: no longer waited for");
         return false;
     }

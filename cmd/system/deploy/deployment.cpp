@@ -23,6 +23,7 @@
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
+#include <ovel/user_hive.h>
 
 #include <objbase.h>
 #include <powrprof.h>
@@ -187,7 +188,15 @@ void SetUserFromConsoleSession() noexcept {
     } catch (const std::bad_alloc&) {
     }
     ::WTSFreeMemory(buffer);
-    if (!name.empty()) TheUserContext().SetUser(name);
+    if (name.empty()) return;
+    // Under the name that resolves to the session's user: a bare name finds a
+    // local account of the same name before the user's domain account.
+    const std::wstring account = ConsoleSessionAccountName(name);
+    if (account.empty()) {
+        ovel::Trace(L"[Deployment] The console session's user does not resolve to its account: kept the current user");
+        return;
+    }
+    TheUserContext().SetUser(account);
 }
 
 // ---- Power and device settings -------------------------------------------------------
@@ -258,15 +267,14 @@ int SetBalancedAhciLinkPower() noexcept {
     return 1;
 }
 
-std::wstring HelpVersionPath(const std::wstring& currentFolder) {
-    return SingleBackslashes(currentFolder + L"\\help\\HelpVersion.ini");
+std::wstring HelpVersionPath(const std::wstring& folder) {
+    return SingleBackslashes(folder + L"\\help\\HelpVersion.ini");
 }
 
+// From the suite's own folder: the engine's current folder is its host's.
 int StoreHelpVersion() noexcept {
     try {
-        wchar_t folder[1024] = {};
-        ::GetCurrentDirectoryW(1023, folder);
-        const std::wstring path = HelpVersionPath(folder);
+        const std::wstring path = HelpVersionPath(SuiteProgramPath(L""));
         if (!FileExists(path)) {
             wchar_t line[1200] = {};
             std::swprintf(line, 1200, L"Not Find ini [%ls]\r\n", path.c_str());
@@ -275,8 +283,7 @@ int StoreHelpVersion() noexcept {
         }
         wchar_t version[1024] = {};
         ::GetPrivateProfileStringW(L"HELP", L"VERSION", L"", version, 1023, path.c_str());
-        WriteOvelSettingsString(L"HelpVersion", version);
-        return 1;
+        return WriteOvelSettingsString(L"HelpVersion", version);
     } catch (...) {
         ovel::Trace(L"StoreHelpVersion: failed (exception)\n");
         return 0;
@@ -288,9 +295,10 @@ int WriteOvelSettingsString(const std::wstring& name, const std::wstring& text) 
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS &&
         !CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ | KEY_WRITE, key))
         return 0;
-    ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    return 1;
+    return ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }
 
 void WriteEcoModeDefaults() noexcept {
@@ -480,7 +488,8 @@ void DeleteSuiteRegistryKeys() noexcept {
                 for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
                     DeleteKeyTree(HKEY_LOCAL_MACHINE, row.path, view);
             } else if (!sid.empty()) {
-                DeleteKeyTree(HKEY_USERS, sid + L"\\" + row.path, 0);
+                // Each key deleted as itself: a link among them goes, what it names stays.
+                (void)ovel::DeleteUserHiveKey(sid, row.path, true);
             }
         }
         ovel::UniqueRegKey korvane;

@@ -6,6 +6,7 @@
 
 #include <ovelcmd/engine/params.h>
 
+#include <ovel/busy_mark.h>
 #include <ovel/text.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
@@ -132,7 +133,7 @@ int RestoreStandardBootAnimation() noexcept {
         return 0;
     }
     if (const ovel::UniqueHandle process(info.hProcess); process) {
-        if (::WaitForSingleObject(process.get(), 3000) != WAIT_OBJECT_0)
+        if (ovel::WaitAsWorkStep(process.get(), 3000) != WAIT_OBJECT_0)
             ::OutputDebugStringW(L"bcdedit still running after 3000 ms: no longer waited for\n");
     }
     restore();

@@ -388,8 +388,8 @@ std::wstring UserStartupFolder() {
 }
 
 std::wstring ShortcutStoreFolder() {
-    const std::wstring data = ovel::ProgramDataFolder();
-    return data.empty() ? data : data + L"\\" + kShortcutStoreMaker + L"\\" + kShortcutStoreName + L"\\";
+    const std::wstring store = ovel::SystemDataFolder({kShortcutStoreMaker, kShortcutStoreName}, false);
+    return store.empty() ? store : store + L"\\";
 }
 
 int EnumStartupFolderItems(StartupItemList& list) {

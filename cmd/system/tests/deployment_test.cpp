@@ -496,6 +496,39 @@ TEST_F(DeploymentTest, CurrentPathProgramAndFastBootShortcutModels) {
     EXPECT_FALSE(startuptest::IsFile(shortcut));
 }
 
+// The help version file lies in the suite's folder (shared by the prefixes:
+// the same text from every case) and, with another version, in the current
+// folder; the version is reported stored only when the value was written.
+TEST_F(DeploymentTest, TheHelpVersionComesFromTheSuitesFolderAndIsStoredOrReportedNot) {
+    const std::wstring help = testsupport::SuiteDir() + L"help";
+    ::CreateDirectoryW(help.c_str(), nullptr);
+    WriteFile(help + L"\\HelpVersion.ini", "[HELP]\r\nVERSION=suite-1\r\n");
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring current = std::wstring(temp) + L"ovt-help-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(current.c_str(), nullptr);
+    ::CreateDirectoryW((current + L"\\help").c_str(), nullptr);
+    WriteFile(current + L"\\help\\HelpVersion.ini", "[HELP]\r\nVERSION=current-2\r\n");
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ::SetCurrentDirectoryW(current.c_str());
+
+    EXPECT_EQ(ovelcmd::StoreHelpVersion(), 1);
+    EXPECT_EQ(Text(kSettings, L"HelpVersion"), L"suite-1");
+    {
+        const testsupport::UnopenableMachineKey settings(kSettings);
+        ASSERT_TRUE(settings.Active());
+        EXPECT_EQ(ovelcmd::StoreHelpVersion(), 0);
+    }
+    EXPECT_EQ(ovelcmd::WriteOvelSettingsString(std::wstring(16384, L'n'), L"x"), 0) << "a name over the limit";
+    EXPECT_EQ(ovelcmd::WriteOvelSettingsString(L"Written", L"x"), 1);
+
+    ::SetCurrentDirectoryW(before);
+    ::DeleteFileW((current + L"\\help\\HelpVersion.ini").c_str());
+    ::RemoveDirectoryW((current + L"\\help").c_str());
+    ::RemoveDirectoryW(current.c_str());
+}
+
 TEST_F(DeploymentTest, TaskUserIsTakenOnlyForTheSessionOrOwnAccount) {
     ovelcmd::UserContext& context = ovelcmd::TheUserContext();
     const std::wstring own = ovelcmd::OwnAccountName();
@@ -537,6 +570,35 @@ TEST_F(DeploymentTest, BothRemovalTasksDeleteTheSuiteKeysInBothRegistryViews) {
     }
     for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
         testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kNeighbour, view);
+}
+
+// The suite's keys in the user's hive are the user's to change: one made a
+// registry link to a machine key, another holding one. The removal deletes
+// the links as links; the machine keys they name stay whole.
+TEST_F(DeploymentTest, TheRemovalDeletesLinksInTheUsersHiveNotWhatTheyName) {
+    const std::wstring machine = L"Software\\OvelTests\\deployment-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring named = machine + L"\\Named";
+    const std::wstring below = machine + L"\\Below";
+    const std::wstring holder = std::wstring(kMovieColour) + L"\\Linked";
+    for (const std::wstring& key : {named, named + L"\\Inner", below})
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, key, L"Kept", 1));
+    SetUserColourValues(0, 1);
+    testsupport::RegDeleteTree(HKEY_CURRENT_USER, kPdlcore);
+    ASSERT_TRUE(testsupport::RegCreateLink(HKEY_CURRENT_USER, kPdlcore, L"\\Registry\\Machine\\" + named));
+    ASSERT_TRUE(testsupport::RegCreateLink(HKEY_CURRENT_USER, holder, L"\\Registry\\Machine\\" + below));
+
+    Push(L"CmdDeployment::CmdUninstallTask", "");
+    for (const std::wstring& key : {named, named + L"\\Inner", below})
+        EXPECT_EQ(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, key, L"Kept"), 1u) << testing::PrintToString(key);
+    for (const wchar_t* key : {kPdlcore, L"Software\\Korvane\\MovieColorEnhancer"}) {
+        ovel::UniqueRegKey left;
+        EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key, REG_OPTION_OPEN_LINK, KEY_READ, left.put()),
+                  ERROR_FILE_NOT_FOUND)
+            << testing::PrintToString(std::wstring(key));
+    }
+    testsupport::RegDeleteLink(HKEY_CURRENT_USER, holder);
+    testsupport::RegDeleteLink(HKEY_CURRENT_USER, kPdlcore);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, machine);
 }
 
 TEST_F(DeploymentTest, BothRemovalTasksPutParkedStartupEntriesBackBeforeDeletingTheStore) {

@@ -250,6 +250,18 @@ TEST_F(FastBootTest, BootAnimationIsRecordedOnlyWhenBcdeditSucceeded) {
     }
 }
 
+// The settings key that cannot be opened or made: bcdedit ran, but the
+// animation is not reported as recorded, nor are the power-button choices.
+TEST_F(FastBootTest, ASettingThatCannotBeWrittenIsReportedSo) {
+    const testsupport::UnopenableMachineKey settings(ovel::kSettingsKey, KEY_WOW64_32KEY);
+    ASSERT_TRUE(settings.Active());
+    simnb::SetDword(L"Recorder", L"bcdedit.exe.ExitCode", 0);
+    EXPECT_FALSE(ovelcmd::SetWindowsBootAnimation(1));
+    EXPECT_THAT(Recorded(L"bcdedit.exe"), ElementsAre(L"/set bootux basic"));
+    EXPECT_FALSE(ovelcmd::WriteHiberOffNotAsk(1));
+    EXPECT_FALSE(ovelcmd::WriteHiberOffChosenOption(1));
+}
+
 TEST_F(FastBootTest, AFailedBcdeditLeavesTheEarlierAnimation) {
     PutSetting(L"FastWinAni", 1);
     simnb::SetDword(L"Recorder", L"bcdedit.exe.ExitCode", 2);

@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <taskschd.h>
 
@@ -556,6 +558,49 @@ TEST_F(ShortcutMoveTest, WithoutTheUsersTokenNothingMovesInTheUsersFolder) {
     EXPECT_EQ(applied, 0);
     EXPECT_THAT(startuptest::ShortcutsIn(machine.UserStartup()), ElementsAre(L"ovt-u.lnk"));
     EXPECT_THAT(startuptest::ShortcutsIn(machine.ShortcutStore()), ElementsAre(L"ovt-c.lnk"));
+    EXPECT_THAT(Values(Store(L"StartUp\\User")), IsEmpty());
+}
+
+// The store folder as the fallbacks judge it: missing, it names no folder;
+// made first by someone else and holding a file of the entry's name, the
+// entry is not taken as parked and the apply says so.
+TEST_F(ShortcutMoveTest, AShortcutInAStoreFolderSomeoneElseMadeIsNotTakenAsParked) {
+    const std::wstring tool = machine.Program(L"tool.exe");
+    const std::wstring user = machine.UserStartup() + L"ovt-u.lnk";
+    ASSERT_TRUE(startuptest::MakeShortcut(user, tool, L"", L""));
+    CheckAll(1);
+    ASSERT_EQ(list.Count(), 1u);
+    const std::wstring store = machine.ShortcutStore();
+    const std::wstring folder = store.substr(0, store.size() - 1);
+    const std::wstring aside = folder + L".ovt-aside";
+    const bool moved = ::MoveFileW(folder.c_str(), aside.c_str()) != FALSE;
+    const std::wstring missing = ovelcmd::ShortcutStoreFolder();
+
+    ::CreateDirectoryW(folder.substr(0, folder.rfind(L'\\')).c_str(), nullptr);
+    PSECURITY_DESCRIPTOR planted = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:WDD:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                       &planted, nullptr));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, planted, FALSE};
+    const bool made = ::CreateDirectoryW(folder.c_str(), &attributes) != FALSE;
+    ::LocalFree(planted);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool ownerKept = ::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                                   &owner, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+                           owner && ::IsWellKnownSid(owner, WinWorldSid);
+    ::LocalFree(descriptor);
+    const bool parked = made && ::MoveFileW(user.c_str(), (store + L"ovt-u.lnk").c_str());
+    const int applied = ovelcmd::ApplyItemCheckStates(list);
+    const std::wstring planter = ovelcmd::ShortcutStoreFolder();
+    ::DeleteFileW((store + L"ovt-u.lnk").c_str());
+    ::RemoveDirectoryW(folder.c_str());
+    if (moved) ::MoveFileW(aside.c_str(), folder.c_str());
+
+    EXPECT_EQ(missing, L"");
+    ASSERT_TRUE(parked);
+    if (!ownerKept) GTEST_SKIP() << "this file system keeps no owner";
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(planter, L"");
     EXPECT_THAT(Values(Store(L"StartUp\\User")), IsEmpty());
 }
 

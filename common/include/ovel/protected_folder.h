@@ -7,7 +7,10 @@
 // system, the administrators or this process's own account, and, for a file,
 // has no second name (a hard link that a user made to a file elsewhere). A
 // descriptor without an owner is not trusted: the program-data folder is on
-// the system volume, which always keeps owners.
+// the system volume, which always keeps owners. A folder must also let
+// nobody else write: one that does is given its own list again when one of
+// those accounts owns it (made by an installer with inherited rights, say),
+// and refused otherwise.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -27,6 +30,13 @@ namespace ovel {
 // What this module's folders are made with: local system and administrators
 // only, inherited by everything below.
 inline constexpr wchar_t kSystemFolderAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// The users' folders below the suite's own (the rotation tool's lock files,
+// the on-screen display's log): the same, and the Users group may change
+// what is in them (read, write, delete; no change of rights or owner).
+inline constexpr wchar_t kUsersFolderAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
+// The suite's own folder below the program-data folder, which only the
+// system side makes: a user's program that made it would own it.
+inline constexpr wchar_t kSuiteDataFolder[] = L"Korvane";
 
 // The decision on one object, from what its handle reports.
 inline bool IsTrustedSystemObject(DWORD attributes, DWORD links, PSECURITY_DESCRIPTOR descriptor,
@@ -39,6 +49,50 @@ inline bool IsTrustedSystemObject(DWORD attributes, DWORD links, PSECURITY_DESCR
     if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner) return false;
     return ::IsWellKnownSid(owner, WinLocalSystemSid) || ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
            (self && ::IsValidSid(self) && ::EqualSid(owner, self));
+}
+
+// Rights that change a folder or what it holds.
+inline constexpr ACCESS_MASK kFolderWriteRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_EA |
+                                                  FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC |
+                                                  WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+// True when the list of `descriptor` lets nobody but local system, the
+// administrators, `self` and the creator-owner placeholder write. No list at
+// all lets everybody; an allowing entry of a kind without a plain SID counts
+// as somebody else's.
+inline bool ListLetsOnlyTheSystemWrite(PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!descriptor || !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
+        return false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!::GetAce(dacl, i, &entry)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == ACCESS_DENIED_OBJECT_ACE_TYPE ||
+            header->AceType == SYSTEM_AUDIT_ACE_TYPE || header->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+            continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (!(allowed->Mask & kFolderWriteRights)) continue;
+        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+            ::IsWellKnownSid(sid, WinCreatorOwnerSid) || (self && ::IsValidSid(self) && ::EqualSid(sid, self)))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+enum class FolderVerdict { kTrusted, kRepair, kRefused };
+
+// The decision on a system folder from what its handle reports: a trusted
+// owner (IsTrustedSystemObject) with a list that lets only the system write
+// is used; with a wider list it is repaired first.
+inline FolderVerdict JudgeSystemFolder(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTrustedSystemObject(attributes, 1, descriptor, self))
+        return FolderVerdict::kRefused;
+    return ListLetsOnlyTheSystemWrite(descriptor, self) ? FolderVerdict::kTrusted : FolderVerdict::kRepair;
 }
 
 // The user of this process's token (a TOKEN_USER block); empty on failure.
@@ -83,27 +137,73 @@ inline UniqueHandle OpenItself(const std::wstring& path, DWORD access, DWORD dis
                                       nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// Makes a folder with the access list `access` (SDDL); an existing one is
+// left as it is.
+inline void MakeFolder(const std::wstring& path, const wchar_t* access) {
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
+        return;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
+    ::CreateDirectoryW(path.c_str(), &attributes);
+}
+
+// The owner and list of an open folder, and its verdict for this process.
+inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION& info) {
+    if (!::GetFileInformationByHandle(folder, &info)) return FolderVerdict::kRefused;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                          nullptr, &dacl, nullptr, descriptor.put()) != ERROR_SUCCESS)
+        return FolderVerdict::kRefused;
+    std::vector<BYTE> user = ProcessTokenUser();
+    PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    return JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self);
+}
+
+// Gives the folder open as `folder` the protected list of `access` again,
+// through a second handle to the same folder that may change its list.
+inline bool RepairFolderList(const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* access) {
+    UniqueHandle writable = OpenItself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS);
+    BY_HANDLE_FILE_INFORMATION same{};
+    if (!writable || !::GetFileInformationByHandle(writable.get(), &same) ||
+        same.dwVolumeSerialNumber != info.dwVolumeSerialNumber || same.nFileIndexHigh != info.nFileIndexHigh ||
+        same.nFileIndexLow != info.nFileIndexLow)
+        return false;
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) return false;
+    return ::SetSecurityInfo(writable.get(), SE_FILE_OBJECT,
+                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                             nullptr) == ERROR_SUCCESS &&
+           JudgeFolderHandle(writable.get(), same) == FolderVerdict::kTrusted;
+}
+
 // The folder exists (made here with kSystemFolderAccess when missing and
-// `create`) and is trusted. A refusal leaves one line for the debugger.
+// `create`) and is trusted, its list repaired when it let others write. A
+// refusal leaves one line for the debugger.
 inline bool IsTrustedFolder(const std::wstring& path, bool create) {
-    if (create) {
-        UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSystemFolderAccess, SDDL_REVISION_1,
-                                                                   descriptor.put(), nullptr)) {
-            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
-            ::CreateDirectoryW(path.c_str(), &attributes);
-        }
-    }
+    if (create) MakeFolder(path, kSystemFolderAccess);
     UniqueHandle folder =
         OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (!folder) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !IsTrustedHandle(folder.get())) {
-        ::OutputDebugStringW((path + L" is a link or not the system's: not used\n").c_str());
+    const FolderVerdict verdict = JudgeFolderHandle(folder.get(), info);
+    if (verdict == FolderVerdict::kTrusted) return true;
+    if (verdict == FolderVerdict::kRepair) {
+        if (RepairFolderList(path, info, kSystemFolderAccess)) {
+            ::OutputDebugStringW((path + L" let others write: its own access list is set again\n").c_str());
+            return true;
+        }
+        ::OutputDebugStringW((path + L" lets others write and its list cannot be set: not used\n").c_str());
         return false;
     }
-    return true;
+    ::OutputDebugStringW((path + L" is a link or not the system's: not used\n").c_str());
+    return false;
 }
 
 // The machine's program-data folder (known folder ProgramData); empty when
@@ -128,6 +228,42 @@ inline std::wstring SystemDataFolder(std::initializer_list<const wchar_t*> level
         if (!IsTrustedFolder(path, create)) return {};
     }
     return path;
+}
+
+// "<program data>\Korvane\<levels...>", a folder of the users' files: the
+// suite's folder is checked as SystemDataFolder checks it, each level below
+// is no link and has a trusted owner, and the Users group may write there.
+// With `create`, missing levels are made (kUsersFolderAccess), which only an
+// administrator or the system can do: a user's program finds them made by
+// the launcher service. Empty when one is refused or missing.
+inline std::wstring UsersDataFolder(std::initializer_list<const wchar_t*> levels, bool create) {
+    std::wstring path = SystemDataFolder({kSuiteDataFolder}, create);
+    if (path.empty()) return {};
+    for (const wchar_t* level : levels) {
+        path += L"\\";
+        path += level;
+        if (create) MakeFolder(path, kUsersFolderAccess);
+        UniqueHandle folder =
+            OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!folder || !::GetFileInformationByHandle(folder.get(), &info) ||
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTrustedHandle(folder.get())) {
+            ::OutputDebugStringW((path + L" is missing, a link or not the system's: not used\n").c_str());
+            return {};
+        }
+    }
+    return path;
+}
+
+// The users' folders of the rotation tool and of the on-screen display's
+// log, below the suite's folder.
+inline constexpr wchar_t kRotationLockFolder[] = L"AutoTurn";
+inline constexpr const wchar_t* kDisplayManagerLogLevels[] = {L"Ovel Display Manager", L"2.0"};
+
+// Made by the system side before any user's program looks for them.
+inline void MakeUsersDataFolders() {
+    UsersDataFolder({kRotationLockFolder}, true);
+    UsersDataFolder({kDisplayManagerLogLevels[0], kDisplayManagerLogLevels[1]}, true);
 }
 
 // Renames an open file (opened with DELETE) to `target`, a full path; an

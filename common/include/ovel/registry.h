@@ -1,4 +1,4 @@
-// The suite's registry: its settings key and the readers of a user's hive.
+// The suite's registry: its settings key and the readers of values.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -14,12 +14,6 @@ namespace ovel {
 
 // HKEY_LOCAL_MACHINE: settings the suite's programs share.
 inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\OvelSettings";
-
-// The path of subKey in the hive of the user with this SID text, below
-// HKEY_USERS.
-inline std::wstring UserHivePath(const std::wstring& sid, const std::wstring& subKey) {
-    return subKey.empty() ? sid : sid + L"\\" + subKey;
-}
 
 // Registry views for RegOpenKeyEx: the values the 32-bit tools share with the
 // engine live in the 32-bit view.

@@ -6,6 +6,7 @@
 
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
+#include <testsupport/ui.h>
 
 #include <ovel/security_ids.h>
 #include <ovel/text.h>
@@ -105,6 +106,29 @@ TEST(LauncherNamedObjects, ANameIsTheLaunchersOnlyWithAnOwnerOfItsAccount) {
             << ovel::Narrow(c.sddl);
         EXPECT_EQ(launcher::OwnerIsAccountOf(ovel::DescriptorOwner(descriptor), token.get()), c.launchers) << ovel::Narrow(c.sddl);
         ::LocalFree(descriptor);
+    }
+}
+
+// A session has at most one start pending: further requests for it are
+// taken by that start; other sessions are not held up by it.
+TEST(LauncherPendingStarts, OneStartPendingPerSession) {
+    launcher::PendingStarts pending;
+    struct Step {
+        bool begin;  // false: the start ends
+        DWORD session;
+        bool taken;  // for a begin: a new start
+    };
+    const Step steps[] = {
+        {true, 1, true}, {true, 1, false}, {true, 1, false}, {true, 2, true},
+        {false, 1, false}, {true, 1, true}, {true, 2, false}, {false, 2, false}, {true, 2, true},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n++);
+        if (step.begin)
+            EXPECT_EQ(pending.TryBegin(step.session), step.taken);
+        else
+            pending.End(step.session);
     }
 }
 
@@ -431,6 +455,29 @@ TEST_F(LauncherServiceTest, RequestLeavesAnAnsweringServerRunning) {
     ASSERT_TRUE(WaitForStarts(with_server_, 2, 90000));
     EXPECT_FALSE(ReadStarts(with_server_)[1].first);
     EXPECT_EQ(::WaitForSingleObject(server.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// The request event made first by another program, with a list that lets
+// the service not even open it: the service runs and starts the server all
+// the same, and takes the name once that program lets it go.
+TEST_F(LauncherServiceTest, ARequestEventMadeFirstByAnotherProgramIsNotUsed) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BUD:P(A;;GA;;;SY)", SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    ovel::UniqueHandle squatted(::CreateEventW(&attributes, FALSE, FALSE, ovel::kLauncherEventName));
+    ::LocalFree(descriptor);
+    ASSERT_TRUE(squatted);
+    ASSERT_NO_FATAL_FAILURE(Install(with_server_));
+    ASSERT_TRUE(WaitForStarts(with_server_, 1));
+    EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
+    KillServers(with_server_);
+
+    squatted.reset();
+    // Taken again at the service's next look (every 10 s).
+    ASSERT_TRUE(WaitFor([] { return SendRequest(SessionRequest(::WTSGetActiveConsoleSessionId())); }, 60000));
+    ASSERT_TRUE(WaitForStarts(with_server_, 2));
+    EXPECT_EQ(ReadStarts(with_server_)[1].cmd, ServerCommandLine());
 }
 
 TEST_F(LauncherServiceTest, StopWhileStartsAreRetriedStillStopsTheService) {

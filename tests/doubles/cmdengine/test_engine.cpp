@@ -12,6 +12,8 @@
 
 #include "engine_seams.h"
 
+#include <ovel/busy_mark.h>
+
 #include <windows.h>
 
 #include <atomic>
@@ -174,6 +176,32 @@ struct TestCmd {
         }
     };
 
+    // A command of Count steps, each a wait (at most Milliseconds) for one
+    // setting of the auto-reset event of that name, as program waits one
+    // after another are. Result: the steps that ended by the event.
+    class Steps : public Command {
+    public:
+        Steps() {
+            SetDesc(L"Waits step by step");
+            AddParam(L"Milliseconds", OVELCMD_TYPE_VALUE, L"at most, each step");
+            AddParam(L"Event", OVELCMD_TYPE_STRING, L"the name of the event that ends a step");
+            AddParam(L"Count", OVELCMD_TYPE_VALUE, L"steps");
+            AddResult(L"Released", OVELCMD_TYPE_VALUE, L"steps ended by the event");
+        }
+        Command* GetInstance() override { return new Steps; }
+        void Run() override {
+            std::wstring name;
+            GetParam(1, name);
+            HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+            const DWORD limit = static_cast<DWORD>(ovelcmd::ParamOr(*this, 0, 0));
+            int released = 0;
+            for (int i = 0; event && i < ovelcmd::ParamOr(*this, 2, 0); ++i)
+                if (ovel::WaitAsWorkStep(event, limit) == WAIT_OBJECT_0) ++released;
+            if (event) ::CloseHandle(event);
+            SetResult(0, released);
+        }
+    };
+
     // Moves the engine's clock on, so the 45 s sweep can be reached at once.
     class AdvanceClock : public Command {
     public:
@@ -199,7 +227,8 @@ void RegisterTestCommands() {
         ovelcmd::AddCommandToCategory(*debug, prototype);
     // Beside them, so that the walk of the Debug category stays as it was.
     if (ovelcmd::CategoryRecord* ui = ovelcmd::FindCategoryById(L"UI"))
-        ovelcmd::AddCommandToCategory(*ui, new TestCmd::Hold);
+        for (Command* prototype : {static_cast<Command*>(new TestCmd::Hold), static_cast<Command*>(new TestCmd::Steps)})
+            ovelcmd::AddCommandToCategory(*ui, prototype);
 }
 
 }  // namespace

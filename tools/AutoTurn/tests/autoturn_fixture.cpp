@@ -5,6 +5,8 @@
 
 #include <simnb/state.h>
 
+#include <ovel/protected_folder.h>
+
 #include <shlobj.h>
 
 namespace autoturn_test {
@@ -12,7 +14,7 @@ namespace autoturn_test {
 std::wstring LockFolder() {
     wchar_t folder[MAX_PATH] = {};
     ::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
-    return std::wstring(folder) + L"\\Korvane";
+    return std::wstring(folder) + L"\\Korvane\\AutoTurn";
 }
 std::wstring HwLock() { return LockFolder() + L"\\hwlock.ini"; }
 std::wstring SwLock() { return LockFolder() + L"\\swlock.ini"; }
@@ -155,7 +157,8 @@ static void EndOtherCopies() { testsupport::EndProgramsNamed(L"AutoTurn.exe", 50
 
 void AutoTurnTest::SetUp() {
     EndOtherCopies();
-    ::CreateDirectoryW(LockFolder().c_str(), nullptr);
+    // As the launcher service makes it for the users' programs.
+    ovel::UsersDataFolder({ovel::kRotationLockFolder}, true);
     ClearLockFiles();
 }
 

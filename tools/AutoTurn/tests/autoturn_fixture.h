@@ -15,7 +15,7 @@
 
 namespace autoturn_test {
 
-// The prefix's "<common application data>\Korvane" and its files.
+// The prefix's "<common application data>\Korvane\AutoTurn" and its files.
 std::wstring LockFolder();
 std::wstring HwLock();
 std::wstring SwLock();

@@ -10,6 +10,8 @@
 
 #include <simnb/state.h>
 
+#include <ovel/protected_folder.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -89,6 +91,20 @@ TEST_F(AutoTurnTest, LockMessagesNeedTheGuardAndKeepOneEntryPerProcess) {
     SendToDialog(WM_ROTATION_UNLOCK, kLockMessageGuard, kSelf);
     SendToDialog(WM_TIMER, 100, 0);
     EXPECT_FALSE(Exists(SwLock()));
+}
+
+// The users' lock files are the program's own folder's: the suite's folder
+// holds none of them and stays the system's.
+TEST_F(AutoTurnTest, LockFilesAreWrittenInTheProgramsOwnFolder) {
+    HolderWindow window;
+    Run();
+    SendToDialog(WM_ROTATION_LOCK, kLockMessageGuard, kSelf);
+    SendToDialog(WM_TIMER, 100, 0);
+    EXPECT_TRUE(Exists(SwLock()));
+    const std::wstring suite = ovel::SystemDataFolder({ovel::kSuiteDataFolder}, false);
+    ASSERT_FALSE(suite.empty()) << "the suite's folder is refused";
+    EXPECT_EQ(LockFolder(), suite + L"\\" + ovel::kRotationLockFolder);
+    EXPECT_FALSE(Exists(suite + L"\\swlock.ini"));
 }
 
 // A holder needs an unowned top-level window (a hidden one will do); one

@@ -114,11 +114,13 @@ bool Answers(HWND server) {
 // A server that does not answer because its thread is in a command (its
 // busy mark says so, for less than the longest a command takes) is waited
 // for however long the command runs.
-bool BusyInACommand() {
+bool BusyInACommand(HWND window) {
     ClientState& state = State();
+    DWORD pid = 0;
+    if (!::GetWindowThreadProcessId(window, &pid) || pid != state.server.VerifiedPid()) return false;
     const cmdtransport::Sid server = state.server.ServerSid();
     const ovel::BusyReading reading =
-        ovel::ReadBusyMark(state.server.VerifiedPid(), server.empty() ? ovel::SidBytes() : ovel::CopySid(server.get()));
+        ovel::ReadBusyMark(window, server.empty() ? ovel::SidBytes() : ovel::CopySid(server.get()));
     if (!ovel::BusyNotHung(reading)) return false;
     char line[96];
     std::snprintf(line, sizeof line, "The server is busy in a command (%lu s): waiting",
@@ -133,7 +135,7 @@ void OnWatchTimer() {
     static bool silent = false;
     HWND server = state.server.Find();
     if (server) {
-        if (Answers(server) || BusyInACommand()) {
+        if (Answers(server) || BusyInACommand(server)) {
             silent = false;
             return;
         }

@@ -1,6 +1,7 @@
 // The server's busy mark: while the window thread works (a request, or a
 // message of the engine's windows and timers), watchdogs that find the
-// window silent read that it is busy, and since when.
+// window silent read that it is busy, and since when (the start of the
+// work's latest step).
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
@@ -8,6 +9,7 @@
 #include <ovel/busy_mark.h>
 #include <ovel/unique_handle.h>
 
+#include <bcrypt.h>
 #include <sddl.h>
 
 namespace cmdserver {
@@ -17,7 +19,16 @@ namespace {
 ovel::UniqueHandle g_mapping;
 ovel::UniqueMapView g_view;
 ovel::BusyMarkRecord* g_mark = nullptr;
-int g_depth = 0;  // on the window thread only
+DWORD g_number = 0;  // the random part of the mark's name
+int g_depth = 0;     // on the window thread only
+
+// A name taken already (by anyone) is given up for another number.
+constexpr int kNameAttempts = 4;
+
+bool RandomNumber(DWORD& number) {
+    return BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&number), sizeof number,
+                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
 
 }  // namespace
 
@@ -33,20 +44,32 @@ bool CreateBusyMark(const cmdtransport::Sid& reader) {
                                                                 nullptr))
         return false;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    const std::wstring name = ovel::BusyMarkName(::GetCurrentProcessId());
-    g_mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
-                                         sizeof(ovel::BusyMarkRecord), name.c_str()));
-    const DWORD error = ::GetLastError();
-    descriptor.reset();
-    if (!g_mapping || error == ERROR_ALREADY_EXISTS) {
+    for (int attempt = 0; attempt < kNameAttempts && !g_mapping; ++attempt) {
+        if (!RandomNumber(g_number)) break;
+        const std::wstring name = ovel::BusyMarkName(::GetCurrentProcessId(), g_number);
+        g_mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
+                                             sizeof(ovel::BusyMarkRecord), name.c_str()));
+        const DWORD error = ::GetLastError();
+        if (g_mapping && error != ERROR_ALREADY_EXISTS) break;
         g_mapping.reset();
-        cmdtransport::WriteCommandLog(name + L" not made (taken, or error " + std::to_wstring(error) +
-                                      L"): watchdogs cannot tell a busy server from a hung one");
+        cmdtransport::WriteCommandLog(name + L" not made (taken, or error " + std::to_wstring(error) + L")");
+    }
+    descriptor.reset();
+    if (!g_mapping) {
+        cmdtransport::WriteCommandLogAnsi("No busy mark: watchdogs cannot tell a busy server from a hung one");
         return false;
     }
     g_view.reset(::MapViewOfFile(g_mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(ovel::BusyMarkRecord)));
     g_mark = static_cast<ovel::BusyMarkRecord*>(g_view.get());
     return g_mark != nullptr;
+}
+
+void PublishBusyMark(HWND window) noexcept {
+    if (g_mark) ::SetWindowLongW(window, ovel::kBusyMarkWindowBytes, static_cast<LONG>(g_number));
+}
+
+void RefreshBusyMark() noexcept {
+    if (g_depth > 0 && g_mark) ::InterlockedExchange(&g_mark->since, static_cast<LONG>(::GetTickCount()));
 }
 
 // Plain stores into the mapping: no system call on the request path.

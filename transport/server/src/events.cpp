@@ -242,6 +242,7 @@ RequestScope::~RequestScope() {
 
 void OnCommandEnter(unsigned handle) noexcept {
     if (handle == 0) return;
+    RefreshBusyMark();  // a command pushed by another is a step of its work
     try {
         Forward(handle, kStart);
     } catch (...) {

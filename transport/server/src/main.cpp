@@ -8,6 +8,7 @@
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
 
 #include <ovel/account.h>
+#include <ovel/busy_mark.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -60,6 +61,13 @@ void AllowCopyData(HWND hwnd) {
 }
 
 LRESULT CALLBACK ServerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // A step of the work under way, told by the engine on this thread. A
+    // sender elsewhere reaches the window only while its thread takes
+    // messages, when it answers the watchdogs' own message as well.
+    if (msg == ovel::WorkStepMessage() && msg != 0) {
+        cmdserver::RefreshBusyMark();
+        return 0;
+    }
     switch (msg) {
         case WM_CREATE:
             AllowCopyData(hwnd);
@@ -85,6 +93,7 @@ void RunWindow(HINSTANCE instance, const std::wstring& title) {
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &ServerWindowProc;
+    wc.cbWndExtra = sizeof(LONG);  // the busy mark's number
     wc.hInstance = instance;
     wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -94,6 +103,7 @@ void RunWindow(HINSTANCE instance, const std::wstring& title) {
     HWND hwnd = ::CreateWindowExW(0, cmdtransport::kServerClass, title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
                                   nullptr, instance, nullptr);
     if (!hwnd) return;
+    cmdserver::PublishBusyMark(hwnd);
     ::ShowWindow(hwnd, SW_HIDE);
     MSG msg;
     int failures = 0;

@@ -58,13 +58,18 @@ void LogGateRefused(const char* call, const std::wstring& what) {
     LogRefused(call, what, "changes the elevation gate and the sender is not an administrator");
 }
 
-// Who may push the commands that need more than a client of the served user:
-// those that switch the gate off or move it (the engine-wide UAC flag, the
-// shield marks, the program permission level the shield icon reads) and
-// those that write the machine's UAC policy need an administrator; the user
-// level may still be declared by anyone, as lowering one's own level gives
-// nothing; the hotspot key goes to an administrator or the console's user.
-enum class PushRule { Administrator, RaiseNeedsAdministrator, AdministratorOrConsoleUser };
+// Who may push the commands that need more than a client of the served user.
+// An administrator pushes them all. Those that switch the gate off or move it
+// (the engine-wide UAC flag, the shield marks, the program permission level
+// the shield icon reads) and those that write the machine's UAC policy need
+// one; the user level may still be declared by anyone, as lowering one's own
+// level gives nothing. So do the machine-wide commands that only the
+// administrator's pages, elevated tools and the installer push: the
+// installation and removal tasks, the boot items and their optimisation,
+// fast boot, the power button's fast-on, fast start, FFSR, the server's end
+// and the restart. The hotspot key goes to the console's user only on a
+// desktop, where every user has the hotspot page.
+enum class PushRule { Administrator, MachineWide, RaiseNeedsAdministrator, AdministratorOrDesktopConsoleUser };
 struct GatedCommand {
     const wchar_t* name;
     PushRule rule;
@@ -76,14 +81,56 @@ constexpr GatedCommand kGatedCommands[] = {
     {L"CmdUAC::SetLevel", PushRule::Administrator},
     {L"CmdPageInitialization::OnPageGENUACInitial", PushRule::Administrator},
     {L"CmdPageInitialization::OnGenUACPageInitial", PushRule::Administrator},
-    {L"CmdMobileAP::GetMobileAPKey", PushRule::AdministratorOrConsoleUser},
+    {L"CmdMobileAP::GetMobileAPKey", PushRule::AdministratorOrDesktopConsoleUser},
+    {L"CmdDeployment::CmdInstallationTask", PushRule::MachineWide},
+    {L"CmdDeployment::CmdInstallationTaskForWin8", PushRule::MachineWide},
+    {L"CmdDeployment::CmdUninstallTask", PushRule::MachineWide},
+    {L"CmdDeployment::CmdUninstallTaskForWin8", PushRule::MachineWide},
+    {L"CmdDeployment::CmdCopyHiberOffCredProviderDll", PushRule::MachineWide},
+    {L"CmdSpeedBoot::SetItemCheckStatus", PushRule::MachineWide},
+    {L"CmdSpeedBoot::SetDelayExecutionStatus", PushRule::MachineWide},
+    {L"CmdSpeedBoot::ConfigureSpeedBoot", PushRule::MachineWide},
+    {L"CmdSpeedBoot::SimpleBootOptimize", PushRule::MachineWide},
+    {L"CmdSpeedBoot::UninstallSpeedBoot", PushRule::MachineWide},
+    {L"CmdFastBoot::OnEnable", PushRule::MachineWide},
+    {L"CmdFastBoot::OnDisable", PushRule::MachineWide},
+    {L"CmdFastBoot::OnSetDefault", PushRule::MachineWide},
+    {L"CmdFastBoot::OnSetFastBiosMode", PushRule::MachineWide},
+    {L"CmdFastBoot::OnSetFastWinAniMode", PushRule::MachineWide},
+    {L"CmdFastOn::SetFastOnMode", PushRule::MachineWide},
+    {L"CmdFastOn::SetHiberOffStatus", PushRule::MachineWide},
+    {L"CmdFastStart::OnEnable", PushRule::MachineWide},
+    {L"CmdFastStart::OnDisable", PushRule::MachineWide},
+    {L"CmdFastStart::SetFastStartTirnCall", PushRule::MachineWide},
+    {L"CmdFFSR::OnEnable", PushRule::MachineWide},
+    {L"CmdFFSR::OnDisable", PushRule::MachineWide},
+    {L"CmdSettingsHub::DestroyOvelSettingsCmdServer", PushRule::MachineWide},
+    {L"CmdSystemEventHander::SystemReboot", PushRule::MachineWide},
 };
 // The level of a user (not an administrator): every reader takes any other
 // value for more.
 constexpr int kUserLevel = 0;
+// PCTYPE of a desktop.
+constexpr int kDesktopPcType = 3;
 
 bool IsConsoleUser(const cmdtransport::Sid& user) {
     return !user.empty() && cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId()) == user;
+}
+
+// PCTYPE as the pages have it: result 0 of the engine's CmdPCInfo::GetPCType.
+int EnginePcType() {
+    const OVELCMD_HANDLE command = OVELCMD_GetCommand(L"CmdPCInfo::GetPCType");
+    if (command == 0) return 0;
+    OVELCMD_PushCommand(command, 1);
+    const int type = OVELCMD_GetResultValue(command, 0);
+    OVELCMD_DeleteCommand(command);
+    return type;
+}
+
+const GatedCommand* FindGated(const wchar_t* name) {
+    for (const GatedCommand& gated : kGatedCommands)
+        if (std::wcscmp(name, gated.name) == 0) return &gated;
+    return nullptr;
 }
 
 // True (and logged) when the peer may not push the handle's command. Only a
@@ -92,22 +139,24 @@ bool PushRefused(unsigned handle, const Peer& peer) {
     if (peer.admin) return false;
     wchar_t name[256] = {};
     OVELCMD_GetCommandName(handle, name, 256);
-    for (const GatedCommand& gated : kGatedCommands) {
-        if (std::wcscmp(name, gated.name) != 0) continue;
-        switch (gated.rule) {
-            case PushRule::Administrator: break;
-            case PushRule::RaiseNeedsAdministrator:
-                if (OVELCMD_GetParamValue(handle, 0) == kUserLevel) return false;
-                break;
-            case PushRule::AdministratorOrConsoleUser:
-                if (IsConsoleUser(peer.user)) return false;
-                LogRefused("OVELCMD_PushCommand", name, "is only for an administrator or the console's user");
-                return true;
-        }
-        LogGateRefused("OVELCMD_PushCommand", name);
-        return true;
+    const GatedCommand* gated = FindGated(name);
+    if (!gated) return false;
+    switch (gated->rule) {
+        case PushRule::Administrator:
+            break;
+        case PushRule::MachineWide:
+            LogRefused("OVELCMD_PushCommand", name, "changes the machine and the sender is not an administrator");
+            return true;
+        case PushRule::RaiseNeedsAdministrator:
+            if (OVELCMD_GetParamValue(handle, 0) == kUserLevel) return false;
+            break;
+        case PushRule::AdministratorOrDesktopConsoleUser:
+            if (IsConsoleUser(peer.user) && EnginePcType() == kDesktopPcType) return false;
+            LogRefused("OVELCMD_PushCommand", name, "is only for an administrator, or the console's user on a desktop");
+            return true;
     }
-    return false;
+    LogGateRefused("OVELCMD_PushCommand", name);
+    return true;
 }
 
 // One argument read from the request's Param at the same position: a

@@ -62,9 +62,15 @@ public:
     RequestScope& operator=(const RequestScope&) = delete;
 };
 
-// The busy mark of ovel/busy_mark.h, made once at start-up; `reader` (the
-// served user) may read it. False when it could not be made (logged).
+// The busy mark of ovel/busy_mark.h, made once at start-up under a name
+// nobody knows before; `reader` (the served user) may read it. False when it
+// could not be made (logged).
 bool CreateBusyMark(const cmdtransport::Sid& reader);
+// Puts the mark's number into the server window's bytes, where watchdogs
+// read it.
+void PublishBusyMark(HWND window) noexcept;
+// A new step of the work under way: its time starts again. Nothing outside work.
+void RefreshBusyMark() noexcept;
 // Marks the window thread busy while the outermost scope lives.
 class BusyScope {
 public:

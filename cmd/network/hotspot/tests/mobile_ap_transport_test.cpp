@@ -235,11 +235,9 @@ TEST_F(HotspotMachine, NameAndKeyStoredAndAppliedAtTheNextStart) {
                 Contains(1u));
 }
 
-// The key is sealed for the machine: whoever may read the store may unseal
-// it. The store, even one made before with the rights a key under
-// HKLM\Software inherits on Windows (users may read), is open to the local
-// system and administrators only.
-TEST_F(HotspotMachine, TheStoreIsOpenOnlyToTheLocalSystemAndAdministrators) {
+// A store made before with the rights a key under HKLM\Software inherits on
+// Windows (users may read).
+void MakeReadableStore() {
     PSECURITY_DESCRIPTOR inherited = nullptr;
     ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
         L"D:(A;OICI;KR;;;BU)(A;OICI;KA;;;BA)(A;OICI;KA;;;SY)", SDDL_REVISION_1, &inherited, nullptr));
@@ -252,8 +250,22 @@ TEST_F(HotspotMachine, TheStoreIsOpenOnlyToTheLocalSystemAndAdministrators) {
     ::LocalFree(inherited);
     ::RegCloseKey(made);
     ASSERT_EQ(set, ERROR_SUCCESS);
+}
+
+// What the store's list grants a standard user.
+DWORD StandardUserGrants() {
     const ovel::UniqueHandle standard = testsupport::StandardUserToken();
-    ASSERT_TRUE(standard);
+    EXPECT_TRUE(standard);
+    return standard ? testsupport::KeyGrants(HKEY_LOCAL_MACHINE, kMobileApKey, standard.get(), KEY_WOW64_32KEY)
+                    : KEY_ALL_ACCESS;
+}
+
+// The key is sealed for the machine: whoever may read the store may unseal
+// it. The store, even one made before with inherited rights, is open to the
+// local system and administrators only.
+TEST_F(HotspotMachine, TheStoreIsOpenOnlyToTheLocalSystemAndAdministrators) {
+    MakeReadableStore();
+    ASSERT_NE(StandardUserGrants(), 0u);
     ovel::UniqueHandle own;
     ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, own.put()));
 
@@ -261,10 +273,18 @@ TEST_F(HotspotMachine, TheStoreIsOpenOnlyToTheLocalSystemAndAdministrators) {
     ASSERT_TRUE(session.Ready()) << "no command server window";
     session.Run({L"get:CmdMobileAP::SetRegMobileAPNameAndPWD", L"str:0=Name", L"str:1=a-good-key", L"push"});
     ASSERT_TRUE(MobileApValue(L"MA_PWD").has_value());
-    EXPECT_EQ(testsupport::KeyGrants(HKEY_LOCAL_MACHINE, kMobileApKey, standard.get(), KEY_WOW64_32KEY), 0u)
-        << "a standard user may open the store";
+    EXPECT_EQ(StandardUserGrants(), 0u) << "a standard user may open the store";
     EXPECT_EQ(testsupport::KeyGrants(HKEY_LOCAL_MACHINE, kMobileApKey, own.get(), KEY_WOW64_32KEY) & KEY_READ,
               static_cast<DWORD>(KEY_READ));
+}
+
+// Closed as the server starts, not left readable until the next write.
+TEST_F(HotspotMachine, AStoreLeftReadableIsClosedWhenTheServerStarts) {
+    MakeReadableStore();
+    ASSERT_NE(StandardUserGrants(), 0u);
+    cmdtest::RealEngineSession session;
+    ASSERT_TRUE(session.Ready()) << "no command server window";
+    EXPECT_EQ(StandardUserGrants(), 0u) << "a standard user may open the store";
 }
 
 TEST_F(HotspotMachine, RefusedNameOrKeyStoresAndPassesNothing) {

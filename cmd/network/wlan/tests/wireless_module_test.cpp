@@ -2,7 +2,9 @@
 // Wi-Fi list, the stored-profile matchers, connections and the kept profile
 // text, the keep-status restore and the radios at on-screen display start.
 #include <ovelcmd/network/wireless_network.h>
+#include <ovelcmd/network/wlan_device.h>
 #include <ovelcmd/network/wlan_profile.h>
+#include <ovelcmd/engine/user_context.h>
 
 #include <testsupport/simstate.h>
 
@@ -224,6 +226,42 @@ TEST_F(WirelessModuleTest, ATemporaryConnectionIsSavedOnceAndTheKeptTextCleared)
     EXPECT_EQ(ConnectWifiWithoutProfile(L"cafe", 0, 7, 4, L"secret"), 0u);
     WirelessNetwork().Release();
     EXPECT_TRUE(WirelessNetwork().KeptProfileText().empty());
+}
+
+// The engine runs as the local system account: the WLAN service is asked as
+// the logged-on user for every change of a profile and every connection, so
+// that its rules for that user hold (all-user profiles among them).
+TEST_F(WirelessModuleTest, ProfileChangesAndConnectionsAreAskedAsTheLoggedOnUser) {
+    SetNetworks({{"party", 40, 2, 1, 0, L""}});
+    Start();
+    WlanDevice* device = WirelessNetwork().CurrentDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ConnectWifiWithProfile(L"home", 0, 7, 4, L"secret"), 0u);
+    EXPECT_EQ(ConnectWifiWithoutProfile(L"cafe", 0, 7, 4, L"secret"), 0u);
+    SaveTempWifiProfile(L"cafe");
+    EXPECT_EQ(ConnectWifiWithProfile(L"party", 1, 0, 0, L"pass"), 1u);
+    EXPECT_EQ(DeleteWlanProfile(L"cafe", device->InterfaceGuid()), 0u);
+    EXPECT_EQ(simnb::GetLines(kWlan, L"Callers"),
+              (std::vector<std::wstring>{L"WlanSetProfile thread", L"WlanConnect thread", L"WlanConnect thread",
+                                         L"WlanSetProfile thread", L"AdHocConnect thread",
+                                         L"WlanDeleteProfile thread"}));
+    EXPECT_EQ(StoredProfile(L"cafe"), L"<none>");
+
+    // A user with no shell in the session (the system account stored as the
+    // user): nothing is asked of the service.
+    simnb::DeleteValue(kWlan, L"Callers");
+    UserContext& context = TheUserContext();
+    const std::wstring own = context.GetUserName();
+    context.SetUser(L"SYSTEM");
+    const DWORD deleted = DeleteWlanProfile(L"home", device->InterfaceGuid());
+    const DWORD connected = ConnectWifiWithProfile(L"home", 0, 7, 4, L"secret");
+    const int adhoc = static_cast<int>(ConnectWifiWithProfile(L"party", 1, 0, 0, L"pass"));
+    context.SetUser(own);
+    EXPECT_EQ(deleted, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(connected, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(adhoc, 0);
+    EXPECT_TRUE(simnb::GetLines(kWlan, L"Callers").empty());
+    EXPECT_NE(StoredProfile(L"home"), L"<none>");
 }
 
 TEST_F(WirelessModuleTest, WithoutADeviceEverythingIsEmptyAfterTheWait) {

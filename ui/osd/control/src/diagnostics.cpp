@@ -1,5 +1,6 @@
 #include <osdcontrol/diagnostics.h>
 
+#include <ovel/protected_folder.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
@@ -13,6 +14,8 @@ namespace osd {
 
 namespace {
 
+// The suite's folder is the system's (made with its protected list, which
+// only the system side can give it); the two below are the users'.
 constexpr const wchar_t* kLogFolders[] = {L"\\KORVANE", L"\\KORVANE\\Ovel Display Manager",
                                           L"\\KORVANE\\Ovel Display Manager\\2.0\\"};
 constexpr size_t kMaxPath = 260;
@@ -55,7 +58,9 @@ void AppendDisplayManagerLog(const std::wstring& data_folder, const wchar_t* tex
     const std::wstring path = DisplayManagerLogPath(data_folder);
     ovel::UniqueHandle file(OpenForCheck(path));
     if (!file) {
-        for (const wchar_t* folder : kLogFolders) ::CreateDirectoryW((data_folder + folder).c_str(), nullptr);
+        for (const wchar_t* folder : kLogFolders)
+            ovel::MakeFolder(data_folder + folder,
+                             folder == kLogFolders[0] ? ovel::kSystemFolderAccess : ovel::kUsersFolderAccess);
         file.reset(OpenForCheck(path));
     }
     if (file) {

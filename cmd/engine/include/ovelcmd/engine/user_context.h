@@ -1,8 +1,11 @@
 // The logged-on user as the engine knows it, and the registry helpers that
 // redirect HKEY_CURRENT_USER to that user's hive (HKEY_USERS\<SID>): the
 // engine runs under another account than the user whose settings it changes.
+// In the user's hive no key is reached through a registry link (see
+// ovel/user_hive.h): such a path fails as a missing key does.
 #pragma once
 
+#include <ovel/security_ids.h>
 #include <ovel/unique_handle.h>
 
 #include <windows.h>
@@ -47,15 +50,23 @@ UserContext& TheUserContext() noexcept;
 // The account name of this process (GetUserNameW); empty on failure.
 [[nodiscard]] std::wstring OwnAccountName() noexcept;
 
-// Whether `name` may become the logged-on user: the user of the active
-// console session or the account of this process (case-insensitive, with or
-// without the domain). The engine writes into that account's hive with more
-// rights than the user has, so no other account is taken.
-[[nodiscard]] bool IsSessionOrOwnAccount(const std::wstring& name) noexcept;
+// The name under which `name` may become the logged-on user: only a name
+// of the active console session's user, the account it resolves to (as the
+// record resolves it) being that user. The engine writes into that
+// account's hive with more rights than the user has, so no other account is
+// taken: not the engine's own (the local system in the command server), and
+// not a local account that shares its bare name with the session's domain
+// user. That user's bare name, which resolves to the local account first,
+// is given with the session's domain. Empty when the name is refused.
+[[nodiscard]] std::wstring ConsoleSessionAccountName(const std::wstring& name) noexcept;
+// The decision on what the lookups return: the SID text the name resolved
+// to (empty when none) and the session user's SID (empty when no one is
+// logged on). The local system is never taken.
+[[nodiscard]] bool IsSessionUserSid(const std::wstring& namedSid, const ovel::SidBytes& sessionUser) noexcept;
 
 // The one way a command that names its user takes it: an empty name or the
 // stored one keeps the stored user; another name becomes the logged-on user
-// only when IsSessionOrOwnAccount accepts it. False when the name was
+// under the name ConsoleSessionAccountName gives, unless it gives none. False when the name was
 // refused (with a line for the debugger naming `what`): the command then
 // does nothing, for no user.
 [[nodiscard]] bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept;

@@ -58,8 +58,11 @@ void ConfigureImeKeys() noexcept;
 void WriteImeScancodeMap() noexcept;
 int SetBalancedAhciLinkPower() noexcept;
 // "<folder>\help\HelpVersion.ini" with doubled backslashes made single.
-[[nodiscard]] std::wstring HelpVersionPath(const std::wstring& currentFolder);
+[[nodiscard]] std::wstring HelpVersionPath(const std::wstring& folder);
+// "HelpVersion" from the suite's folder's help\HelpVersion.ini; 1 when the
+// file was found and the value written.
 int StoreHelpVersion() noexcept;
+// 1 when the value was written.
 int WriteOvelSettingsString(const std::wstring& name, const std::wstring& text) noexcept;
 void WriteEcoModeDefaults() noexcept;
 // From the suite's own folder into System32, never over an existing file;

@@ -65,9 +65,10 @@ std::atomic<int>& FastOnState() noexcept;
 void InitFastOn() noexcept;
 
 [[nodiscard]] int ReadHiberOffNotAsk() noexcept;        // 0 when unreadable
-void WriteHiberOffNotAsk(int value) noexcept;
+// True when written.
+bool WriteHiberOffNotAsk(int value) noexcept;
 [[nodiscard]] int ReadHiberOffChosenOption() noexcept;  // -1 when unreadable
-void WriteHiberOffChosenOption(int value) noexcept;
+bool WriteHiberOffChosenOption(int value) noexcept;
 // The power-button action of the active scheme: the mains index on mains,
 // the battery index otherwise; 0 when it cannot be read.
 [[nodiscard]] int ReadActiveSchemeValue() noexcept;

@@ -106,7 +106,7 @@ int EnumStartupFolderItems(StartupItemList& list);
 // common Startup folder, the logged-on user's (the known folder of that
 // user's token; empty when the user has no shell in the console session)
 // and the store folder of disabled shortcuts (below the program-data known
-// folder).
+// folder; empty when a level of it is missing, a link or not the system's).
 [[nodiscard]] std::wstring CommonStartupFolder();
 [[nodiscard]] std::wstring UserStartupFolder();
 [[nodiscard]] std::wstring ShortcutStoreFolder();

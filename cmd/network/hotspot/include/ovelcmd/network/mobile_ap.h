@@ -50,6 +50,12 @@ int __cdecl OnHotspotNotify(int code);
 // Init, else the low byte of MobileAPIsRunning.
 int HotspotMenuState() noexcept;
 
+// Gives the store of the hotspot's name and key, when there is one, the
+// access list its writes give it (the local system and administrators
+// only): a store made with inherited rights is not left readable until the
+// next write. Run at OVELCMD_Init.
+void ProtectHotspotStore() noexcept;
+
 // A name is 1 to 32 ANSI bytes, a key 8 to 63 characters: the hosted
 // network takes no other, so nothing else is stored or passed on.
 bool IsHotspotNameAccepted(const std::string& ansi) noexcept;

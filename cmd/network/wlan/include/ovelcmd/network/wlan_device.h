@@ -44,6 +44,9 @@ std::optional<WlanNotifyRecord> TranslateNotification(const WLAN_NOTIFICATION_DA
 DWORD OpenWlanClientHandle(HANDLE& handle) noexcept;
 // The stored profile text, or nothing when it cannot be read.
 std::optional<std::wstring> GetWlanProfileXml(const std::wstring& name, const GUID& interfaceGuid);
+// The changes of profiles and the connections below run as the logged-on
+// user (LoggedOnUserToken); without that user's token nothing is asked of
+// the service (ERROR_ACCESS_DENIED, 0 for ad hoc).
 DWORD DeleteWlanProfile(const std::wstring& name, const GUID& interfaceGuid) noexcept;
 // The profile names stored on the interface; nothing when the list cannot
 // be read.
@@ -88,6 +91,7 @@ private:
     static void WINAPI OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID context);
     DWORD ConnectBy(WLAN_CONNECTION_MODE mode, const std::wstring& ssid, int adhoc, const std::wstring& profile,
                     bool store);
+    static int ConnectAdHocNetwork(const std::wstring& ssid, const std::wstring& passphrase);
 
     HANDLE notifyHandle_ = nullptr;
     WLAN_INTERFACE_INFO info_{};

@@ -1,0 +1,34 @@
+// The hotspot store's writes in this process: a store that cannot be made
+// is reported for each value, as the settings window's push has no result.
+#include <ovelcmd/catalogue/catalogue.h>
+#include <ovelcmd/ovelcmd.h>
+
+#include <testsupport/debug_monitor.h>
+#include <testsupport/registry.h>
+#include <testsupport/simstate.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+constexpr wchar_t kMobileApKey[] = L"Software\\Korvane\\settingshub\\MobileAP";
+
+TEST(MobileApStore, ANameAndKeyThatCannotBeStoredAreReported) {
+    const testsupport::ScopedSimInstance sim{L"mobile-ap-store"};
+    ovelcmd::BuildCommandCatalogue();
+    const testsupport::UnopenableMachineKey store(kMobileApKey, KEY_WOW64_32KEY);
+    ASSERT_TRUE(store.Active());
+    const testsupport::DebugOutputMonitor debug;
+    const OVELCMD_HANDLE command = OVELCMD_GetCommand(L"CmdMobileAP::SetRegMobileAPNameAndPWD");
+    ASSERT_NE(command, 0u);
+    OVELCMD_SetParamString(command, 0, L"Name");
+    OVELCMD_SetParamString(command, 1, L"a-good-key");
+    EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+    EXPECT_TRUE(debug.Saw(L"[MobileAP] MA_SSID not written\n"));
+    EXPECT_TRUE(debug.Saw(L"[MobileAP] MA_PWD not written\n"));
+    OVELCMD_Release();
+}
+
+}  // namespace
