@@ -18,7 +18,10 @@
 // hotspot key. And of the third: a standard user pushing each command that
 // needs an administrator; and those on the server's named objects: a user
 // holding the BIOS semaphore, the busy mark's name taken before the server
-// starts.
+// starts; and those on the request's proof and the reply mapping's memory:
+// a request that names the client's window and mapping without the proof
+// the mapping holds (or with another), also on the live mapping of a push
+// that waits; a reply mapping of reserved pages, and one of a file.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -36,6 +39,7 @@
 // hostile request that was answered or an attack with an effect.
 #include <ovelcmdclient/OvelSettingsCmdClient.h>
 
+#include <cmdtransport/request_proof.h>
 #include <cmdtransport/security.h>
 #include <cmdtransport/transport.h>
 
@@ -45,6 +49,7 @@
 
 #include <testsupport/access.h>
 #include <testsupport/desktop.h>
+#include <testsupport/memory.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -75,6 +80,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +88,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -434,7 +441,12 @@ void Check(ServerKeeper& keeper, const std::string& what, bool probe) {
 // ---- raw requests ------------------------------------------------------------
 
 // LowLabelled: the sender's own, labelled as a process below medium makes it.
-enum class ReplyMapping { Owned, Unowned, LowLabelled, None };
+// Reserved: the sender's own, of reserved pages but the proof's (SEC_RESERVE);
+// FileBacked: the sender's own, a view of a file.
+enum class ReplyMapping { Owned, Unowned, LowLabelled, Reserved, FileBacked, None };
+// What comes after a raw request's bytes: by default the proof its reply
+// mapping holds, as a client sends it.
+enum class RawProof { Carried, None, Wrong };
 
 struct RawResult {
     bool answered = false;  // SendMessageTimeout returned
@@ -442,43 +454,88 @@ struct RawResult {
     std::string reply;
 };
 
+ovel::UniqueHandle SecuredMapping(HANDLE file, DWORD protect, const wchar_t* sddl, const std::wstring& name) {
+    ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
+        return {};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    return ovel::UniqueHandle(::CreateFileMappingW(file, &attributes, protect, 0,
+                                                   static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+}
+
+ovel::UniqueHandle MakeReplyMapping(const std::wstring& name, ReplyMapping kind, ovel::UniqueHandle& file) {
+    const std::wstring self = cmdtransport::CurrentUserSid().ToString();
+    const std::wstring own = L"O:" + self + L"D:(A;;GA;;;" + self + L")";
+    switch (kind) {
+        case ReplyMapping::Owned: {
+            DWORD error = 0;
+            return cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize,
+                                                    error);
+        }
+        case ReplyMapping::Unowned:
+            return ovel::UniqueHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                           static_cast<DWORD>(cmdtransport::kMappingSize),
+                                                           name.c_str()));
+        case ReplyMapping::LowLabelled:
+            return SecuredMapping(INVALID_HANDLE_VALUE, PAGE_READWRITE, (own + L"S:(ML;;NW;;;LW)").c_str(), name);
+        case ReplyMapping::Reserved:
+            return SecuredMapping(INVALID_HANDLE_VALUE, PAGE_READWRITE | SEC_RESERVE, own.c_str(), name);
+        case ReplyMapping::FileBacked: {
+            wchar_t temp[MAX_PATH] = {};
+            ::GetTempPathW(MAX_PATH, temp);
+            const std::wstring path = std::wstring(temp) + L"ovel-soak-reply-" + std::to_wstring(::GetCurrentProcessId());
+            file.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+            return file ? SecuredMapping(file.get(), PAGE_READWRITE, own.c_str(), name) : ovel::UniqueHandle();
+        }
+        case ReplyMapping::None: break;
+    }
+    return {};
+}
+
+// The payload of a raw request: its bytes, then (unless none) the proof
+// written into `view`, or into a scratch page when there is no mapping.
+std::string RawPayload(void* view, const void* bytes, DWORD size, RawProof proof) {
+    const std::string_view raw(static_cast<const char*>(bytes), size);
+    if (proof == RawProof::None) return std::string(raw);
+    std::vector<char> scratch;
+    if (!view) {
+        scratch.resize(cmdtransport::kMappingSize);
+        view = scratch.data();
+    }
+    // The proof after exactly these bytes, terminating zero or not.
+    std::string payload;
+    if (!cmdtransport::PrepareRequest(view, std::string_view(), payload)) return std::string(raw);
+    payload = std::string(raw) + payload.substr(1);
+    if (proof == RawProof::Wrong) payload.back() = static_cast<char>(payload.back() ^ 0x5A);
+    return payload;
+}
+
 RawResult SendRaw(HWND sender, const void* bytes, DWORD size, ULONG_PTR number, ReplyMapping kind,
-                  int mapping_number = -1) {
+                  int mapping_number = -1, RawProof proof = RawProof::Carried) {
     RawResult r;
     const std::wstring name = cmdtransport::ReplyMappingName(mapping_number >= 0 ? mapping_number
                                                                                  : static_cast<int>(number));
-    ovel::UniqueHandle mapping;
-    DWORD error = 0;
-    if (kind == ReplyMapping::Owned)
-        mapping = cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize,
-                                                   error);
-    else if (kind == ReplyMapping::Unowned)
-        mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                           static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
-    else if (kind == ReplyMapping::LowLabelled) {
-        const std::wstring self = cmdtransport::CurrentUserSid().ToString();
-        const std::wstring sddl = L"O:" + self + L"D:(A;;GA;;;" + self + L")S:(ML;;NW;;;LW)";
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                   nullptr)) {
-            SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-            mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
-                                               static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
-            ::LocalFree(descriptor);
-        }
-    }
+    ovel::UniqueHandle file;
+    const ovel::UniqueHandle mapping = MakeReplyMapping(name, kind, file);
     ovel::UniqueMapView view;
     if (mapping) {
         view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
-        if (view) static_cast<char*>(view.get())[0] = '\0';
+        // Of reserved pages only the proof's is committed, as its maker must to write there.
+        if (view && kind == ReplyMapping::Reserved)
+            ::VirtualAlloc(static_cast<char*>(view.get()) + cmdtransport::kMappingSize - 4096, 4096, MEM_COMMIT,
+                           PAGE_READWRITE);
+        else if (view)
+            static_cast<char*>(view.get())[0] = '\0';
     }
-    COPYDATASTRUCT data{number, size, const_cast<void*>(bytes)};
+    std::string payload = RawPayload(view.get(), bytes, size, proof);
+    COPYDATASTRUCT data{number, static_cast<DWORD>(payload.size()), payload.data()};
     DWORD_PTR result = 0;
     ++g_figures.sent;
     r.answered = ::SendMessageTimeoutW(ServerWindow(), WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                                        reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kRawTimeoutMs, &result) != 0;
     if (view) {
-        r.reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+        r.reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kReplyTextSize);
         r.written = !r.reply.empty();
     }
     return r;
@@ -1558,6 +1615,255 @@ void NamedObjectAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& d
     SquattedBusyMark(keeper, desktop);
 }
 
+// ---- the request's proof and the reply mapping's memory ---------------------------
+// The window and the mapping of a request only name a client; its proof (the
+// bytes its mapping holds, which a process below medium or of another
+// account cannot read) shows that it comes from the process that made the
+// mapping. And the mapping's maker chooses how it is backed: pages that
+// fault on a write would end the server.
+
+// A handle of this process's client whose parameter a forged request sets.
+struct ForgeTarget {
+    OVELCMD_HANDLE handle = 0;
+    int forged = 0;
+};
+
+ForgeTarget MakeForgeTarget(int forged) {
+    g_figures.sent += 2;
+    ForgeTarget target{OVELCMD_GetCommand(L"CmdScreenSaver::SetWaitTime"), forged};
+    OVELCMD_SetParamValue(target.handle, 0, 1);
+    return target;
+}
+
+std::string ForgedSetValue(const ForgeTarget& target) {
+    return Message("OVELCMD_SetParamValue", {N(target.handle), "0", N(target.forged)});
+}
+
+bool ForgeRan(const ForgeTarget& target) {
+    ++g_figures.sent;
+    return target.handle && OVELCMD_GetParamValue(target.handle, 0) == target.forged;
+}
+
+// The client's window and a mapping made as the client makes it, holding its
+// proof, with the text alone or other bytes after it.
+void RequestsWithoutTheirMappingsProof(ServerKeeper& keeper, HWND client) {
+    const std::string attack = "request without its proof";
+    int forged = 7100;
+    for (RawProof proof : {RawProof::None, RawProof::Wrong}) {
+        const ForgeTarget target = MakeForgeTarget(++forged);
+        const std::string text = ForgedSetValue(target);
+        const RawResult r =
+            SendRaw(client, text.c_str(), static_cast<DWORD>(text.size() + 1), 40, ReplyMapping::Owned, -1, proof);
+        const bool ran = ForgeRan(target);
+        g_figures.Attempt(attack, r.answered && !r.written && !ran, r.written || ran,
+                          std::string(proof == RawProof::None ? "the text alone" : "another proof") +
+                              (ran ? " set the client's parameter" : " got a reply: " + Shorten(r.reply)));
+        Check(keeper, attack, true);
+    }
+}
+
+// The main program's hidden dialog on a thread of this process: while the
+// settings command's send waits on it (this process is then the awaited
+// program, and the server is in the middle of the request that pushed the
+// command), it runs `on_show`.
+class AwaitedDialogThread {
+public:
+    AwaitedDialogThread(testsupport::ShellDesktop& desktop, std::function<void()> on_show)
+        : on_show_(std::move(on_show)) {
+        Current() = this;
+        ovel::UniqueHandle made(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this, &desktop, event = made.get()] {
+            // On the server's desktop, where the settings command looks for it.
+            if (!desktop.JoinCurrentThread()) {
+                ::SetEvent(event);
+                return;
+            }
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = &Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = kClass;
+            ::RegisterClassW(&wc);
+            window_ = ::CreateWindowExW(0, kClass, kMainDialogTitle, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                        wc.hInstance, nullptr);
+            ::SetEvent(event);
+            MSG msg;
+            while (window_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+        });
+        ::WaitForSingleObject(made.get(), INFINITE);
+    }
+    ~AwaitedDialogThread() {
+        if (window_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+        Current() = nullptr;
+    }
+    [[nodiscard]] bool Ready() const { return window_ != nullptr; }
+
+private:
+    static constexpr const wchar_t* kClass = L"OvelSoakAwaitedDialog";
+    static AwaitedDialogThread*& Current() {
+        static AwaitedDialogThread* current = nullptr;
+        return current;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+        if (message == 0x52C && Current()) {
+            Current()->on_show_();
+            return 0;
+        }
+        if (message == WM_CLOSE) ::PostQuitMessage(0);
+        return ::DefWindowProcW(window, message, wp, lp);
+    }
+
+    std::function<void()> on_show_;
+    std::thread thread_;
+    HWND window_ = nullptr;  // set before the constructor returns
+};
+
+// While this process's push of the settings command is out, its reply mapping
+// live, the dialog names this process's client window (the awaited
+// program's) and that live mapping, without its proof or with another, as a
+// process below medium could.
+struct LiveMappingForger {
+    struct Try {
+        bool refused = false, effect = false;
+    };
+    HWND client = nullptr;
+    ForgeTarget target;
+    std::mutex lock;
+    std::vector<Try> tries;
+    bool found = false;
+
+    // On the dialog's thread, inside the engine's send: no request of this
+    // process's client (its lock is held by the waiting push).
+    void Forge() {
+        ovel::UniqueHandle live;
+        int number = 0;
+        for (; number < cmdtransport::kMappingCount; ++number) {
+            live.reset(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, cmdtransport::ReplyMappingName(number).c_str()));
+            if (live) break;
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        found = live.valid();
+        if (!live) return;
+        ovel::UniqueMapView view(::MapViewOfFile(live.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+        if (!view) return;
+        const auto* bytes = static_cast<const char*>(view.get());
+        const std::string proof(bytes + cmdtransport::kRequestProofOffset, cmdtransport::kRequestProofSize);
+        const std::string text = ForgedSetValue(target);
+        for (RawProof kind : {RawProof::None, RawProof::Wrong}) {
+            std::string payload = text + '\0';
+            if (kind == RawProof::Wrong) {
+                payload += proof;
+                payload.back() = static_cast<char>(payload.back() ^ 0x5A);
+            }
+            COPYDATASTRUCT data{static_cast<ULONG_PTR>(number), static_cast<DWORD>(payload.size()), payload.data()};
+            DWORD_PTR result = 0;
+            ++g_figures.sent;
+            const bool answered = ::SendMessageTimeoutW(ServerWindow(), WM_COPYDATA, reinterpret_cast<WPARAM>(client),
+                                                        reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 4000,
+                                                        &result) != 0;
+            const bool written = !xmlcmd::CutReceivedText(bytes, cmdtransport::kReplyTextSize).empty();
+            const bool kept = proof == std::string(bytes + cmdtransport::kRequestProofOffset, proof.size());
+            tries.push_back(Try{answered && !written && kept, written || !kept});
+        }
+    }
+};
+
+std::string PushRequest(OVELCMD_HANDLE handle) { return Message("OVELCMD_PushCommand", {N(handle), "1"}); }
+
+OVELCMD_HANDLE SettingsCommand() {
+    g_figures.sent += 2;
+    const OVELCMD_HANDLE show = OVELCMD_GetCommand(L"CmdSettingsHub::ShowDialog");
+    OVELCMD_SetParamValue(show, 0, 1);
+    return show;
+}
+
+void RequestsOnALiveClientMapping(ServerKeeper& keeper, testsupport::ShellDesktop& desktop, HWND client) {
+    const std::string attack = "request on a live client mapping";
+    LiveMappingForger forger;
+    forger.client = client;
+    forger.target = MakeForgeTarget(7200);
+    AwaitedDialogThread dialog(desktop, [&] { forger.Forge(); });
+    if (!dialog.Ready()) {
+        g_figures.Finding(attack + ": no dialog window");
+        return;
+    }
+    ovel::UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> pushed{-100};
+    const OVELCMD_HANDLE show = SettingsCommand();
+    std::thread settings([&] {
+        ++g_figures.sent;
+        pushed = OVELCMD_PushCommand(show, 1);
+        ::SetEvent(done.get());
+    });
+    HANDLE wait = done.get();
+    while (::MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) Pump();
+    settings.join();
+    const bool ran = ForgeRan(forger.target);
+    std::lock_guard<std::mutex> guard(forger.lock);
+    if (!forger.found) g_figures.Finding(attack + ": the dialog found no live reply mapping");
+    for (const LiveMappingForger::Try& t : forger.tries)
+        g_figures.Attempt(attack, t.refused && !ran, t.effect || ran,
+                          ran ? "the forged request set the client's parameter"
+                              : "the forged request wrote into the waiting push's mapping or took its proof");
+    if (pushed != 0) g_figures.Finding(attack + ": the waiting push ended with " + std::to_string(pushed.load()));
+    Check(keeper, attack, true);
+}
+
+// Reply mappings whose pages fault on a write under Windows (Wine writes
+// either, so what is seen is the server's decision). Reserved pages are
+// committed before the command runs: the settings command, pushed with such
+// a mapping, finds no more of the server's views holding reserved pages than
+// with a mapping of the paging file. A file's view is refused before
+// anything runs.
+void FaultingReplyMappings(ServerKeeper& keeper, testsupport::ShellDesktop& desktop, HWND client) {
+    {
+        const std::string attack = "reserve-only reply mapping";
+        ovel::UniqueHandle server(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, WindowProcess(ServerWindow())));
+        std::atomic<long> counted{-1};
+        AwaitedDialogThread dialog(
+            desktop, [&] { counted = static_cast<long>(testsupport::MappedViewsWithReservedPages(server.get())); });
+        long counts[2] = {-1, -1};
+        bool served = true;
+        if (server && dialog.Ready()) {
+            for (int i = 0; i < 2; ++i) {
+                const std::string text = PushRequest(SettingsCommand());
+                counted = -1;
+                const RawResult r = SendRaw(client, text.c_str(), static_cast<DWORD>(text.size() + 1), 40,
+                                            i == 0 ? ReplyMapping::Owned : ReplyMapping::Reserved);
+                served = served && r.written;
+                counts[i] = counted;
+            }
+        }
+        if (counts[0] < 0) {
+            g_figures.Finding(attack + ": the settings command did not wait on the dialog");
+        } else {
+            g_figures.Attempt(attack, served && counts[1] == counts[0], counts[1] > counts[0],
+                              "the command ran with reserved pages in the reply mapping's view");
+            g_figures.attacks[attack].note = "served once committed; the server's views with reserved pages: " +
+                                             std::to_string(counts[0]) + " with a paging-file mapping, " +
+                                             std::to_string(counts[1]) + " with a reserve-only one";
+        }
+        Check(keeper, attack, true);
+    }
+    {
+        const std::string attack = "file-backed reply mapping";
+        const ForgeTarget target = MakeForgeTarget(7302);
+        const std::string text = ForgedSetValue(target);
+        const RawResult r =
+            SendRaw(client, text.c_str(), static_cast<DWORD>(text.size() + 1), 40, ReplyMapping::FileBacked);
+        const bool ran = ForgeRan(target);
+        g_figures.Attempt(attack, r.answered && !r.written && !ran, r.written || ran,
+                          ran ? "its request ran" : "the reply was written into a file's view");
+        Check(keeper, attack, true);
+    }
+}
+
+void RequestProofAndMappingAttacks(ServerKeeper& keeper, testsupport::ShellDesktop& desktop, HWND client) {
+    RequestsWithoutTheirMappingsProof(keeper, client);
+    RequestsOnALiveClientMapping(keeper, desktop, client);
+    FaultingReplyMappings(keeper, desktop, client);
+}
+
 // The server's resident set at the marks of the run, each against the first
 // figure of the same server process (a kill starts another) and against the
 // mark before, with the server's handles and memory mappings: a leak grows
@@ -1746,6 +2052,10 @@ int Run(const Options& options) {
     std::printf("soak: attacks on the server's named objects\n");
     std::fflush(stdout);
     NamedObjectAttacks(keeper, desktop);
+
+    std::printf("soak: attacks on the request's proof and the reply mapping's memory\n");
+    std::fflush(stdout);
+    RequestProofAndMappingAttacks(keeper, desktop, client);
     resident.Mark("after the attacks");
 
     if (!options.attacks_only) {

@@ -3,6 +3,7 @@
 // and what it writes in its log.
 #include "server_session.h"
 
+#include <cmdtransport/request_proof.h>
 #include <cmdtransport/security.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -42,6 +43,8 @@ public:
 
     std::vector<int> numbers;        // mapping numbers, in order
     std::vector<std::string> names;  // request names, in order
+    std::vector<std::string> payloads;  // the bytes sent, in order
+    std::vector<std::string> marks;     // the last bytes of each reply mapping as it came
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -53,10 +56,13 @@ private:
         const int number = static_cast<int>(data->dwData);
         self->numbers.push_back(number);
         self->names.push_back(request.Name);
+        self->payloads.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
         ovel::UniqueHandle mapping(
             ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, cmdtransport::ReplyMappingName(number).c_str()));
         ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
         if (view) {
+            self->marks.emplace_back(static_cast<const char*>(view.get()) + cmdtransport::kRequestProofOffset,
+                                     cmdtransport::kRequestProofSize);
             const std::string text = self->reply_(request, number);
             std::memcpy(view.get(), text.c_str(), text.size() + 1);
         }
@@ -149,6 +155,42 @@ TEST_F(ClientRequests, RepliesThatAreNotCompleteMessagesGiveNoResults) {
     EXPECT_TRUE(Contains(Log(), "Command reply missing or too large for the reply mapping: no results"));
     // A reply followed by an older text's tail is the reply alone.
     reply = "<OvelSettingsCmd><Name>OVELCMD_GetParamCount</Name><Result>3</Result></OvelSettingsCmd>t></Result>";
+    EXPECT_EQ(OVELCMD_GetParamCount(1), 3);
+}
+
+// After the text's zero comes the proof its reply mapping holds at the end,
+// fresh for every request.
+TEST_F(ClientRequests, EachRequestCarriesTheProofItsReplyMappingHolds) {
+    FakeServer server([](const XmlCmdMessage& r, int) { return ReplyWith(r, "1"); });
+    ASSERT_EQ(OVELCMD_GetRootCategory(), 1u);
+    ASSERT_EQ(OVELCMD_GetRootCategory(), 1u);
+    const std::string text = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>";
+    ASSERT_EQ(server.payloads.size(), 2u);
+    ASSERT_EQ(server.marks.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string& payload = server.payloads[i];
+        ASSERT_EQ(payload.size(), text.size() + 1 + cmdtransport::kRequestProofSize);
+        EXPECT_EQ(payload.substr(0, text.size() + 1), text + '\0');
+        const std::string proof = payload.substr(text.size() + 1);
+        EXPECT_EQ(proof, server.marks[i]) << "request " << i;
+        EXPECT_NE(proof, std::string(cmdtransport::kRequestProofSize, '\0')) << "request " << i;
+    }
+    EXPECT_NE(server.marks[0], server.marks[1]);
+}
+
+// The reply is read from the bytes before the proof's place only: a text
+// that runs on into them is no reply.
+TEST_F(ClientRequests, AReplyIsReadOnlyUpToTheProofsPlace) {
+    const std::string tag = "</OvelSettingsCmd>";
+    std::string reply = "<OvelSettingsCmd><Name>OVELCMD_GetParamCount</Name><Result>3</Result>";
+    FakeServer server([&](const XmlCmdMessage&, int) { return reply; });
+    // The closing tag's last bytes, and the zero after it, in the proof's place.
+    reply.append(cmdtransport::kReplyTextSize - reply.size() - tag.size() + 4, ' ');
+    reply += tag;
+    ASSERT_EQ(reply.size() + 1, cmdtransport::kReplyTextSize + 5);
+    EXPECT_EQ(OVELCMD_GetParamCount(1), 0);
+    // Ending just before it, the same text is a reply.
+    reply.erase(reply.size() - tag.size() - 5, 5);
     EXPECT_EQ(OVELCMD_GetParamCount(1), 3);
 }
 

@@ -2,9 +2,12 @@
 // shell desktop, over real messages and mappings, with the test engine.
 #include "server_session.h"
 
+#include <cmdtransport/request_proof.h>
 #include <cmdtransport/security.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
+
+#include <testsupport/memory.h>
 
 #include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
@@ -34,47 +37,133 @@ std::wstring TextOf(F read, int size = 256) {
 
 std::string Number(unsigned value) { return std::to_string(value); }
 
-// One request sent as a client would, from any window, with a reply mapping
-// that is the sender's (or, when `owned` is false, made without an owner).
-// With a `label` ("LW", "ME"), the sender's mapping carries that mandatory
-// label, as one made by a process of that level does.
-std::string RawRequest(HWND sender, const std::string& text, bool owned = true, int number = 40,
-                       const wchar_t* label = nullptr) {
-    const std::wstring name = cmdtransport::ReplyMappingName(number);
-    DWORD error = 0;
-    ovel::UniqueHandle mapping;
-    if (label) {
+// How a raw request's reply mapping is made, and what the request carries.
+enum class Proof {
+    kCarried,  // the proof its mapping holds, as a client sends it
+    kNone,     // the text alone
+    kWrong,    // other bytes in the proof's place
+    kZeros,    // zeros, and none in the mapping: a proof not yet written or used up
+};
+enum class Backing { kPagingFile, kReserved, kFile };
+struct RawOptions {
+    bool owned = true;  // false: made without an owner
+    int number = 40;
+    // A mandatory label ("LW", "ME"), as a process of that level makes it.
+    const wchar_t* label = nullptr;
+    Proof proof = Proof::kCarried;
+    Backing backing = Backing::kPagingFile;
+};
+
+struct RawReply {
+    std::string text;        // what the mapping holds afterwards
+    bool proofKept = false;  // the mapping's proof is still in place
+};
+
+ovel::UniqueHandle MakeRawMapping(const std::wstring& name, const RawOptions& options, ovel::UniqueHandle& file) {
+    const DWORD size = static_cast<DWORD>(cmdtransport::kMappingSize);
+    if (options.label) {
         const std::wstring self = cmdtransport::CurrentUserSid().ToString();
-        const std::wstring sddl = L"O:" + self + L"D:(A;;GA;;;" + self + L")S:(ML;;NW;;;" + label + L")";
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+        const std::wstring sddl = L"O:" + self + L"D:(A;;GA;;;" + self + L")S:(ML;;NW;;;" + options.label + L")";
+        ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.put(),
                                                                     nullptr))
-            return "no descriptor";
-        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-        mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
-                                           static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
-        ::LocalFree(descriptor);
-    } else if (owned) {
-        mapping = cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize,
-                                                   error);
-    } else {
-        mapping.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                           static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+            return {};
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+        return ovel::UniqueHandle(
+            ::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, size, name.c_str()));
     }
-    if (!mapping) return "no mapping";
-    ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    static_cast<char*>(view.get())[0] = '\0';
-    COPYDATASTRUCT data{static_cast<ULONG_PTR>(number), static_cast<DWORD>(text.size() + 1),
-                        const_cast<char*>(text.c_str())};
-    DWORD_PTR result = 0;
-    HWND server = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str());
-    if (!::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data),
-                               SMTO_NORMAL, 10000, &result))
-        return "no answer";
-    return xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+    if (!options.owned)
+        return ovel::UniqueHandle(
+            ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str()));
+    cmdtransport::SharedObjectSecurity security(cmdtransport::CurrentUserSid());
+    switch (options.backing) {
+        case Backing::kReserved:
+            return ovel::UniqueHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, security.get(),
+                                                           PAGE_READWRITE | SEC_RESERVE, 0, size, name.c_str()));
+        case Backing::kFile: {
+            wchar_t temp[MAX_PATH];
+            ::GetTempPathW(MAX_PATH, temp);
+            const std::wstring path = temp + name + L"-" + std::to_wstring(::GetCurrentProcessId()) + L".bin";
+            file.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+            if (!file) return {};
+            return ovel::UniqueHandle(
+                ::CreateFileMappingW(file.get(), security.get(), PAGE_READWRITE, 0, size, name.c_str()));
+        }
+        case Backing::kPagingFile: break;
+    }
+    DWORD error = 0;
+    return cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize, error);
 }
 
-HWND ClientWindow() { return ::FindWindowW(cmdtransport::kClientClass, cmdtransport::kClientTitle); }
+// The payload of `text` for the kind of proof asked for; the mapping's
+// proof is written unless none is to be there.
+bool RawPayload(void* view, const std::string& text, Proof proof, std::string& payload) {
+    if (proof == Proof::kZeros) {
+        payload = text + '\0' + std::string(cmdtransport::kRequestProofSize, '\0');
+        return true;
+    }
+    if (!cmdtransport::PrepareRequest(view, text, payload)) return false;
+    if (proof == Proof::kNone) payload.resize(text.size() + 1);
+    if (proof == Proof::kWrong) payload.back() = static_cast<char>(payload.back() ^ 0x5A);
+    return true;
+}
+
+bool ProofInPlace(const void* view) {
+    const auto* proof = static_cast<const unsigned char*>(view) + cmdtransport::kRequestProofOffset;
+    return std::any_of(proof, proof + cmdtransport::kRequestProofSize, [](unsigned char b) { return b != 0; });
+}
+
+// One request sent as a client would, from any window, with a reply mapping
+// of the sender's account (unless the options say otherwise) marked with
+// the proof the request carries.
+RawReply RawExchange(HWND sender, const std::string& text, const RawOptions& options = {}) {
+    RawReply result;
+    const std::wstring name = cmdtransport::ReplyMappingName(options.number);
+    ovel::UniqueHandle file;
+    const ovel::UniqueHandle mapping = MakeRawMapping(name, options, file);
+    if (!mapping) {
+        result.text = "no mapping";
+        return result;
+    }
+    ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto* bytes = static_cast<char*>(view.get());
+    // Of reserved pages only the proof's is committed, as its maker must to write there.
+    if (options.backing == Backing::kReserved)
+        ::VirtualAlloc(bytes + cmdtransport::kMappingSize - 4096, 4096, MEM_COMMIT, PAGE_READWRITE);
+    else
+        bytes[0] = '\0';
+    std::string payload;
+    if (!RawPayload(bytes, text, options.proof, payload)) {
+        result.text = "no proof";
+        return result;
+    }
+    COPYDATASTRUCT data{static_cast<ULONG_PTR>(options.number), static_cast<DWORD>(payload.size()), payload.data()};
+    DWORD_PTR answer = 0;
+    HWND server = ::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str());
+    if (!::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data),
+                               SMTO_NORMAL, 10000, &answer)) {
+        result.text = "no answer";
+        return result;
+    }
+    result.text = xmlcmd::CutReceivedText(bytes, cmdtransport::kReplyTextSize);
+    result.proofKept = ProofInPlace(bytes);
+    return result;
+}
+
+std::string RawRequest(HWND sender, const std::string& text, const RawOptions& options = {}) {
+    return RawExchange(sender, text, options).text;
+}
+
+// This process's client window (another client's may be there too).
+HWND ClientWindow() {
+    for (HWND w = nullptr; (w = ::FindWindowExW(nullptr, w, cmdtransport::kClientClass, cmdtransport::kClientTitle));) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid == ::GetCurrentProcessId()) return w;
+    }
+    return nullptr;
+}
 
 // The launcher's side of a restart: its event and mapping, and what arrived.
 class FakeLauncher {
@@ -340,12 +429,133 @@ TEST_F(ServerSession, OnlyClientWindowsOfTheSessionUserWithTheirOwnMappingAreSer
         {"the client window", ClientWindow(), true, nullptr, true},
     };
     for (const Case& c : cases) {
-        const std::string reply = RawRequest(c.sender, request, c.owned_mapping, 40, c.label);
+        RawOptions options;
+        options.owned = c.owned_mapping;
+        options.label = c.label;
+        const std::string reply = RawRequest(c.sender, request, options);
         EXPECT_EQ(Contains(reply, "<Result>"), c.served) << c.what << ": " << reply;
     }
     EXPECT_TRUE(Contains(ServerLog(), "Request refused: the sender is not a client window of the session's user"));
     EXPECT_TRUE(Contains(ServerLog(), "Request refused: its reply mapping is missing or not the sender's"));
     EXPECT_TRUE(Contains(ServerLog(), "Request refused: its reply mapping was made below the medium level"));
+}
+
+std::string SetValueRequest(OVELCMD_HANDLE h, int value) {
+    return "<OvelSettingsCmd><Name>OVELCMD_SetParamValue</Name><Param>" + Number(h) + "</Param><Param>0</Param><Param>" +
+           std::to_string(value) + "</Param></OvelSettingsCmd>";
+}
+
+// The window and the mapping name a client; only the proof that the mapping
+// holds shows that the request comes from the process that made it. A
+// refused request leaves that proof for the client's own request.
+TEST_F(ServerSession, ARequestRunsOnlyWithTheProofItsReplyMappingHolds) {
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(h, 0u);
+    struct Case {
+        const char* what;
+        Proof proof;
+        int value;
+        bool runs;
+    } cases[] = {
+        {"the text alone", Proof::kNone, 101, false},
+        {"other bytes in the proof's place", Proof::kWrong, 102, false},
+        {"zeros, as a used or unwritten proof reads", Proof::kZeros, 103, false},
+        {"the proof its mapping holds", Proof::kCarried, 104, true},
+    };
+    for (const Case& c : cases) {
+        const int before = OVELCMD_GetParamValue(h, 0);
+        RawOptions options;
+        options.proof = c.proof;
+        const RawReply reply = RawExchange(ClientWindow(), SetValueRequest(h, c.value), options);
+        EXPECT_EQ(OVELCMD_GetParamValue(h, 0), c.runs ? c.value : before) << c.what;
+        EXPECT_EQ(Contains(reply.text, "</OvelSettingsCmd>"), c.runs) << c.what << ": " << reply.text;
+        // Cleared once used: the same proof serves no second request.
+        EXPECT_EQ(reply.proofKept, !c.runs && c.proof != Proof::kZeros) << c.what;
+    }
+    const std::string log = ServerLog();
+    EXPECT_TRUE(Contains(log, "Request refused: it carries no proof of its reply mapping"));
+    EXPECT_TRUE(Contains(log, "Request refused: its proof is not the one in its reply mapping"));
+}
+
+// A window with the title of the main program's hidden dialog, as the
+// settings command finds it: the command's send calls `on_show`, while the
+// server is in the middle of the request that pushed the command.
+class MainDialogWindow {
+public:
+    MainDialogWindow(const wchar_t* window_class, std::function<void()> on_show) : on_show_(std::move(on_show)) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = window_class;
+        ::RegisterClassW(&wc);
+        window_ = ::CreateWindowExW(0, window_class, L"OvelSettingsMainDlg", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                    nullptr, wc.hInstance, nullptr);
+        if (window_) ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~MainDialogWindow() {
+        if (window_) ::DestroyWindow(window_);
+    }
+    MainDialogWindow(const MainDialogWindow&) = delete;
+    MainDialogWindow& operator=(const MainDialogWindow&) = delete;
+    HWND hwnd() const { return window_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<MainDialogWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == 0x52C && self) {
+            self->on_show_();
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, message, wp, lp);
+    }
+
+    std::function<void()> on_show_;
+    HWND window_ = nullptr;
+};
+
+// A reply mapping of reserved pages faults on a write under Windows (Wine
+// writes it): its pages are committed before the command runs.
+TEST_F(ServerSession, AReplyMappingOfReservedPagesIsCommittedBeforeTheCommandRuns) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()), &pid);
+    const ovel::UniqueHandle server(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    ASSERT_TRUE(server);
+    // The server's views holding reserved pages, counted while the command waits.
+    long counted = -1;
+    const MainDialogWindow dialog(L"OvelServerViewCounter", [&] {
+        counted = static_cast<long>(testsupport::MappedViewsWithReservedPages(server.get()));
+    });
+    ASSERT_NE(dialog.hwnd(), nullptr);
+    std::vector<long> counts;
+    for (Backing backing : {Backing::kPagingFile, Backing::kReserved}) {
+        const OVELCMD_HANDLE show = OVELCMD_GetCommand(L"CmdSettingsHub::ShowDialog");
+        OVELCMD_SetParamValue(show, 0, 1);
+        RawOptions options;
+        options.backing = backing;
+        counted = -1;
+        const std::string reply = RawRequest(
+            ClientWindow(),
+            "<OvelSettingsCmd><Name>OVELCMD_PushCommand</Name><Param>" + Number(show) +
+                "</Param><Param>1</Param></OvelSettingsCmd>",
+            options);
+        EXPECT_TRUE(Contains(reply, "<Result>0</Result></OvelSettingsCmd>")) << reply;
+        counts.push_back(counted);
+    }
+    ASSERT_GE(counts[0], 0) << "the command did not wait on the dialog";
+    EXPECT_EQ(counts[1], counts[0]) << "the command ran with reserved pages in the reply mapping's view";
+}
+
+// A view of a file may fault on a write under Windows (removable or network
+// media): refused before anything runs.
+TEST_F(ServerSession, AReplyMappingOfAFileIsRefusedBeforeTheCommandRuns) {
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
+    ASSERT_NE(h, 0u);
+    OVELCMD_SetParamValue(h, 0, 201);
+    RawOptions file;
+    file.backing = Backing::kFile;
+    EXPECT_EQ(RawRequest(ClientWindow(), SetValueRequest(h, 202), file), "");
+    EXPECT_EQ(OVELCMD_GetParamValue(h, 0), 201) << "the request ran";
+    EXPECT_TRUE(Contains(ServerLog(), "Request refused: its reply mapping is not backed by the paging file"));
 }
 
 TEST_F(ServerSession, RequestsAreServedByNameWhateverTheCase) {
@@ -399,7 +609,7 @@ TEST_F(ServerSession, TextsBeyondTheOldLimitArriveAndOversizedOnesFailVisibly) {
 TEST_F(ServerSession, HostileRequestTextsGetNothingButALogLine) {
     const std::string one = "<OvelSettingsCmd><Name>OVELCMD_GetRootCategory</Name></OvelSettingsCmd>";
     std::string deep;
-    while (deep.size() + 3 < cmdtransport::kMappingSize) deep += "<a>";  // would overflow the parser's stack
+    while (deep.size() + 3 < cmdtransport::kReplyTextSize) deep += "<a>";  // would overflow the parser's stack
     const std::string malformed = "Request refused: the request is not one well-formed message";
     struct Case {
         const char* what;
@@ -620,17 +830,6 @@ TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
 // it: it answers the command's synchronous send only after a second client's
 // request has come and gone, and pushes a command of its own meanwhile.
 struct AwaitedDialog {
-    static AwaitedDialog*& Current() {
-        static AwaitedDialog* current = nullptr;
-        return current;
-    }
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-        if (message == 0x52C && Current()) {
-            Current()->OnShow();
-            return 0;
-        }
-        return ::DefWindowProcW(hwnd, message, wp, lp);
-    }
     // The second client is started before the command and sends its request
     // once the handler sets the event, so its start-up does not count
     // against the engine's bound on the send.
@@ -638,18 +837,6 @@ struct AwaitedDialog {
         go_.reset(::CreateEventW(nullptr, TRUE, FALSE, kGoEvent));
         options_.capture_output = true;
         started_ = probe_.Start(testsupport::SuiteDir() + L"transport_client_probe.exe", {L"echo", kGoEvent}, options_);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"OvelAwaitedDialog";
-        ::RegisterClassW(&wc);
-        window_ = ::CreateWindowExW(0, wc.lpszClassName, L"OvelSettingsMainDlg", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                    nullptr, wc.hInstance, nullptr);
-        Current() = this;
-    }
-    ~AwaitedDialog() {
-        Current() = nullptr;
-        if (window_) ::DestroyWindow(window_);
     }
     void OnShow() {
         ++shown;
@@ -658,10 +845,40 @@ struct AwaitedDialog {
         OVELCMD_SetParamValue(echo, 0, 6);
         own_push = OVELCMD_PushCommand(echo, 1);
         own_result = OVELCMD_GetResultValue(echo, 0);
+        ForgeOnTheLiveMapping(echo);
         // Another client's request, which arrives while the command waits.
         if (!started_) return;
         ::SetEvent(go_.get());
         if (probe_.Wait(60000)) other = probe_.Output();
+    }
+
+    // What a process below medium could send now: this program's window and
+    // the reply mapping of its request that is out (the push of the command
+    // that waits), which it cannot read, so without its proof.
+    void ForgeOnTheLiveMapping(OVELCMD_HANDLE echo) {
+        ovel::UniqueHandle live;
+        int live_number = 0;
+        for (; live_number < cmdtransport::kMappingCount; ++live_number) {
+            const std::wstring name = cmdtransport::ReplyMappingName(live_number);
+            live.reset(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+            if (live) break;
+        }
+        found_live = live.valid();
+        if (!live) return;
+        ovel::UniqueMapView view(::MapViewOfFile(live.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        const auto* bytes = static_cast<const char*>(view.get());
+        const std::string proof_before(bytes + cmdtransport::kRequestProofOffset, cmdtransport::kRequestProofSize);
+        const std::string text = SetValueRequest(echo, 66);
+        COPYDATASTRUCT data{static_cast<ULONG_PTR>(live_number), static_cast<DWORD>(text.size() + 1),
+                            const_cast<char*>(text.c_str())};
+        DWORD_PTR answer = 0;
+        forged_answered = ::SendMessageTimeoutW(::FindWindowW(cmdtransport::kServerClass, ServerTitle().c_str()),
+                                                WM_COPYDATA, reinterpret_cast<WPARAM>(ClientWindow()),
+                                                reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &answer) != 0;
+        forged_reply = xmlcmd::CutReceivedText(bytes, cmdtransport::kReplyTextSize);
+        proof_kept = proof_before == std::string(bytes + cmdtransport::kRequestProofOffset,
+                                                  cmdtransport::kRequestProofSize);
+        forged_ran = OVELCMD_GetParamValue(echo, 0) == 66;
     }
 
     static constexpr const wchar_t* kGoEvent = L"OvelAwaitedDialogSecondClient";
@@ -669,15 +886,18 @@ struct AwaitedDialog {
     testsupport::Process probe_;
     ovel::UniqueHandle go_;
     bool started_ = false;
-    HWND window_ = nullptr;
+    MainDialogWindow window_{L"OvelAwaitedDialog", [this] { OnShow(); }};
     int shown = 0;
     int own_push = -100, own_result = -100;
     std::string other;
+    bool found_live = false;
+    bool forged_answered = false, forged_ran = true, proof_kept = false;
+    std::string forged_reply = "(not sent)";
 };
 
 TEST_F(ServerSession, ARequestArrivingWhileACommandWaitsOnAWindowIsServedOnlyForThatWindowsProgram) {
     AwaitedDialog dialog(desktop_.Options());
-    ASSERT_NE(dialog.window_, nullptr);
+    ASSERT_NE(dialog.window_.hwnd(), nullptr);
     const OVELCMD_HANDLE show = OVELCMD_GetCommand(L"CmdSettingsHub::ShowDialog");
     ASSERT_NE(show, 0u);
     OVELCMD_SetParamValue(show, 0, 1);
@@ -685,6 +905,12 @@ TEST_F(ServerSession, ARequestArrivingWhileACommandWaitsOnAWindowIsServedOnlyFor
     ASSERT_EQ(dialog.shown, 1);
     EXPECT_EQ(dialog.own_push, 0) << "the awaited program's push was not served";
     EXPECT_EQ(dialog.own_result, 7);
+    // Naming the awaited program's window and live mapping is not enough.
+    ASSERT_TRUE(dialog.found_live) << "no reply mapping of the push that waits";
+    EXPECT_TRUE(dialog.forged_answered);
+    EXPECT_FALSE(dialog.forged_ran) << "a request without the proof ran in the middle of the command";
+    EXPECT_EQ(dialog.forged_reply, "") << "its reply went into the waiting push's mapping";
+    EXPECT_TRUE(dialog.proof_kept);
     std::string other = dialog.other;
     other.erase(std::remove(other.begin(), other.end(), '\r'), other.end());
     EXPECT_EQ(other.rfind("got 0 ", 0), 0u) << "the second client was served in the middle of the command: " << other;

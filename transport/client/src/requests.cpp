@@ -1,9 +1,11 @@
 // The request path: one request message per remote call, sent to the server
-// window, the reply read back from a mapping created for that request.
+// window with the proof that this process made its reply mapping, the reply
+// read back from that mapping.
 #include "client.h"
 
 #include <cmdtransport/command_log.h>
 #include <ovel/request_timing.h>
+#include <cmdtransport/request_proof.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -111,11 +113,16 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     // page is then in place before the server writes it (measured: leaving
     // it to the server's write and this side's read costs more).
     static_cast<char*>(view.get())[0] = '\0';
+    std::string payload;
+    if (!cmdtransport::PrepareRequest(view.get(), request, payload)) {
+        Report(L"Command request not sent: no random bytes for its proof");
+        return false;
+    }
     if (log) cmdtransport::WriteMessageLog(request);
     COPYDATASTRUCT data{};
     data.dwData = static_cast<ULONG_PTR>(number);
-    data.cbData = static_cast<DWORD>(request.size() + 1);
-    data.lpData = const_cast<char*>(request.c_str());
+    data.cbData = static_cast<DWORD>(payload.size());
+    data.lpData = payload.data();
     DWORD_PTR result = 0;
     OVEL_TIMED_SECTION(send, 6, "client: SendMessage");
     const BOOL sent = ::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(state.window),
@@ -134,7 +141,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         return false;
     }
     OVEL_TIMED_SECTION(cut, 7, "client: cut reply");
-    reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kMappingSize);
+    reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kReplyTextSize);
     OVEL_END_SECTION(cut);
     if (log) cmdtransport::WriteMessageLog(reply);
     if (!xmlcmd::HasClosingTag(reply)) {

@@ -3,6 +3,8 @@
 
 #include <cmdtransport/command_log.h>
 #include <ovel/request_timing.h>
+#include <cmdtransport/reply_memory.h>
+#include <cmdtransport/request_proof.h>
 #include <cmdtransport/transport.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -90,6 +92,14 @@ bool FromAwaitedProgram(HWND sender) {
     return awaited != 0 && pid == awaited;
 }
 
+const char* MemoryRefusal(cmdtransport::ViewMemory memory) {
+    switch (memory) {
+        case cmdtransport::ViewMemory::kFileBacked: return "its reply mapping is not backed by the paging file";
+        case cmdtransport::ViewMemory::kCommitFirst: return "its reply mapping's reserved pages cannot be committed";
+        default: return "its reply mapping is not one whole view of writable memory";
+    }
+}
+
 void Refuse(const char* why) {
     std::string line = "Request refused: ";
     line += why;
@@ -167,7 +177,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // middle of other work: the engine's sends to the suite's windows. The
     // program of the awaited window may push a command back while it handles
     // the message; another client's request is refused, as it would run in
-    // the middle of the command and take its notices.
+    // the middle of the command and take its notices. The window only names
+    // that program: its request, as any, runs only once its proof holds.
     if (InWork() && !FromAwaitedProgram(sender)) {
         Refuse("it arrived while a command runs");
         return;
@@ -186,14 +197,19 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         Refuse("no such reply mapping number");
         return;
     }
-    // A request longer than a reply mapping could never be answered.
+    // A request longer than a reply mapping could never be answered: its
+    // text and zero have the room of a reply, its proof the rest.
     if (data->cbData > cmdtransport::kMappingSize) {
         Refuse("the request is larger than a reply mapping");
         return;
     }
+    cmdtransport::RequestParts parts;
+    if (!cmdtransport::SplitRequest(data->lpData, data->cbData, parts)) {
+        Refuse("it carries no proof of its reply mapping");
+        return;
+    }
     const int number = static_cast<int>(data->dwData);
-    const char* bytes = static_cast<const char*>(data->lpData);
-    const std::string_view text(bytes, strnlen(bytes, data->cbData));
+    const std::string_view text = parts.text;
 
     // Not one well-formed message: nothing runs and nothing is answered.
     XmlCmdMessage record;
@@ -209,7 +225,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // anything runs: a reply is never written where someone else reads. It
     // is made by whoever really sent the request, while the sender window
     // only names a client: a mapping made below the medium level is refused
-    // as a sender below it would be.
+    // as a sender below it would be, and a request without the proof its
+    // mapping holds is refused as one that did not make it.
     OVEL_TIMED_SECTION(open, 3, "server: open mapping");
     const std::wstring mapping_name = cmdtransport::ReplyMappingName(number);
     ovel::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE | READ_CONTROL, FALSE, mapping_name.c_str()));
@@ -217,8 +234,8 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     // The switch as of this request, before it runs (a change made before
     // the request was sent is seen; the value is read again only after a
     // change), and the mapping's owner and level: asked by the probe's
-    // thread while this one maps the whole mapping, which nothing writes in
-    // before the checks below have passed.
+    // thread while this one maps the whole mapping and asks how its memory
+    // is backed; nothing writes in it before the checks below have passed.
     OwnerQuery query;
     query.mapping = mapping.get();
     g_log_probe.Start(nullptr, &QueryOwner, &query);
@@ -226,6 +243,11 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     ovel::UniqueMapView whole;
     if (mapping) whole.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, cmdtransport::kMappingSize));
     OVEL_END_SECTION(premap);
+    // Its maker chose that, and a write that faults would end the server.
+    OVEL_TIMED_SECTION(memory, 10, "server: mapping memory");
+    cmdtransport::ViewMemory memory = whole ? cmdtransport::QueryReplyView(whole.get(), cmdtransport::kMappingSize)
+                                            : cmdtransport::ViewMemory::kNotOneView;
+    OVEL_END_SECTION(memory);
     OVEL_TIMED_SECTION(logread, 5, "server: log switch and owner");
     const bool log = g_log_probe.Finish();
     OVEL_END_SECTION(logread);
@@ -237,6 +259,18 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     }
     if (origin.level < SECURITY_MANDATORY_MEDIUM_RID) {
         Refuse("its reply mapping was made below the medium level");
+        return;
+    }
+    // Reserved pages are committed once the mapping is known to be the
+    // sender's; the proof is read only from a usable view.
+    if (memory == cmdtransport::ViewMemory::kCommitFirst)
+        memory = cmdtransport::CommitReplyView(whole.get(), cmdtransport::kMappingSize);
+    if (memory != cmdtransport::ViewMemory::kUsable) {
+        Refuse(MemoryRefusal(memory));
+        return;
+    }
+    if (!cmdtransport::TakeRequestProof(whole.get(), parts.proof)) {
+        Refuse("its proof is not the one in its reply mapping");
         return;
     }
 
@@ -260,37 +294,20 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     OVEL_TIMED_SECTION(mask2, 9, "server: mask reply");
     const std::string reply_shown = cmdtransport::MaskedText(record, reply);
     OVEL_END_SECTION(mask2);
-    OVEL_TIMED_SECTION(map, 10, "server: map view");
     if (log) cmdtransport::WriteCommandLogAnsi(reply_shown);
-    // The whole mapping's view; when that could not be made (a mapping
-    // smaller than a reply mapping), a view of just the bytes the reply needs.
+    // Before the proof's place; one that does not fit leaves an empty text,
+    // which tells the client there is no reply.
     const std::size_t needed = reply.size() + 1;
-    ovel::UniqueMapView view;
-    if (needed <= cmdtransport::kMappingSize) {
-        view = std::move(whole);
-        if (!view) view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, needed));
-        if (!view) {
-            ConsoleWrite(console);
-            Refuse("its reply mapping cannot be mapped");
-            return;
-        }
-    }
-    OVEL_END_SECTION(map);
     OVEL_TIMED_SECTION(place, 11, "server: place");
-    const bool placed = view && xmlcmd::PlaceText(view.get(), needed, reply);
+    const bool placed = xmlcmd::PlaceText(whole.get(), cmdtransport::kReplyTextSize, reply);
     OVEL_END_SECTION(place);
     if (placed) {
         console += reply_shown + "\r\n\r\n";
         if (log) cmdtransport::WriteCommandLogAnsi("Send Commplete");
     } else {
-        if (!view) {
-            // An empty text tells the client there is no reply.
-            ovel::UniqueMapView first =
-                whole ? std::move(whole) : ovel::UniqueMapView(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 1));
-            if (first) static_cast<char*>(first.get())[0] = '\0';
-        }
         const std::string line = "Reply of " + record.Name + " not sent: " + std::to_string(needed) +
-                                 " bytes do not fit the reply mapping of " + std::to_string(cmdtransport::kMappingSize);
+                                 " bytes do not fit the reply mapping's " +
+                                 std::to_string(cmdtransport::kReplyTextSize);
         cmdtransport::WriteCommandLogAnsi(line);
         console += line + "\r\n";
     }
@@ -306,7 +323,7 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     ::ReplyMessage(0);
     OVEL_END_SECTION(replymsg);
     OVEL_TIMED_SECTION(after, 14, "server: after the reply");
-    view.reset();
+    whole.reset();
     ConsoleWrite(console);
 }
 

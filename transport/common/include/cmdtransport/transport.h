@@ -29,6 +29,11 @@ constexpr UINT WM_CMD_TRASH = 0x403;
 // Both ends use the same size; a message that does not fit fails visibly.
 constexpr int kMappingCount = 41;
 constexpr std::size_t kMappingSize = 65536;
+// A reply mapping's last bytes hold the proof of its request (request_proof.h);
+// a reply and its terminating zero are placed, and read, before them.
+constexpr std::size_t kRequestProofSize = 16;
+constexpr std::size_t kReplyTextSize = kMappingSize - kRequestProofSize;
+constexpr std::size_t kRequestProofOffset = kReplyTextSize;
 // Wide buffer for texts taken from the engine: as many characters as a
 // mapping has bytes, so the mapping, not the buffer, bounds a text.
 constexpr int kTextBufferChars = static_cast<int>(kMappingSize);
