@@ -12,6 +12,7 @@
 #include <ovel/unique_handle.h>
 #include <widgets/buttons.h>
 #include <widgets/kit.h>
+#include <ovelui/deferred_render.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
@@ -107,7 +108,12 @@ SettingsHubDlg::~SettingsHubDlg() {
 
 Controller* SettingsHubDlg::CreateController() { return new Controller_SettingsHubDlg(this); }
 
-BOOL SettingsHubDlg::Create(UINT templateId, CWnd* parent) { return CDialog::Create(templateId, parent); }
+BOOL SettingsHubDlg::Create(UINT templateId, CWnd* parent) {
+    // The pages are sized more than once while the window is made: each page
+    // image is rendered once, for the size it shows at.
+    const ovelui::RenderHold held;
+    return CDialog::Create(templateId, parent);
+}
 
 BOOL SettingsHubDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -175,6 +181,7 @@ void SettingsHubDlg::CreateRootView() {
     GetClientRect(&client);
     auto root = std::make_unique<View_Root>(&m_WindowModel);
     if (!root->Create(View_Root::kTemplate, this)) return;
+    ovel::OpenTrace::Mark("hub7: root view made");
     root->MoveWindow(6, 34, client.right - 12, client.bottom - 40);
     root->ShowWindow(SW_SHOW);
     m_pRootView = std::move(root);

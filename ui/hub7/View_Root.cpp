@@ -224,6 +224,9 @@ void View_Root::CreateScrollBars() {
 }
 
 bool View_Root::ShowPage(int page) {
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub7: show page %d", page);
+    ovel::OpenTraceScope traced(what);
     // A page that does not exist changes nothing: the page on show stays.
     CViewContents_BaseDlg* shown = FindPage(page);
     if (!shown) return false;

@@ -9,6 +9,7 @@
 #include <ovelapi/named_command.h>
 #include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
+#include <ovelui/deferred_render.h>
 
 namespace {
 
@@ -62,6 +63,9 @@ bool SettingsHub2Dlg::IsChangeMessage(UINT message) {
 }
 
 BOOL SettingsHub2Dlg::Create(UINT templateId, CWnd* parent) {
+    // The pages and sub-pages are sized more than once while the window is
+    // made: their backgrounds are drawn once, for the size they show at.
+    const ovelui::RenderHold held;
     if (!CDialogEx::Create(templateId, parent)) return FALSE;
     ShowWindow(SW_HIDE);
     return InitDialogContents() == 1 ? TRUE : FALSE;
@@ -100,10 +104,12 @@ BOOL SettingsHub2Dlg::CreateChildViews() {
     auto* frame = new CViewMain_FirstDlg(this, &m_windowModel);
     m_childViews.push_back(frame);
     const BOOL created = frame->Create(IDD_MAIN_FRAME, this);
+    ovel::OpenTrace::Mark("hub8: frame made");
     if (frame->GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);
         frame->MoveWindow(0, 0, client.right, client.bottom);
+        ovel::OpenTrace::Mark("hub8: frame placed");
         frame->ShowWindow(SW_SHOW);
     }
     ShowMainView();

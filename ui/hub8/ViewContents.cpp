@@ -151,6 +151,7 @@ void CViewContents_Category::CreateSection() {
         if (ReadKey(row.key) == 0) continue;
         if (CreateSubPage(row.number) == 1 && first == 0) first = row.number;
     }
+    ovel::OpenTraceScope traced("hub8: first sub-page");
     // No sub-page: nothing is shown and no tab selected.
     if (first != 0) ShowSubPage(first);
 }

@@ -70,6 +70,7 @@ BOOL CViewMain_BaseDlg::OnInitDialog() {
     }
     CreateScrollBars(client);
     GetController()->OnMsg(m_hWnd, WM_INITDIALOG, 0, 0);
+    ovel::OpenTrace::Mark("hub8: frame keys read");
     return TRUE;
 }
 
@@ -87,6 +88,9 @@ CViewContents_BaseDlg* CViewMain_BaseDlg::GetCurrentPage() const {
 }
 
 int CViewMain_BaseDlg::ShowPage(int id) {
+    char what[32];
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub8: show page %d", id);
+    ovel::OpenTraceScope traced(what);
     CViewContents_BaseDlg* shown = nullptr;
     for (CViewContents_BaseDlg* page : m_pages) {
         if (page->PageId() == id) {

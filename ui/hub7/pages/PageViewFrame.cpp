@@ -88,8 +88,9 @@ void PageViewFrame::DeletePageImage() {
 void PageViewFrame::RenderBackground(int cx, int cy) {
     DeletePageImage();
     if (Initialised() == 0 || !m_hWnd) return;
+    if (m_waitingRender.Defer(m_hWnd)) return;
     char what[40];
-    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub7: page %d drawn", m_nPageId);
+    if (ovel::OpenTrace::Enabled()) std::snprintf(what, sizeof what, "hub7: page %d drawn %dx%d", m_nPageId, cx, cy);
     ovel::OpenTraceScope traced(what);
     const int width = std::max(cx, m_nHContentsSize);
     const int height = std::max(cy, m_nVContentsSize);
@@ -104,11 +105,18 @@ void PageViewFrame::RenderBackground(int cx, int cy) {
     for (const SectionEntry& s : m_Sections) DrawSection(m_pBackBuffer.get(), s, width);
 }
 
+void PageViewFrame::RenderAtClientSize() {
+    RECT client = {};
+    GetClientRect(&client);
+    RenderBackground(client.right, client.bottom);
+}
+
 void PageViewFrame::DrawSectionBackground(CDC* dc, int cx, int cy) {
     if (m_pBackBuffer) dc->BitBlt(0, 0, cx, cy, m_pBackBuffer.get(), 0, 0, SRCCOPY);
 }
 
 void PageViewFrame::OnPaint() {
+    m_waitingRender.RenderNow();
     CPaintDC dc(this);
     CreateBackBuffer(&dc);
 }

@@ -2,7 +2,10 @@
 // base that is also a View on its page model, renders its whole page (grey
 // ground, title, sections) into one page image that painting and scrolling
 // copy from, passes the kit's notifications to its controller, and tells the
-// controller when it is shown or hidden.
+// controller when it is shown or hidden. While renders are held
+// (ovelui::RenderHold) the page image of a page not on show is rendered when
+// the hold ends if the page is on show by then, else at its next render or
+// paint.
 #pragma once
 
 #include "ViewContentsBaseDlg.h"
@@ -10,6 +13,7 @@
 #include <ovelbase/Controller.h>
 #include <ovelbase/Model.h>
 #include <ovelbase/View.h>
+#include <ovelui/deferred_render.h>
 
 #include <string>
 
@@ -55,6 +59,7 @@ public:
 
     // The page image (after the first render of an initialised page).
     CDC* PageImage() const noexcept { return m_pBackBuffer.get(); }
+    bool PageImageWaiting() const noexcept { return m_waitingRender.IsWaiting(); }
     const std::string& InitialiseKey() const noexcept { return m_InitialiseKey; }
     int Initialised() const;
 
@@ -84,7 +89,10 @@ protected:
     CString m_TitleKey;
 
 private:
+    void RenderAtClientSize();
+
     std::string m_InitialiseKey;
+    ovelui::DeferredRender m_waitingRender{[this] { RenderAtClientSize(); }};
     CBitmap m_PageBitmap;
     CBitmap* m_pOldBitmap = nullptr;
 };

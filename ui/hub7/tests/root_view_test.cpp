@@ -10,6 +10,7 @@
 #include "view_host.h"
 
 #include <ovelapi/ovelapi.h>
+#include <ovelui/deferred_render.h>
 #include <ovelui/xml_notification.h>
 #include <testsupport/fakecmd.h>
 #include <testsupport/simstate.h>
@@ -559,6 +560,25 @@ TEST_F(PageFrame, PageImageCoversTheLargerOfWindowAndContents) {
     EXPECT_GT(shot.Count({73, 54, 300, 81}, [](COLORREF c) { return viewtest::Near(c, RGB(80, 80, 80), 16); }), 10);
     EXPECT_GT(shot.Count({30, 86, 300, 110}, [](COLORREF c) { return viewtest::Near(c, RGB(150, 150, 150), 20); }),
               10);
+}
+
+// Made while renders are held, as the module makes the window: the page on
+// show renders its image once, at the size it shows at.
+TEST_F(PageFrame, AWindowMadeWithRendersHeldRendersItsPageOnceAtItsShownSize) {
+    {
+        const ovelui::RenderHold held;
+        Open(Notebook{});
+    }
+    TestPageView* general = Page(1);
+    ASSERT_NE(general, nullptr);
+    RECT client = {};
+    general->GetClientRect(&client);
+    EXPECT_EQ(general->renders, (std::vector<std::pair<int, int>>{{client.right, client.bottom}}));
+    EXPECT_FALSE(general->PageImageWaiting());
+    ClientPixels shot = viewtest::Capture(*general, L"hub7_page_held");
+    EXPECT_GT(shot.Count({9, 7, 200, 37}, [](COLORREF c) { return viewtest::Near(c, RGB(255, 255, 255), 8); }), 20)
+        << "page title";
+    EXPECT_NEAR_COLOUR(shot, client.right - 40, 39, RGB(0xB4, 0xB4, 0xB4));
 }
 
 TEST_F(PageFrame, KitNotificationsReachTheControllerUnchanged) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ViewCode {
@@ -30,9 +31,12 @@ public:
     void DrawSection(CDC* dc, SectionEntry section, int width) override;
     void CreateSection(SectionEntry section) override { created.push_back(section.id); }
     void LayoutSection(SectionEntry) override {}
+    void RenderBackground(int cx, int cy) override;
 
     std::vector<ViewCode> codes;
     std::vector<int> created;
+    // The sizes the page image was rendered at.
+    std::vector<std::pair<int, int>> renders;
     // Change keys seen set to 1 at a notification of the page model.
     std::vector<std::string> pulses;
     // Runs inside the controller's handling of WM_INITDIALOG / 1000.

@@ -6,6 +6,7 @@
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
 #include <kit8/scroll.h>
+#include <ovelui/deferred_render.h>
 #include <ovelbase/Controller.h>
 #include <ovelbase/View.h>
 #include <ovelmfc/gdiplus_headers.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,12 +64,17 @@ public:
     void OnModelUpdate(Subject*) override {}
     void OnActivate(bool shown) override { GetController()->OnMsg(m_hWnd, 1000, shown ? 1 : 0, 0); }
     std::vector<int> Shown() { return static_cast<Recorder*>(GetController())->shown; }
+    // The client sizes the background was drawn at.
+    std::vector<std::pair<int, int>> drawnAt;
 
     static COLORREF RowColour(int y) { return RGB(y & 0xFF, (y >> 8) & 0xFF, 0); }
     static COLORREF ColumnColour(int x) { return RGB(x & 0xFF, (x >> 8) & 0xFF, 0xFF); }
     static constexpr int kColumnRows = 30;
 
     void DrawBackground(CDC* dc, int width, int height) override {
+        RECT client = {};
+        GetClientRect(&client);
+        drawnAt.push_back({client.right, client.bottom});
         HDC hdc = dc->GetSafeHdc();
         for (int y = 0; y < height; ++y) Fill(hdc, RECT{0, y, width, y + 1}, RowColour(y));
         for (int x = 0; x < width; ++x) Fill(hdc, RECT{x, 0, x + 1, kColumnRows}, ColumnColour(x));
@@ -287,6 +294,42 @@ TEST_F(Hub8Pages, TabsDrawnSideBySideTheSelectedOneDarkUnderWhiteText) {
     EXPECT_GT(shot.Count(RECT{5, 56, 97, 90}, white), 20) << "white caption on the selected tab";
     EXPECT_GT(shot.Count(RECT{103 + 5, 56, 103 + 97, 90}, ink), 20) << "dark caption on the other";
     EXPECT_EQ(shot.Count(RECT{5, 0, 97, 20}, white), 0) << "no caption above its box";
+}
+
+// Made while renders are held, as the module makes the window: the sub-page
+// on show draws its background once, at the size it shows at; the other one
+// when its tab first shows it.
+TEST_F(Hub8Pages, SubPagesMadeWithRendersHeldAreDrawnOnceAtTheirShownSize) {
+    auto keys = kNoGeneral;
+    keys["SUB_GEN_KBD"] = 1;
+    keys["SUB_GEN_MAX"] = 1;
+    std::vector<SizedSubPage*> made;
+    auto maker = [&made](const SubPageRow& row, CWnd* parent, Model* category) {
+        made.push_back(new SizedSubPage(parent, category, row.number, 400, 300));
+        return made.back();
+    };
+    CViewContents_General* page = nullptr;
+    {
+        const ovelui::RenderHold held;
+        page = Open<CViewContents_General>(keys, {}, maker);
+    }
+    ASSERT_EQ(made.size(), 2u);
+    const auto clientOf = [](CWnd* w) {
+        RECT rc = {};
+        w->GetClientRect(&rc);
+        return std::make_pair(static_cast<int>(rc.right), static_cast<int>(rc.bottom));
+    };
+    EXPECT_EQ(made[0]->drawnAt, (std::vector<std::pair<int, int>>{clientOf(made[0])}));
+    EXPECT_TRUE(made[1]->drawnAt.empty()) << "hidden: not drawn yet";
+
+    testsupport::ClickAt(page->Tabs()[1]->GetSafeHwnd(), 50, 40);
+    Pump();
+    ASSERT_EQ(Current(), 8);
+    EXPECT_EQ(made[1]->drawnAt, (std::vector<std::pair<int, int>>{clientOf(made[1])}));
+    const auto shot = testsupport::CaptureOwnClient(made[1]->GetSafeHwnd());
+    ASSERT_GT(shot.height, 200);
+    EXPECT_EQ(shot.At(10, 150), SizedSubPage::RowColour(150));
+    EXPECT_EQ(shot.At(200, 10), SizedSubPage::ColumnColour(200));
 }
 
 TEST(Hub8PageTabs, TextsAndSizesByLanguageAndMode) {

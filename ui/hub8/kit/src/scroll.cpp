@@ -1,8 +1,10 @@
 #include <kit8/scroll.h>
 
+#include <ovel/open_trace.h>
 #include <ovel/unique_handle.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <ovelui/back_buffer.h>
 #include <ovelui/stretch.h>
@@ -463,7 +465,12 @@ void CEvoScrollBkDCBaseDlg::OnSize(UINT type, int cx, int cy) {
 
 void CEvoScrollBkDCBaseDlg::RebuildBackground(int cx, int cy) {
     m_pBackground.reset();
+    if (m_waitingBackground.Defer(m_hWnd)) return;
     const int width = std::max(m_nContentWidth, cx), height = std::max(m_nContentHeight, cy);
+    char what[48];
+    if (ovel::OpenTrace::Enabled())
+        std::snprintf(what, sizeof what, "hub8: background %u %dx%d", m_nIDTemplate, cx, cy);
+    ovel::OpenTraceScope traced(what);
     ovel::WindowDc screen(m_hWnd);
     auto background = std::make_unique<Background>();
     background->bitmap.reset(::CreateCompatibleBitmap(screen.get(), std::max(width, 1), std::max(height, 1)));
@@ -474,7 +481,14 @@ void CEvoScrollBkDCBaseDlg::RebuildBackground(int cx, int cy) {
     DrawBackground(CDC::FromHandle(m_pBackground->dc.get()), width, height);
 }
 
+void CEvoScrollBkDCBaseDlg::RebuildBackgroundAtClientSize() {
+    RECT client = {};
+    GetClientRect(&client);
+    RebuildBackground(client.right, client.bottom);
+}
+
 void CEvoScrollBkDCBaseDlg::DrawContents(CDC* dc, int width, int height) {
+    m_waitingBackground.RenderNow();
     if (m_pBackground) ::BitBlt(dc->m_hDC, 0, 0, width, height, m_pBackground->dc.get(), 0, 0, SRCCOPY);
 }
 

@@ -1,4 +1,5 @@
 #include <kit8/scroll.h>
+#include <ovelui/deferred_render.h>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,46 @@ TEST_F(ScrollPageTest, PaintCopiesTheVisiblePartOfTheBackground) {
     Jump(0);
     pixels = Capture(dlg_, L"scroll-page-0");
     EXPECT_PIXEL(pixels, (POINT{150, 150}), RGB(200, 0, 0));
+}
+
+// The page made and sized three times in a hidden holder while renders are
+// held, as the settings window builds its pages: it draws its background
+// once, at the size it shows at, when the hold ends if it is on show by
+// then, else when it is painted.
+TEST_F(ScrollBarTest, AHeldPageDrawsItsBackgroundOnceAtTheSizeItShowsAt) {
+    const struct {
+        const char* name;
+        bool shownAtRelease;
+    } cases[] = {{"on show when the hold ends", true}, {"hidden when the hold ends", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWnd holder;
+        ASSERT_TRUE(holder.CreateEx(0, nullptr, L"", WS_CHILD, RECT{0, 0, 400, 300}, &page_, 90));
+        BandPage dlg;
+        {
+            const ovelui::RenderHold held;
+            ASSERT_TRUE(dlg.Create(IDD_KIT8_SCROLL_PAGE, &holder));
+            dlg.m_nContentHeight = 1000;
+            dlg.m_nContentWidth = 300;
+            for (int width : {200, 250, 300}) dlg.MoveWindow(0, 0, width, width * 2 / 3);
+            EXPECT_EQ(dlg.backgrounds, 0);
+            if (c.shownAtRelease) holder.ShowWindow(SW_SHOWNA);
+        }
+        EXPECT_EQ(dlg.backgrounds, c.shownAtRelease ? 1 : 0);
+        EXPECT_EQ(dlg.BackgroundWaiting(), !c.shownAtRelease);
+        holder.ShowWindow(SW_SHOWNA);
+        const auto pixels = Capture(dlg, L"scroll-page-held");
+        EXPECT_EQ(dlg.backgrounds, 1);
+        EXPECT_EQ(dlg.last_size.cx, 300);
+        EXPECT_EQ(dlg.last_size.cy, 1000);
+        EXPECT_FALSE(dlg.BackgroundWaiting());
+        EXPECT_PIXEL(pixels, (POINT{150, 150}), RGB(200, 0, 0));
+        EXPECT_PIXEL(pixels, (POINT{290, 190}), RGB(200, 0, 0));
+        dlg.MoveWindow(0, 0, 280, 200);
+        EXPECT_EQ(dlg.backgrounds, 2) << "no hold: drawn at once";
+        dlg.DestroyWindow();
+        holder.DestroyWindow();
+    }
 }
 
 TEST_F(ScrollPageTest, EnterAndEscGoToTheParentAndTheDialogStays) {

@@ -10,6 +10,7 @@
 
 #include <ovel/unique_handle.h>
 #include <ovelmfc/ovelmfc.h>
+#include <ovelui/deferred_render.h>
 
 #include <memory>
 
@@ -142,7 +143,9 @@ private:
 };
 
 // A scrolling page whose background is drawn once per size and copied on
-// every paint.
+// every paint. While renders are held (ovelui::RenderHold) the background of
+// a page not on show is drawn when the hold ends if the page is on show by
+// then, else at its next size or paint.
 class CEvoScrollBkDCBaseDlg : public CEvoScrollBaseDlg {
 public:
     using CEvoScrollBaseDlg::CEvoScrollBaseDlg;
@@ -150,6 +153,7 @@ public:
     void DrawContents(CDC* dc, int width, int height) override;
     virtual void DrawBackground(CDC* dc, int width, int height) = 0;
     virtual void RebuildBackground(int cx, int cy);
+    bool BackgroundWaiting() const noexcept { return m_waitingBackground.IsWaiting(); }
 
 protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
@@ -163,6 +167,11 @@ protected:
         std::unique_ptr<ovel::SelectGuard> select;
     };
     std::unique_ptr<Background> m_pBackground;
+
+private:
+    void RebuildBackgroundAtClientSize();
+
+    ovelui::DeferredRender m_waitingBackground{[this] { RebuildBackgroundAtClientSize(); }};
 };
 
 }  // namespace kit8
