@@ -8,7 +8,6 @@
 
 #include <kit8/kit.h>
 #include <kit8/module_look.h>
-#include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/font_families.h>
@@ -20,14 +19,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-// An image file relative to the current folder; null when missing.
-kit8::ImagePtr LoadImageFile(const wchar_t* path) {
-    if (!ovel::PathExists(path)) return nullptr;
-    kit8::ImagePtr image(Gdiplus::Image::FromFile(path));
-    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
-    return image;
-}
 
 HWND MainWindow() {
     SettingsHub2Dlg* dialog = CurrentSettingsDlg();
@@ -196,8 +187,8 @@ BOOL CPopup_BaseDlg::OnInitDialog() {
     if (m_bShadowOnOpen) ShowMainWindowShadow(true);
     if (SettingsHub2Dlg* dialog = CurrentSettingsDlg(); dialog && !dialog->m_pActivePopup) dialog->m_pActivePopup = this;
     m_pFooter = kit8::LoadPngResource(kFooterImage);
-    m_pHeaderBackground = LoadImageFile(L"OldResource\\center_bg_01.png");
-    m_pHeaderShadow = LoadImageFile(L"OldResource\\top_shadow.png");
+    m_pHeaderBackground = kit8::LoadImageFile(L"OldResource\\center_bg_01.png");
+    m_pHeaderShadow = kit8::LoadImageFile(L"OldResource\\top_shadow.png");
     CenterOnMainWindow();
 
     const int f = m_nFrame;

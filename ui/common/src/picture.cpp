@@ -12,4 +12,9 @@ BitmapPicture FindBitmapPicture(HINSTANCE module, UINT id) noexcept {
     return BitmapPicture(module, id, &DecodeBitmapResource);
 }
 
+BitmapPicture FindFilePicture(const wchar_t* path) {
+    if (std::optional<PictureFile> found = FindPictureFile(path)) return BitmapPicture(std::move(*found));
+    return nullptr;
+}
+
 }  // namespace ovelui

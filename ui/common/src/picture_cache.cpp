@@ -1,13 +1,15 @@
 #include <ovelui/picture_cache.h>
 
 #include <ovel/open_trace.h>
+#include <ovel/text.h>
 #include <ovelui/png_resource.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace ovelui {
@@ -41,10 +43,19 @@ struct KeyLess {
     }
 };
 
+struct FileLess {
+    bool operator()(const PictureFile& a, const PictureFile& b) const {
+        return std::tie(a.path, a.size, a.written) < std::tie(b.path, b.size, b.written);
+    }
+};
+
+using PixelsPtr = std::unique_ptr<const Pixels>;  // null: could not be decoded
+
 struct KeptPictures {
     std::mutex lock;
     bool keep = false;
-    std::map<Key, std::unique_ptr<const Pixels>, KeyLess> pixels;  // null: could not be decoded
+    std::map<Key, PixelsPtr, KeyLess> pixels;
+    std::map<PictureFile, PixelsPtr, FileLess> files;
 };
 
 KeptPictures& Kept() {
@@ -111,9 +122,51 @@ BitmapPtr Checked(Gdiplus::Bitmap* bitmap) {
     return owned;
 }
 
-const char* Traced(const char* what, UINT id, char (&text)[32]) {
-    if (ovel::OpenTrace::Enabled()) std::snprintf(text, sizeof text, "%s %u", what, id);
-    return text;
+ULONGLONG Joined(DWORD high, DWORD low) { return static_cast<ULONGLONG>(high) << 32 | low; }
+
+// What the open trace names a picture by, when it is on.
+std::string TraceName(UINT id) { return ovel::OpenTrace::Enabled() ? std::to_string(id) : std::string(); }
+std::string TraceName(const PictureFile& file) {
+    if (!ovel::OpenTrace::Enabled()) return {};
+    const size_t slash = file.path.find_last_of(L"\\/");
+    return ovel::Narrow(slash == std::wstring::npos ? file.path : file.path.substr(slash + 1));
+}
+
+// "<what> <name>", or nothing while the trace is off.
+// "<what> <name>", or nothing while the trace is off.
+std::string Traced(const char* what, const std::string& name) { return name.empty() ? name : what + (" " + name); }
+
+// While pictures are kept, a bitmap of the pixels kept under `key` in
+// `map`, or the picture `decode` makes, whose pixels are then kept under
+// `key` if `unchanged()` still holds; otherwise the picture `decode` makes.
+template <typename Map, typename Decode, typename Unchanged>
+BitmapPtr KeptOrDecoded(Map KeptPictures::*map, const typename Map::key_type& key, const std::string& name,
+                        Decode decode, Unchanged unchanged) {
+    KeptPictures& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    const std::string decodeMark = Traced("decode", name);
+    if (!kept.keep) {
+        ovel::OpenTraceScope traced(decodeMark.c_str());
+        return decode();
+    }
+    Map& pixels = kept.*map;
+    auto found = pixels.find(key);
+    if (found == pixels.end()) {
+        ovel::OpenTraceScope traced(decodeMark.c_str());
+        BitmapPtr decoded = decode();
+        if (!unchanged()) return decoded;
+        if (!decoded) {
+            pixels.emplace(key, nullptr);
+        } else if (PixelsPtr read = ReadPixels(*decoded)) {
+            pixels.emplace(key, std::move(read));
+        }  // pixels that cannot be read are not kept: the next load decodes again
+        return decoded;
+    }
+    if (!found->second) return nullptr;
+    const std::string buildMark = Traced("picture", name);
+    ovel::OpenTraceScope traced(buildMark.c_str());
+    if (BitmapPtr built = Build(*found->second)) return built;
+    return decode();  // no bitmap could be built: decoded as without keeping
 }
 
 }  // namespace
@@ -137,29 +190,37 @@ void KeepDecodedPictures(bool keep) {
     kept.keep = keep;
 }
 
+std::optional<PictureFile> FindPictureFile(const wchar_t* path) {
+    WIN32_FILE_ATTRIBUTE_DATA found{};
+    if (!path || !::GetFileAttributesExW(path, GetFileExInfoStandard, &found) ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) return std::nullopt;
+    full.resize(length);
+    return PictureFile{std::move(full), Joined(found.nFileSizeHigh, found.nFileSizeLow),
+                       Joined(found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime)};
+}
+
+BitmapPtr DecodePictureFile(const wchar_t* path) { return Checked(Gdiplus::Bitmap::FromFile(path)); }
+
 BitmapPtr DecodedPicture(HINSTANCE module, UINT id, PictureDecoder decode) {
-    char text[32] = "";
-    KeptPictures& kept = Kept();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    if (!kept.keep) {
-        ovel::OpenTraceScope traced(Traced("decode", id, text));
-        return decode(module, id);
-    }
-    auto found = kept.pixels.find({module, id, decode});
-    if (found == kept.pixels.end()) {
-        ovel::OpenTraceScope traced(Traced("decode", id, text));
-        BitmapPtr decoded = decode(module, id);
-        if (!decoded) {
-            kept.pixels.emplace(Key{module, id, decode}, nullptr);
-        } else if (auto pixels = ReadPixels(*decoded)) {
-            kept.pixels.emplace(Key{module, id, decode}, std::move(pixels));
-        }  // pixels that cannot be read are not kept: the next load decodes again
-        return decoded;
-    }
-    if (!found->second) return nullptr;
-    ovel::OpenTraceScope traced(Traced("picture", id, text));
-    if (BitmapPtr built = Build(*found->second)) return built;
-    return decode(module, id);  // no bitmap could be built: decoded as without keeping
+    return KeptOrDecoded(
+        &KeptPictures::pixels, Key{module, id, decode}, TraceName(id), [&] { return decode(module, id); },
+        [] { return true; });
+}
+
+BitmapPtr DecodedPicture(const PictureFile& file) {
+    // Read at the first draw, not when it was found: pixels of a file
+    // written since are not kept under the size and time it had then.
+    return KeptOrDecoded(
+        &KeptPictures::files, file, TraceName(file), [&] { return DecodePictureFile(file.path.c_str()); },
+        [&] { return FindPictureFile(file.path.c_str()) == file; });
 }
 
 }  // namespace ovelui

@@ -70,9 +70,7 @@ void CEvoButton::SetImagesFromFiles(LPCWSTR normal, LPCWSTR pressed, LPCWSTR hov
                                     LPCWSTR selected) {
     auto load = [](LPCWSTR path) -> widgets::ImagePtr {
         if (!path || !*path) return nullptr;
-        widgets::ImagePtr image(Gdiplus::Image::FromFile(path));
-        if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
-        return image;
+        return ovelui::FindFilePicture(path);
     };
     SetAllImages(load(normal), load(pressed), load(hover), load(disabled), load(selected));
 }

@@ -1,9 +1,10 @@
-// A picture of a module's resources that is found when it is loaded and
-// decoded when it is first asked for: most pictures a window loads (other
-// states', hidden pages', scroll bars not shown) are not drawn before it
-// shows, and many never. Held and used as a unique_ptr to the GDI+ picture;
-// get(), ->, * and the test for null decode it first, through the kept
-// pixels (picture_cache.h). One that cannot be decoded is null from then on.
+// A picture of a module's resources or a picture file that is found when
+// it is loaded and decoded when it is first asked for: most pictures a
+// window loads (other states', hidden pages', scroll bars not shown) are
+// not drawn before it shows, and many never. Held and used as a unique_ptr
+// to the GDI+ picture; get(), ->, * and the test for null decode it first,
+// through the kept pixels (picture_cache.h). One that cannot be decoded is
+// null from then on.
 #pragma once
 
 #include <ovelui/picture_cache.h>
@@ -26,18 +27,22 @@ public:
     // asked for.
     BasicPicture(HINSTANCE module, UINT id, PictureDecoder decode) noexcept
         : m_module(module), m_id(id), m_decode(decode) {}
+    // The file as it was found, decoded when it is first asked for.
+    explicit BasicPicture(PictureFile file) : m_file(std::make_unique<const PictureFile>(std::move(file))) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     BasicPicture(BasicPicture<U>&& other) noexcept
         : m_decoded(std::move(other.m_decoded)),
           m_module(other.m_module),
           m_id(other.m_id),
-          m_decode(std::exchange(other.m_decode, nullptr)) {}
+          m_decode(std::exchange(other.m_decode, nullptr)),
+          m_file(std::move(other.m_file)) {}
     BasicPicture(BasicPicture&& other) noexcept = default;
     BasicPicture& operator=(BasicPicture&& other) noexcept {
         m_decoded = std::move(other.m_decoded);
         m_module = other.m_module;
         m_id = other.m_id;
         m_decode = std::exchange(other.m_decode, nullptr);
+        m_file = std::move(other.m_file);
         return *this;
     }
     BasicPicture& operator=(std::nullptr_t) noexcept {
@@ -55,19 +60,25 @@ public:
     void reset(T* decoded = nullptr) noexcept {
         m_decoded.reset(decoded);
         m_decode = nullptr;
+        m_file.reset();
     }
     T* release() {
         Decode();
         return m_decoded.release();
     }
-    // Whether a found resource still waits for its decoding.
-    [[nodiscard]] bool Pending() const noexcept { return m_decode != nullptr; }
+    // Whether a found resource or file still waits for its decoding.
+    [[nodiscard]] bool Pending() const noexcept { return m_decode != nullptr || m_file != nullptr; }
 
 private:
     template <typename U>
     friend class BasicPicture;
 
     void Decode() const {
+        if (m_file) {
+            const std::unique_ptr<const PictureFile> file = std::move(m_file);
+            m_decoded.reset(DecodedPicture(*file).release());
+            return;
+        }
         if (!m_decode) return;
         const PictureDecoder decode = std::exchange(m_decode, nullptr);
         m_decoded.reset(DecodedPicture(m_module, m_id, decode).release());
@@ -77,6 +88,7 @@ private:
     HINSTANCE m_module = nullptr;
     UINT m_id = 0;
     mutable PictureDecoder m_decode = nullptr;  // set while the decoding is pending
+    mutable std::unique_ptr<const PictureFile> m_file;  // likewise, for a file
 };
 
 template <typename T>
@@ -96,5 +108,8 @@ using BitmapPicture = BasicPicture<Gdiplus::Bitmap>;
 BitmapPicture FindPngPicture(HINSTANCE module, UINT id) noexcept;
 // The bitmap resource `id` of `module` likewise (alpha is lost).
 BitmapPicture FindBitmapPicture(HINSTANCE module, UINT id) noexcept;
+// The picture file `path` (relative to the current folder) likewise; null
+// when there is no such file.
+BitmapPicture FindFilePicture(const wchar_t* path);
 
 }  // namespace ovelui

@@ -2,7 +2,6 @@
 
 #include <kit8/module_look.h>
 
-#include <ovel/file_exists.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/app.h>
 
@@ -23,13 +22,7 @@ namespace {
 // Moves the closed drop lists of a combo box to their end.
 constexpr UINT kRetireDropLists = WM_APP + 0x4A0;
 
-ImagePtr FromFile(const wchar_t* name) {
-    const std::wstring path = std::wstring(L"OldResource\\") + name;
-    if (!ovel::PathExists(path)) return nullptr;
-    ImagePtr image(Gdiplus::Image::FromFile(path.c_str()));
-    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
-    return image;
-}
+ImagePtr FromFile(const wchar_t* name) { return LoadImageFile((std::wstring(L"OldResource\\") + name).c_str()); }
 
 int Width(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetWidth()) : 0; }
 int Height(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetHeight()) : 0; }

@@ -24,6 +24,8 @@ StreamPicture LoadStreamPicture(UINT id) { return ovelui::FindPngPicture(AfxGetR
 
 ImagePtr LoadBitmapResource(UINT id) { return ovelui::FindBitmapPicture(AfxGetResourceHandle(), id); }
 
+ImagePtr LoadImageFile(const wchar_t* path) { return ovelui::FindFilePicture(path); }
+
 Gdiplus::Status DrawThreePartImage(Gdiplus::Image* left, Gdiplus::Graphics& graphics, int x, int y, int rightX,
                                    Gdiplus::Image* middle, Gdiplus::Image* right) {
     return ovelui::DrawThreePart(graphics, left, middle, right, x, y, rightX);

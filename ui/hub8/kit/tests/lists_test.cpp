@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include "kit_host.h"
@@ -121,6 +122,28 @@ TEST_F(ListTest, CheckAllInTheHeaderChecksEveryRowAndShowsWhetherAllAre) {
     EXPECT_PIXEL(pixels, (POINT{20 + 20, 20 + 15}), kCheckAllNormal);
     EXPECT_PIXEL(pixels, (POINT{20 + 20, 20 + 30 + 45}), kCheckBoxNormal);
     EXPECT_EQ(NotesOf(kit8::kListClicked), (std::vector<Note>{{kit8::kListClicked, kId, 1, WM_LBUTTONUP}}));
+}
+
+TEST_F(ListTest, ItsFilePicturesAreFoundWhenMadeAndDecodedWhenFirstDrawn) {
+    CEvoListCtrl list;
+    const kit8::ImagePtr* const files[] = {
+        &list.m_pTitleLine,   &list.m_pCheckAllNormal,    &list.m_pCheckAllSelect,   &list.m_pLedOn,
+        &list.m_pLedOff,      &list.m_pCheckNormal,       &list.m_pCheckCheck,       &list.m_pCheckPress,
+        &list.m_pCheckOver,   &list.m_pCheckCheckOver,    &list.m_pRowLineTop,       &list.m_pRowLineBottom,
+        &list.m_pLock,        &list.m_pWifi[0],           &list.m_pWifi[1],          &list.m_pWifi[2],
+        &list.m_pWifi[3],     &list.m_pTableTop,          &list.m_pFrameBottomLeft,  &list.m_pFrameBottomRight,
+        &list.m_pFrameLine,   &list.m_pFrameLineBottom,   &list.m_pFrameUpLeft,      &list.m_pFrameUpRight,
+        &list.m_pTitleLeft,   &list.m_pTitleCentre,       &list.m_pTitleRight,
+    };
+    for (size_t i = 0; i < std::size(files); ++i) EXPECT_TRUE(files[i]->Pending()) << i;
+    list.InsertColumn(kit8::kColumnCheck, 40, L"", 0, 0);
+    list.InsertColumn(kit8::kColumnText, 200, L"Device", 0, 0);
+    Create(list);
+    list.InsertItem();
+    const auto pixels = Capture(page_.m_hWnd, L"list-file-pictures");
+    EXPECT_PIXEL(pixels, (POINT{20 + 20, 20 + 15}), kCheckBoxNormal);
+    EXPECT_FALSE(list.m_pCheckNormal.Pending());
+    EXPECT_TRUE(list.m_pCheckPress.Pending());  // no row is pressed
 }
 
 TEST_F(ListTest, AnEmptyListShowsItsTextAndNoScrollColumn) {

@@ -121,6 +121,40 @@ TEST(LoadPngResource, PicturesFromKeptPixelsDrawAsDecodedOnes) {
     }
 }
 
+// The list's loose pictures, beside the test program as beside the suite:
+// found at load, decoded when first drawn, and while pictures are kept,
+// later loads in this open and the next draw as the decoded picture does.
+TEST(LoadImageFile, FindsAtLoadAndKeptPixelsDrawAsTheDecodedFile) {
+    struct {
+        const char* what;
+        const wchar_t* path;
+        bool found;
+    } const cases[] = {
+        {"frame corner, transparent inside", L"OldResource\\list_up_left.png", true},
+        {"glyph", L"OldResource\\icon_lock.png", true},
+        {"missing", L"OldResource\\no_such_picture.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kit8::ImagePtr decoded = kit8::LoadImageFile(c.path);
+        EXPECT_EQ(decoded.Pending(), c.found);
+        ASSERT_EQ(static_cast<bool>(decoded), c.found);
+        EXPECT_FALSE(decoded.Pending());
+        if (!c.found) continue;
+        const std::vector<Gdiplus::ARGB> expected = Drawn(decoded.get());
+        ovelui::KeepDecodedPictures(true);
+        const kit8::ImagePtr first = kit8::LoadImageFile(c.path), again = kit8::LoadImageFile(c.path);
+        ovelui::KeepDecodedPictures(false);
+        ovelui::KeepDecodedPictures(true);
+        const kit8::ImagePtr later = kit8::LoadImageFile(c.path);
+        ovelui::KeepDecodedPictures(false);
+        for (const kit8::ImagePtr* picture : {&first, &again, &later}) {
+            ASSERT_TRUE(*picture);
+            EXPECT_EQ(Drawn(picture->get()), expected);
+        }
+    }
+}
+
 TEST(LoadResourceStream, CopiesTheResourceBytes) {
     auto stream = kit8::LoadResourceStream(9401);
     ASSERT_TRUE(stream);

@@ -12,8 +12,8 @@ struct ComRelease {
     void operator()(IUnknown* object) const noexcept { object->Release(); }
 };
 using StreamPtr = std::unique_ptr<IStream, ComRelease>;
-// Pictures of the module's resources are found at load and decoded when
-// first drawn (ovelui/picture.h).
+// Pictures of the module's resources and picture files are found at load
+// and decoded when first drawn (ovelui/picture.h).
 using ImagePtr = ovelui::Picture;
 
 // A memory stream on a copy of the "PNG" resource `id` of the module's
@@ -35,6 +35,10 @@ StreamPicture LoadStreamPicture(UINT id);
 // A bitmap resource of the module's resource handle through GDI+ (alpha is
 // lost); null when missing.
 ImagePtr LoadBitmapResource(UINT id);
+
+// The picture file `path` (relative to the current folder), looked for now
+// and decoded when first drawn; null when there is no such file.
+ImagePtr LoadImageFile(const wchar_t* path);
 
 // Left cap at (x, y), right cap ending at rightX, both in their own size;
 // the middle stretched between them at its own height. Nothing is drawn
