@@ -195,6 +195,12 @@ TEST_F(PictureCacheTest, PictureMovesKeepTheDecodingPendingAndResetDropsIt) {
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->GetWidth(), static_cast<UINT>(kWidth));
 
+    ovelui::Picture same(module, 0, &MakePicture);
+    ovelui::Picture taken(std::move(same));
+    EXPECT_FALSE(same.Pending());
+    EXPECT_FALSE(same);
+    EXPECT_TRUE(taken.Pending());
+
     ovelui::Picture dropped(module, 0, &MakePicture);
     dropped.reset();
     EXPECT_FALSE(dropped.Pending());

@@ -36,7 +36,13 @@ public:
           m_id(other.m_id),
           m_decode(std::exchange(other.m_decode, nullptr)),
           m_file(std::move(other.m_file)) {}
-    BasicPicture(BasicPicture&& other) noexcept = default;
+    // The moved-from picture is null, its decoding gone with the move.
+    BasicPicture(BasicPicture&& other) noexcept
+        : m_decoded(std::move(other.m_decoded)),
+          m_module(other.m_module),
+          m_id(other.m_id),
+          m_decode(std::exchange(other.m_decode, nullptr)),
+          m_file(std::move(other.m_file)) {}
     BasicPicture& operator=(BasicPicture&& other) noexcept {
         m_decoded = std::move(other.m_decoded);
         m_module = other.m_module;
