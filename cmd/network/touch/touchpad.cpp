@@ -5,6 +5,7 @@
 #include <ovelcmd/engine/process_start.h>
 
 #include <ovel/module_path.h>
+#include <ovel/never_destroyed.h>
 #include <ovel/session_start.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -34,9 +35,10 @@ struct TouchpadModule {
     int users = 0;
 };
 
+// Never destroyed: OVELCMD_Release frees its BIOS object (ReleaseTouchpad).
 TouchpadModule& Module() {
-    static TouchpadModule module;
-    return module;
+    static ovel::NeverDestroyed<TouchpadModule> module;
+    return module.get();
 }
 
 TirnInterface* ModuleBios() {
@@ -76,11 +78,6 @@ void SwitchTouchpad(int on) {
 }
 
 [[maybe_unused]] const bool g_touchpad_at_load = (InitTouchpad(), true);
-
-// The engine's unload ends the module.
-struct TouchpadUnload {
-    ~TouchpadUnload() { ReleaseTouchpad(); }
-} g_touchpad_unload;
 
 }  // namespace
 
@@ -125,8 +122,11 @@ void InitTouchpadBios() noexcept {
         return;
     }
     bios->Load();
-    std::lock_guard<std::mutex> hold(Module().lock);
-    Module().bios = std::move(bios);
+    {
+        std::lock_guard<std::mutex> hold(Module().lock);
+        Module().bios = std::move(bios);
+    }
+    AddReleaseStep(&ReleaseTouchpad);
 }
 
 void ReleaseTouchpad() noexcept {
