@@ -58,10 +58,17 @@ ColourLibraryState& TheColourLibrary() noexcept {
     return state;
 }
 
+void ReleaseColorLibrary() noexcept {
+    ColourLibraryState& state = TheColourLibrary();
+    if (state.library) ::FreeLibrary(state.library);
+    state = ColourLibraryState{};
+}
+
 void InitColorLibrary() noexcept {
     ColourLibraryState& state = TheColourLibrary();
     if (state.initialised) return;
     state.library = ovel::LoadSuiteLibrary(kColourLibrary);
+    AddReleaseStep(&ReleaseColorLibrary);
     if (state.intelColorSupport == 2) state.intelColorSupport = InitVendor("DllInitIntelLibrary");
     if (state.nvidiaColorSupport == 2) state.nvidiaColorSupport = InitVendor("DllInitNVidiaLibrary");
     ovel::Trace(state.library ? L"DisplayColor: colour library loaded\n" : L"DisplayColor: no colour library\n");

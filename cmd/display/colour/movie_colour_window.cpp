@@ -40,13 +40,8 @@ using InitLibraryFn = int(__cdecl*)();
 
 MovieColorEnhancerWnd* g_window = nullptr;
 bool g_classRegistered = false;
-// Made once per engine load, for the first window; released at unload.
-struct PowerNotifyRegistration {
-    HPOWERNOTIFY handle = nullptr;
-    ~PowerNotifyRegistration() {
-        if (handle) ::UnregisterPowerSettingNotification(handle);
-    }
-} g_powerNotify;
+// Made once per engine load, for the first window; released by OVELCMD_Release.
+HPOWERNOTIFY g_powerNotify = nullptr;
 
 ChangeWindowMessageFilterExFn MessageFilter() {
     static const auto filter = reinterpret_cast<ChangeWindowMessageFilterExFn>(
@@ -80,11 +75,16 @@ void PushObserverChange(int attach, MovieColorEnhancerWnd* window) {
     });
 }
 
-// The process-wide hook library state; the engine's load and unload run it.
-struct HookLibraryLifetime {
-    HookLibraryLifetime() { LoadHooksDll(); }
-    ~HookLibraryLifetime() { UnloadHooksDll(); }
-} g_hookLifetime;
+// The hook library is loaded with the engine and freed by OVELCMD_Release,
+// never at unload (under the loader lock); so is the power notification.
+void ReleaseMovieColourWindowLibraries() noexcept {
+    if (g_powerNotify) ::UnregisterPowerSettingNotification(g_powerNotify);
+    g_powerNotify = nullptr;
+    UnloadHooksDll();
+}
+
+[[maybe_unused]] const bool g_hooks_at_load =
+    (LoadHooksDll(), AddReleaseStep(&ReleaseMovieColourWindowLibraries), true);
 
 }  // namespace
 
@@ -246,9 +246,9 @@ void MovieColorEnhancerWnd::OnCreate(HWND hwnd) {
                 reinterpret_cast<void*>(::GetProcAddress(library.get(), "DllInitIntelLibrary"))))
             init();
     }
-    if (OsVersionCode() >= kOsVista && !g_powerNotify.handle) {
-        g_powerNotify.handle = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
-        if (!g_powerNotify.handle) ovel::Trace(L"Failed to register for notification of power scheme changes!");
+    if (OsVersionCode() >= kOsVista && !g_powerNotify) {
+        g_powerNotify = ::RegisterPowerSettingNotification(hwnd, &kMonitorPowerOn, DEVICE_NOTIFY_WINDOW_HANDLE);
+        if (!g_powerNotify) ovel::Trace(L"Failed to register for notification of power scheme changes!");
     }
     GetGraphicsVendor();
     auditMode_ = CachedAuditMode();

@@ -3,10 +3,12 @@
 #include <ovelcmd/display/brightness.h>
 #include <ovelcmd/display/display_changer.h>
 
+#include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/environment.h>
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/library_loader.h>
+#include <ovel/never_destroyed.h>
 #include <ovel/registry.h>
 #include <ovel/tirn/entry_points.h>
 #include <ovel/tirn/probe.h>
@@ -67,9 +69,15 @@ const wchar_t* LibraryFor(int osCode) noexcept {
 
 DisplayBiosAccess::~DisplayBiosAccess() { RunDisplayBiosExitStep(*this); }
 
+namespace {
+void ReleaseDisplayBiosAccess() noexcept { RunDisplayBiosExitStep(TheDisplayBiosAccess()); }
+}  // namespace
+
 DisplayBiosAccess& TheDisplayBiosAccess() noexcept {
-    static DisplayBiosAccess access;
-    return access;
+    static ovel::NeverDestroyed<DisplayBiosAccess> access;
+    static const bool released = (AddReleaseStep(&ReleaseDisplayBiosAccess), true);
+    (void)released;
+    return access.get();
 }
 
 bool BiosDataNamesDisplayManager(const unsigned char* block, std::size_t size) noexcept {

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <ovel/com_ptr.h>
+#include <ovel/never_destroyed.h>
 
 #include <cstdlib>
 
@@ -67,10 +68,15 @@ bool WriteEveryScheme(bool ac, const GUID& setting, DWORD value) noexcept {
 
 }  // namespace
 
+// Never destroyed: its BIOS object's library is freed by OVELCMD_Release.
 BrightnessModuleState& TheBrightnessModule() noexcept {
-    static BrightnessModuleState state;
-    return state;
+    static ovel::NeverDestroyed<BrightnessModuleState> state;
+    return state.get();
 }
+
+namespace {
+void ReleaseBrightnessBios() noexcept { TheBrightnessModule().wrapper.reset(); }
+}  // namespace
 
 int PowerBrightnessLevelOf(unsigned long percent) noexcept {
     int level = 0;
@@ -92,6 +98,7 @@ void InitLCDBrightness() noexcept {
     BrightnessModuleState& state = TheBrightnessModule();
     if (state.initialised) return;
     InitBrightnessBios(state.wrapper);
+    AddReleaseStep(&ReleaseBrightnessBios);
     ProbeWmi(state);
     const int pcType = ChassisKind();
     if (pcType == kChassisNotebook || pcType == kChassisSlate) {

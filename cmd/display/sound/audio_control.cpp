@@ -7,6 +7,7 @@
 
 #include <ovelbase/Command.h>
 
+#include <ovel/never_destroyed.h>
 #include <ovel/trace.h>
 
 #include <objbase.h>
@@ -305,9 +306,17 @@ unsigned CAudioVista::EndpointCount() const {
 
 SoundControlState::~SoundControlState() { ReleaseAudioControl(*this); }
 
+namespace {
+void ReleaseEngineAudioControl() noexcept { ReleaseAudioControl(TheSoundControlState()); }
+}  // namespace
+
+// Never destroyed: its audio endpoints' notifications are unregistered by
+// OVELCMD_Release, not at unload under the loader lock.
 SoundControlState& TheSoundControlState() noexcept {
-    static SoundControlState state;
-    return state;
+    static ovel::NeverDestroyed<SoundControlState> state;
+    static const bool released = (AddReleaseStep(&ReleaseEngineAudioControl), true);
+    (void)released;
+    return state.get();
 }
 
 namespace {

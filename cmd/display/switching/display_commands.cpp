@@ -5,11 +5,13 @@
 #include <ovelcmd/display/display_bios_access.h>
 #include <ovelcmd/display/display_changer.h>
 #include <ovelcmd/display/display_topology.h>
+#include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 #include <ovelcmd/ovelcmd.h>
 #include <ovelcmd/engine/program_launch.h>
 
+#include <ovel/never_destroyed.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 
@@ -31,9 +33,29 @@ struct SettingInstance {
     bool initialised = false;
 };
 
+// The changers hold the graphics vendors' libraries: never destroyed at
+// unload, released by OVELCMD_Release.
+SettingInstance& SettingSlot() {
+    static ovel::NeverDestroyed<SettingInstance> instance;
+    return instance.get();
+}
+
+std::unique_ptr<CDisplayChanger>& ControlSlot() {
+    static ovel::NeverDestroyed<std::unique_ptr<CDisplayChanger>> slot;
+    return slot.get();
+}
+
+void ReleaseDisplayChangers() noexcept {
+    SettingSlot() = SettingInstance{};
+    ControlSlot().reset();
+}
+
 SettingInstance& Setting() {
-    static SettingInstance instance;
-    if (!instance.changer) instance.changer = std::make_unique<CDisplayChanger>();
+    SettingInstance& instance = SettingSlot();
+    if (!instance.changer) {
+        instance.changer = std::make_unique<CDisplayChanger>();
+        AddReleaseStep(&ReleaseDisplayChangers);
+    }
     return instance;
 }
 
@@ -43,11 +65,6 @@ CDisplayChanger& ReadySetting(bool refresh = true) {
     if (!s.initialised) s.initialised = s.changer->Init() == 1;
     if (refresh) s.changer->RefreshConnectedDisplays();
     return *s.changer;
-}
-
-std::unique_ptr<CDisplayChanger>& ControlSlot() {
-    static std::unique_ptr<CDisplayChanger> slot;
-    return slot;
 }
 
 int DisplayTopologyMode(CDisplayChanger& c) {
@@ -110,6 +127,7 @@ CDisplayChanger& DisplayControlChanger() {
     std::unique_ptr<CDisplayChanger>& slot = ControlSlot();
     if (!slot) {
         slot = std::make_unique<CDisplayChanger>();
+        AddReleaseStep(&ReleaseDisplayChangers);
         slot->Init();
     }
     return *slot;

@@ -208,22 +208,48 @@ std::wstring GetPCModelNameFromWMI() {
     return kept;
 }
 
-bool QueryBiosModelName(std::string& text) noexcept {
-    // A library of its own, loaded on the first query and kept.
-    static ovel::UniqueModule library([] {
+namespace {
+
+// The model-name query's library of its own: loaded on the first query and
+// kept until OVELCMD_Release frees it (never at unload: the loader lock).
+struct ModelNameLibrary {
+    HMODULE module = nullptr;
+    bool tried = false;
+};
+ModelNameLibrary g_model_name_library;
+
+void ReleaseModelNameLibrary() noexcept {
+    std::lock_guard<std::mutex> guard(EnvironmentLock());
+    if (g_model_name_library.module) ::FreeLibrary(g_model_name_library.module);
+    g_model_name_library = ModelNameLibrary{};
+}
+
+HMODULE ModelNameModule() noexcept {
+    std::lock_guard<std::mutex> guard(EnvironmentLock());
+    if (!g_model_name_library.tried) {
+        g_model_name_library.tried = true;
         const int code = OsVersionCode();
-        return ovel::LoadSuiteLibrary(code == 8 ? L"TIRN3.dll" : code == 9 ? L"WTIRN.dll" : L"TIRN2.dll");
-    }());
+        g_model_name_library.module =
+            ovel::LoadSuiteLibrary(code == 8 ? L"TIRN3.dll" : code == 9 ? L"WTIRN.dll" : L"TIRN2.dll");
+        AddReleaseStep(&ReleaseModelNameLibrary);
+    }
+    return g_model_name_library.module;
+}
+
+}  // namespace
+
+bool QueryBiosModelName(std::string& text) noexcept {
+    const HMODULE library = ModelNameModule();
     text.clear();
     if (!library) return false;
     auto init = reinterpret_cast<InitBIOSInterfaceFn>(
-        reinterpret_cast<void*>(::GetProcAddress(library.get(), "InitBIOSInterface")));
+        reinterpret_cast<void*>(::GetProcAddress(library, "InitBIOSInterface")));
     auto call = reinterpret_cast<CallBIOSInterfaceFn>(
-        reinterpret_cast<void*>(::GetProcAddress(library.get(), "CallBIOSInterface")));
+        reinterpret_cast<void*>(::GetProcAddress(library, "CallBIOSInterface")));
     if (!init || !call || init() != 0) return false;
     if (OsVersionCode() == 9) {
         auto mode_of = reinterpret_cast<GetBiosModeFn>(
-            reinterpret_cast<void*>(::GetProcAddress(library.get(), "GetBiosMode")));
+            reinterpret_cast<void*>(::GetProcAddress(library, "GetBiosMode")));
         int mode = 0;
         if (!mode_of) return false;
         mode_of(&mode);

@@ -189,7 +189,7 @@ int ValueElement(OVELCMD_HANDLE handle, List list, int index, int element) noexc
 }
 
 using ReleaseStep = void (*)() noexcept;
-constexpr std::size_t kMaxReleaseSteps = 16;
+constexpr std::size_t kMaxReleaseSteps = 32;
 std::atomic<ReleaseStep> g_release_steps[kMaxReleaseSteps];
 
 void RunReleaseSteps() noexcept {
@@ -198,6 +198,20 @@ void RunReleaseSteps() noexcept {
 }
 
 }  // namespace
+
+void ovelcmd::ReleaseCatalogue() noexcept {
+    if (!CatalogueBuilt()) return;
+    SetCatalogueBuilt(false);
+    CommandProcessor& processor = Processor();
+    Guarded([&] {
+        processor.Monitors().Detach(&MonitorRelay());
+        processor.Observers().Detach(&ObserverRelay());
+    });
+    ClearCategoryTree(RootCategory());
+    processor.Sweep(true);
+    // Long-lived engine commands that reported are not named any more.
+    Handles().RemoveHeldBy(Holder::Engine);
+}
 
 void ovelcmd::AddReleaseStep(void (*step)() noexcept) noexcept {
     if (!step) return;
@@ -215,17 +229,7 @@ int GetOvelSettingsModuleType(void) noexcept { return 0; }
 
 void OVELCMD_Release(void) noexcept {
     RunReleaseSteps();
-    if (!CatalogueBuilt()) return;
-    SetCatalogueBuilt(false);
-    CommandProcessor& processor = Processor();
-    Guarded([&] {
-        processor.Monitors().Detach(&MonitorRelay());
-        processor.Observers().Detach(&ObserverRelay());
-    });
-    ClearCategoryTree(RootCategory());
-    processor.Sweep(true);
-    // Long-lived engine commands that reported are not named any more.
-    Handles().RemoveHeldBy(Holder::Engine);
+    ReleaseCatalogue();
 }
 
 // ---- Categories ------------------------------------------------------------

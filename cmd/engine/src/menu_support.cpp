@@ -3,19 +3,25 @@
 // OVELCMD_Init loads, and the sink of its start-up trace.
 #include <ovelcmd/engine/model_startup.h>
 
+#include <ovelcmd/engine/engine.h>
+
 #include <ovel/unique_handle.h>
 
 #include "engine_seams.h"
 
 #include <atomic>
+#include <utility>
 
 namespace ovelcmd {
 
 namespace {
 MenuSupport g_menu_support[static_cast<int>(MenuEntry::Count)];
 std::atomic<seams::TraceSink> g_trace_sink{nullptr};
-ovel::UniqueModule g_hotspot_library;
+// Freed by OVELCMD_Release, never at unload (under the loader lock).
+HMODULE g_hotspot_library = nullptr;
 int g_hotspot_initialised = 0;
+
+void ReleaseHotspotLibrary() noexcept { SetHotspotLibrary(nullptr); }
 }  // namespace
 
 MenuSupport& MenuSupportEntry(MenuEntry entry) noexcept {
@@ -29,12 +35,13 @@ void SetMenuSupport(MenuEntry entry, int supported) noexcept {
     slot.filled = true;
 }
 
-HMODULE HotspotLibrary() noexcept { return g_hotspot_library.get(); }
+HMODULE HotspotLibrary() noexcept { return g_hotspot_library; }
 int& HotspotLibraryInitialised() noexcept { return g_hotspot_initialised; }
 
 void SetHotspotLibrary(HMODULE library) noexcept {
-    g_hotspot_library.reset(library);
+    const ovel::UniqueModule previous(std::exchange(g_hotspot_library, library));
     g_hotspot_initialised = 0;
+    if (library) AddReleaseStep(&ReleaseHotspotLibrary);
 }
 
 namespace seams {

@@ -2,6 +2,7 @@
 
 #include <ovel/busy_mark.h>
 #include <ovel/library_loader.h>
+#include <ovel/never_destroyed.h>
 #include <ovel/module_path.h>
 #include <ovel/security_ids.h>
 #include <ovel/registry.h>
@@ -10,6 +11,7 @@
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
+#include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/model_table.h>
 
 #include <sddl.h>
@@ -199,6 +201,14 @@ int TirnInterface::Load() noexcept {
         }
     }
     return loaded_;
+}
+
+void TirnInterface::Unload() noexcept {
+    loaded_ = 0;
+    initBiosInterface_ = nullptr;
+    callBiosInterface_ = nullptr;
+    getBiosMode_ = nullptr;
+    module_.reset();
 }
 
 int TirnInterface::Call(int function, unsigned char* buffer) noexcept {
@@ -443,14 +453,19 @@ int TirnInterface::GetTouchpadState(int* state) noexcept {
 
 // ---- Engine-wide ------------------------------------------------------------------
 
+namespace {
+void UnloadEngineTirnInterface() noexcept { EngineTirnInterface().Unload(); }
+}  // namespace
+
 TirnInterface& EngineTirnInterface() noexcept {
-    static TirnInterface engine;
-    return engine;
+    static ovel::NeverDestroyed<TirnInterface> engine;
+    return engine.get();
 }
 
 namespace {
 // The engine's own object (and so "Tirn_Sema") exists from module load on.
-[[maybe_unused]] const bool g_engine_tirn_at_load = (EngineTirnInterface(), true);
+[[maybe_unused]] const bool g_engine_tirn_at_load =
+    (EngineTirnInterface(), AddReleaseStep(&UnloadEngineTirnInterface), true);
 }  // namespace
 
 std::atomic<int>& FastBiosState() noexcept {

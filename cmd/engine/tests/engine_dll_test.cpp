@@ -1,6 +1,8 @@
 // Drives the real engine DLL only through LoadLibrary and GetProcAddress.
 #include <ovelcmd/ovelcmd.h>
 
+#include <ovelbase/Command.h>
+
 #include <ovel/module_path.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
@@ -13,6 +15,10 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -257,6 +263,142 @@ TEST(EngineDllReleaseTest, ReleaseFreesTheBiosAccessorsAndTheNextLoadWorks) {
     }
 }
 
+// ---- What the engine loads and frees ----------------------------------------------
+
+std::wstring ModuleFile(HMODULE module) {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(module, path, MAX_PATH);
+    const wchar_t* slash = std::wcsrchr(path, L'\\');
+    return slash ? slash + 1 : path;
+}
+
+// The engine's calls to the loader, seen through its import table: the
+// libraries it holds (loads minus frees) and what it freed while it was being
+// unloaded.
+struct LoaderCalls {
+    static inline std::mutex lock;  // the engine's threads load libraries too
+    static inline std::map<HMODULE, int> held;
+    static inline std::vector<std::wstring> freedInUnload;
+    static inline std::atomic<bool> unloading{false};
+    static inline decltype(&::LoadLibraryW) loadW = nullptr;
+    static inline decltype(&::LoadLibraryExW) loadExW = nullptr;
+    static inline decltype(&::FreeLibrary) free = nullptr;
+
+    static HMODULE WINAPI LoadW(LPCWSTR file) {
+        const HMODULE module = loadW(file);
+        std::lock_guard<std::mutex> hold(lock);
+        if (module) ++held[module];
+        return module;
+    }
+    static HMODULE WINAPI LoadExW(LPCWSTR file, HANDLE reserved, DWORD flags) {
+        const HMODULE module = loadExW(file, reserved, flags);
+        std::lock_guard<std::mutex> hold(lock);
+        if (module && !(flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))) ++held[module];
+        return module;
+    }
+    static BOOL WINAPI Free(HMODULE module) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (unloading) freedInUnload.push_back(ModuleFile(module));
+            --held[module];
+        }
+        return free(module);
+    }
+
+    // Replaces the engine's entries of the three in its import table.
+    static void Hook(HMODULE engine) {
+        held.clear();
+        freedInUnload.clear();
+        unloading = false;
+        auto* base = reinterpret_cast<BYTE*>(engine);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            if (::lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "kernel32.dll") != 0) continue;
+            auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+            for (; names->u1.AddressOfData; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                const char* name =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+                if (std::strcmp(name, "LoadLibraryW") == 0) Replace(slots, loadW, &LoadW);
+                else if (std::strcmp(name, "LoadLibraryExW") == 0) Replace(slots, loadExW, &LoadExW);
+                else if (std::strcmp(name, "FreeLibrary") == 0) Replace(slots, free, &Free);
+            }
+        }
+    }
+
+    template <typename Fn>
+    static void Replace(IMAGE_THUNK_DATA* slot, Fn& original, Fn replacement) {
+        DWORD protection = 0;
+        ::VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+        original = reinterpret_cast<Fn>(slot->u1.Function);
+        slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+        ::VirtualProtect(slot, sizeof *slot, protection, &protection);
+    }
+
+    static std::vector<std::wstring> Held() {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<std::wstring> names;
+        for (const auto& [module, count] : held)
+            if (count > 0) names.push_back(ModuleFile(module) + L" x" + std::to_wstring(count));
+        return names;
+    }
+};
+
+// Commands destroyed anywhere in the process (the base library's hook).
+std::atomic<int> g_destroyed{0};
+void CountDestroyed(Command*) noexcept { ++g_destroyed; }
+
+int PrototypeCount(EngineDll& dll, OVELCMD_CATEGORY category) {
+    BIND(dll, OVELCMD_GetChildCategoryCount);
+    BIND(dll, OVELCMD_GetCategory);
+    BIND(dll, OVELCMD_GetCategoryCommandCount);
+    int count = OVELCMD_GetCategoryCommandCount(category);
+    for (int i = 0; i < OVELCMD_GetChildCategoryCount(category); ++i)
+        count += PrototypeCount(dll, OVELCMD_GetCategory(category, i));
+    return count;
+}
+
+// Libraries that only the engine's models load, from the suite's folder.
+const wchar_t* const kModelLibraries[] = {L"QVDNetworkDll.dll", L"HotspotCore.dll"};
+
+// The engine brought up as a host does, and commands that load the display
+// side's BIOS access, the engine's own BIOS object and a display changer.
+void BringUp(EngineDll& dll) {
+    BIND(dll, OVELCMD_Init);
+    BIND(dll, OVELCMD_GetCommand);
+    BIND(dll, OVELCMD_PushCommand);
+    OVELCMD_Init();
+    for (const wchar_t* name : {L"Cmd3DOnOffControl::Cmd3DOnOff", L"CmdDisplaySetting::GetDisplayMode"}) {
+        const OVELCMD_HANDLE command = OVELCMD_GetCommand(name);
+        ASSERT_NE(command, 0u) << ovel::Narrow(name);
+        OVELCMD_PushCommand(command, 1);
+    }
+}
+
+// OVELCMD_Release gives back every library the models and commands loaded
+// (the BIOS-interface library of each accessor, the model name's and the
+// display side's, the colour, hotspot and wired-network libraries).
+TEST(EngineDllReleaseTest, ReleaseFreesEveryLibraryTheEngineLoaded) {
+    testsupport::ScopedSimInstance sim(L"engine-release-libraries");
+    EngineDll dll;
+    ASSERT_TRUE(dll);
+    LoaderCalls::Hook(dll.get());
+    BringUp(dll);
+    const std::vector<std::wstring> held = LoaderCalls::Held();
+    bool biosHeld = false;
+    for (const std::wstring& name : held) biosHeld |= name.find(L"TIRN") != std::wstring::npos;
+    EXPECT_TRUE(biosHeld) << ::testing::PrintToString(held);
+    for (const wchar_t* library : kModelLibraries) ASSERT_NE(::GetModuleHandleW(library), nullptr);
+
+    BIND(dll, OVELCMD_Release);
+    OVELCMD_Release();
+    EXPECT_THAT(LoaderCalls::Held(), ::testing::IsEmpty());
+    for (const wchar_t* library : kModelLibraries) EXPECT_EQ(::GetModuleHandleW(library), nullptr);
+}
+
 // The detach notice runs under the loader lock and does nothing: an engine
 // freed without OVELCMD_Release has freed none of the libraries its models
 // loaded (the wired-network library here); released first, it has.
@@ -279,6 +421,32 @@ TEST(EngineDllReleaseTest, TheDetachLeavesTheReleaseToTheExport) {
         OVELCMD_Init();
     }
     EXPECT_NE(::GetModuleHandleW(kWiredLibrary), nullptr) << "the unload freed nothing under the loader lock";
+}
+
+// The detach notice runs under the loader lock: an engine freed without
+// OVELCMD_Release frees no library there (what it holds stays loaded), but
+// it does free the catalogue's prototypes, which is only memory. A suite of
+// its own, so a process of its own: what it leaves loaded is no other test's.
+TEST(EngineDllUnloadTest, TheUnloadFreesPrototypesButNoLibrary) {
+    testsupport::ScopedSimInstance sim(L"engine-release-unload");
+    ASSERT_TRUE(Command::AddDestroyHook(&CountDestroyed));
+    int prototypes = 0;
+    {
+        EngineDll dll;
+        ASSERT_TRUE(dll);
+        LoaderCalls::Hook(dll.get());
+        BringUp(dll);
+        BIND(dll, OVELCMD_GetRootCategory);
+        prototypes = PrototypeCount(dll, OVELCMD_GetRootCategory());
+        ASSERT_GT(prototypes, 100);
+        g_destroyed = 0;
+        LoaderCalls::unloading = true;
+    }
+    LoaderCalls::unloading = false;
+    Command::RemoveDestroyHook(&CountDestroyed);
+    EXPECT_THAT(LoaderCalls::freedInUnload, ::testing::IsEmpty());
+    for (const wchar_t* library : kModelLibraries) EXPECT_NE(::GetModuleHandleW(library), nullptr);
+    EXPECT_GE(g_destroyed.load(), prototypes) << "the prototypes were deleted";
 }
 
 }  // namespace

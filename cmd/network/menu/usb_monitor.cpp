@@ -6,6 +6,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/never_destroyed.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 
@@ -126,9 +127,11 @@ void USBMonitorThread::OnThread() {
     watching_ = 0;
 }
 
+// Never destroyed: the watch thread is ended by OVELCMD_Release, never
+// waited for under the loader lock.
 USBMonitorThread& TheUsbMonitor() noexcept {
-    static USBMonitorThread monitor;
-    return monitor;
+    static ovel::NeverDestroyed<USBMonitorThread> monitor;
+    return monitor.get();
 }
 
 

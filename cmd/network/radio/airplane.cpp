@@ -8,6 +8,7 @@
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/never_destroyed.h>
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -36,7 +37,7 @@ bool ReadRadioState(HKEY key, DWORD& value) {
 class AirplaneMonitor : public Thread {
 public:
     AirplaneMonitor() : Thread(L"AirplaneMonitor") {}
-    ~AirplaneMonitor() override { Stop(); }
+    ~AirplaneMonitor() override { Release(); }
 
     void Init() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -69,6 +70,13 @@ public:
         Reap();
     }
 
+    // The watch ended and the indicator's BIOS object gone.
+    void Release() noexcept {
+        Stop();
+        std::lock_guard<std::mutex> hold(lock_);
+        bios_.reset();
+    }
+
     bool Running() const noexcept { return running_; }
     AirplaneWatchPasses Passes() const noexcept { return {armed_, read_}; }
 
@@ -90,10 +98,13 @@ private:
     std::atomic<unsigned> read_{0};
 };
 
+// Never destroyed: its thread and its BIOS object go with OVELCMD_Release.
 AirplaneMonitor& Monitor() {
-    static AirplaneMonitor monitor;
-    return monitor;
+    static ovel::NeverDestroyed<AirplaneMonitor> monitor;
+    return monitor.get();
 }
+
+void ReleaseAirplaneMonitor() noexcept { Monitor().Release(); }
 
 void AirplaneMonitor::OnThread() {
     struct Finished {
@@ -149,7 +160,7 @@ void AirplaneMonitor::OnThread() {
 void InitAirplaneMonitor() {
     Monitor().Init();
     ReadSystemRadioState();
-    AddReleaseStep(&StopAirplaneMonitor);
+    AddReleaseStep(&ReleaseAirplaneMonitor);
     WriteCompletionLine(L"AirplaneMonitor");
 }
 

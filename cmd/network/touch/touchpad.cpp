@@ -6,6 +6,7 @@
 
 #include <ovel/busy_mark.h>
 #include <ovel/module_path.h>
+#include <ovel/never_destroyed.h>
 #include <ovel/session_start.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -35,9 +36,10 @@ struct TouchpadModule {
     int users = 0;
 };
 
+// Never destroyed: OVELCMD_Release frees its BIOS object (ReleaseTouchpad).
 TouchpadModule& Module() {
-    static TouchpadModule module;
-    return module;
+    static ovel::NeverDestroyed<TouchpadModule> module;
+    return module.get();
 }
 
 TirnInterface* ModuleBios() {
@@ -77,11 +79,6 @@ void SwitchTouchpad(int on) {
 }
 
 [[maybe_unused]] const bool g_touchpad_at_load = (InitTouchpad(), true);
-
-// The engine's unload ends the module.
-struct TouchpadUnload {
-    ~TouchpadUnload() { ReleaseTouchpad(); }
-} g_touchpad_unload;
 
 }  // namespace
 
@@ -126,8 +123,11 @@ void InitTouchpadBios() noexcept {
         return;
     }
     bios->Load();
-    std::lock_guard<std::mutex> hold(Module().lock);
-    Module().bios = std::move(bios);
+    {
+        std::lock_guard<std::mutex> hold(Module().lock);
+        Module().bios = std::move(bios);
+    }
+    AddReleaseStep(&ReleaseTouchpad);
 }
 
 void ReleaseTouchpad() noexcept {

@@ -12,6 +12,8 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/never_destroyed.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -105,9 +107,11 @@ DWORD ConnectWifi(const std::wstring& ssid, int adhoc, int auth, int cipher, con
 WirelessNetworkModule::WirelessNetworkModule() = default;
 WirelessNetworkModule::~WirelessNetworkModule() { Release(); }
 
+// Never destroyed: its WLAN handle, window and BIOS object go with
+// OVELCMD_Release (ReleaseWirelessNetwork), never under the loader lock.
 WirelessNetworkModule& WirelessNetwork() noexcept {
-    static WirelessNetworkModule module;
-    return module;
+    static ovel::NeverDestroyed<WirelessNetworkModule> module;
+    return module.get();
 }
 
 void WirelessNetworkModule::InstallHandler() {

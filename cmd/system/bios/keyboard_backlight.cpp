@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace ovelcmd {
 
@@ -80,6 +81,12 @@ KeyboardBacklightModel& EngineKeyboardBacklightModel() noexcept {
     return model;
 }
 
+namespace {
+// The engine's accessor goes with OVELCMD_Release (the record keeps a raw
+// pointer, so the unload frees nothing under the loader lock).
+void ReleaseKeyboardBacklight() noexcept { delete std::exchange(EngineKeyboardBacklightModel().wrapper, nullptr); }
+}  // namespace
+
 std::atomic<int>& KeyboardBacklitStatus() noexcept {
     static std::atomic<int> status{2};
     return status;
@@ -104,7 +111,10 @@ void InitKeyboardBacklight(KeyboardBacklightModel& model) noexcept {
     WriteCompletionLine(L"KeyboardBackLight");
 }
 
-void InitKeyboardBacklight() noexcept { InitKeyboardBacklight(EngineKeyboardBacklightModel()); }
+void InitKeyboardBacklight() noexcept {
+    AddReleaseStep(&ReleaseKeyboardBacklight);
+    InitKeyboardBacklight(EngineKeyboardBacklightModel());
+}
 
 void SetKeyboardBacklightLevel(int level) noexcept {
     WriteNumber(L"KBD_backlit_Auto", level != 0 ? 1 : 0);

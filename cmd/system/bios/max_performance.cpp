@@ -52,7 +52,10 @@ std::atomic<int>& MaxPerformanceStatus() noexcept {
 
 TirnInterface* MaxPerformanceTirnInterface() noexcept { return g_accessor; }
 
-void InitMaxPerformance() noexcept { InitMaxPerformance(g_accessor); }
+void InitMaxPerformance() noexcept {
+    AddReleaseStep(&ReleaseMaxPerformance);
+    InitMaxPerformance(g_accessor);
+}
 
 void InitMaxPerformance(TirnInterface*& accessor) noexcept {
     try {

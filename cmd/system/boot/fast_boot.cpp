@@ -21,14 +21,21 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace ovelcmd {
 
 namespace {
 
-std::unique_ptr<TirnInterface> g_fast_boot;
-std::unique_ptr<TirnInterface> g_fast_on;
+// Deleted by OVELCMD_Release, never at unload (under the loader lock).
+TirnInterface* g_fast_boot = nullptr;
+TirnInterface* g_fast_on = nullptr;
 std::atomic<int> g_fast_on_state{2};
+
+void ReleaseFastBootWrappers() noexcept {
+    delete std::exchange(g_fast_boot, nullptr);
+    delete std::exchange(g_fast_on, nullptr);
+}
 
 constexpr wchar_t kFastBiosModeValue[] = L"FastBiosMode";
 constexpr wchar_t kFastWinAniValue[] = L"FastWinAni";
@@ -98,10 +105,11 @@ ovel::UniqueHandle ShellStartElevated(const std::wstring& program, const std::ws
 
 // ---- Fast boot ----------------------------------------------------------------
 
-TirnInterface* FastBootWrapper() noexcept { return g_fast_boot.get(); }
+TirnInterface* FastBootWrapper() noexcept { return g_fast_boot; }
 
 void InitFastBoot() noexcept {
-    if (!g_fast_boot) g_fast_boot.reset(new (std::nothrow) TirnInterface);
+    if (!g_fast_boot) g_fast_boot = new (std::nothrow) TirnInterface;
+    AddReleaseStep(&ReleaseFastBootWrappers);
     if (g_fast_boot && g_fast_boot->Load() == 1) {
         if (g_fast_boot->GetFastBiosMode() == 0) FastBiosState() = 2;
         WriteFastBiosMode();
@@ -227,11 +235,12 @@ bool RunSimpleBootOptimize() noexcept {
 
 // ---- Fast-on ------------------------------------------------------------------
 
-TirnInterface* FastOnWrapper() noexcept { return g_fast_on.get(); }
+TirnInterface* FastOnWrapper() noexcept { return g_fast_on; }
 std::atomic<int>& FastOnState() noexcept { return g_fast_on_state; }
 
 void InitFastOn() noexcept {
-    if (!g_fast_on) g_fast_on.reset(new (std::nothrow) TirnInterface);
+    if (!g_fast_on) g_fast_on = new (std::nothrow) TirnInterface;
+    AddReleaseStep(&ReleaseFastBootWrappers);
     g_fast_on_state = g_fast_on && g_fast_on->Load() == 1 ? g_fast_on->GetFastOnState() : 0;
     WriteCompletionLine(L"FastOn");
 }

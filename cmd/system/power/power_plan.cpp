@@ -4,6 +4,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/never_destroyed.h>
 #include <ovel/text.h>
 
 #include <windows.h>
@@ -38,10 +39,15 @@ bool IsSchemeOf(const GUID& scheme, const std::wstring& text) {
 
 }  // namespace
 
+// Never destroyed: OVELCMD_Release frees its BIOS object's library.
 PowerPlanModel& ThePowerPlanModel() noexcept {
-    static PowerPlanModel model;
-    return model;
+    static ovel::NeverDestroyed<PowerPlanModel> model;
+    return model.get();
 }
+
+namespace {
+void ReleasePowerPlanBios() noexcept { ThePowerPlanModel().bios.reset(); }
+}  // namespace
 
 // ---- Start-up and look-ups ----------------------------------------------------------
 
@@ -56,7 +62,10 @@ void InitPowerPlan(PowerPlanModel& model) {
     WriteCompletionLine(L"PowerPlan");
 }
 
-void InitPowerPlan() { InitPowerPlan(ThePowerPlanModel()); }
+void InitPowerPlan() {
+    AddReleaseStep(&ReleasePowerPlanBios);
+    InitPowerPlan(ThePowerPlanModel());
+}
 
 std::wstring FindHighPerformanceScheme() { return FindWindowsScheme(kHighPerformanceText); }
 std::wstring FindPowerSaverScheme() { return FindWindowsScheme(kPowerSaverText); }

@@ -9,6 +9,8 @@
 
 #include "power_seams.h"
 
+#include <ovel/never_destroyed.h>
+
 #include <windows.h>
 
 #include <powrprof.h>
@@ -74,10 +76,15 @@ void ForgetWmiBrightnessSupport() noexcept { g_wmi_brightness = -1; }
 void SetEcoClock(ULONGLONG (*clock)() noexcept) noexcept { g_eco_clock = clock ? clock : SystemClockMs; }
 }  // namespace seams
 
+// Never destroyed: OVELCMD_Release frees its meter's library.
 PowerAndDisplayModel& ThePowerAndDisplayModel() noexcept {
-    static PowerAndDisplayModel model;
-    return model;
+    static ovel::NeverDestroyed<PowerAndDisplayModel> model;
+    return model.get();
 }
+
+namespace {
+void ReleasePowerMeter() noexcept { ThePowerAndDisplayModel().meter.reset(); }
+}  // namespace
 
 EcoDataTimers& TheEcoDataTimers() noexcept {
     static EcoDataTimers timers;
@@ -95,7 +102,10 @@ void InitPowerScheme(PowerAndDisplayModel& model) {
     WriteCompletionLine(L"PowerScheme");
 }
 
-void InitPowerScheme() { InitPowerScheme(ThePowerAndDisplayModel()); }
+void InitPowerScheme() {
+    AddReleaseStep(&ReleasePowerMeter);
+    InitPowerScheme(ThePowerAndDisplayModel());
+}
 
 double PresentPowerOf(const PowerMeterReading& reading, bool onAc) {
     const double r1 = reading.r[0], r2 = reading.r[1], r3 = reading.r[2], r4 = reading.r[3];

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <cstdlib>
@@ -143,6 +144,66 @@ TEST(UserSessionStart, TokenUserMustBeTheExpectedAccount) {
     EXPECT_FALSE(ovel::TokenUserIs(own.get(), ovel::AccountSid(L"LocalSystem")));
     EXPECT_FALSE(ovel::TokenUserIs(own.get(), ovel::AccountSid(L"S-1-5-21-1-2-3-1005")));
     EXPECT_FALSE(ovel::TokenUserIs(own.get(), {}));
+}
+
+// A stand-in shell of the test's own name, started with or without an access
+// list that lets anyone see its session but nobody open it for its token (as
+// a shell of another desktop, or one that is ending, cannot be opened); ended
+// when it goes.
+class StandInShell {
+public:
+    StandInShell(const std::wstring& program, bool closed) {
+        ovel::UniqueLocal<PSECURITY_DESCRIPTOR> limited;
+        EXPECT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;0x1000;;;WD)", SDDL_REVISION_1,
+                                                                           limited.put(), nullptr));
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, limited.get(), FALSE};
+        std::wstring line = L"\"" + program + L"\"";
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        EXPECT_TRUE(::CreateProcessW(program.c_str(), line.data(), closed ? &attributes : nullptr, nullptr, FALSE, 0,
+                                     nullptr, nullptr, &si, &pi));
+        process_.reset(pi.hProcess);
+        const ovel::UniqueHandle thread(pi.hThread);
+    }
+    ~StandInShell() {
+        ::TerminateProcess(process_.get(), 0);
+        ::WaitForSingleObject(process_.get(), 30000);
+    }
+
+private:
+    ovel::UniqueHandle process_;
+};
+
+// A session may run several shells: the token comes from the first whose
+// token opens and runs as the user; with none such the start is refused and
+// the reason told.
+TEST(UserSessionStart, TokenComesFromAnyShellOfTheSessionThatServes) {
+    TempFolder folder;
+    const std::wstring shell = folder.Path() + L"\\sessionshell.exe";
+    ASSERT_TRUE(::CopyFileW(ovelcmd::SuiteProgramPath(L"hang_program.exe").c_str(), shell.c_str(), FALSE));
+    const DWORD session = ::WTSGetActiveConsoleSessionId();
+    ovel::UniqueHandle own;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()));
+    const ovel::SidBytes user = ovel::TokenUserSid(own.get());
+    auto token = [&](const ovel::SidBytes& expected, std::wstring& why) {
+        return ovel::SessionProgramToken(L"sessionshell.exe", session, expected, why).valid();
+    };
+    std::wstring why;
+    EXPECT_FALSE(token(user, why));
+    EXPECT_NE(why.find(L"no sessionshell.exe"), std::wstring::npos) << ovel::Narrow(why);
+
+    const StandInShell first(shell, true);
+    EXPECT_FALSE(token(user, why));
+    EXPECT_NE(why.find(L"not opened"), std::wstring::npos) << ovel::Narrow(why);
+    // Closed ones before and after the open one, in whatever order the
+    // snapshot lists them.
+    const StandInShell open(shell, false);
+    const StandInShell last(shell, true);
+    EXPECT_TRUE(token(user, why)) << ovel::Narrow(why);
+    why.clear();
+    EXPECT_FALSE(token(ovel::AccountSid(L"S-1-5-21-1-2-3-1005"), why)) << "the open one runs as another account";
+    EXPECT_FALSE(why.empty());
 }
 
 // ---- Services ---------------------------------------------------------------------

@@ -14,32 +14,33 @@
 
 namespace ovel {
 
-// The first process of that file name (no folder) in the session; 0 when none.
-inline DWORD FindSessionProcess(const wchar_t* file_name, DWORD session) {
+// Every process of that file name (no folder) in the session, in the
+// snapshot's order.
+inline std::vector<DWORD> FindSessionProcesses(const wchar_t* file_name, DWORD session) {
+    std::vector<DWORD> found;
     UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return 0;
+    if (!snapshot) return found;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         if (::lstrcmpiW(entry.szExeFile, file_name) != 0) continue;
         DWORD process_session = 0;
         if (::ProcessIdToSessionId(entry.th32ProcessID, &process_session) && process_session == session)
-            return entry.th32ProcessID;
+            found.push_back(entry.th32ProcessID);
     }
-    return 0;
+    return found;
 }
 
-// A primary token for starting programs in the session (and for acting as
-// its user: it may be impersonated), duplicated from the first `file_name`
-// process there, when that token's user is `expected_user`. Empty otherwise;
-// `why` then says what failed.
-inline UniqueHandle SessionProgramToken(const wchar_t* file_name, DWORD session, const SidBytes& expected_user,
-                                        std::wstring& why) {
-    const DWORD pid = FindSessionProcess(file_name, session);
-    if (pid == 0) {
-        why = std::wstring(L"no ") + file_name + L" in session " + std::to_wstring(session);
-        return {};
-    }
+// The first process of that file name (no folder) in the session; 0 when none.
+inline DWORD FindSessionProcess(const wchar_t* file_name, DWORD session) {
+    const std::vector<DWORD> found = FindSessionProcesses(file_name, session);
+    return found.empty() ? 0 : found.front();
+}
+
+// The token of one candidate process, opened to be duplicated, when its
+// user is `expected_user`; empty otherwise, `why` saying what failed.
+inline UniqueHandle CandidateProcessToken(DWORD pid, const wchar_t* file_name, DWORD session,
+                                          const SidBytes& expected_user, std::wstring& why) {
     UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
     UniqueHandle token;
     if (!process || !::OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_DUPLICATE, token.put())) {
@@ -51,6 +52,28 @@ inline UniqueHandle SessionProgramToken(const wchar_t* file_name, DWORD session,
               L" runs as another account than expected; nothing started";
         return {};
     }
+    return token;
+}
+
+// A primary token for starting programs in the session (and for acting as
+// its user: it may be impersonated), duplicated from the first `file_name`
+// process there whose token can be opened and whose user is
+// `expected_user`: a session may run several (a second desktop's shell, one
+// that is ending). Empty when none; `why` then says what failed for the last
+// one tried.
+inline UniqueHandle SessionProgramToken(const wchar_t* file_name, DWORD session, const SidBytes& expected_user,
+                                        std::wstring& why) {
+    const std::vector<DWORD> candidates = FindSessionProcesses(file_name, session);
+    if (candidates.empty()) {
+        why = std::wstring(L"no ") + file_name + L" in session " + std::to_wstring(session);
+        return {};
+    }
+    UniqueHandle token;
+    for (DWORD pid : candidates) {
+        token = CandidateProcessToken(pid, file_name, session, expected_user, why);
+        if (token) break;
+    }
+    if (!token) return {};
     UniqueHandle primary;
     if (!::DuplicateTokenEx(token.get(),
                             TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_IMPERSONATE | TOKEN_ASSIGN_PRIMARY |
@@ -62,6 +85,7 @@ inline UniqueHandle SessionProgramToken(const wchar_t* file_name, DWORD session,
     // The token already belongs to the session; setting it again is harmless.
     DWORD id = session;
     ::SetTokenInformation(primary.get(), TokenSessionId, &id, sizeof id);
+    why.clear();
     return primary;
 }
 

@@ -233,9 +233,10 @@ void RegisterTestCommands() {
 
 }  // namespace
 
-// As the engine's own entry: the detach does nothing (OVELCMD_Release is
-// the binder's, before it frees the module).
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// As the engine's own entry: the detach frees only the catalogue's memory
+// (OVELCMD_Release is the binder's, before it frees the module).
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ovelcmd::ReleaseCatalogue();
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     ovelcmd::SetModuleInstance(instance);
     ovelcmd::BuildCommandCatalogue();

@@ -125,7 +125,7 @@ struct SoundControlState {
     unsigned lastLevel = kMaxVolumeLevel;
 
     SoundControlState() = default;
-    ~SoundControlState();  // the engine's exit: ReleaseAudioControl
+    ~SoundControlState();  // ReleaseAudioControl (the engine's record: OVELCMD_Release)
     SoundControlState(const SoundControlState&) = delete;
     SoundControlState& operator=(const SoundControlState&) = delete;
 };

@@ -21,16 +21,18 @@ inline constexpr wchar_t kColourModeProgram[] = L"GfxColorMode.exe";
 inline constexpr DWORD kColourModeProgramWaitMs = 8000;
 
 struct ColourLibraryState {
-    HMODULE library = nullptr;  // loaded once, never freed
+    HMODULE library = nullptr;  // loaded once, freed by OVELCMD_Release
     int intelColorSupport = 2;  // 2 before initialisation, then 1 ready or 0
     int nvidiaColorSupport = 2;
     bool initialised = false;
 };
 ColourLibraryState& TheColourLibrary() noexcept;
 
-// Loads the library by full path from the suite's folder, once per process;
-// a failed load is not retried.
+// Loads the library by full path from the suite's folder, once until
+// released; a failed load is not retried.
 void InitColorLibrary() noexcept;
+// OVELCMD_Release's step: frees the library and forgets what its init said.
+void ReleaseColorLibrary() noexcept;
 // Nothing on a desktop; else the Intel program, the nVidia function or the
 // gamma tables, storing the mode as each path allows.
 void ApplyDisplayColorMode(int mode) noexcept;

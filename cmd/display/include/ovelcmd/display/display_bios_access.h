@@ -23,6 +23,7 @@ struct DisplayBiosAccess {
 
     DisplayBiosAccess() = default;
     // The exit step: the display-manager controls, then the library is freed.
+    // The engine's instance is never destroyed: OVELCMD_Release runs its step.
     ~DisplayBiosAccess();
     DisplayBiosAccess(const DisplayBiosAccess&) = delete;
     DisplayBiosAccess& operator=(const DisplayBiosAccess&) = delete;
@@ -36,9 +37,10 @@ inline constexpr int kBiosDeviceStatusTries = 6;
 // 1 when already loaded; 4 when the library has no GetBiosDataThroughDrvr;
 // else 0 (also when the library is missing: the access then stays unloaded).
 int LoadDisplayBiosInterface(DisplayBiosAccess& access) noexcept;
-// The display-manager controls sent when the engine unloads (function 0x09,
-// requests 0x83 then 0x82, only while the display-manager flag is 1); then
-// the library is freed. Run by the destructor.
+// The display-manager controls sent when the engine is released (function
+// 0x09, requests 0x83 then 0x82, only while the display-manager flag is 1);
+// then the library is freed. Run by the destructor, and for the engine's
+// instance by OVELCMD_Release.
 void RunDisplayBiosExitStep(DisplayBiosAccess& access) noexcept;
 
 // Whether the BIOS data block announces the display manager: the first

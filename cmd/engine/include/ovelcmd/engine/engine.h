@@ -27,13 +27,21 @@ void SetCatalogueBuilt(bool built) noexcept;
 
 void EndObjectUse(std::uint32_t handle) noexcept;
 
-// A feature model's step of OVELCMD_Release, run first there (each step once
-// per add; OVELCMD_Release may be called again, so steps are repeatable).
-// Only the explicit OVELCMD_Release runs them, never the detach notice: a
-// step may wait for another thread or free a library, which must not happen
-// under the loader lock. The binder and the public API call OVELCMD_Release
-// before they free the engine.
+// A feature model's step of OVELCMD_Release, run first there in the order
+// added (a step added again is kept once; OVELCMD_Release may be called
+// again, so steps are repeatable). Only the explicit OVELCMD_Release runs
+// them, never the detach notice: a step may wait for another thread or free
+// a library, which must not happen under the loader lock. So an engine-wide
+// owner of a library, a handle of outside software or a thread is never
+// destroyed at unload (ovel::NeverDestroyed, or a raw handle) and gives what
+// it holds back in its step. The binder and the public API call
+// OVELCMD_Release before they free the engine.
 void AddReleaseStep(void (*step)() noexcept) noexcept;
+
+// The rest of OVELCMD_Release, which only frees memory: the relays detached,
+// the prototypes deleted, the kept commands swept. The detach notice runs it
+// too, for an engine freed without OVELCMD_Release. Once per build.
+void ReleaseCatalogue() noexcept;
 
 // An object found by its handle. While this lives, no other thread can
 // remove the object's entry, and so no owner can destroy it.

@@ -42,7 +42,8 @@ void SetMenuSupport(MenuEntry entry, int supported) noexcept;
 // absent, and its library-initialised flag, which OVELCMD_Init clears.
 HMODULE HotspotLibrary() noexcept;
 int& HotspotLibraryInitialised() noexcept;
-// Keeps `library` (null for none) and clears the initialised flag.
+// Keeps `library` (null for none), freeing the one kept before, and clears
+// the initialised flag. OVELCMD_Release frees the one kept.
 void SetHotspotLibrary(HMODULE library) noexcept;
 
 // Trace sink of OVELCMD_Init: a start and a done text around every step.

@@ -77,6 +77,8 @@ public:
     // 1 when the library is loaded and usable. A failed attempt can be
     // retried; a success is kept.
     int Load() noexcept;
+    // Frees the library (a later Load loads it again); the semaphore stays.
+    void Unload() noexcept;
     [[nodiscard]] bool IsLoaded() const noexcept { return loaded_ == 1; }
     [[nodiscard]] int ModelNumber() const noexcept { return modelNumber_; }
     // The semaphore for a call: one found foreign is looked for again, as
@@ -126,7 +128,8 @@ private:
     int modelNumber_ = 0;
 };
 
-// The engine's own access object, built when the module loads.
+// The engine's own access object, built when the module loads and never
+// destroyed; OVELCMD_Release unloads its library.
 TirnInterface& EngineTirnInterface() noexcept;
 
 // 0 off, 1 on, 2 undetermined (the start value); shared with the fast-boot model.

@@ -25,7 +25,7 @@ inline constexpr DWORD kBootAnimationWaitMs = 3000;
 
 // ---- Fast boot ----------------------------------------------------------------
 
-// Null before InitFastBoot; released when the module unloads.
+// Null before InitFastBoot; released by OVELCMD_Release.
 TirnInterface* FastBootWrapper() noexcept;
 // OVELCMD_Init: the wrapper, loaded, and FastBiosState from the BIOS.
 void InitFastBoot() noexcept;

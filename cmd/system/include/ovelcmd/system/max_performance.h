@@ -31,7 +31,7 @@ void ApplyMaxPerformanceOnPower(int value) noexcept;
 void SaveMaxPerformance(int value) noexcept;
 // Menu-support probe: 0 when the status or the stored value is 2.
 int IsMaxPerformanceMenuSupported() noexcept;
-// Engine unload: destroys the accessor.
+// OVELCMD_Release's step (added by InitMaxPerformance): destroys the accessor.
 void ReleaseMaxPerformance() noexcept;
 
 }  // namespace ovelcmd

@@ -40,7 +40,7 @@ inline constexpr DWORD kPadToggleWaitMs = 8000;
 void InitTouchpad() noexcept;
 // OVELCMD_Init: the module's own BIOS-interface object, loaded.
 void InitTouchpadBios() noexcept;
-// Engine unload: lowers the users count; at 0 the BIOS object goes.
+// OVELCMD_Release's step: lowers the users count; at 0 the BIOS object goes.
 void ReleaseTouchpad() noexcept;
 
 void EnableTouchpad() noexcept;
