@@ -82,15 +82,36 @@ bool EndOf(Started& started) {
     return ended;
 }
 
+// The windows a round waits for are looked for among the top-level windows
+// of one class, the class each had in the first, uncounted round. A search by
+// title or by process alone asks the Wine server about every top-level window
+// of the desktop (its title, or its process and style) at every poll, some
+// twenty round trips each millisecond, and the open being timed waits for
+// the server behind them. An empty class: every window, as in the first round.
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    return window && ::GetClassNameW(window, name, 256) > 0 ? name : L"";
+}
+
+bool IsVisibleWindowOf(HWND hwnd, DWORD pid) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    return owner == pid && ::IsWindowVisible(hwnd);
+}
+
 // A visible top-level window of the process, or null.
-HWND VisibleWindowOf(DWORD pid) {
+HWND VisibleWindowOf(DWORD pid, const std::wstring& window_class) {
+    if (!window_class.empty()) {
+        for (HWND h = ::FindWindowExW(nullptr, nullptr, window_class.c_str(), nullptr); h;
+             h = ::FindWindowExW(nullptr, h, window_class.c_str(), nullptr))
+            if (IsVisibleWindowOf(h, pid)) return h;
+        return nullptr;
+    }
     std::pair<DWORD, HWND> search{pid, nullptr};
     ::EnumWindows(
         [](HWND hwnd, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s->first || !::IsWindowVisible(hwnd)) return TRUE;
+            if (!IsVisibleWindowOf(hwnd, s->first)) return TRUE;
             s->second = hwnd;
             return FALSE;
         },
@@ -98,32 +119,39 @@ HWND VisibleWindowOf(DWORD pid) {
     return search.second;
 }
 
+// The top-level window with the title, of the class when one is given.
+HWND WindowTitled(const wchar_t* title, const std::wstring& window_class) {
+    return ::FindWindowExW(nullptr, nullptr, window_class.empty() ? nullptr : window_class.c_str(), title);
+}
+
 // notepad.exe until its window is visible; then closed and its end awaited.
-bool BareRound(double& ms) {
+bool BareRound(double& ms, std::wstring& window_class) {
     const double start = Now();
     Started notepad = Start(L"notepad.exe", {});
     if (!notepad.process) return false;
     HWND window = nullptr;
-    const bool shown = PollUntil([&] { return (window = VisibleWindowOf(notepad.pid)) != nullptr; });
+    const bool shown = PollUntil([&] { return (window = VisibleWindowOf(notepad.pid, window_class)) != nullptr; });
     ms = Now() - start;
+    if (window_class.empty()) window_class = ClassOf(window);
     if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
     return EndOf(notepad) && shown;
 }
 
 // A second start of the main program until the settings window is visible;
 // then the window closed and gone, and the second start ended.
-bool SettingsRound(const std::wstring& folder, const wchar_t* title, double& ms) {
+bool SettingsRound(const std::wstring& folder, const wchar_t* title, double& ms, std::wstring& window_class) {
     ovel::OpenTrace::Mark("bench: second start");
     const double start = Now();
     Started second = Start(L"\"" + folder + L"OvelSettings.exe\"", folder);
     if (!second.process) return false;
     HWND window = nullptr;
     const bool shown = PollUntil([&] {
-        window = ::FindWindowW(nullptr, title);
+        window = WindowTitled(title, window_class);
         return window && ::IsWindowVisible(window);
     });
     ms = Now() - start;
     ovel::OpenTrace::Mark("bench: settings window visible");
+    if (window_class.empty()) window_class = ClassOf(window);
     const bool second_ended = EndOf(second);
     if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
     const bool gone = PollUntil([&] { return ::FindWindowW(nullptr, title) == nullptr; });
@@ -237,15 +265,16 @@ int wmain(int argc, wchar_t** argv) {
     // One round of each first, not counted: files and the server's caches
     // warm, as for a user who has opened the window before.
     Series bare, settings, osd_shown;
+    std::wstring bare_class, settings_class;
     bool ok = true;
     for (int round = -1; round < rounds && ok; ++round) {
         double b = 0, s = 0, o = 0;
-        if (!BareRound(b)) {
+        if (!BareRound(b, bare_class)) {
             std::fprintf(stderr, "window-open: the bare window did not come or go (round %d)\n", round + 1);
             ok = false;
             break;
         }
-        if (!SettingsRound(folder, title, s)) {
+        if (!SettingsRound(folder, title, s, settings_class)) {
             std::fprintf(stderr, "window-open: the settings window did not come or go (round %d)\n", round + 1);
             ok = false;
             break;

@@ -12,7 +12,9 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,75 @@ TEST_F(CommandLogFile, TheProbeSeesAChangeMadeJustBeforeItStarts) {
         EXPECT_EQ(probe.Finish(), c.log);
     }
     probe.Stop();
+}
+
+// Work set aside runs on the probe's thread in the order it was handed over,
+// after a test asked for meanwhile (whose Finish never waits for it), and
+// also once the probe is stopped; beyond kAsideLimit waiting jobs the caller
+// runs the job itself.
+struct AsideRecord {
+    std::mutex lock;
+    std::vector<int> order;
+    std::vector<DWORD> threads;
+    ovel::UniqueHandle started{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ovel::UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ovel::UniqueHandle all_ran{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::size_t expected = 0;
+};
+struct AsideJob {
+    AsideRecord* record;
+    int number;
+    bool hold;
+};
+void RecordAside(void* context) noexcept {
+    const auto* job = static_cast<const AsideJob*>(context);
+    if (job->hold) {
+        ::SetEvent(job->record->started.get());
+        ::WaitForSingleObject(job->record->release.get(), 20000);
+    }
+    std::lock_guard<std::mutex> guard(job->record->lock);
+    job->record->order.push_back(job->number);
+    job->record->threads.push_back(::GetCurrentThreadId());
+    if (job->record->order.size() == job->record->expected) ::SetEvent(job->record->all_ran.get());
+}
+
+TEST_F(CommandLogFile, WorkSetAsideRunsOnTheProbesThreadInTurn) {
+    static cmdtransport::LogSwitchProbe probe;  // outlives the test, as above
+    static AsideRecord record;
+    constexpr int kQueued = cmdtransport::LogSwitchProbe::kAsideLimit;
+    // The first job holds the thread; kQueued wait behind it, one more finds
+    // the queue full.
+    static AsideJob jobs[kQueued + 2];
+    record.expected = kQueued + 2;
+    for (int i = 0; i < kQueued + 2; ++i) jobs[i] = AsideJob{&record, i, i == 0};
+    Switch(1);
+    probe.RunAside(&RecordAside, &jobs[0]);
+    ASSERT_EQ(::WaitForSingleObject(record.started.get(), 30000), WAIT_OBJECT_0);
+    for (int i = 1; i <= kQueued; ++i) probe.RunAside(&RecordAside, &jobs[i]);
+    probe.RunAside(&RecordAside, &jobs[kQueued + 1]);
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        ASSERT_EQ(record.order, std::vector<int>{kQueued + 1});
+        EXPECT_EQ(record.threads.front(), ::GetCurrentThreadId());
+    }
+    // The thread is busy: the test is made in place, the held job still held.
+    probe.Start();
+    EXPECT_TRUE(probe.Finish());
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        EXPECT_EQ(record.order.size(), 1u);
+    }
+    probe.Stop();
+    ::SetEvent(record.release.get());
+    ASSERT_EQ(::WaitForSingleObject(record.all_ran.get(), 30000), WAIT_OBJECT_0);
+    std::lock_guard<std::mutex> guard(record.lock);
+    std::vector<int> expected{kQueued + 1};
+    for (int i = 0; i <= kQueued; ++i) expected.push_back(i);
+    EXPECT_EQ(record.order, expected);
+    for (std::size_t i = 1; i < record.threads.size(); ++i) {
+        EXPECT_NE(record.threads[i], ::GetCurrentThreadId()) << "job " << record.order[i];
+        EXPECT_EQ(record.threads[i], record.threads[1]) << "job " << record.order[i];
+    }
 }
 
 }  // namespace

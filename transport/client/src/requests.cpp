@@ -13,6 +13,8 @@
 #include <ovel/text.h>
 
 #include <cstdio>
+#include <new>
+#include <utility>
 
 namespace cmdclient {
 
@@ -42,6 +44,21 @@ ovel::UniqueHandle CreateReplyMapping(ClientState& state, const cmdtransport::Si
                std::to_wstring(error) + L")");
     }
     return {};
+}
+
+// A request's reply mapping once its reply is read: unmapped and closed (in
+// that order, the members' reverse) by the probe's thread while the caller
+// goes on.
+struct UsedReplyMapping {
+    ovel::UniqueHandle mapping;
+    ovel::UniqueMapView view;
+};
+
+void ReleaseUsedReplyMapping(void* context) noexcept { delete static_cast<UsedReplyMapping*>(context); }
+
+void ReleaseAside(ClientState& state, ovel::UniqueMapView& view, ovel::UniqueHandle& mapping) noexcept {
+    auto* used = new (std::nothrow) UsedReplyMapping{std::move(mapping), std::move(view)};
+    if (used) state.probe.RunAside(&ReleaseUsedReplyMapping, used);
 }
 
 }  // namespace
@@ -143,6 +160,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     OVEL_TIMED_SECTION(cut, 7, "client: cut reply");
     reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kReplyTextSize);
     OVEL_END_SECTION(cut);
+    ReleaseAside(state, view, mapping);
     if (log) cmdtransport::WriteMessageLog(reply);
     if (!xmlcmd::HasClosingTag(reply)) {
         Report(L"Command reply missing or too large for the reply mapping: no results");

@@ -154,34 +154,45 @@ bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept {
     return TheLogSwitch().Enabled(other, &other_signalled);
 }
 
+bool LogSwitchProbe::EnsureThread() noexcept {
+    stop_ = false;
+    if (running_) return true;
+    // The thread keeps its module loaded while it runs, and lets go of it
+    // as it ends.
+    ovel::UniqueModule module;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogSwitchProbe::ThreadMain),
+                         module.put());
+    ovel::UniqueHandle thread(module ? ::CreateThread(nullptr, 64 * 1024, &LogSwitchProbe::ThreadMain, this,
+                                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                                     : nullptr);
+    if (!thread) return false;
+    module.release();  // the thread lets go of it as it ends
+    running_ = true;
+    return true;
+}
+
 void LogSwitchProbe::Start(HANDLE other, Job job, void* context) noexcept {
     ::AcquireSRWLockExclusive(&lock_);
     other_ = other;
     job_ = job;
     context_ = context;
-    stop_ = false;
-    in_place_ = false;
-    if (!running_) {
-        // The thread keeps its module loaded while it runs, and lets go of it
-        // as it ends.
-        ovel::UniqueModule module;
-        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogSwitchProbe::ThreadMain),
-                             module.put());
-        ovel::UniqueHandle thread(module ? ::CreateThread(nullptr, 64 * 1024, &LogSwitchProbe::ThreadMain, this,
-                                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                                         : nullptr);
-        if (thread) {
-            thread.reset();
-            module.release();  // the thread lets go of it as it ends
-            running_ = true;
-        } else {
-            module.reset();
-            in_place_ = true;
-        }
-    }
+    in_place_ = !EnsureThread();
     state_ = in_place_ ? State::kIdle : State::kAsked;
     ::ReleaseSRWLockExclusive(&lock_);
     if (!in_place_) ::WakeAllConditionVariable(&changed_);
+}
+
+void LogSwitchProbe::RunAside(Job job, void* context) noexcept {
+    if (!job) return;
+    ::AcquireSRWLockExclusive(&lock_);
+    const bool queued = aside_count_ < kAsideLimit && EnsureThread();
+    if (queued) asides_[(aside_first_ + aside_count_++) % kAsideLimit] = Aside{job, context};
+    ::ReleaseSRWLockExclusive(&lock_);
+    if (!queued) {
+        job(context);
+        return;
+    }
+    ::WakeAllConditionVariable(&changed_);
 }
 
 bool LogSwitchProbe::Finish(bool& other_signalled) noexcept {
@@ -226,8 +237,19 @@ DWORD WINAPI LogSwitchProbe::ThreadMain(void* self) {
 void LogSwitchProbe::Run() noexcept {
     ::AcquireSRWLockExclusive(&lock_);
     for (;;) {
-        while (state_ != State::kAsked && !stop_) ::SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-        if (state_ != State::kAsked) break;
+        while (state_ != State::kAsked && aside_count_ == 0 && !stop_)
+            ::SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+        // A test has its caller waiting: before the work set aside.
+        if (state_ != State::kAsked) {
+            if (aside_count_ == 0) break;
+            const Aside aside = asides_[aside_first_];
+            aside_first_ = (aside_first_ + 1) % kAsideLimit;
+            --aside_count_;
+            ::ReleaseSRWLockExclusive(&lock_);
+            aside.job(aside.context);
+            ::AcquireSRWLockExclusive(&lock_);
+            continue;
+        }
         state_ = State::kRunning;
         HANDLE other = other_;
         const Job job = job_;

@@ -244,10 +244,10 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     if (mapping) whole.reset(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, cmdtransport::kMappingSize));
     OVEL_END_SECTION(premap);
     // Its maker chose that, and a write that faults would end the server.
-    OVEL_TIMED_SECTION(memory, 10, "server: mapping memory");
+    OVEL_TIMED_SECTION(memory_query, 10, "server: mapping memory");
     cmdtransport::ViewMemory memory = whole ? cmdtransport::QueryReplyView(whole.get(), cmdtransport::kMappingSize)
                                             : cmdtransport::ViewMemory::kNotOneView;
-    OVEL_END_SECTION(memory);
+    OVEL_END_SECTION(memory_query);
     OVEL_TIMED_SECTION(logread, 5, "server: log switch and owner");
     const bool log = g_log_probe.Finish();
     OVEL_END_SECTION(logread);

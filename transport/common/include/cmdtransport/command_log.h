@@ -46,11 +46,18 @@ bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept;
 // holds its module while it runs); the next Start makes a new one. Without
 // a thread, or when the thread has not begun by Finish (a busy machine),
 // Finish makes the test and the job in place.
+//
+// RunAside hands the thread work nobody waits for (a request's release of
+// what it no longer needs), run after a test asked for meanwhile and before
+// the thread ends; in place when there is no thread or kAsideLimit jobs are
+// waiting already.
 class LogSwitchProbe {
 public:
     LogSwitchProbe() = default;
     LogSwitchProbe(const LogSwitchProbe&) = delete;
     LogSwitchProbe& operator=(const LogSwitchProbe&) = delete;
+
+    static constexpr int kAsideLimit = 4;
 
     using Job = void (*)(void* context) noexcept;
     void Start(HANDLE other = nullptr, Job job = nullptr, void* context = nullptr) noexcept;
@@ -59,11 +66,18 @@ public:
         bool ignored = false;
         return Finish(ignored);
     }
+    void RunAside(Job job, void* context) noexcept;
     void Stop() noexcept;
 
 private:
     enum class State { kIdle, kAsked, kRunning, kDone };
+    struct Aside {
+        Job job;
+        void* context;
+    };
     static DWORD WINAPI ThreadMain(void* self);
+    // Under the lock: the thread, made when none runs. False without one.
+    bool EnsureThread() noexcept;
     void Run() noexcept;
 
     SRWLOCK lock_ = SRWLOCK_INIT;
@@ -77,6 +91,9 @@ private:
     void* context_ = nullptr;
     bool enabled_ = false;
     bool other_signalled_ = false;
+    Aside asides_[kAsideLimit] = {};
+    int aside_first_ = 0;
+    int aside_count_ = 0;
 };
 
 // The line as written: time stamp and text cut to 1,053 bytes, then CR LF.
