@@ -23,7 +23,14 @@
 # i686, no debug information unless OVEL_DEBUG_INFO=ON. A second run reuses
 # the build and the prefix; --stop removes the service and stops Wine and
 # the Xvfb.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails ends the run, and says where.
+_failed() {
+  local rc=$1 where="" i
+  for ((i = 1; i < ${#FUNCNAME[@]}; i++)); do where+=" line ${BASH_LINENO[i-1]} (${FUNCNAME[i]}),"; done
+  echo "run-suite: a step failed with exit $rc at${where%,}" >&2
+}
+trap '_failed $?' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 run_root="${OVEL_BUILD_ROOT:-$root/build}/run"
 build="$run_root/x86_64"
@@ -53,6 +60,22 @@ done
 
 _in_prefix() { "$WINE64" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 _reg() { "$WINE64" reg "$@" </dev/null >/dev/null 2>&1 || true; }
+# A registry value as reg prints it; empty when there is none.
+_reg_value() {
+  { _in_prefix reg query "$1" /v "$2" || true; } | sed -n "s/^ *$2 \{2,\}REG_[A-Z_]* \{2,\}//p"
+}
+# A value the start depends on, read back after it is written: a write that
+# did not land is written again, and the run ends when it never lands.
+_reg_set() {
+  local key=$1 name=$2 type=$3 data=$4 try
+  for try in 1 2 3; do
+    _reg add "$key" /v "$name" /t "$type" /d "$data" /f
+    [ "$(_reg_value "$key" "$name")" != "$data" ] || return 0
+    echo "run-suite: $key\\$name was not set (write $try of 3)" >&2
+  done
+  echo "run-suite: $key\\$name could not be set to \"$data\"; stop with: scripts/run-suite.sh --stop" >&2
+  exit 1
+}
 # A path of this machine as Wine's programs name it (drive Z: is the root).
 _windows_path() {
   local p
@@ -118,13 +141,32 @@ _display_up() {
 # virtual desktop with the taskbar), from a fresh start of the prefix.
 _prefix_up() {
   _wine_prefix_up "$WINEPREFIX" "$version"
-  [ ! -f "$WINEPREFIX/.ovel-run-desktop" ] || return 0
-  _reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f
-  _reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f
-  _reg add 'HKCU\Software\Wine\Explorer\Desktops\Default' /v EnableShell /t REG_DWORD /d 1 /f
-  _wine_server_down "$WINEPREFIX"
-  _wine_prefix_up "$WINEPREFIX" "$version"
-  touch "$WINEPREFIX/.ovel-run-desktop"
+  if [ ! -f "$WINEPREFIX/.ovel-run-desktop" ]; then
+    _reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f
+    _reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f
+    _reg add 'HKCU\Software\Wine\Explorer\Desktops\Default' /v EnableShell /t REG_DWORD /d 1 /f
+    _wine_server_down "$WINEPREFIX"
+    _wine_prefix_up "$WINEPREFIX" "$version"
+    touch "$WINEPREFIX/.ovel-run-desktop"
+  fi
+  _shell_up
+}
+
+# The taskbar shown. The desktop's process can end while the prefix starts,
+# leaving a desktop that no process draws, without a taskbar, where the
+# server would wait for one forever: Wine is then started again.
+_shell_up() {
+  local start
+  for start in 1 2 3; do
+    _in_prefix "$bin/simshot.exe" taskbar 30000 && return 0
+    [ "$start" -lt 3 ] || break
+    echo "run-suite: the prefix's desktop shows no taskbar; Wine starts again" >&2
+    _wine_server_down "$WINEPREFIX"
+    _wine_prefix_up "$WINEPREFIX" "$version"
+  done
+  echo "run-suite: the prefix's desktop shows no taskbar, which the command server waits for;" \
+    "stop with: scripts/run-suite.sh --stop" >&2
+  exit 1
 }
 
 # Outside software of the machine that the suite finds by its files and its
@@ -181,9 +223,12 @@ _fresh_machine() {
   for view in 32 64; do _reg delete 'HKLM\SOFTWARE\Korvane' /f /reg:$view; done
   _reg delete 'HKCU\Software\Korvane' /f
   # Wine runs no process as the local system account: the server runs as
-  # the prefix's user, whom the command client must then accept.
+  # the prefix's user, whom the command client must then accept. Without
+  # the value the launcher expects the local system at the session's
+  # winlogon process and starts no server.
   user=$(_in_prefix cmd /c 'echo %USERNAME%')
-  _reg add 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerAccount /t REG_SZ /d "$user" /f
+  [ -n "$user" ] || { echo "run-suite: the prefix's user name could not be read" >&2; exit 1; }
+  _reg_set 'HKLM\SOFTWARE\Korvane\OvelSettings' ServerAccount REG_SZ "$user"
   _machine_software
   # What the disk cache reported at an earlier boot, as the suite's runner
   # records it: the settings window reads it when it opens.
@@ -191,16 +236,25 @@ _fresh_machine() {
 }
 
 # The launcher service and the command server it starts, once ServerStart
-# is 1.
+# is 1 (a loaded machine may take a minute or two). Without the server the
+# main program would wait for it forever: the run ends here.
 _server_up() {
-  _reg delete 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart /f
+  local key='HKLM\SOFTWARE\Korvane\OvelSettings' start=""
+  _reg delete "$key" /v ServerStart /f
   _in_prefix OvelLauncher.exe -u >/dev/null || true  # a service left by an earlier start
   _in_prefix OvelLauncher.exe -i | sed 's/^/run-suite: /'
-  for _ in $(seq 1 120); do
-    _in_prefix reg query 'HKLM\SOFTWARE\Korvane\OvelSettings' /v ServerStart | grep -q '0x1' && return 0
+  for _ in $(seq 1 240); do
+    start=$(_reg_value "$key" ServerStart)
+    [ "$start" != 0x1 ] || return 0
     sleep 0.5
   done
-  echo "run-suite: the command server did not come up (ServerStart is not 1)" >&2
+  local taskbar="a taskbar"
+  _in_prefix simshot.exe taskbar 0 || taskbar="no taskbar"
+  echo "run-suite: the command server did not come up (ServerStart is ${start:-not set}," \
+    "ServerAccount \"$(_reg_value "$key" ServerAccount)\", $taskbar on the desktop); running in the prefix:" >&2
+  _suite_processes | sed 's/^/  /' >&2
+  echo "run-suite: stop with: scripts/run-suite.sh --stop" >&2
+  exit 1
 }
 
 # The launcher service and the command server, then the main program.

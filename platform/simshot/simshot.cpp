@@ -5,6 +5,8 @@
 //                                      this title (shown or hidden), 1 on
 //                                      time-out
 //   simshot shown <title> <timeout-ms> the same for a visible one
+//   simshot taskbar <timeout-ms>       exit 0 once the desktop's taskbar is
+//                                      visible, 1 on time-out
 //   simshot desktop <file.png> [<title>]
 //                                      the whole screen as it shows now; with
 //                                      a title, once that visible window has
@@ -297,8 +299,16 @@ int wmain(int argc, wchar_t** argv) {
         const bool visible = verb == L"shown";
         return WaitFor([&] { return WindowTitled(title, visible) != nullptr; }, wcstoul(argv[3], nullptr, 10)) ? 0 : 1;
     }
+    if (verb == L"taskbar" && argc == 3) {
+        const auto shown = [] {
+            HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+            return taskbar && ::IsWindowVisible(taskbar);
+        };
+        return WaitFor(shown, wcstoul(argv[2], nullptr, 10)) ? 0 : 1;
+    }
     if (verb == L"desktop" && (argc == 3 || argc == 4)) return Desktop(argv[2], argc == 4 ? argv[3] : L"");
     if (verb == L"pages" && argc == 4) return Pages(argv[2], argv[3]);
-    fwprintf(stderr, L"usage: simshot wait|shown <title> <timeout-ms> | desktop <file.png> [<title>] | pages <folder> <title>\n");
+    fwprintf(stderr, L"usage: simshot wait|shown <title> <timeout-ms> | taskbar <timeout-ms> | desktop <file.png> [<title>] | "
+                     L"pages <folder> <title>\n");
     return 2;
 }
