@@ -7,7 +7,8 @@
 #   wine_stop                   stops what wine_start started
 #
 # WINE64, WINESERVER, OVEL_PREFIX_WIN7, OVEL_PREFIX_WIN8, DISPLAY, WINEPREFIX
-# (the Windows 7 prefix), WINEDEBUG, WINEDLLOVERRIDES are exported.
+# (the Windows 7 prefix), WINEDEBUG, WINEDLLOVERRIDES are exported, and TMPDIR
+# (/dev/shm, when it is a tmpfs with room) when the caller set none.
 #
 # With OVEL_SCREENS=N (N > 0), wine_start also makes N screens of Windows 7
 # and OVEL_SCREENS_WIN8 (default N) of Windows 8 for the tests that hold a
@@ -33,6 +34,21 @@ wine_env_init() {
   # icacls.exe.
   export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe,icacls.exe=n,b"
   export WINEARCH=win64
+  # Wine's server keeps its directory under TMPDIR, and in it a file behind
+  # every section backed by the paging file: on a disk, making such a
+  # section, mapping it and first writing each page go to the file system
+  # (about a quarter of a command request's time here). A memory file system
+  # keeps them in memory, as Windows does. A TMPDIR set by the caller stands.
+  if [ -z "${TMPDIR:-}" ] && _wine_memory_tmpdir /dev/shm; then export TMPDIR=/dev/shm; fi
+}
+
+# True when the folder is a writable tmpfs with at least 1 GiB free.
+_wine_memory_tmpdir() {
+  local dir=$1 free
+  [ -d "$dir" ] && [ -w "$dir" ] || return 1
+  [ "$(awk -v d="$dir" '$2 == d { print $3 }' /proc/mounts 2>/dev/null | tail -1)" = tmpfs ] || return 1
+  free=$(df -Pk "$dir" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  [ -n "$free" ] && [ "$free" -ge 1048576 ]
 }
 
 # Fonts the suite draws with, which Wine lacks, mapped to Debian's free ones
