@@ -75,6 +75,11 @@ bool RegDeleteTree(HKEY root, const std::wstring& key, REGSAM view) {
 }
 
 bool RegCreateLink(HKEY root, const std::wstring& key, const std::wstring& target, REGSAM view) {
+    // A link is volatile, and so would be every missing key above it that its
+    // creation made: a lasting key could then never be made below those for
+    // as long as the registry runs. Those above are made lasting first.
+    const std::size_t last = key.rfind(L'\\');
+    if (last != std::wstring::npos && !Open(root, key.substr(0, last), KEY_READ | view, true)) return false;
     ovel::UniqueRegKey link;
     if (::RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
                           KEY_ALL_ACCESS | KEY_CREATE_LINK | view, nullptr, link.put(), nullptr) != ERROR_SUCCESS)
@@ -117,6 +122,9 @@ UnopenableMachineKey::UnopenableMachineKey(const std::wstring& key, REGSAM view)
         moved_ = true;
         if (!RegDeleteTree(HKEY_LOCAL_MACHINE, key_, view_)) return;
     }
+    // Under a lasting key: the volatile holder would make its missing parent
+    // volatile too.
+    if (!Open(HKEY_LOCAL_MACHINE, kTestsKey, KEY_READ | KEY_WOW64_64KEY, true)) return;
     ovel::UniqueRegKey holder;
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, volatile_.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
                           KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, holder.put(), nullptr) != ERROR_SUCCESS)

@@ -151,7 +151,13 @@ TEST_F(StoreTest, ARunValueStaysWhenTheStoreCannotBeWritten) {
     const std::wstring tool = machine.Program(L"tool.exe");
     PutValue(UserRun(), L"U", tool);
     startuptest::DeleteKeyTree(Store(L""));
+    // Its parent made lasting first: a volatile key makes the missing keys
+    // above it volatile, and no lasting key could be made below them after.
     HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, startuptest::kStoreKey, 0, nullptr, REG_OPTION_VOLATILE,
                                 KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
               ERROR_SUCCESS);

@@ -31,4 +31,23 @@ TEST(MobileApStore, ANameAndKeyThatCannotBeStoredAreReported) {
     OVELCMD_Release();
 }
 
+// The unopenable store stands in for a missing one: once it is gone, the
+// store can be made again, though its parent was missing when it was set up.
+// A link made volatile every key it made above it, and a lasting key below
+// a volatile one cannot be made.
+TEST(MobileApStore, AStoreMadeUnopenableCanBeMadeAgainAfterwards) {
+    constexpr wchar_t kParent[] = L"Software\\Korvane\\settingshub";
+    ASSERT_TRUE(testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kParent, KEY_WOW64_32KEY));
+    {
+        const testsupport::UnopenableMachineKey store(kMobileApKey, KEY_WOW64_32KEY);
+        ASSERT_TRUE(store.Active());
+    }
+    HKEY made = nullptr;
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMobileApKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                nullptr, &made, nullptr),
+              ERROR_SUCCESS);
+    if (made) ::RegCloseKey(made);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kMobileApKey, KEY_WOW64_32KEY);
+}
+
 }  // namespace
