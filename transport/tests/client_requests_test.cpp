@@ -123,15 +123,48 @@ TEST_F(ClientRequests, RepliesComeThroughFortyOneMappingsInTurn) {
     EXPECT_EQ(server.numbers[41], server.numbers[0]);
 }
 
+// Each request's mapping is made while the one before it is out: a number
+// taken after that is found when the request after next is made.
 TEST_F(ClientRequests, AReplyMappingThatExistsAlreadyIsPassedOver) {
     FakeServer server([](const XmlCmdMessage& r, int n) { return ReplyWith(r, std::to_string(n)); });
     const int first = static_cast<int>(OVELCMD_GetRootCategory());
-    const int taken = (first + 1) % 41;
+    const int taken = (first + 2) % 41;
     ovel::UniqueHandle squatter(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024,
                                                      cmdtransport::ReplyMappingName(taken).c_str()));
     ASSERT_TRUE(squatter);
-    EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + 2) % 41);
+    ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the client made that one already";
+    EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + 1) % 41);
+    EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + 3) % 41);
     EXPECT_TRUE(Contains(Log(), "ReturnXML_" + std::to_string(taken) + " refused: it exists already"));
+}
+
+// The mapping made for the next request is let go with the client: no reply
+// mapping of this process stays after the release.
+TEST_F(ClientRequests, TheNextRequestsMappingGoesWithTheClient) {
+    FakeServer server([](const XmlCmdMessage& r, int n) { return ReplyWith(r, std::to_string(n)); });
+    const int first = static_cast<int>(OVELCMD_GetRootCategory());
+    EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + 1) % 41);
+    OVELCMD_Release();
+    // The used ones are closed by the probe's thread as it winds down.
+    const auto left = [] {
+        std::vector<int> open;
+        for (int n = 0; n < cmdtransport::kMappingCount; ++n) {
+            ovel::UniqueHandle mapping(
+                ::OpenFileMappingW(FILE_MAP_READ, FALSE, cmdtransport::ReplyMappingName(n).c_str()));
+            if (mapping) open.push_back(n);
+        }
+        return open;
+    };
+    const DWORD start = ::GetTickCount();
+    std::vector<int> open = left();
+    while (!open.empty() && ::GetTickCount() - start < 10000) {
+        ::Sleep(10);
+        open = left();
+    }
+    EXPECT_TRUE(open.empty()) << open.size() << " reply mappings still there, the first ReturnXML_" << open.front();
+    OVELCMD_Init();
+    OVELCMD_GetRootCategory();
+    EXPECT_EQ(server.names.size(), 3u) << "requests go on after the client is made again";
 }
 
 TEST_F(ClientRequests, RepliesThatAreNotCompleteMessagesGiveNoResults) {

@@ -135,6 +135,39 @@ private:
     std::vector<Callback> list_;
 };
 
+// The next request's reply mapping, made and mapped by the probe's thread
+// while a request is out (requests.cpp), so the next request finds it made.
+struct MadeReplyMapping;
+
+class SpareReplyMapping {
+public:
+    SpareReplyMapping() = default;
+    SpareReplyMapping(const SpareReplyMapping&) = delete;
+    SpareReplyMapping& operator=(const SpareReplyMapping&) = delete;
+    ~SpareReplyMapping();
+
+    // One is on its way: Take waits for it, so the numbers stay in turn.
+    void Expect() noexcept;
+    // The one kept when it was made for this server, else null (and one made
+    // for another server is let go).
+    MadeReplyMapping* Take(const cmdtransport::Sid& server) noexcept;
+    // The one expected, or null when it could not be made; kept unless one
+    // is kept already or the spare is closed.
+    void Put(MadeReplyMapping* made) noexcept;
+    // Lets go of the one kept; none is kept again until Open.
+    void Close() noexcept;
+    void Open() noexcept;
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE put_ = CONDITION_VARIABLE_INIT;
+    MadeReplyMapping* made_ = nullptr;
+    bool expected_ = false;
+    bool closed_ = false;
+};
+
+void FreeMadeReplyMapping(MadeReplyMapping* made) noexcept;
+
 struct ClientState {
     HINSTANCE instance = nullptr;
     HWND window = nullptr;
@@ -148,6 +181,7 @@ struct ClientState {
     // Tests the log switch and the server's process while a request makes
     // its reply mapping (under request_lock).
     cmdtransport::LogSwitchProbe probe;
+    SpareReplyMapping spare;
 
     HandleRecords records;
     RunningList running;

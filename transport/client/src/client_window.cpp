@@ -274,6 +274,7 @@ extern "C" {
 
 void OVELCMD_Init(void) noexcept {
     try {
+        State().spare.Open();
         State().initialised = CreateClientWindow();
     } catch (...) {
         ovel::Trace(L"OVELCMD_Init: the client window was not made (exception)\n");
@@ -284,6 +285,7 @@ void OVELCMD_Release(void) noexcept {
     ClientState& state = State();
     if (!state.initialised) return;
     state.probe.Stop();
+    state.spare.Close();
     DestroyClientWindow();
     state.initialised = false;
 }

@@ -18,6 +18,13 @@
 
 namespace cmdclient {
 
+struct MadeReplyMapping {
+    int number = 0;
+    cmdtransport::Sid server;
+    ovel::UniqueHandle mapping;
+    ovel::UniqueMapView view;  // unmapped before the mapping is closed
+};
+
 namespace {
 
 // A command may take long (it can start and wait for tools); a server that
@@ -61,7 +68,122 @@ void ReleaseAside(ClientState& state, ovel::UniqueMapView& view, ovel::UniqueHan
     if (used) state.probe.RunAside(&ReleaseUsedReplyMapping, used);
 }
 
+// The next request's reply mapping, made while this one is out.
+struct SpareJob {
+    SpareReplyMapping* spare;
+    int number;
+    cmdtransport::Sid server;
+};
+
+void MakeSpareReplyMapping(void* context) noexcept {
+    auto* job = static_cast<SpareJob*>(context);
+    auto* made = new (std::nothrow) MadeReplyMapping;
+    if (made) {
+        DWORD error = 0;
+        made->mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(job->number), job->server,
+                                                         cmdtransport::kMappingSize, error);
+        if (made->mapping)
+            made->view.reset(::MapViewOfFile(made->mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+        if (made->view) {
+            // The pages a request writes first (its text's start and its
+            // proof), in place before it is sent.
+            auto* bytes = static_cast<volatile char*>(made->view.get());
+            bytes[0] = '\0';
+            bytes[cmdtransport::kRequestProofOffset] = '\0';
+            made->number = job->number;
+            made->server = std::move(job->server);
+            job->spare->Put(made);
+        } else {
+            // Taken by someone else, or not made: the next request makes its
+            // own, past this number.
+            if (!made->mapping) {
+                try {
+                    Report(cmdtransport::ReplyMappingName(job->number) +
+                           L" refused: it exists already or cannot be created (error " + std::to_wstring(error) + L")");
+                } catch (...) {
+                }
+            }
+            delete made;
+            job->spare->Put(nullptr);
+        }
+    } else {
+        job->spare->Put(nullptr);
+    }
+    delete job;
+}
+
+// Reserves the next number for a spare made on the probe's thread while the
+// request is out. Not when the spare cannot be handed over.
+void QueueSpareReplyMapping(ClientState& state, const cmdtransport::Sid& server) noexcept {
+    SpareJob* job = nullptr;
+    try {
+        job = new SpareJob{&state.spare, state.reply_counter, server};
+    } catch (...) {
+        return;
+    }
+    state.reply_counter = (state.reply_counter + 1) % cmdtransport::kMappingCount;
+    state.spare.Expect();
+    state.probe.RunAside(&MakeSpareReplyMapping, job);
+}
+
 }  // namespace
+
+void FreeMadeReplyMapping(MadeReplyMapping* made) noexcept { delete made; }
+
+SpareReplyMapping::~SpareReplyMapping() { FreeMadeReplyMapping(made_); }
+
+void SpareReplyMapping::Expect() noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    expected_ = true;
+    ::ReleaseSRWLockExclusive(&lock_);
+}
+
+MadeReplyMapping* SpareReplyMapping::Take(const cmdtransport::Sid& server) noexcept {
+    // The probe's thread makes it right after it is asked for; the wait ends
+    // at the latest with a spare that is not coming, and the request then
+    // makes its own.
+    constexpr DWORD kWaitMs = 5000;
+    ::AcquireSRWLockExclusive(&lock_);
+    const DWORD start = ::GetTickCount();
+    while (expected_ && !closed_) {
+        const DWORD waited = ::GetTickCount() - start;
+        if (waited >= kWaitMs || !::SleepConditionVariableSRW(&put_, &lock_, kWaitMs - waited, 0)) break;
+    }
+    MadeReplyMapping* made = made_;
+    made_ = nullptr;
+    ::ReleaseSRWLockExclusive(&lock_);
+    if (made && made->server != server) {
+        FreeMadeReplyMapping(made);
+        made = nullptr;
+    }
+    return made;
+}
+
+void SpareReplyMapping::Put(MadeReplyMapping* made) noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    expected_ = false;
+    const bool kept = made && !closed_ && !made_;
+    if (kept) made_ = made;
+    ::ReleaseSRWLockExclusive(&lock_);
+    ::WakeAllConditionVariable(&put_);
+    if (!kept) FreeMadeReplyMapping(made);
+}
+
+void SpareReplyMapping::Close() noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    closed_ = true;
+    MadeReplyMapping* made = made_;
+    made_ = nullptr;
+    ::ReleaseSRWLockExclusive(&lock_);
+    ::WakeAllConditionVariable(&put_);
+    FreeMadeReplyMapping(made);
+}
+
+void SpareReplyMapping::Open() noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    closed_ = false;
+    ::ReleaseSRWLockExclusive(&lock_);
+}
 
 bool SendServerRequest(const std::string& request, std::string& reply) {
     OVEL_TIMED_SECTION(total, 2, "client: send request");
@@ -83,6 +205,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     HWND server = state.server.Verified(process);
     if (server) state.probe.Start(process->get());
     int number = 0;
+    cmdtransport::Sid server_sid;
     ovel::UniqueHandle mapping;
     ovel::UniqueMapView view;
     for (;;) {
@@ -95,13 +218,21 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
             }
         }
         OVEL_END_SECTION(find);
-        OVEL_TIMED_SECTION(create, 4, "client: create mapping");
-        mapping = CreateReplyMapping(state, state.server.ServerSid(), number);
-        OVEL_END_SECTION(create);
-        OVEL_TIMED_SECTION(map, 5, "client: map view");
-        if (mapping)
-            view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
-        OVEL_END_SECTION(map);
+        server_sid = state.server.ServerSid();
+        if (MadeReplyMapping* made = state.spare.Take(server_sid)) {
+            number = made->number;
+            mapping = std::move(made->mapping);
+            view = std::move(made->view);
+            FreeMadeReplyMapping(made);
+        } else {
+            OVEL_TIMED_SECTION(create, 4, "client: create mapping");
+            mapping = CreateReplyMapping(state, server_sid, number);
+            OVEL_END_SECTION(create);
+            OVEL_TIMED_SECTION(map, 5, "client: map view");
+            if (mapping)
+                view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+            OVEL_END_SECTION(map);
+        }
         if (!process) break;
         OVEL_TIMED_SECTION(probe, 10, "client: probe result");
         bool ended = false;
@@ -141,6 +272,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     data.cbData = static_cast<DWORD>(payload.size());
     data.lpData = payload.data();
     DWORD_PTR result = 0;
+    QueueSpareReplyMapping(state, server_sid);
     OVEL_TIMED_SECTION(send, 6, "client: SendMessage");
     const BOOL sent = ::SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(state.window),
                                             reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kSendTimeoutMs, &result);
