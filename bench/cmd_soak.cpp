@@ -454,39 +454,52 @@ struct RawResult {
     std::string reply;
 };
 
-ovel::UniqueHandle SecuredMapping(HANDLE file, DWORD protect, const wchar_t* sddl, const std::wstring& name) {
+// `taken`: the name stood for a mapping already (this process's own client
+// keeps one made for its next request), which was opened, not made.
+ovel::UniqueHandle SecuredMapping(HANDLE file, DWORD protect, const wchar_t* sddl, const std::wstring& name,
+                                  bool& taken) {
     ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
         return {};
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    return ovel::UniqueHandle(::CreateFileMappingW(file, &attributes, protect, 0,
-                                                   static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    ovel::UniqueHandle mapping(::CreateFileMappingW(file, &attributes, protect, 0,
+                                                    static_cast<DWORD>(cmdtransport::kMappingSize), name.c_str()));
+    taken = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    return mapping;
 }
 
-ovel::UniqueHandle MakeReplyMapping(const std::wstring& name, ReplyMapping kind, ovel::UniqueHandle& file) {
+ovel::UniqueHandle MakeReplyMapping(const std::wstring& name, ReplyMapping kind, ovel::UniqueHandle& file,
+                                    bool& taken) {
+    taken = false;
     const std::wstring self = cmdtransport::CurrentUserSid().ToString();
     const std::wstring own = L"O:" + self + L"D:(A;;GA;;;" + self + L")";
     switch (kind) {
         case ReplyMapping::Owned: {
             DWORD error = 0;
-            return cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(), cmdtransport::kMappingSize,
-                                                    error);
+            ovel::UniqueHandle mapping = cmdtransport::CreateFreshMapping(name, cmdtransport::CurrentUserSid(),
+                                                                          cmdtransport::kMappingSize, error);
+            taken = error == ERROR_ALREADY_EXISTS;
+            return mapping;
         }
-        case ReplyMapping::Unowned:
-            return ovel::UniqueHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                           static_cast<DWORD>(cmdtransport::kMappingSize),
-                                                           name.c_str()));
+        case ReplyMapping::Unowned: {
+            ovel::UniqueHandle mapping(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                            static_cast<DWORD>(cmdtransport::kMappingSize),
+                                                            name.c_str()));
+            taken = ::GetLastError() == ERROR_ALREADY_EXISTS;
+            return mapping;
+        }
         case ReplyMapping::LowLabelled:
-            return SecuredMapping(INVALID_HANDLE_VALUE, PAGE_READWRITE, (own + L"S:(ML;;NW;;;LW)").c_str(), name);
+            return SecuredMapping(INVALID_HANDLE_VALUE, PAGE_READWRITE, (own + L"S:(ML;;NW;;;LW)").c_str(), name,
+                                  taken);
         case ReplyMapping::Reserved:
-            return SecuredMapping(INVALID_HANDLE_VALUE, PAGE_READWRITE | SEC_RESERVE, own.c_str(), name);
+            return SecuredMapping(INVALID_HANDLE_VALUE, PAGE_READWRITE | SEC_RESERVE, own.c_str(), name, taken);
         case ReplyMapping::FileBacked: {
             wchar_t temp[MAX_PATH] = {};
             ::GetTempPathW(MAX_PATH, temp);
             const std::wstring path = std::wstring(temp) + L"ovel-soak-reply-" + std::to_wstring(::GetCurrentProcessId());
             file.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-            return file ? SecuredMapping(file.get(), PAGE_READWRITE, own.c_str(), name) : ovel::UniqueHandle();
+            return file ? SecuredMapping(file.get(), PAGE_READWRITE, own.c_str(), name, taken) : ovel::UniqueHandle();
         }
         case ReplyMapping::None: break;
     }
@@ -514,10 +527,22 @@ std::string RawPayload(void* view, const void* bytes, DWORD size, RawProof proof
 RawResult SendRaw(HWND sender, const void* bytes, DWORD size, ULONG_PTR number, ReplyMapping kind,
                   int mapping_number = -1, RawProof proof = RawProof::Carried) {
     RawResult r;
-    const std::wstring name = cmdtransport::ReplyMappingName(mapping_number >= 0 ? mapping_number
-                                                                                 : static_cast<int>(number));
+    // A number whose name is taken (by this process's own client) is passed
+    // over, the name and the number sent moved on together: the request is to
+    // name a mapping of the kind asked for.
     ovel::UniqueHandle file;
-    const ovel::UniqueHandle mapping = MakeReplyMapping(name, kind, file);
+    ovel::UniqueHandle mapping;
+    for (int attempt = 0; attempt < cmdtransport::kMappingCount; ++attempt) {
+        const int named = mapping_number >= 0 ? mapping_number : static_cast<int>(number);
+        bool taken = false;
+        mapping = MakeReplyMapping(cmdtransport::ReplyMappingName(named), kind, file, taken);
+        if (!taken || kind == ReplyMapping::None) break;
+        mapping.reset();
+        file.reset();
+        if (number < static_cast<ULONG_PTR>(cmdtransport::kMappingCount))
+            number = (number + 1) % cmdtransport::kMappingCount;
+        if (mapping_number >= 0) mapping_number = (mapping_number + 1) % cmdtransport::kMappingCount;
+    }
     ovel::UniqueMapView view;
     if (mapping) {
         view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
