@@ -13,6 +13,7 @@
 #include <ovel/text.h>
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -53,19 +54,19 @@ ovel::UniqueHandle CreateReplyMapping(ClientState& state, const cmdtransport::Si
     return {};
 }
 
-// A request's reply mapping once its reply is read: unmapped and closed (in
-// that order, the members' reverse) by the probe's thread while the caller
-// goes on.
-struct UsedReplyMapping {
-    ovel::UniqueHandle mapping;
-    ovel::UniqueMapView view;
-};
+// The whole of a reply mapping, for reading and writing.
+ovel::UniqueMapView MapReplyView(HANDLE mapping) noexcept {
+    return ovel::UniqueMapView(mapping ? ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize)
+                                       : nullptr);
+}
 
-void ReleaseUsedReplyMapping(void* context) noexcept { delete static_cast<UsedReplyMapping*>(context); }
+void ReleaseReplyMapping(void* context) noexcept { FreeMadeReplyMapping(static_cast<MadeReplyMapping*>(context)); }
 
+// A request's reply mapping once its reply is read: unmapped and closed by
+// the probe's thread while the caller goes on.
 void ReleaseAside(ClientState& state, ovel::UniqueMapView& view, ovel::UniqueHandle& mapping) noexcept {
-    auto* used = new (std::nothrow) UsedReplyMapping{std::move(mapping), std::move(view)};
-    if (used) state.probe.RunAside(&ReleaseUsedReplyMapping, used);
+    auto* used = new (std::nothrow) MadeReplyMapping{0, {}, std::move(mapping), std::move(view)};
+    if (used) state.probe.RunAside(&ReleaseReplyMapping, used);
 }
 
 // The next request's reply mapping, made while this one is out.
@@ -76,40 +77,30 @@ struct SpareJob {
 };
 
 void MakeSpareReplyMapping(void* context) noexcept {
-    auto* job = static_cast<SpareJob*>(context);
-    auto* made = new (std::nothrow) MadeReplyMapping;
-    if (made) {
-        DWORD error = 0;
-        made->mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(job->number), job->server,
-                                                         cmdtransport::kMappingSize, error);
-        if (made->mapping)
-            made->view.reset(::MapViewOfFile(made->mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
-        if (made->view) {
-            // The pages a request writes first (its text's start and its
-            // proof), in place before it is sent.
-            auto* bytes = static_cast<volatile char*>(made->view.get());
-            bytes[0] = '\0';
-            bytes[cmdtransport::kRequestProofOffset] = '\0';
-            made->number = job->number;
-            made->server = std::move(job->server);
-            job->spare->Put(made);
-        } else {
-            // Taken by someone else, or not made: the next request makes its
-            // own, past this number.
-            if (!made->mapping) {
-                try {
-                    Report(cmdtransport::ReplyMappingName(job->number) +
-                           L" refused: it exists already or cannot be created (error " + std::to_wstring(error) + L")");
-                } catch (...) {
-                }
-            }
-            delete made;
-            job->spare->Put(nullptr);
+    const std::unique_ptr<SpareJob> job(static_cast<SpareJob*>(context));
+    DWORD error = 0;
+    ovel::UniqueHandle mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(job->number),
+                                                                  job->server, cmdtransport::kMappingSize, error);
+    ovel::UniqueMapView view = MapReplyView(mapping.get());
+    MadeReplyMapping* made = nullptr;
+    if (view) {
+        // The pages a request writes first (its text's start and its proof),
+        // in place before it is sent.
+        auto* bytes = static_cast<volatile char*>(view.get());
+        bytes[0] = '\0';
+        bytes[cmdtransport::kRequestProofOffset] = '\0';
+        made = new (std::nothrow) MadeReplyMapping{job->number, std::move(job->server), std::move(mapping),
+                                                   std::move(view)};
+    } else if (!mapping) {
+        // Taken by someone else, or not made: the next request makes its own,
+        // past this number.
+        try {
+            Report(cmdtransport::ReplyMappingName(job->number) +
+                   L" refused: it exists already or cannot be created (error " + std::to_wstring(error) + L")");
+        } catch (...) {
         }
-    } else {
-        job->spare->Put(nullptr);
     }
-    delete job;
+    job->spare->Put(made);
 }
 
 // Reserves the next number for a spare made on the probe's thread while the
@@ -229,8 +220,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
             mapping = CreateReplyMapping(state, server_sid, number);
             OVEL_END_SECTION(create);
             OVEL_TIMED_SECTION(map, 5, "client: map view");
-            if (mapping)
-                view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, cmdtransport::kMappingSize));
+            view = MapReplyView(mapping.get());
             OVEL_END_SECTION(map);
         }
         if (!process) break;
