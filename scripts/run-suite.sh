@@ -311,5 +311,5 @@ if [ "$window" = 1 ]; then _window_up; else echo "run-suite: the suite is up, th
 echo "run-suite: running in the prefix (pid, command line):"
 _suite_processes | sed 's/^/  /'
 echo "run-suite: open the window again with:"
-echo "  (cd $bin && DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX $WINE64 OvelSettings.exe)"
+echo "  $(wine_command "$bin" OvelSettings.exe)"
 echo "run-suite: stop with: scripts/run-suite.sh --stop (removes the service, stops Wine and the Xvfb)"

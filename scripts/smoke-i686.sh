@@ -87,20 +87,27 @@ _prefix_up() {
   [ -f "$prefix/.ovel-ready" ] && return 0
   rm -rf "$prefix"
   mkdir -p "$prefix"
-  WINEARCH=win32 "$cache/wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+  WINEARCH=win32 "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
   # The server writes the registry as it ends.
-  "$cache/wineserver" -w
+  "$wineserver" -w
   [ -f "$prefix/system.reg" ] || _fail "the 32-bit prefix was not made"
   local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-  "$cache/wine" reg add "$key" /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null 2>&1
-  "$cache/wine" reg add "$key" /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
-  "$cache/wineserver" -w
+  "$wine" reg add "$key" /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null 2>&1
+  "$wine" reg add "$key" /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
+  "$wineserver" -w
   touch "$prefix/.ovel-ready"
 }
 
 . "$root/scripts/wine-env.sh"
 _fetch_wine32
 _launchers
+# Wine's commands run through launchers that give them the TMPDIR recorded
+# for the build folder, as in the 64-bit prefixes: every one reaches the
+# prefix's one server.
+_wine_build_tmpdir "$build" >/dev/null
+wine=$build/wine/wine wineserver=$build/wine/wineserver
+_wine_launcher "$wine" "$cache/wine"
+_wine_launcher "$wineserver" "$cache/wineserver"
 "$cache/wine" --version >/dev/null 2>&1 || _skip "32-bit Wine does not start (this kernel may not run 32-bit code)"
 "$root/scripts/build.sh" i686 >/dev/null || _fail "the i686 build failed"
 
@@ -111,13 +118,13 @@ DISPLAY=$(_wine_xvfb) || _fail "Xvfb did not start"
 export DISPLAY
 xvfb=$(_wine_xvfb_pids "$DISPLAY")
 _stop() {
-  "$cache/wineserver" -k 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
   # shellcheck disable=SC2086
   kill $xvfb 2>/dev/null || true
 }
 trap _stop EXIT
 _prefix_up
 rc=0
-(cd "$build/bin" && timeout 120 "$cache/wine" engine_smoke.exe) || rc=$?
+(cd "$build/bin" && timeout 120 "$wine" engine_smoke.exe) || rc=$?
 [ "$rc" -eq 0 ] || _fail "the 32-bit engine did not answer (exit $rc)"
 echo "smoke-i686: the 32-bit engine answers after exceptions across its modules"

@@ -134,9 +134,10 @@ fi
 _server_cpu() {
   local pid total=0 tick
   tick=$(getconf CLK_TCK)
-  for pid in $(pgrep -x wineserver || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q "^WINEPREFIX=$OVEL_BUILD_DIR/wine/"; then
-      total=$(awk -v t="$total" -v k="$tick" '{ printf "%.2f", t + ($14 + $15) / k }' "/proc/$pid/stat")
+  for pid in $(pgrep -x 'wineserver(64)?' || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -q "^WINEPREFIX=$OVEL_BUILD_DIR/wine/"; then
+      total=$(awk -v t="$total" -v k="$tick" '{ printf "%.2f", t + ($14 + $15) / k }' "/proc/$pid/stat" 2>/dev/null ||
+              echo "$total")
     fi
   done
   echo "$total"

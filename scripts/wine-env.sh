@@ -6,9 +6,16 @@
 #                               stages the simulated notebook into them
 #   wine_stop                   stops what wine_start started
 #
-# WINE64, WINESERVER, OVEL_PREFIX_WIN7, OVEL_PREFIX_WIN8, DISPLAY, WINEPREFIX
-# (the Windows 7 prefix), WINEDEBUG, WINEDLLOVERRIDES are exported, and TMPDIR
-# (/dev/shm, when it is a tmpfs with room) when the caller set none.
+#   wine_command <dir> <program> [args]
+#                               prints a command for a user that runs the
+#                               program under Wine from the folder, in the
+#                               prefix and on the display of WINEPREFIX and
+#                               DISPLAY, reaching the prefix's running server
+#
+# WINE64, WINESERVER (the build's launchers, below), OVEL_PREFIX_WIN7,
+# OVEL_PREFIX_WIN8, DISPLAY, WINEPREFIX (the Windows 7 prefix), WINEDEBUG and
+# WINEDLLOVERRIDES are exported. TMPDIR stays the caller's: only Wine's own
+# commands get the build's (see _wine_build_tmpdir).
 #
 # With OVEL_SCREENS=N (N > 0), wine_start also makes N screens of Windows 7
 # and OVEL_SCREENS_WIN8 (default N) of Windows 8 for the tests that hold a
@@ -18,12 +25,16 @@
 
 wine_env_init() {
   OVEL_BUILD_DIR=$1
-  local libdir
+  local libdir wine64="" wineserver=""
   for libdir in /usr/lib/wine /usr/lib64/wine /usr/libexec/wine; do
-    if [ -x "$libdir/wine64" ]; then WINE64="$libdir/wine64"; WINESERVER="$libdir/wineserver"; break; fi
+    if [ -x "$libdir/wine64" ]; then wine64="$libdir/wine64"; wineserver="$libdir/wineserver"; break; fi
   done
-  if [ -z "${WINE64:-}" ]; then WINE64=$(command -v wine64); WINESERVER=$(command -v wineserver); fi
-  export WINE64 WINESERVER
+  if [ -z "$wine64" ]; then wine64=$(command -v wine64); wineserver=$(command -v wineserver); fi
+  _WINE64_PROGRAM=$wine64
+  _wine_build_tmpdir "$OVEL_BUILD_DIR" >/dev/null
+  _wine_launcher "$OVEL_BUILD_DIR/wine/wine64" "$wine64"
+  _wine_launcher "$OVEL_BUILD_DIR/wine/wineserver" "$wineserver"
+  export WINE64="$OVEL_BUILD_DIR/wine/wine64" WINESERVER="$OVEL_BUILD_DIR/wine/wineserver"
   export OVEL_PREFIX_WIN7="$OVEL_BUILD_DIR/wine/win7"
   export OVEL_PREFIX_WIN8="$OVEL_BUILD_DIR/wine/win8"
   export WINEPREFIX="$OVEL_PREFIX_WIN7"
@@ -34,12 +45,47 @@ wine_env_init() {
   # icacls.exe.
   export WINEDLLOVERRIDES="mscoree,mshtml=;powrprof,taskschd,wlanapi,mmdevapi,shutdown.exe,icacls.exe=n,b"
   export WINEARCH=win64
-  # Wine's server keeps its directory under TMPDIR, and in it a file behind
-  # every section backed by the paging file: on a disk, making such a
-  # section, mapping it and first writing each page go to the file system
-  # (about a quarter of a command request's time here). A memory file system
-  # keeps them in memory, as Windows does. A TMPDIR set by the caller stands.
-  if [ -z "${TMPDIR:-}" ] && _wine_memory_tmpdir /dev/shm; then export TMPDIR=/dev/shm; fi
+}
+
+# The TMPDIR of every Wine command of a build folder's prefixes, printed.
+# Debian's Wine keeps a prefix's server folder (its socket, and a file behind
+# every section backed by the paging file) in /run/user/<uid>/wine where
+# that folder exists, whatever TMPDIR says; elsewhere in a folder under
+# TMPDIR (/tmp when unset) whose name, relative to TMPDIR, it writes into
+# the prefix. A command with another TMPDIR finds no server there and starts
+# a second one on the same prefix, with its own registry and objects. So the
+# choice is made once, at the build folder's first run, and kept in
+# <build>/wine/tmpdir (it goes with the prefixes): the folder of a server
+# already running on one of them (a build folder from before the record), or
+# the caller's TMPDIR, or /dev/shm when it is a memory file system with room
+# (there, making a section, mapping it and first writing each page stay in
+# memory, as on Windows, rather than going to a disk: about a quarter of a
+# command request's time here), or /tmp. A recorded folder that is gone is
+# chosen again: no server can be reached there any more.
+_wine_build_tmpdir() {
+  local build=$1 record="$1/wine/tmpdir" dir="" tmp
+  if [ -e "$record" ]; then
+    if read -r dir <"$record" && [ -n "$dir" ] && [ -d "$dir" ] && [ -w "$dir" ]; then
+      echo "$dir"
+      return 0
+    fi
+    rm -f "$record"
+  fi
+  dir=$(_wine_running_tmpdir "$build")
+  if [ -z "$dir" ]; then
+    if [ -n "${TMPDIR:-}" ] && [ -d "$TMPDIR" ] && [ -w "$TMPDIR" ]; then dir=$(cd "$TMPDIR" && pwd)
+    elif _wine_memory_tmpdir /dev/shm; then dir=/dev/shm
+    else dir=/tmp; fi
+  fi
+  # A link is made only where no record is: of two first runs at once, the
+  # one that wrote first stands for both.
+  mkdir -p "$build/wine"
+  tmp=$(mktemp "$record.XXXXXX")
+  echo "$dir" >"$tmp"
+  ln "$tmp" "$record" 2>/dev/null || true
+  rm -f "$tmp"
+  read -r dir <"$record"
+  echo "$dir"
 }
 
 # True when the folder is a writable tmpfs with at least 1 GiB free.
@@ -49,6 +95,75 @@ _wine_memory_tmpdir() {
   [ "$(awk -v d="$dir" '$2 == d { print $3 }' /proc/mounts 2>/dev/null | tail -1)" = tmpfs ] || return 1
   free=$(df -Pk "$dir" 2>/dev/null | awk 'NR == 2 { print $4 }')
   [ -n "$free" ] && [ "$free" -ge 1048576 ]
+}
+
+# The TMPDIR under which a server of one of the build folder's prefixes runs
+# (its working folder is <TMPDIR>/<name>/server-<device>-<inode>); nothing
+# when none runs or it runs in /run/user.
+_wine_running_tmpdir() {
+  local build=$1 environ cwd
+  for environ in $(grep -lzF "WINEPREFIX=$build/wine/" /proc/[0-9]*/environ 2>/dev/null); do
+    cwd=$(readlink "${environ%/environ}/cwd" 2>/dev/null) || continue
+    case $cwd in
+      /run/user/*) ;;
+      /*/server-*) echo "${cwd%/*/*}"; return 0 ;;
+    esac
+  done
+}
+
+# The TMPDIR recorded for the build folder of a prefix (<build>/wine/<name>
+# or a screen's copy, <build>/wine/s<i>/<name>); nothing for another prefix.
+_wine_prefix_tmpdir() {
+  local record dir=""
+  case $1 in */wine/*) record="${1%/wine/*}/wine/tmpdir" ;; *) return 0 ;; esac
+  [ -r "$record" ] && read -r dir <"$record" && echo "$dir"
+  return 0
+}
+
+# Writes a launcher of a Wine program (wine64, wineserver) that gives it the
+# TMPDIR recorded for the build folder of WINEPREFIX, so that it reaches
+# the prefix's one server whichever build's launcher runs it; another
+# prefix keeps the caller's TMPDIR. Rewritten only when it changes (a
+# parallel run may be starting it).
+_wine_launcher() {
+  local file=$1 program=$2 text tmp
+  text=$(cat <<EOF
+#!/bin/sh
+# Wine with the TMPDIR recorded for the build folder of WINEPREFIX
+# (scripts/wine-env.sh): every Wine command of a prefix reaches its one server.
+case \${WINEPREFIX:-} in
+  */wine/*)
+    if [ -r "\${WINEPREFIX%/wine/*}/wine/tmpdir" ] &&
+       read -r ovel_tmpdir <"\${WINEPREFIX%/wine/*}/wine/tmpdir" && [ -n "\$ovel_tmpdir" ]; then
+      TMPDIR=\$ovel_tmpdir
+      export TMPDIR
+    fi
+    unset ovel_tmpdir ;;
+esac
+exec $(printf %q "$program") "\$@"
+EOF
+)
+  [ "$(cat "$file" 2>/dev/null)" != "$text" ] || return 0
+  mkdir -p "${file%/*}"
+  tmp=$(mktemp "$file.XXXXXX")
+  printf '%s\n' "$text" >"$tmp"
+  chmod +x "$tmp"
+  mv -f "$tmp" "$file"
+}
+
+# A command line for a user: the program run under Wine from the folder, in
+# the prefix and on the display of WINEPREFIX and DISPLAY, with the TMPDIR
+# that reaches the prefix's server (typed into a shell with another TMPDIR
+# or none, a plain wine64 would start a second server on the prefix).
+wine_command() {
+  local dir=$1 tmpdir arg line
+  shift
+  tmpdir=$(_wine_prefix_tmpdir "$WINEPREFIX")
+  line="cd $(printf %q "$dir") && DISPLAY=$(printf %q "${DISPLAY:-}") WINEPREFIX=$(printf %q "$WINEPREFIX")"
+  [ -z "$tmpdir" ] || line+=" TMPDIR=$(printf %q "$tmpdir")"
+  line+=" $(printf %q "$_WINE64_PROGRAM")"
+  for arg in "$@"; do line+=" $(printf %q "$arg")"; done
+  echo "($line)"
 }
 
 # Fonts the suite draws with, which Wine lacks, mapped to Debian's free ones

@@ -8,6 +8,8 @@
 #   (one that makes shell desktops and reads no pixels) gets the prefix's
 #   second display, <prefix>/.ovel-shell-display, where its desktops cover
 #   no window another test reads.
+# - Gives Wine the TMPDIR recorded for the prefix's build folder, so that the
+#   program reaches the prefix's running server (see scripts/wine-env.sh).
 # - The program's output goes through a file that is followed until the
 #   program ends: a process it started that lives on (a Wine helper, a server
 #   under test) then keeps only that file open, not ctest's pipe, which ctest
@@ -63,6 +65,17 @@ if [ -n "${WINEPREFIX:-}" ] && [ -r "$WINEPREFIX/.ovel-display" ]; then
 fi
 out=$(mktemp "${TMPDIR:-/tmp}/ovel-test.XXXXXX") || exec "$@"
 trap 'rm -f "$out"' EXIT
+# Wine gets the TMPDIR recorded for the prefix's build folder (see
+# _wine_build_tmpdir in scripts/wine-env.sh), whatever ctest's is: with
+# another one it would start a second server on the prefix.
+case ${WINEPREFIX:-} in
+  */wine/*)
+    if [ -r "${WINEPREFIX%/wine/*}/wine/tmpdir" ] && read -r wine_tmpdir <"${WINEPREFIX%/wine/*}/wine/tmpdir" &&
+       [ -n "$wine_tmpdir" ]; then
+      TMPDIR=$wine_tmpdir
+      export TMPDIR
+    fi ;;
+esac
 
 run() {
   : >"$out"
