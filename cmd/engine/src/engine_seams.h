@@ -21,7 +21,8 @@ void SetUserFillHook(Hook hook) noexcept;
 
 // The session the engine serves and its user's SID text, in place of this
 // process's own session and the user logged on there (Wine runs one
-// session); a null SID text restores them.
+// session); an empty SID text is a session no one is logged on at, a null
+// one restores them.
 void SetServedSession(DWORD session, const wchar_t* userSid) noexcept;
 // The account this process runs as, in place of its token's ("SYSTEM" for
 // an engine in the command server); null restores it.

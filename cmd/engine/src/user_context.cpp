@@ -237,7 +237,11 @@ ServedSession Served() noexcept {
         {
             StandInValues& values = StandIns();
             std::lock_guard<std::mutex> guard(values.lock);
-            if (values.servedSet) return {values.servedSession, ovel::AccountSid(values.servedUserSid)};
+            if (values.servedSet) {
+                // An empty text: no one logged on there.
+                if (values.servedUserSid.empty()) return {values.servedSession, {}};
+                return {values.servedSession, ovel::AccountSid(values.servedUserSid)};
+            }
         }
         ServedSession served;
         served.id = ovel::ServedSessionId();
