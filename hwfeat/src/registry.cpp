@@ -2,6 +2,7 @@
 
 #include <ovel/account.h>
 #include <ovel/registry.h>
+#include <ovel/security_ids.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 #include <ovel/user_hive.h>
@@ -56,11 +57,14 @@ std::wstring g_console_user_sid;  // kept for the library's lifetime once found
 
 bool RunsAsSystem() { return ovel::EqualsNoCase(ovel::CurrentUserName(), L"SYSTEM"); }
 
-// The text SID of the active console session's user; empty when unknown.
+// The text SID of the user of the session this process serves (its own,
+// whoever is at the console); empty when unknown.
 std::wstring GetConsoleUserSid() {
     std::lock_guard<std::mutex> lock(g_sid_lock);
-    if (g_console_user_sid.empty())
-        g_console_user_sid = ovel::AccountSidText(ovel::SessionUserName(::WTSGetActiveConsoleSessionId()));
+    if (g_console_user_sid.empty()) {
+        const DWORD session = ovel::ServedSessionId();
+        if (session != 0xFFFFFFFF) g_console_user_sid = ovel::SidText(ovel::SessionUserSid(session));
+    }
     return g_console_user_sid;
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <thread>
@@ -181,7 +182,9 @@ public:
     }
     bool Ready() const { return event_ && mapping_; }
     int Requests() const { return requests_; }
+    // Zeros but for the session id.
     bool LastRecordHoldsOnlyTheSession() const { return only_session_; }
+    DWORD LastSession() const { return last_session_; }
 
 private:
     void Run() {
@@ -193,7 +196,8 @@ private:
             std::memcpy(&session, record + ovel::kLaunchRecordSessionOffset, sizeof session);
             bool zero = true;
             for (std::size_t i = 0; i < ovel::kLaunchRecordSessionOffset; ++i) zero = zero && record[i] == 0;
-            only_session_ = zero && session == ::WTSGetActiveConsoleSessionId();
+            only_session_ = zero;
+            last_session_ = session;
             ++requests_;
             on_request_();
         }
@@ -204,6 +208,58 @@ private:
     std::thread thread_;
     std::atomic<int> requests_{0};
     std::atomic<bool> only_session_{false};
+    std::atomic<DWORD> last_session_{0xFFFFFFFF};
+};
+
+DWORD OwnSession() {
+    DWORD session = 0xFFFFFFFF;
+    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
+    return session;
+}
+
+// Wine runs one session, the console's. While this lives, the client
+// library's import of WTSGetActiveConsoleSessionId (if it has one) answers
+// another session than this process's, as after a switch of user.
+class OtherConsoleSession {
+public:
+    OtherConsoleSession() {
+        auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(L"OvelSettingsCmdClient.dll"));
+        EXPECT_NE(base, nullptr);
+        if (!base) return;
+        const auto* nt =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+            for (; names->u1.AddressOfData; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                const char* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+                if (std::strcmp(name, "WTSGetActiveConsoleSessionId") != 0) continue;
+                slot_ = slots;
+                original_ = Swap(reinterpret_cast<ULONG_PTR>(&Other));
+            }
+        }
+    }
+    ~OtherConsoleSession() {
+        if (slot_) Swap(original_);
+    }
+    OtherConsoleSession(const OtherConsoleSession&) = delete;
+    OtherConsoleSession& operator=(const OtherConsoleSession&) = delete;
+
+private:
+    static DWORD WINAPI Other() { return OwnSession() + 1; }
+    ULONG_PTR Swap(ULONG_PTR function) {
+        DWORD protection = 0;
+        ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        const ULONG_PTR before = slot_->u1.Function;
+        slot_->u1.Function = function;
+        ::VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+        return before;
+    }
+
+    IMAGE_THUNK_DATA* slot_ = nullptr;
+    ULONG_PTR original_ = 0;
 };
 
 std::vector<std::string> Expected(std::initializer_list<std::string> events) { return events; }
@@ -738,7 +794,10 @@ void GetCommandOnRestart(const char* xml) {
     if (XmlName(xml) == "RestartServer") g_after_restart = OVELCMD_GetCommand(L"TestCmd::Echo");
 }
 
+// The request names the client's own session, whose server it lost, even
+// when another user has the console.
 TEST_F(ServerSession, AKilledServerIsRestartedThroughTheLauncherOnARequest) {
+    const OtherConsoleSession switched;
     FakeLauncher launcher([this] {
         testsupport::ProcessOptions options;
         options.working_dir = server_folder_;
@@ -756,6 +815,7 @@ TEST_F(ServerSession, AKilledServerIsRestartedThroughTheLauncherOnARequest) {
     EXPECT_EQ(OVELCMD_GetCommand(L"TestCmd::Echo"), 0u);
     EXPECT_EQ(launcher.Requests(), 1);
     EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    EXPECT_EQ(launcher.LastSession(), OwnSession()) << "not the console's";
     EXPECT_EQ(Callbacks().Events().back(), "xml-enter RestartServer");
     EXPECT_EQ(Callbacks().xml.back(), "<OvelSettingsCmd><Name>RestartServer</Name></OvelSettingsCmd>");
     const std::string log = ClientLog();
@@ -786,6 +846,7 @@ TEST_F(ServerSession, TheWatchdogRestartsAKilledServerAndTellsTheXmlMonitors) {
     ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 60000));
     EXPECT_EQ(launcher.Requests(), 1);
     EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    EXPECT_EQ(launcher.LastSession(), OwnSession());
     const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
     ASSERT_NE(h, 0u);
     EXPECT_EQ(OVELCMD_PushCommand(h, 1), 0);
@@ -820,6 +881,7 @@ TEST_F(ServerSession, TheWatchdogRestartsAHungServer) {
     ASSERT_TRUE(PumpUntilSeen("xml-enter RestartServer", 90000));
     EXPECT_EQ(launcher.Requests(), 1);
     EXPECT_TRUE(launcher.LastRecordHoldsOnlyTheSession());
+    EXPECT_EQ(launcher.LastSession(), OwnSession());
     EXPECT_TRUE(Contains(ClientLog(), "The server does not answer (hung): asking for a new one"));
     const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"TestCmd::Echo");
     ASSERT_NE(h, 0u);

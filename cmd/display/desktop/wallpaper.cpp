@@ -55,11 +55,11 @@ BYTE ColourPart(const std::wstring& text) {
     return static_cast<BYTE>(value & 0xFF);
 }
 
-// The console session's shell token, when it belongs to the stored user.
-ovel::UniqueHandle ConsoleUserToken() {
+// The served session's shell token, when it belongs to the stored user.
+ovel::UniqueHandle StoredUserToken() {
     std::wstring why;
     ovel::UniqueHandle token = LoggedOnUserToken(why);
-    if (!token) ovel::Trace((L"[Wallpaper] no console user token: " + why).c_str());
+    if (!token) ovel::Trace((L"[Wallpaper] no user token: " + why).c_str());
     return token;
 }
 
@@ -111,7 +111,7 @@ int ReadWallpaperType() {
 std::wstring ReadBackgroundColor() { return ReadUserText(kColorsKey, L"Background"); }
 
 void SetWallpaperFile(const std::wstring& path) {
-    ovel::UniqueHandle token = ConsoleUserToken();
+    ovel::UniqueHandle token = StoredUserToken();
     if (!token) return;
     const std::wstring profile = ProfileFolder(token.get());
     if (profile.empty()) {

@@ -19,4 +19,13 @@ using Hook = void (*)();
 // about to store it; null for none.
 void SetUserFillHook(Hook hook) noexcept;
 
+// The session the engine serves and its user's SID text, in place of this
+// process's own session and the user logged on there (Wine runs one
+// session); an empty SID text is a session no one is logged on at, a null
+// one restores them.
+void SetServedSession(DWORD session, const wchar_t* userSid) noexcept;
+// The account this process runs as, in place of its token's ("SYSTEM" for
+// an engine in the command server); null restores it.
+void SetOwnAccount(const wchar_t* name) noexcept;
+
 }  // namespace ovelcmd::seams

@@ -1,5 +1,7 @@
 #include <ovelcmd/engine/process_start.h>
 
+#include <ovelcmd/engine/user_context.h>
+
 #include <ovel/file_exists.h>
 #include <ovel/module_path.h>
 #include <ovel/session_start.h>
@@ -129,14 +131,9 @@ int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameter
 
 ovel::UniqueHandle StartAsSessionUser(const ovel::SessionStart& start, std::wstring& why) noexcept {
     try {
-        const DWORD session = ::WTSGetActiveConsoleSessionId();
-        const ovel::SidBytes user = ovel::SessionUserSid(session);
-        if (user.empty()) {
-            why = L"no user at the console session";
-            return {};
-        }
-        // The shell's token only when it is the session user's own.
-        Handle token = ovel::SessionProgramToken(L"explorer.exe", session, user, why);
+        // The served session's user, whoever is at the console.
+        const ServedSession served = Served();
+        Handle token = SessionUserToken(served.id, served.user, why);
         if (!token) return {};
         // What CreateProcessAsUser needs is asked of this process, not of
         // the user's token.

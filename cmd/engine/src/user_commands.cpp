@@ -16,13 +16,15 @@ using ovelcmd::TheUserContext;
 CmdSetCurrentUserName::CmdSetCurrentUserName() {
     SetDesc(L"Save current log-in user name.");
     AddParam("SETUSERNAME", OVELCMD_TYPE_STRING, L"User Name");
-    AddResult("ISSTORED", OVELCMD_TYPE_VALUE, L"1: stored, 0: refused (not the console session's user)");
+    AddResult("ISSTORED", OVELCMD_TYPE_VALUE, L"1: stored, 0: refused (not the served session's user)");
 }
 
 void CmdSetCurrentUserName::Run() {
     std::wstring name;
     GetParam(0, name);
-    // An empty name makes the next query take the engine's own account again.
+    // An empty name makes the next query fill the record again: with the
+    // engine's own account, or in a local-system engine with the served
+    // session's user (never the local system).
     bool accepted = true;
     if (name.empty()) TheUserContext().SetUser(name);
     else accepted = ovelcmd::AdoptNamedUser(name, L"CmdSetCurrentUserName");

@@ -29,6 +29,20 @@ constexpr DWORD kGuidTextChars = 64;
 
 std::atomic<seams::Hook> g_user_fill_hook{nullptr};
 
+// What the tests put in place of this process's session, user and account.
+struct StandInValues {
+    std::mutex lock;
+    bool servedSet = false;
+    DWORD servedSession = 0;
+    std::wstring servedUserSid;
+    bool ownSet = false;
+    std::wstring ownAccount;
+};
+StandInValues& StandIns() noexcept {
+    static StandInValues standIns;
+    return standIns;
+}
+
 std::mutex& CacheLock() noexcept {
     static std::mutex lock;
     return lock;
@@ -59,14 +73,18 @@ int PrivilegeOf(const std::wstring& name) noexcept {
 struct Target {
     HKEY root;
     std::wstring path;
-    std::wstring sid;  // not empty: HKEY_USERS\<sid>\<path>
+    std::wstring sid;      // not empty: HKEY_USERS\<sid>\<path>
+    bool refused = false;  // nowhere: no user known in a local-system process
 };
 
+// With no user known, a local-system process's HKEY_CURRENT_USER is the
+// local system's own hive, the logon desktop's settings: never a user's.
 Target Redirect(HKEY root, const std::wstring& subKey) {
     RefreshLoggedOnUserSid();
     const std::wstring sid = CopyCachedSid();
-    if (root == HKEY_CURRENT_USER && !sid.empty()) return {HKEY_USERS, subKey, sid};
-    return {root, subKey, {}};
+    if (root != HKEY_CURRENT_USER) return {root, subKey, {}};
+    if (!sid.empty()) return {HKEY_USERS, subKey, sid};
+    return {root, subKey, {}, RunsAsLocalSystem()};
 }
 
 // Under the user key root: HKEY_USERS\<SID> when the SID is known, else this
@@ -76,6 +94,7 @@ Target UnderUserKeyRoot(const std::wstring& subKey) { return Redirect(HKEY_CURRE
 // The user's hive is the user's to change: its keys are opened through the
 // checks of OpenUserHiveKey, so that none leads out of it.
 LSTATUS OpenTarget(const Target& target, REGSAM access, bool create, ovel::UniqueRegKey& key) {
+    if (target.refused) return ERROR_ACCESS_DENIED;
     if (!target.sid.empty()) return ovel::OpenUserHiveKey(target.sid, target.path, access, create, key);
     if (!create) return ::RegOpenKeyExW(target.root, target.path.c_str(), 0, access, key.put());
     return ::RegCreateKeyExW(target.root, target.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
@@ -105,33 +124,60 @@ void UserContext::SetUser(const std::wstring& name) noexcept {
     }
 }
 
-void UserContext::FillFromOwnAccountIfEmpty() noexcept {
+void UserContext::FillIfEmpty() noexcept {
     try {
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (!userName_.empty()) return;
         }
-        const std::wstring own = OwnAccountName();
-        if (own.empty()) return;
-        std::wstring sid = GetUserSidString(own);
-        const int privilege = PrivilegeOf(own);
+        // The local system is nobody's user: a process of it serves the
+        // user of its session.
+        const std::wstring account = RunsAsLocalSystem()
+                                         ? ServedSessionAccountName(ovel::SessionUserName(Served().id))
+                                         : OwnAccountName();
+        if (account.empty()) return;
+        std::wstring sid = GetUserSidString(account);
+        const int privilege = PrivilegeOf(account);
         if (seams::Hook hook = g_user_fill_hook.load()) hook();
         std::lock_guard<std::mutex> guard(lock_);
         if (!userName_.empty()) return;  // a user was set during the lookups
-        userName_ = own;
+        userName_ = account;
         userSid_ = std::move(sid);
         privilegeLevel_ = privilege;
     } catch (...) {
-        ovel::Trace(L"UserContext: the own account was not taken as the user (exception)\n");
+        ovel::Trace(L"UserContext: no account was taken as the user (exception)\n");
     }
 }
 
 namespace seams {
 void SetUserFillHook(Hook hook) noexcept { g_user_fill_hook = hook; }
+
+void SetServedSession(DWORD session, const wchar_t* userSid) noexcept {
+    try {
+        StandInValues& values = StandIns();
+        std::lock_guard<std::mutex> guard(values.lock);
+        values.servedSet = userSid != nullptr;
+        values.servedSession = session;
+        values.servedUserSid = userSid ? userSid : L"";
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"SetServedSession: out of memory\n");
+    }
+}
+
+void SetOwnAccount(const wchar_t* name) noexcept {
+    try {
+        StandInValues& values = StandIns();
+        std::lock_guard<std::mutex> guard(values.lock);
+        values.ownSet = name != nullptr;
+        values.ownAccount = name ? name : L"";
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"SetOwnAccount: out of memory\n");
+    }
+}
 }  // namespace seams
 
 std::wstring UserContext::GetUserName() noexcept {
-    FillFromOwnAccountIfEmpty();
+    FillIfEmpty();
     try {
         std::lock_guard<std::mutex> guard(lock_);
         return userName_;
@@ -142,7 +188,7 @@ std::wstring UserContext::GetUserName() noexcept {
 }
 
 std::wstring UserContext::GetUserSid() noexcept {
-    FillFromOwnAccountIfEmpty();
+    FillIfEmpty();
     try {
         std::lock_guard<std::mutex> guard(lock_);
         return userSid_;
@@ -153,7 +199,7 @@ std::wstring UserContext::GetUserSid() noexcept {
 }
 
 int UserContext::GetPrivilege() noexcept {
-    FillFromOwnAccountIfEmpty();
+    FillIfEmpty();
     std::lock_guard<std::mutex> guard(lock_);
     return privilegeLevel_;
 }
@@ -186,12 +232,62 @@ namespace {
 
 // ---- Accounts ----------------------------------------------------------------
 
+ServedSession Served() noexcept {
+    try {
+        {
+            StandInValues& values = StandIns();
+            std::lock_guard<std::mutex> guard(values.lock);
+            if (values.servedSet) {
+                // An empty text: no one logged on there.
+                if (values.servedUserSid.empty()) return {values.servedSession, {}};
+                return {values.servedSession, ovel::AccountSid(values.servedUserSid)};
+            }
+        }
+        ServedSession served;
+        served.id = ovel::ServedSessionId();
+        if (served.id != 0xFFFFFFFF) served.user = ovel::SessionUserSid(served.id);
+        return served;
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"Served: out of memory\n");
+        return {};
+    }
+}
+
 std::wstring OwnAccountName() noexcept {
     try {
+        {
+            StandInValues& values = StandIns();
+            std::lock_guard<std::mutex> guard(values.lock);
+            if (values.ownSet) return values.ownAccount;
+        }
         return ovel::CurrentUserName();
     } catch (...) {
         ovel::Trace(L"OwnAccountName: the account name was not read (exception)\n");
         return {};
+    }
+}
+
+bool RunsAsLocalSystem() noexcept {
+    try {
+        {
+            StandInValues& values = StandIns();
+            std::lock_guard<std::mutex> guard(values.lock);
+            if (values.ownSet) {
+                const ovel::SidBytes own = ovel::AccountSid(values.ownAccount);
+                return !own.empty() && ::IsWellKnownSid(const_cast<BYTE*>(own.data()), WinLocalSystemSid);
+            }
+        }
+        // A process keeps its account for life.
+        static const bool system = [] {
+            ovel::UniqueHandle token;
+            if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+            ovel::SidBytes own = ovel::TokenUserSid(token.get());
+            return !own.empty() && ::IsWellKnownSid(own.data(), WinLocalSystemSid);
+        }();
+        return system;
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"RunsAsLocalSystem: out of memory\n");
+        return false;
     }
 }
 
@@ -206,20 +302,19 @@ bool IsSessionUserSid(const std::wstring& namedSid, const ovel::SidBytes& sessio
     }
 }
 
-std::wstring ConsoleSessionAccountName(const std::wstring& name) noexcept {
+std::wstring ServedSessionAccountName(const std::wstring& name) noexcept {
     try {
-        const DWORD session = ::WTSGetActiveConsoleSessionId();
-        if (session == 0xFFFFFFFF || name.empty()) return {};
-        const ovel::SidBytes user = ovel::SessionUserSid(session);
-        if (IsSessionUserSid(GetUserSidString(name), user)) return name;
-        if (name.find(L'\\') != std::wstring::npos || !ovel::EqualsNoCase(name, ovel::SessionUserName(session)))
+        const ServedSession served = Served();
+        if (served.id == 0xFFFFFFFF || name.empty()) return {};
+        if (IsSessionUserSid(GetUserSidString(name), served.user)) return name;
+        if (name.find(L'\\') != std::wstring::npos || !ovel::EqualsNoCase(name, ovel::SessionUserName(served.id)))
             return {};
-        const std::wstring domain = ovel::SessionText(session, WTSDomainName);
+        const std::wstring domain = ovel::SessionText(served.id, WTSDomainName);
         if (domain.empty()) return {};
         std::wstring qualified = domain + L"\\" + name;
-        return IsSessionUserSid(GetUserSidString(qualified), user) ? qualified : std::wstring();
+        return IsSessionUserSid(GetUserSidString(qualified), served.user) ? qualified : std::wstring();
     } catch (...) {
-        ovel::Trace(L"ConsoleSessionAccountName: the accounts were not compared (exception)\n");
+        ovel::Trace(L"ServedSessionAccountName: the accounts were not compared (exception)\n");
         return {};
     }
 }
@@ -227,9 +322,9 @@ std::wstring ConsoleSessionAccountName(const std::wstring& name) noexcept {
 bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept {
     UserContext& context = TheUserContext();
     if (name.empty() || name == context.GetUserName()) return true;
-    const std::wstring account = ConsoleSessionAccountName(name);
+    const std::wstring account = ServedSessionAccountName(name);
     if (account.empty()) {
-        ::OutputDebugStringW((std::wstring(what) + L": the named user is not the console session's: refused\n").c_str());
+        ::OutputDebugStringW((std::wstring(what) + L": the named user is not the served session's: refused\n").c_str());
         return false;
     }
     context.SetUser(account);
@@ -237,14 +332,34 @@ bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept {
     return true;
 }
 
+ovel::UniqueHandle SessionUserToken(DWORD session, const ovel::SidBytes& user, std::wstring& why) noexcept {
+    try {
+        if (user.empty()) {
+            why = L"no user at session " + std::to_wstring(session);
+            return {};
+        }
+        // The shell's token only when it is the session user's own.
+        return ovel::SessionProgramToken(L"explorer.exe", session, user, why);
+    } catch (const std::bad_alloc&) {
+        why = L"out of memory";
+        return {};
+    }
+}
+
 ovel::UniqueHandle LoggedOnUserToken(std::wstring& why) noexcept {
     try {
-        const ovel::SidBytes user = ovel::AccountSid(TheUserContext().GetUserName());
-        if (user.empty()) {
+        const std::wstring stored = TheUserContext().GetUserSid();
+        if (stored.empty()) {
             why = L"the logged-on user's account is unknown";
             return {};
         }
-        return ovel::SessionProgramToken(L"explorer.exe", ::WTSGetActiveConsoleSessionId(), user, why);
+        const ServedSession served = Served();
+        const ovel::SidBytes storedSid = ovel::AccountSid(stored);
+        if (served.user.empty() || !ovel::SameSid(served.user, const_cast<BYTE*>(storedSid.data()))) {
+            why = L"the stored user is not the served session's user";
+            return {};
+        }
+        return SessionUserToken(served.id, served.user, why);
     } catch (const std::bad_alloc&) {
         why = L"out of memory";
         return {};
@@ -344,6 +459,7 @@ bool WriteUserRegistryValue(HKEY root, const std::wstring& subKey, const std::ws
 bool DeleteUserRegistryKey(const std::wstring& path) noexcept {
     try {
         const Target target = UnderUserKeyRoot(path);
+        if (target.refused) return false;
         if (!target.sid.empty()) return ovel::DeleteUserHiveKey(target.sid, path, false) == ERROR_SUCCESS;
         return ::RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str()) == ERROR_SUCCESS;
     } catch (...) {

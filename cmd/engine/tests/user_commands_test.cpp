@@ -5,6 +5,8 @@
 #include <ovelcmd/engine/account_text.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <testsupport/registry.h>
+
 #include <gmock/gmock.h>
 
 #include <windows.h>
@@ -20,6 +22,8 @@ namespace {
 class UserCommandsTest : public EngineTest {
 protected:
     void TearDown() override {
+        ovelcmd::seams::SetServedSession(0, nullptr);
+        ovelcmd::seams::SetOwnAccount(nullptr);
         ovelcmd::TheUserContext().SetUser(L"");
         EngineTest::TearDown();
     }
@@ -135,6 +139,81 @@ TEST_F(UserCommandsTest, OnlyTheSessionUsersSidIsTakenAndNeverTheLocalSystem) {
         {"no one logged on at the console", kDomainBob, {}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(ovelcmd::IsSessionUserSid(c.named, c.session), c.taken) << c.what;
+}
+
+// Wine runs one session, the console's, with one user: the session the
+// engine serves and its user are put in place of this process's own. A name
+// is taken only as the served session's user, whoever is at the console.
+TEST_F(UserCommandsTest, OnlyTheServedSessionsUserIsTakenWhoeverIsAtTheConsole) {
+    const std::wstring own = ovelcmd::OwnAccountName();
+    const std::wstring ownSid = ovelcmd::GetUserSidString(own);
+    ASSERT_FALSE(ownSid.empty());
+    const DWORD console = ::WTSGetActiveConsoleSessionId();
+    constexpr wchar_t kOtherUser[] = L"S-1-5-21-1004336348-1177238915-682003330-1105";
+    struct Case {
+        const char* what;
+        DWORD session;
+        std::wstring user;
+        bool taken;
+    } cases[] = {
+        {"the console's session and user, served", console, ownSid, true},
+        {"another session, where another user is logged on", console + 1, kOtherUser, false},
+        {"another session, where no one is logged on", console + 1, L"", false},
+        {"the console's session under another user's logon", console, kOtherUser, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovelcmd::seams::SetServedSession(c.session, c.user.c_str());
+        ovelcmd::TheUserContext().SetUser(L"NoSuchAccount_4711");
+        // The console's user, by its name: the engine would act for that
+        // user from another user's server.
+        EXPECT_EQ(ovelcmd::ServedSessionAccountName(own).empty(), !c.taken);
+        EXPECT_EQ(SetUserName(own), c.taken ? 1 : 0);
+        EXPECT_EQ(Text(L"CmdGetCurrentUserName"), c.taken ? own : L"NoSuchAccount_4711");
+    }
+}
+
+// The command server runs as the local system, whose own hive holds the
+// logon desktop's settings and is nobody's: there an empty name means the
+// served session's user. (Wine has no local system: the engine is told it
+// runs as it.)
+TEST_F(UserCommandsTest, EmptyNameInALocalSystemEngineIsTheServedUserNeverTheSystem) {
+    const std::wstring own = ovelcmd::OwnAccountName();
+    const std::wstring ownSid = ovelcmd::GetUserSidString(own);
+    ASSERT_FALSE(ownSid.empty());
+    const std::wstring subkey = L"Software\\OvelEngineTest\\empty" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring systemPath = L"S-1-5-18\\" + subkey;
+    ovel::UniqueRegKey hive;  // a fresh prefix has no system hive until written
+    ::RegCreateKeyExW(HKEY_USERS, L"S-1-5-18", 0, nullptr, 0, KEY_READ, nullptr, hive.put(), nullptr);
+
+    ovelcmd::seams::SetOwnAccount(L"SYSTEM");
+    ASSERT_TRUE(ovelcmd::RunsAsLocalSystem());
+    EXPECT_EQ(SetUserName(L""), 1);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), own);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserSID"), ownSid);
+    EXPECT_TRUE(ovelcmd::WriteUserRegistryValue(HKEY_CURRENT_USER, subkey, L"Served", ovelcmd::kUserValueNumber,
+                                                L"7", 1));
+    EXPECT_EQ(testsupport::RegGetDword(HKEY_USERS, ownSid + L"\\" + subkey, L"Served"), 7u);
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_USERS, systemPath, L"Served").has_value());
+
+    // No one logged on at the served session: no user, and a per-user write
+    // fails rather than land in the system's hive or the process's own.
+    ovelcmd::seams::SetServedSession(::WTSGetActiveConsoleSessionId() + 1, L"");
+    EXPECT_EQ(SetUserName(L""), 1);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), L"");
+    EXPECT_FALSE(ovelcmd::WriteUserRegistryValue(HKEY_CURRENT_USER, subkey, L"Nobody", ovelcmd::kUserValueNumber,
+                                                 L"7", 1));
+    EXPECT_EQ(ovelcmd::ReadUserRegistryValue(HKEY_CURRENT_USER, subkey, L"Served", ovelcmd::kUserValueNumber), L"");
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_USERS, systemPath, L"Nobody").has_value());
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_CURRENT_USER, subkey, L"Nobody").has_value());
+
+    // An engine alone in a user's process is that user.
+    ovelcmd::seams::SetServedSession(0, nullptr);
+    ovelcmd::seams::SetOwnAccount(nullptr);
+    EXPECT_EQ(SetUserName(L""), 1);
+    EXPECT_EQ(Text(L"CmdGetCurrentUserName"), own);
+    testsupport::RegDeleteTree(HKEY_CURRENT_USER, subkey);
+    testsupport::RegDeleteTree(HKEY_USERS, systemPath);
 }
 
 TEST_F(UserCommandsTest, PrivilegeOfAnAccountTheComputerDoesNotHoldIsGuest) {

@@ -3,6 +3,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/tirn_interface.h>
 #include <ovelcmd/engine/process_start.h>
+#include <ovelcmd/engine/user_context.h>
 
 #include <ovel/busy_mark.h>
 #include <ovel/module_path.h>
@@ -21,11 +22,6 @@ namespace {
 
 constexpr wchar_t kPadToggle64[] = L"TouchPad\\x64\\PadToggle64.exe";
 constexpr wchar_t kPadToggle32[] = L"TouchPad\\x86\\PadToggle.exe";
-// What the session token is opened for: assign primary, duplicate, query,
-// adjust privileges, groups, default and session id, read control.
-constexpr DWORD kSessionTokenAccess = TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY |
-                                      TOKEN_ADJUST_PRIVILEGES | TOKEN_ADJUST_GROUPS | TOKEN_ADJUST_DEFAULT |
-                                      TOKEN_ADJUST_SESSIONID | READ_CONTROL;
 constexpr int kTouchpadStateFunction = 0x30;
 
 struct TouchpadModule {
@@ -180,13 +176,21 @@ int StartProcessInUserSessionTp(int& status, const std::wstring& path, const std
     try {
         const std::wstring line = ComposeStartLine(path, argument);
         if (line.empty()) return 0;
-        const DWORD session = ::WTSGetActiveConsoleSessionId();
-        const DWORD pid = ovel::FindSessionProcess(L"explorer.exe", session);
-        if (pid == 0) return 0;
-        ovel::UniqueHandle explorer(::OpenProcess(MAXIMUM_ALLOWED, FALSE, pid));
-        if (!explorer) return 0;
+        // A shell of the served session running as its user, whoever is at
+        // the console.
+        const ServedSession served = Served();
+        const DWORD session = served.id;
         ovel::UniqueHandle token;
-        if (!::OpenProcessToken(explorer.get(), kSessionTokenAccess, token.put())) return 0;
+        std::wstring why = served.user.empty() ? L"no user at the served session" : L"no explorer.exe there";
+        if (!served.user.empty())
+            for (DWORD pid : ovel::FindSessionProcesses(L"explorer.exe", session)) {
+                token = ovel::CandidateProcessToken(pid, L"explorer.exe", session, served.user, why);
+                if (token) break;
+            }
+        if (!token) {
+            ovel::Trace((L"StartProcessInUserSessionTp: " + why).c_str());
+            return 0;
+        }
         LUID tcb = {};
         if (!::LookupPrivilegeValueW(nullptr, SE_TCB_NAME, &tcb)) return 0;
         ovel::UniqueHandle user;

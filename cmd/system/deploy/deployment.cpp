@@ -20,6 +20,7 @@
 
 #include <hwfeat/HwFeat.h>
 
+#include <ovel/account.h>
 #include <ovel/text.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
@@ -168,32 +169,29 @@ int ReadFirstAudit() noexcept { return ReadMachineNumber(kFirstStartKey, L"First
 void MarkFirstAuditDone() noexcept { WriteMachineNumber(kFirstStartKey, L"FirstAudit", 1); }
 
 // A refused name keeps the current user and the task still runs: it installs
-// or removes the suite for the machine and takes the console session's user
+// or removes the suite for the machine and takes the served session's user
 // itself.
 void ApplyTaskUserName(const std::wstring& name) noexcept {
     static_cast<void>(AdoptNamedUser(name, L"[Deployment] task user (the current user is kept)"));
 }
 
-void SetUserFromConsoleSession() noexcept {
-    wchar_t* buffer = nullptr;
-    DWORD size = 0;
-    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, ::WTSGetActiveConsoleSessionId(), WTSUserName,
-                                       &buffer, &size)) {
-        ovel::Trace(L"[Deployment] No console session user: kept the current user");
-        return;
-    }
+void SetUserFromServedSession() noexcept {
     std::wstring name;
     try {
-        name = buffer ? buffer : L"";
+        name = ovel::SessionUserName(Served().id);
     } catch (const std::bad_alloc&) {
+        ovel::Trace(L"[Deployment] The served session's user was not read (out of memory): kept the current user");
+        return;
     }
-    ::WTSFreeMemory(buffer);
-    if (name.empty()) return;
+    if (name.empty()) {
+        ovel::Trace(L"[Deployment] No user at the served session: kept the current user");
+        return;
+    }
     // Under the name that resolves to the session's user: a bare name finds a
     // local account of the same name before the user's domain account.
-    const std::wstring account = ConsoleSessionAccountName(name);
+    const std::wstring account = ServedSessionAccountName(name);
     if (account.empty()) {
-        ovel::Trace(L"[Deployment] The console session's user does not resolve to its account: kept the current user");
+        ovel::Trace(L"[Deployment] The served session's user does not resolve to its account: kept the current user");
         return;
     }
     TheUserContext().SetUser(account);
@@ -566,7 +564,7 @@ void RunOobeTaskWindows8() noexcept {
 }
 
 void RunInstallationTaskWindows7() noexcept {
-    SetUserFromConsoleSession();
+    SetUserFromServedSession();
     if (IsNotebookOrSlate()) {
         InstallBatteryManager();
         CopyHiberOffCredProviderDlls();
@@ -577,7 +575,7 @@ void RunInstallationTaskWindows7() noexcept {
 }
 
 void RunInstallationTaskWindows8() noexcept {
-    SetUserFromConsoleSession();
+    SetUserFromServedSession();
     InstallBatteryManager();
     RegisterCurrentPath();
     TagSettingsShortcut();
@@ -592,7 +590,7 @@ void RunInstallationTaskWindows8() noexcept {
 
 void RunUninstallTaskWindows7() noexcept {
     RestoreAllStartupItems(EngineStartupList());
-    SetUserFromConsoleSession();
+    SetUserFromServedSession();
     if (FastStartStatus().load() != 2) FastStartStatus() = 0;
     if (ChassisKind() == kChassisDesktop) DisableFastStartDesktop(EngineFastStartModel());
     else DisableFastStartNonDesktop(EngineFastStartModel());
@@ -610,7 +608,7 @@ void RunUninstallTaskWindows8() noexcept {
     // The parked start-up entries go back before their store is deleted.
     RestoreAllStartupItems(EngineStartupList());
     if (IsNotebookOrSlate()) SwitchTouchpadOn();
-    SetUserFromConsoleSession();
+    SetUserFromServedSession();
     LeaveEcoMode();
     SetMaxPerformanceStatus(0);
     ovel::Trace(L"[Settings] Set MaxPerformanceStatus Disable");

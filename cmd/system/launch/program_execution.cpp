@@ -54,15 +54,6 @@ bool IsFullPath(const std::wstring& path) {
            path.rfind(L"\\\\", 0) == 0;
 }
 
-bool RunsAsLocalSystem() {
-    ovel::UniqueHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
-    BYTE buffer[256] = {};
-    DWORD size = 0;
-    if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
-    return ::IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid) != FALSE;
-}
-
 }  // namespace
 
 std::wstring ExpressCacheRunnerPath() {
@@ -91,7 +82,7 @@ std::wstring HelpLocation(std::wstring text) {
 
 using namespace ovelcmd;
 
-// Every program with a window starts as the console session's user on the
+// Every program with a window starts as the served session's user on the
 // user's desktop: started by the engine (local system in the command
 // server) it would run with the system's rights on that desktop.
 

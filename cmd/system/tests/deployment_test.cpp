@@ -4,6 +4,7 @@
 // credential-provider files and the parked start-up entries put back on
 // removal. Each case runs in a process of its own: the audit state is taken
 // once per engine.
+#include "engine_seams.h"
 #include "startup_fixture.h"
 
 #include <ovelcmd/catalogue/catalogue.h>
@@ -22,6 +23,7 @@
 #include <gmock/gmock.h>
 
 #include <windows.h>
+#include <wtsapi32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -539,9 +541,18 @@ TEST_F(DeploymentTest, TaskUserIsTakenOnlyForTheSessionOrOwnAccount) {
     ovelcmd::ApplyTaskUserName(L"");
     EXPECT_EQ(context.GetUserName(), own);
 
-    // The console session's user (this process's account here) is kept.
-    ovelcmd::SetUserFromConsoleSession();
+    // The served session's user (this process's account here) is kept.
+    ovelcmd::SetUserFromServedSession();
     EXPECT_TRUE(ovel::EqualsNoCase(context.GetUserName(), own)) << ::testing::PrintToString(context.GetUserName());
+
+    // Served from another session than the console's (Wine runs one: it is
+    // put in place of this process's own), the console's user is not taken.
+    context.SetUser(L"NoSuchOvelUser");
+    ovelcmd::seams::SetServedSession(::WTSGetActiveConsoleSessionId() + 1, L"S-1-5-21-1-2-3-1005");
+    ovelcmd::SetUserFromServedSession();
+    ovelcmd::ApplyTaskUserName(own);
+    ovelcmd::seams::SetServedSession(0, nullptr);
+    EXPECT_EQ(context.GetUserName(), L"NoSuchOvelUser");
 }
 
 // The suite's machine keys go from both registry views (the 32-bit boot

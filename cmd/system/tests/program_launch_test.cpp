@@ -2,6 +2,10 @@
 #include "bios_feature_fixture.h"
 
 #include <ovelcmd/engine/program_launch.h>
+#include <ovelcmd/engine/user_context.h>
+#include <ovelcmd/network/touch.h>
+
+#include "engine_seams.h"
 
 #include <ovel/unique_handle.h>
 #include <simnb/state.h>
@@ -204,6 +208,53 @@ TEST(UserSessionStart, TokenComesFromAnyShellOfTheSessionThatServes) {
     why.clear();
     EXPECT_FALSE(token(ovel::AccountSid(L"S-1-5-21-1-2-3-1005"), why)) << "the open one runs as another account";
     EXPECT_FALSE(why.empty());
+}
+
+// Wine runs one session, the console's, with one user: the session the
+// engine serves and its user are put in place of this process's own. Every
+// start as the session's user, and the token the engine acts with, is the
+// served session's user's, from that session's shell, whoever is at the
+// console.
+TEST_F(ProgramLaunchTest, StartsAndTheUsersTokenAreOnlyTheServedSessionsUsers) {
+    const DWORD console = ::WTSGetActiveConsoleSessionId();
+    // A freshly started prefix may still be starting its shell.
+    for (int i = 0; i < 600 && !ovel::FindSessionProcess(L"explorer.exe", console); ++i) ::Sleep(100);
+    ASSERT_NE(ovel::FindSessionProcess(L"explorer.exe", console), 0u);
+    ovel::UniqueHandle own;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()));
+    const std::wstring ownSid = ovel::SidText(ovel::TokenUserSid(own.get()));
+    ASSERT_FALSE(ownSid.empty());
+    const std::wstring tool = folder_.AddRecorder(L"ServedTool.exe");
+    ovelcmd::TheUserContext().SetUser(L"");  // this process's account, the stored user
+
+    struct Case {
+        const char* what;
+        DWORD session;
+        std::wstring user;
+        bool served;
+    } cases[] = {
+        {"the console's session and user, served", console, ownSid, true},
+        {"another session: the console's user is not the served one", console + 1, ownSid, false},
+        {"another session with another user", console + 1, L"S-1-5-21-1-2-3-1005", false},
+        {"the console's shell runs as another than the session's user", console, L"S-1-5-21-1-2-3-1005", false},
+    };
+    std::vector<std::wstring> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovelcmd::seams::SetServedSession(c.session, c.user.c_str());
+        std::wstring why;
+        const ovel::UniqueHandle token = ovelcmd::LoggedOnUserToken(why);
+        EXPECT_EQ(token.valid(), c.served) << ovel::Narrow(why);
+        if (token) {
+            EXPECT_TRUE(ovel::TokenUserIs(token.get(), ovel::AccountSid(c.user)));
+        }
+        EXPECT_EQ(ovelcmd::RunInUserSession(tool, L"/run", 1), c.served ? 1 : 0);
+        int status = 0;
+        ovelcmd::StartProcessInUserSessionTp(status, tool, L"/pad", true);
+        if (c.served) expected.insert(expected.end(), {L"/run", L"/pad"});
+    }
+    ovelcmd::seams::SetServedSession(0, nullptr);
+    EXPECT_EQ(simnb::GetLines(L"Recorder", L"servedtool.exe"), expected) << "started only for the served user";
 }
 
 // ---- Services ---------------------------------------------------------------------

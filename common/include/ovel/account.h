@@ -1,4 +1,5 @@
-// Account names: of this process and of a session's user.
+// Account names: of this process and of a session's user, and the session a
+// process serves.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -20,6 +21,16 @@ inline std::wstring CurrentUserName() {
     DWORD size = UNLEN + 1;
     if (!::GetUserNameW(name, &size)) return {};
     return name;
+}
+
+// The session this process serves: its own. The command server runs in the
+// session of the user it serves (the launcher starts it there) and stays
+// there when another user takes the console, as the suite's programs of that
+// session do: the console's session is not theirs. 0xFFFFFFFF when unknown.
+inline DWORD ServedSessionId() {
+    DWORD session = 0;
+    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) return 0xFFFFFFFF;
+    return session;
 }
 
 // One text of a session (WTSUserName, WTSDomainName, ...); empty on failure.

@@ -51,6 +51,14 @@ inline SidBytes AccountSid(const std::wstring& name) {
     return sid;
 }
 
+// The SID's text form (S-1-5-...); empty when there is none.
+inline std::wstring SidText(const SidBytes& sid) {
+    if (sid.empty()) return {};
+    UniqueLocal<wchar_t*> text;
+    if (!::ConvertSidToStringSidW(const_cast<BYTE*>(sid.data()), text.put()) || !text) return {};
+    return text.get();
+}
+
 // The user of a token (TOKEN_QUERY).
 inline SidBytes TokenUserSid(HANDLE token) {
     DWORD size = 0;

@@ -7,6 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/account.h>
 #include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
 #include <ovel/text.h>
@@ -240,7 +241,9 @@ void RequestServerRestart(HWND hung) {
             if (view) {
                 auto* record = static_cast<unsigned char*>(view.get());
                 std::memset(record, 0, ovel::kLaunchRecordSize);
-                const DWORD session = ::WTSGetActiveConsoleSessionId();
+                // This client's own session, whose server it asks for,
+                // whoever is at the console.
+                const DWORD session = ovel::ServedSessionId();
                 std::memcpy(record + ovel::kLaunchRecordSessionOffset, &session, sizeof session);
                 ::SetEvent(event.get());
             }

@@ -1,5 +1,7 @@
-// OvelSettingsCmdServer: hosts the command engine for the console session's
-// user and serves the command clients' requests on its window thread.
+// OvelSettingsCmdServer: hosts the command engine for the user of its own
+// session (the launcher starts one in each user's session; it keeps serving
+// that user when another takes the console) and serves the command clients'
+// requests on its window thread.
 #include "server.h"
 
 #include <cmdtransport/command_log.h>
@@ -127,7 +129,7 @@ void RunWindow(HINSTANCE instance, const std::wstring& title) {
 }
 
 void Serve(HINSTANCE instance) {
-    const DWORD session = ::WTSGetActiveConsoleSessionId();
+    const DWORD session = ovel::ServedSessionId();
     if (session == 0 || session == 0xFFFFFFFF) return;
     const std::wstring user = ovel::SessionUserName(session);
     if (user.empty() || user == L"SYSTEM") return;

@@ -10,6 +10,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <ovel/account.h>
 #include <ovel/text.h>
 
 #include <wtsapi32.h>
@@ -113,8 +114,10 @@ constexpr int kUserLevel = 0;
 // PCTYPE of a desktop.
 constexpr int kDesktopPcType = 3;
 
-bool IsConsoleUser(const cmdtransport::Sid& user) {
-    return !user.empty() && cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId()) == user;
+// The served session's user: the console's user as this server knows one
+// (a server serves its own session's user, whoever is at the console).
+bool IsServedUser(const cmdtransport::Sid& user) {
+    return !user.empty() && cmdtransport::SessionUserSid(ovel::ServedSessionId()) == user;
 }
 
 // PCTYPE as the pages have it: result 0 of the engine's CmdPCInfo::GetPCType.
@@ -151,7 +154,7 @@ bool PushRefused(unsigned handle, const Peer& peer) {
             if (OVELCMD_GetParamValue(handle, 0) == kUserLevel) return false;
             break;
         case PushRule::AdministratorOrDesktopConsoleUser:
-            if (IsConsoleUser(peer.user) && EnginePcType() == kDesktopPcType) return false;
+            if (IsServedUser(peer.user) && EnginePcType() == kDesktopPcType) return false;
             LogRefused("OVELCMD_PushCommand", name, "is only for an administrator, or the console's user on a desktop");
             return true;
     }

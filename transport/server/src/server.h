@@ -16,7 +16,8 @@ class XmlCmdMessage;
 
 namespace cmdserver {
 
-// Who the server serves: the console session's user (or the local system).
+// Who the server serves: its own session and the user logged on there,
+// fixed at start (ovel::ServedSessionId, as the engine takes it).
 struct ServedSession {
     DWORD session = 0;
     cmdtransport::Sid user;

@@ -47,7 +47,7 @@ int RunGfxColorMode(int mode) noexcept;
 // 1 when the library took the mode (then stored), else 0.
 int SetNVidiaColorMode(int mode) noexcept;
 
-// Starts the program as the console session's shell user, hidden when asked,
+// Starts the program as the served session's shell user, hidden when asked,
 // and waits for it: 1 only when it ended with exit code 1 within the wait. A
 // program still running after the wait is not counted as a success.
 int StartProcessInUserSession(const std::wstring& program, const std::wstring& arguments, bool hidden) noexcept;

@@ -35,7 +35,7 @@ struct WallpaperStyleTexts {
 [[nodiscard]] int ReadWallpaperType();
 [[nodiscard]] std::wstring ReadBackgroundColor();
 
-// The file the desktop shows, in the profile of the console session's user
+// The file the desktop shows, in the profile of the served session's user
 // (who must be the engine's stored user), the Themes folder's
 // "TranscodedWallpaper.jpg" under its "Appdata\Roaming". Copies or converts the
 // picture there as that user, sets it as the wallpaper and stores both

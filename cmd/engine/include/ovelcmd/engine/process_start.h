@@ -49,9 +49,10 @@ int StartProcessMediumIntegrity(const std::wstring& path, const std::wstring& ar
 // account it would start the program as local system.
 int ShellExecuteElevated(const std::wstring& path, const std::wstring& parameters);
 
-// The one start as the console session's user: with the token of the
-// session's first explorer.exe, only when that token's user is the user
-// logged on at the session, on "winsta0\default", the privileges that
+// The one start as the served session's user (user_context.h, Served):
+// with the token of the session's first explorer.exe whose user is the user
+// logged on at the session, never the console's user when another session
+// is served, on "winsta0\default", the privileges that
 // CreateProcessAsUser asks of its caller enabled in this process's own
 // token. The started process, or an empty handle with `why` saying what
 // failed.

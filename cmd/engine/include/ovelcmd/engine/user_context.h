@@ -1,6 +1,8 @@
 // The logged-on user as the engine knows it, and the registry helpers that
 // redirect HKEY_CURRENT_USER to that user's hive (HKEY_USERS\<SID>): the
 // engine runs under another account than the user whose settings it changes.
+// In a process of the local system, HKEY_CURRENT_USER with no user known
+// fails rather than reach the local system's own hive.
 // In the user's hive no key is reached through a registry link (see
 // ovel/user_hive.h): such a path fails as a missing key does.
 #pragma once
@@ -21,7 +23,9 @@ public:
     // its privilege (0 guest, 1 user, 2 administrator; 0 when unknown).
     void SetUser(const std::wstring& name) noexcept;
 
-    // With no name stored yet, these first store the account of this process.
+    // With no name stored yet, these first store the account of this process,
+    // or in a process of the local system the served session's user: the
+    // local system's own hive is not a user's.
     [[nodiscard]] std::wstring GetUserName() noexcept;
     [[nodiscard]] std::wstring GetUserSid() noexcept;
     [[nodiscard]] int GetPrivilege() noexcept;
@@ -34,7 +38,7 @@ public:
     [[nodiscard]] int GetProgramPermissionLevel() noexcept;
 
 private:
-    void FillFromOwnAccountIfEmpty() noexcept;
+    void FillIfEmpty() noexcept;
 
     std::mutex lock_;  // the user-context lock
     std::wstring userName_;
@@ -47,18 +51,33 @@ private:
 // The engine's one record; empty until first used.
 UserContext& TheUserContext() noexcept;
 
+// The session the engine serves and its user. The engine acts for this user
+// only, whoever is at the console: the command server runs in its user's
+// session and keeps running there when the user is switched away.
+struct ServedSession {
+    DWORD id = 0xFFFFFFFF;
+    ovel::SidBytes user;  // empty when no one is logged on there
+};
+// This process's own session (ovel::ServedSessionId) and the user logged on
+// at it.
+[[nodiscard]] ServedSession Served() noexcept;
+
 // The account name of this process (GetUserNameW); empty on failure.
 [[nodiscard]] std::wstring OwnAccountName() noexcept;
+// True when this process runs as the local system (the command server):
+// its own account is then nobody's user.
+[[nodiscard]] bool RunsAsLocalSystem() noexcept;
 
 // The name under which `name` may become the logged-on user: only a name
-// of the active console session's user, the account it resolves to (as the
-// record resolves it) being that user. The engine writes into that
-// account's hive with more rights than the user has, so no other account is
-// taken: not the engine's own (the local system in the command server), and
-// not a local account that shares its bare name with the session's domain
-// user. That user's bare name, which resolves to the local account first,
-// is given with the session's domain. Empty when the name is refused.
-[[nodiscard]] std::wstring ConsoleSessionAccountName(const std::wstring& name) noexcept;
+// of the served session's user, the account it resolves to (as the record
+// resolves it) being that user. The engine writes into that account's hive
+// with more rights than the user has, so no other account is taken: not
+// the console's user when another session is served, not the engine's own
+// (the local system in the command server), and not a local account that
+// shares its bare name with the session's domain user. That user's bare
+// name, which resolves to the local account first, is given with the
+// session's domain. Empty when the name is refused.
+[[nodiscard]] std::wstring ServedSessionAccountName(const std::wstring& name) noexcept;
 // The decision on what the lookups return: the SID text the name resolved
 // to (empty when none) and the session user's SID (empty when no one is
 // logged on). The local system is never taken.
@@ -66,15 +85,20 @@ UserContext& TheUserContext() noexcept;
 
 // The one way a command that names its user takes it: an empty name or the
 // stored one keeps the stored user; another name becomes the logged-on user
-// under the name ConsoleSessionAccountName gives, unless it gives none. False when the name was
-// refused (with a line for the debugger naming `what`): the command then
-// does nothing, for no user.
+// under the name ServedSessionAccountName gives, unless it gives none.
+// False when the name was refused (with a line for the debugger naming
+// `what`): the command then does nothing, for no user.
 [[nodiscard]] bool AdoptNamedUser(const std::wstring& name, const wchar_t* what) noexcept;
 
-// A primary token of the logged-on user (the stored one): the token of the
-// console session's shell when it runs as that user, for starting programs
-// as the user and for acting as the user. Empty when there is none; `why`
-// then says what failed.
+// A primary token of the served session's user, for starting programs as
+// the user and for acting as the user: the token of a shell (explorer.exe)
+// of `session` whose user is `user`. Empty when there is none or `user` is
+// empty; `why` then says what failed.
+[[nodiscard]] ovel::UniqueHandle SessionUserToken(DWORD session, const ovel::SidBytes& user,
+                                                  std::wstring& why) noexcept;
+
+// The same token for the stored user, only when that user is the served
+// session's. Empty when there is none; `why` then says what failed.
 [[nodiscard]] ovel::UniqueHandle LoggedOnUserToken(std::wstring& why) noexcept;
 
 // SID text of the account "SYSTEM".

@@ -41,12 +41,12 @@ void MarkFirstOobeDone() noexcept;
 [[nodiscard]] int ReadFirstAudit() noexcept;
 void MarkFirstAuditDone() noexcept;
 // The name a task's parameter names becomes the engine's user only when it
-// differs from the stored one, is not empty and is the console session's
-// user or this process's account.
+// differs from the stored one, is not empty and is the served session's
+// user.
 void ApplyTaskUserName(const std::wstring& name) noexcept;
-// The console session's user becomes the engine's user; a failed query, or
+// The served session's user becomes the engine's user; a failed query, or
 // an empty name, keeps the user it has.
-void SetUserFromConsoleSession() noexcept;
+void SetUserFromServedSession() noexcept;
 
 int ApplyOobeAdaptiveBrightness() noexcept;
 int RestoreAdaptiveBrightness() noexcept;

@@ -48,8 +48,9 @@ void DisableTouchpad() noexcept;
 [[nodiscard]] int GetTouchpadStatus() noexcept;
 [[nodiscard]] int GetTouchpadType() noexcept;
 
-// Starts the program in the console session with the token of its
-// explorer.exe and waits up to kPadToggleWaitMs. Exit code 1: status 1,
+// Starts the program in the served session with the token of its
+// explorer.exe that runs as the session's user (none: no start), and waits
+// up to kPadToggleWaitMs. Exit code 1: status 1,
 // answer 1; 2: status 0, answer 1; still running: status 2, answer 1;
 // anything else (or no start): status 2, answer 0.
 int StartProcessInUserSessionTp(int& status, const std::wstring& path, const std::wstring& argument,
