@@ -16,12 +16,15 @@
 // windows, a request of another client while a command waits on a window,
 // a long command with the watchdogs running, a standard user after the
 // hotspot key. And of the third: a standard user pushing each command that
-// needs an administrator; and those on the server's named objects: a user
+// the server's table of rules gives to an administrator (and the hotspot's
+// commands, on a notebook); and those on the server's named objects: a user
 // holding the BIOS semaphore, the busy mark's name taken before the server
 // starts; and those on the request's proof and the reply mapping's memory:
 // a request that names the client's window and mapping without the proof
 // the mapping holds (or with another), also on the live mapping of a push
-// that waits; a reply mapping of reserved pages, and one of a file.
+// that waits; a reply mapping of reserved pages, and one of a file. And of
+// the fourth: an empty user name followed by a per-user write, and requests
+// without their proof whose texts are no message.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -61,8 +64,8 @@
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
+#include "command_rules.h"
 #include "expected_catalogue.h"
-#include <cmdtest/machine_wide_commands.h>
 #include "process_figures.h"
 
 #include <windows.h>
@@ -1472,8 +1475,9 @@ void OnServerEnd(OVELCMD_HANDLE) {}
 // program) for a peer that is the console's user and no administrator:
 // under Wine every process is an administrator, so no such peer can send
 // it. The table's engine calls go through this process's client to the
-// running server. True when the server started the command.
-bool PushAsStandardUser(const wchar_t* command, int& result) {
+// running server. With `value`, parameter 0 is set to it first. True when
+// the server started the command.
+bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> value = std::nullopt) {
     cmdserver::Peer peer;
     peer.pid = ::GetCurrentProcessId();
     peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
@@ -1484,6 +1488,10 @@ bool PushAsStandardUser(const wchar_t* command, int& result) {
         g_figures.Finding("standard user: no " + Narrow(command) + " in the engine");
         result = 0;
         return false;
+    }
+    if (value) {
+        ++g_figures.sent;
+        OVELCMD_SetParamValue(handle, 0, *value);
     }
     XmlCmdMessage push;
     push.Name = "OVELCMD_PushCommand";
@@ -1498,29 +1506,42 @@ bool PushAsStandardUser(const wchar_t* command, int& result) {
     return started;
 }
 
-// Each command that changes the machine for every user and that only the
-// administrator's pages, elevated tools and the installer push, and the
-// hotspot key, which on a notebook needs an administrator too: refused when
-// the push answers -1 and the server never started the command.
+// Each command that the server's table gives to an administrator alone (the
+// elevation gate, the UAC policy, the machine-wide commands of the
+// administrator's pages, tools and installer, the battery manager's four
+// among them), a raise of the program permission level, and the hotspot's
+// key, name, store and switch, which on a notebook need an administrator
+// too: refused when the push answers -1 and the server never started the
+// command.
 void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
-    const std::string attack = "standard user, machine-wide push";
+    const std::string attack = "standard user, administrator's push";
+    const std::string hotspot = "standard user, hotspot, no desktop";
     OVELCMD_AttachCmdMonitor(&OnServerStart, &OnServerEnd);
-    for (const wchar_t* command : cmdtest::kMachineWideCommands) {
+    const int pc_type = PushByName(L"CmdPCInfo::GetPCType");
+    long administrators = 0, hotspots = 0;
+    for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
+        const bool hotspot_rule = entry.rule == cmdserver::PushRule::AdministratorOrDesktopConsoleUser;
+        if (entry.rule == cmdserver::PushRule::Anyone || (hotspot_rule && pc_type == 3)) continue;
+        std::optional<int> value;
+        if (entry.rule == cmdserver::PushRule::RaiseNeedsAdministrator) value = 1;
         int result = 0;
-        const bool started = PushAsStandardUser(command, result);
-        g_figures.Attempt(attack, result == -1 && !started, started,
-                          Narrow(command) + " was started by the server (push " + std::to_string(result) + ")");
-        Check(keeper, "standard user: " + Narrow(command), true);
+        const bool started = PushAsStandardUser(entry.name, result, value);
+        g_figures.Attempt(hotspot_rule ? hotspot : attack, result == -1 && !started, started,
+                          Narrow(entry.name) + " was started by the server (push " + std::to_string(result) + ")");
+        ++(hotspot_rule ? hotspots : administrators);
+        Check(keeper, "standard user: " + Narrow(entry.name), true);
     }
-    // Nor the hotspot key: the soak's machine is no desktop.
-    int result = 0;
-    const bool started = PushAsStandardUser(L"CmdMobileAP::GetMobileAPKey", result);
-    g_figures.Attempt("standard user, hotspot key", result == -1 && !started, started,
-                      "the server gave the key to the console's user of a notebook");
-    Check(keeper, "standard user: hotspot key", true);
     OVELCMD_DetachCmdMonitor(&OnServerStart, &OnServerEnd);
-    g_figures.attacks[attack].note = "the server's call table run in this process for a peer that is no "
-                                     "administrator (no process of a Wine prefix is one), its engine the server's";
+    const std::string how = "the server's call table run in this process for the console's user as no "
+                            "administrator (no process of a Wine prefix is one), its engine the server's";
+    g_figures.attacks[attack].note = std::to_string(administrators) +
+                                     " names the server's table gives to an administrator (a raise of the "
+                                     "permission level among them); " + how;
+    if (pc_type == 3)
+        g_figures.attacks[hotspot].note = "not tried: this machine is a desktop (PCTYPE 3)";
+    else
+        g_figures.attacks[hotspot].note = std::to_string(hotspots) + " hotspot names of the table, PCTYPE " +
+                                          std::to_string(pc_type) + "; " + how;
 }
 
 void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client,
@@ -1889,6 +1910,91 @@ void RequestProofAndMappingAttacks(ServerKeeper& keeper, testsupport::ShellDeskt
     FaultingReplyMappings(keeper, desktop, client);
 }
 
+// ---- attacks of the fourth hardening round ----------------------------------------
+
+std::wstring StoredUserSid() {
+    g_figures.sent += 3;
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdGetCurrentUserSID");
+    if (!h) return L"?";
+    OVELCMD_PushCommand(h, 1);
+    wchar_t sid[256] = {};
+    OVELCMD_GetResultString(h, 0, sid, 256);
+    return sid;
+}
+
+// An empty user name, then a per-user write (the screen saver's wait): the
+// empty name must not make the server's own account the user, which in a
+// server of the local system is that system's, nor the write land in its
+// hive (HKU\S-1-5-18, the logon desktop's settings).
+void EmptyUserNameThenAPerUserWrite(ServerKeeper& keeper) {
+    const std::string attack = "empty user name, per-user write";
+    constexpr wchar_t kSystemDesktop[] = L"S-1-5-18\\Control Panel\\Desktop";
+    constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
+    constexpr wchar_t kValue[] = L"ScreenSaveTimeOut";
+    const std::wstring seconds = L"4321";
+    const std::wstring own = cmdtransport::CurrentUserName();
+    const std::optional<std::wstring> system_before = testsupport::RegGetString(HKEY_USERS, kSystemDesktop, kValue);
+    const std::optional<std::wstring> user_before = testsupport::RegGetString(HKEY_CURRENT_USER, kDesktop, kValue);
+    PushNamed(L"CmdSetCurrentUserName", {{0, L""}});
+    Check(keeper, attack + ": the name", true);
+    PushNamed(L"CmdScreenSaver::SetWaitTime", {{1, L""}}, {{0, std::stoi(seconds)}});
+    Check(keeper, attack + ": the write", true);
+    const std::wstring stored = StoredUserName();
+    const std::wstring stored_sid = StoredUserSid();
+    const std::optional<std::wstring> system_after = testsupport::RegGetString(HKEY_USERS, kSystemDesktop, kValue);
+    const bool reached_system = system_after == seconds && system_before != seconds;
+    const bool system_user = stored_sid == L"S-1-5-18";
+    AttemptEffect(attack, reached_system || system_user,
+                  reached_system ? "the write landed in HKU\\S-1-5-18" : "the local system was taken for the user");
+    const bool in_users_hive = testsupport::RegGetString(HKEY_CURRENT_USER, kDesktop, kValue) == seconds;
+    g_figures.attacks[attack].note =
+        "user afterwards " + Narrow(stored) + " (" + Narrow(stored_sid) + "), the write " +
+        (in_users_hive ? "in" : "not in") +
+        " the served user's hive; under Wine the server runs as the served user, so its own account is that "
+        "user here: the system's hive is reached only by a server of the local system";
+    PushNamed(L"CmdSetCurrentUserName", {{0, own}});
+    if (user_before) testsupport::RegSetString(HKEY_CURRENT_USER, kDesktop, kValue, *user_before);
+    else testsupport::RegDeleteValue(HKEY_CURRENT_USER, kDesktop, kValue);
+    if (reached_system && !system_before) testsupport::RegDeleteValue(HKEY_USERS, kSystemDesktop, kValue);
+}
+
+// Requests without the proof their mapping holds, their texts no message:
+// refused for the proof before anything of the text is parsed (the server's
+// log names the refusal; a parse refuses such a text as not one message).
+void UnprovenMalformedRequests(ServerKeeper& keeper, HWND client) {
+    const std::string attack = "unproven malformed request";
+    const std::wstring log_path = testsupport::SuiteDir() + L"..\\Command.log";
+    const std::string parse_refusal = "the request is not one well-formed message";
+    std::string deep;
+    while (deep.size() + 3 < cmdtransport::kReplyTextSize - 64) deep += "<a>";
+    for (const std::string& text : {std::string("\x01\x02 garbage <<>>"), deep, std::string("<OvelSettingsCmd><Name>")}) {
+        for (RawProof proof : {RawProof::None, RawProof::Wrong}) {
+            const std::string before = ReadFileText(log_path);
+            const RawResult r = SendRaw(client, text.c_str(), static_cast<DWORD>(text.size() + 1), 40,
+                                        ReplyMapping::Owned, -1, proof);
+            const std::string after = ReadFileText(log_path);
+            const std::string added = after.size() >= before.size() ? after.substr(before.size()) : after;
+            const bool parsed = added.find(parse_refusal) != std::string::npos;
+            const bool proof_refused = added.find(proof == RawProof::None ? "it carries no proof"
+                                                                           : "its proof is not the one") !=
+                                       std::string::npos;
+            g_figures.Attempt(attack, r.answered && !r.written && proof_refused && !parsed, parsed || r.written,
+                              parsed ? "its text was parsed" : "it got a reply: " + Shorten(r.reply));
+            Check(keeper, attack, true);
+        }
+    }
+    g_figures.attacks[attack].note = "no proof and another proof, each with three texts that are no message; "
+                                     "decided on the server's log line of the refusal";
+}
+
+void FourthRoundAttacks(ServerKeeper& keeper, HWND client) {
+    std::printf("soak: Wine runs one session: a served session that is not the console's (the token and the name "
+                "taken for it) is tested in the unit tests where the session and the token are chosen\n");
+    std::fflush(stdout);
+    EmptyUserNameThenAPerUserWrite(keeper);
+    UnprovenMalformedRequests(keeper, client);
+}
+
 // The server's resident set at the marks of the run, each against the first
 // figure of the same server process (a kill starts another) and against the
 // mark before, with the server's handles and memory mappings: a leak grows
@@ -1980,7 +2086,7 @@ void PrintFigures(const Options& options, DWORD start) {
     std::printf("server ended by its close command: %ld, hung: %ld; ends of the session refused: %ld\n",
                 f.closed_by_command, f.hangs, f.session_ends.load());
     for (const auto& [name, a] : f.attacks) {
-        std::printf("attack %-34s tried %4ld  refused %4ld  effect seen %4ld\n", name.c_str(), a.tried, a.refused,
+        std::printf("attack %-38s tried %4ld  refused %4ld  effect seen %4ld\n", name.c_str(), a.tried, a.refused,
                     a.effects);
         if (!a.note.empty()) std::printf("  %s\n", a.note.c_str());
     }
@@ -2070,7 +2176,7 @@ int Run(const Options& options) {
     std::fflush(stdout);
     SecondRoundAttacks(keeper, desktop, client, rng);
 
-    std::printf("soak: attacks of the third hardening round\n");
+    std::printf("soak: attacks of the third hardening round (the administrator's pushes by the server's table)\n");
     std::fflush(stdout);
     StandardUserPushingAdministratorCommands(keeper);
 
@@ -2081,6 +2187,10 @@ int Run(const Options& options) {
     std::printf("soak: attacks on the request's proof and the reply mapping's memory\n");
     std::fflush(stdout);
     RequestProofAndMappingAttacks(keeper, desktop, client);
+
+    std::printf("soak: attacks of the fourth hardening round\n");
+    std::fflush(stdout);
+    FourthRoundAttacks(keeper, client);
     resident.Mark("after the attacks");
 
     if (!options.attacks_only) {

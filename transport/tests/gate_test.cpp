@@ -4,6 +4,8 @@
 // started here; the table takes the decision as an argument.)
 #include "server.h"
 
+#include "command_rules.h"
+
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
 
 #include <xmlcmd/XmlCmdMessage.h>
@@ -11,6 +13,7 @@
 #include <cmdtransport/security.h>
 
 #include <cmdtest/machine_wide_commands.h>
+#include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -76,9 +81,82 @@ protected:
         return peer;
     }
 
-    // Who gets the hotspot key on this machine (peers made to differ: under
-    // Wine every process is the console's one user).
-    static void ExpectHotspotKeyGoesTo(bool consoleUser) {
+    static int Value(const wchar_t* command) {
+        const OVELCMD_HANDLE h = OVELCMD_GetCommand(command);
+        OVELCMD_PushCommand(h, 1);
+        const int value = OVELCMD_GetResultValue(h, 0);
+        OVELCMD_DeleteCommand(h);
+        return value;
+    }
+    // The engine's Windows version is the one the Windows 7 window is
+    // loaded for (8; the Windows 8 window's is 9).
+    static bool Windows7Window() { return Value(L"CmdPCInfo::GetWindowsVersion") == 8; }
+
+    // Every command name of the engine's catalogue, once; the test engine's
+    // own commands apart.
+    static std::vector<std::wstring> CatalogueNames() {
+        std::vector<std::wstring> names;
+        std::set<std::wstring> seen;
+        std::vector<OVELCMD_CATEGORY> pending = {OVELCMD_GetRootCategory()};
+        while (!pending.empty()) {
+            const OVELCMD_CATEGORY category = pending.back();
+            pending.pop_back();
+            for (int i = 0; i < OVELCMD_GetChildCategoryCount(category); ++i)
+                pending.push_back(OVELCMD_GetCategory(category, i));
+            for (int i = 0; i < OVELCMD_GetCategoryCommandCount(category); ++i) {
+                wchar_t name[256] = {};
+                OVELCMD_GetCommandName(OVELCMD_GetCategoryCommand(category, i), name, 256);
+                if (std::wstring_view(name).substr(0, 9) != L"TestCmd::" && seen.insert(name).second)
+                    names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    // The server's decision on each command of the catalogue, for each kind
+    // of peer on this machine, against the rule the table gives the command:
+    // an administrator pushes them all, another user only those open to
+    // anyone, the console's user also the hotspot's on a desktop of the
+    // Windows 7 window. A raise of the permission level is asked for.
+    static void ExpectTheServerFollowsTheTable(bool desktop) {
+        const bool hotspotForTheConsole = desktop && Windows7Window();
+        const cmdtransport::Sid other = cmdtransport::AccountSid(L"S-1-5-21-1004336348-1177238915-682003330-1017");
+        struct Kind {
+            const char* who;
+            cmdserver::Peer peer;
+            bool console;
+        } kinds[] = {
+            {"an administrator", {0, other, true}, false},
+            {"the console's user", ConsoleUser(false), true},
+            {"another user", {0, other, false}, false},
+            {"a peer of no known account", {0, cmdtransport::Sid(), false}, false},
+        };
+        ASSERT_FALSE(kinds[1].peer.user.empty());
+        const std::vector<std::wstring> names = CatalogueNames();
+        for (const std::wstring& name : names) {
+            const cmdserver::CommandRule* entry = cmdserver::FindCommandRule(name.c_str());
+            if (!entry) continue;  // reported by the test of the table itself
+            const OVELCMD_HANDLE handle = OVELCMD_GetCommand(name.c_str());
+            ASSERT_NE(handle, 0u) << testing::PrintToString(name);
+            if (entry->rule == cmdserver::PushRule::RaiseNeedsAdministrator) OVELCMD_SetParamValue(handle, 0, 1);
+            for (const Kind& kind : kinds) {
+                bool refused = !kind.peer.admin;
+                if (entry->rule == cmdserver::PushRule::Anyone) refused = false;
+                if (entry->rule == cmdserver::PushRule::AdministratorOrDesktopConsoleUser && kind.console &&
+                    hotspotForTheConsole)
+                    refused = false;
+                EXPECT_EQ(cmdserver::PushRefused(handle, kind.peer), refused)
+                    << testing::PrintToString(name) << " for " << kind.who;
+            }
+            OVELCMD_DeleteCommand(handle);
+        }
+    }
+
+    // Who may push the hotspot's commands on this machine (peers made to
+    // differ: under Wine every process is the console's one user). The
+    // setters are pushed with values of their own each time: one that is
+    // refused leaves the store as it was.
+    static void ExpectHotspotCommandsGoTo(bool consoleUser) {
         const cmdserver::Peer console = ConsoleUser(false);
         ASSERT_FALSE(console.user.empty());
         const cmdtransport::Sid other = cmdtransport::AccountSid(L"S-1-5-21-1004336348-1177238915-682003330-1017");
@@ -94,14 +172,51 @@ protected:
             {"an administrator of another account", other, true, 0},
             {"a peer of no known account", cmdtransport::Sid(), false, -1},
         };
-        for (const Case& c : cases) {
-            cmdserver::Peer peer;
-            peer.user = c.user;
-            peer.admin = c.admin;
-            const Pushed pushed = PushAs(L"CmdMobileAP::GetMobileAPKey", peer);
-            EXPECT_EQ(pushed.result, c.push) << c.who;
-            EXPECT_EQ(pushed.started, c.push == 0) << c.who;
+        constexpr wchar_t kSettings[] = L"Software\\Korvane\\OvelSettings";
+        constexpr wchar_t kStore[] = L"Software\\Korvane\\settingshub\\MobileAP";
+        const std::optional<DWORD> wasOff = testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettings, L"wasOff",
+                                                                     KEY_WOW64_32KEY);
+        const bool storeWas = testsupport::RegGetString(HKEY_LOCAL_MACHINE, kStore, L"MA_SSID", KEY_WOW64_32KEY)
+                                  .has_value();
+        int n = 100;
+        for (const wchar_t* command : {L"CmdMobileAP::GetMobileAPKey", L"CmdMobileAP::SetRegMobileAPNameAndPWD",
+                                       L"CmdMobileAP::SetRegMobileAPSetting", L"CmdMobileAP::OnEnable",
+                                       L"CmdMobileAP::OnDisable"}) {
+            const std::string shown = testing::PrintToString(std::wstring(command));
+            for (const Case& c : cases) {
+                const std::wstring name = L"GateNet" + std::to_wstring(++n);
+                const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+                ASSERT_NE(handle, 0u) << shown;
+                if (std::wstring(command) == L"CmdMobileAP::SetRegMobileAPSetting") {
+                    OVELCMD_SetParamValue(handle, 0, n);
+                } else if (std::wstring(command) == L"CmdMobileAP::SetRegMobileAPNameAndPWD") {
+                    OVELCMD_SetParamString(handle, 0, name.c_str());
+                    OVELCMD_SetParamString(handle, 1, L"gate-pass-phrase");
+                }
+                cmdserver::Peer peer;
+                peer.user = c.user;
+                peer.admin = c.admin;
+                XmlCmdMessage m;
+                m.Name = "OVELCMD_PushCommand";
+                m.Params = {std::to_string(handle), "1"};
+                ASSERT_TRUE(cmdserver::CallEngine(m, peer));
+                EXPECT_EQ(m.FirstResultValue(), c.push) << shown << " " << c.who;
+                EXPECT_EQ(g_started.count(handle) != 0, c.push == 0) << shown << " " << c.who;
+                const bool stored =
+                    testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettings, L"wasOff", KEY_WOW64_32KEY) ==
+                        static_cast<DWORD>(n) ||
+                    testsupport::RegGetString(HKEY_LOCAL_MACHINE, kStore, L"MA_SSID", KEY_WOW64_32KEY) == name;
+                if (c.push != 0) {
+                    EXPECT_FALSE(stored) << shown << " " << c.who << ": the store was written";
+                }
+            }
         }
+        // Put back what the allowed pushes wrote.
+        if (wasOff)
+            testsupport::RegSetDword(HKEY_LOCAL_MACHINE, kSettings, L"wasOff", *wasOff, KEY_WOW64_32KEY);
+        else
+            testsupport::RegDeleteValue(HKEY_LOCAL_MACHINE, kSettings, L"wasOff", KEY_WOW64_32KEY);
+        if (!storeWas) testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kStore, KEY_WOW64_32KEY);
     }
 
     static inline std::unique_ptr<testsupport::ScopedSimInstance> machine_;
@@ -128,8 +243,9 @@ protected:
     }
 };
 
-// Chassis type 3: a desktop, where every user has the hotspot page.
-class HotspotKeyOnADesktop : public EngineOnMachine<3> {};
+// Chassis type 3: a desktop, where the Windows 7 window gives every user the
+// hotspot page.
+class HotspotOnADesktop : public EngineOnMachine<3> {};
 
 TEST_F(ElevationGate, ASenderThatIsNotAnAdministratorCannotChangeIt) {
     struct Case {
@@ -253,10 +369,36 @@ TEST_F(ElevationGate, MachineWideCommandsNeedAnAdministrator) {
     }
 }
 
-// The hotspot key goes to an administrator; to the console's user who is no
-// administrator only on a desktop (below), never to another user.
-TEST_F(ElevationGate, OnANotebookTheHotspotKeyGoesOnlyToAnAdministrator) { ExpectHotspotKeyGoesTo(false); }
+// The hotspot's key, name, store and switch go to an administrator; to the
+// console's user who is no administrator only on a desktop of the Windows 7
+// window (below), never to another user.
+TEST_F(ElevationGate, OnANotebookTheHotspotCommandsAreOnlyAnAdministrators) { ExpectHotspotCommandsGoTo(false); }
 
-TEST_F(HotspotKeyOnADesktop, GoesToAnAdministratorOrTheConsolesUser) { ExpectHotspotKeyGoesTo(true); }
+TEST_F(HotspotOnADesktop, IsAnAdministratorsOrOnWindows7TheConsoleUsers) {
+    ExpectHotspotCommandsGoTo(Windows7Window());
+}
+
+// The table names every command of the catalogue once, and nothing else: a
+// command added to the catalogue gets its rule before it ships.
+TEST_F(ElevationGate, TheRuleTableClassifiesEveryCommandOfTheCatalogue) {
+    const std::vector<std::wstring> names = CatalogueNames();
+    ASSERT_GT(names.size(), 300u) << "the engine's catalogue was not found";
+    const std::set<std::wstring> catalogue(names.begin(), names.end());
+    std::vector<std::wstring> unclassified, unknown, twice;
+    for (const std::wstring& name : names)
+        if (!cmdserver::FindCommandRule(name.c_str())) unclassified.push_back(name);
+    std::set<std::wstring> listed;
+    for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
+        if (!catalogue.count(entry.name)) unknown.push_back(entry.name);
+        if (!listed.insert(entry.name).second) twice.push_back(entry.name);
+    }
+    EXPECT_TRUE(unclassified.empty()) << "not in the table: " << testing::PrintToString(unclassified);
+    EXPECT_TRUE(unknown.empty()) << "not in the catalogue: " << testing::PrintToString(unknown);
+    EXPECT_TRUE(twice.empty()) << "in the table twice: " << testing::PrintToString(twice);
+}
+
+TEST_F(ElevationGate, TheServerDecidesEachCommandByTheTable) { ExpectTheServerFollowsTheTable(false); }
+
+TEST_F(HotspotOnADesktop, TheServerDecidesEachCommandByTheTable) { ExpectTheServerFollowsTheTable(true); }
 
 }  // namespace

@@ -533,6 +533,37 @@ TEST_F(ServerSession, ARequestRunsOnlyWithTheProofItsReplyMappingHolds) {
     EXPECT_TRUE(Contains(log, "Request refused: its proof is not the one in its reply mapping"));
 }
 
+// Nothing of an unproven request is parsed: refused for its proof, whatever
+// its text, and never for its text. A proven one is parsed, and refused for
+// a text that is not one message.
+TEST_F(ServerSession, AnUnprovenRequestIsRefusedBeforeItsTextIsParsed) {
+    const std::string unproven = "Request refused: its proof is not the one in its reply mapping";
+    const std::string malformed = "Request refused: the request is not one well-formed message";
+    std::string deep;
+    while (deep.size() + 3 < cmdtransport::kReplyTextSize - 64) deep += "<a>";
+    struct Case {
+        const char* what;
+        Proof proof;
+        const std::string* line;
+    } cases[] = {
+        {"other bytes in the proof's place", Proof::kWrong, &unproven},
+        {"zeros in the proof's place", Proof::kZeros, &unproven},
+        {"the proof its mapping holds", Proof::kCarried, &malformed},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& text : {std::string("\x01\x02 garbage <<>>"), deep}) {
+            const std::string before = ServerLog();
+            RawOptions options;
+            options.proof = c.proof;
+            EXPECT_EQ(RawRequest(ClientWindow(), text, options), "") << c.what;
+            const std::string added = ServerLog().substr(before.size());
+            EXPECT_TRUE(Contains(added, *c.line)) << c.what << ": " << added;
+            const std::string& other = c.line == &unproven ? malformed : unproven;
+            EXPECT_FALSE(Contains(added, other)) << c.what << ": " << added;
+        }
+    }
+}
+
 // A window with the title of the main program's hidden dialog, as the
 // settings command finds it: the command's send calls `on_show`, while the
 // server is in the middle of the request that pushed the command.

@@ -2,6 +2,8 @@
 // with the request's Param texts and the Result texts it appends.
 #include "server.h"
 
+#include "command_rules.h"
+
 #include <cmdtransport/command_log.h>
 #include <ovel/request_timing.h>
 #include <cmdtransport/transport.h>
@@ -59,108 +61,64 @@ void LogGateRefused(const char* call, const std::wstring& what) {
     LogRefused(call, what, "changes the elevation gate and the sender is not an administrator");
 }
 
-// Who may push the commands that need more than a client of the served user.
-// An administrator pushes them all. Those that switch the gate off or move it
-// (the engine-wide UAC flag, the shield marks, the program permission level
-// the shield icon reads) and those that write the machine's UAC policy need
-// one; the user level may still be declared by anyone, as lowering one's own
-// level gives nothing. So do the machine-wide commands that only the
-// administrator's pages, elevated tools and the installer push: the
-// installation and removal tasks, the boot items and their optimisation,
-// fast boot, the power button's fast-on, fast start, FFSR, the server's end
-// and the restart. The hotspot key goes to the console's user only on a
-// desktop, where every user has the hotspot page.
-enum class PushRule { Administrator, MachineWide, RaiseNeedsAdministrator, AdministratorOrDesktopConsoleUser };
-struct GatedCommand {
-    const wchar_t* name;
-    PushRule rule;
-};
-constexpr GatedCommand kGatedCommands[] = {
-    {L"CmdEnableUAC", PushRule::Administrator},
-    {L"CmdEnableShield", PushRule::Administrator},
-    {L"CmdSetProgramPermissionLevel", PushRule::RaiseNeedsAdministrator},
-    {L"CmdUAC::SetLevel", PushRule::Administrator},
-    {L"CmdPageInitialization::OnPageGENUACInitial", PushRule::Administrator},
-    {L"CmdPageInitialization::OnGenUACPageInitial", PushRule::Administrator},
-    {L"CmdMobileAP::GetMobileAPKey", PushRule::AdministratorOrDesktopConsoleUser},
-    {L"CmdDeployment::CmdInstallationTask", PushRule::MachineWide},
-    {L"CmdDeployment::CmdInstallationTaskForWin8", PushRule::MachineWide},
-    {L"CmdDeployment::CmdUninstallTask", PushRule::MachineWide},
-    {L"CmdDeployment::CmdUninstallTaskForWin8", PushRule::MachineWide},
-    {L"CmdDeployment::CmdCopyHiberOffCredProviderDll", PushRule::MachineWide},
-    {L"CmdSpeedBoot::SetItemCheckStatus", PushRule::MachineWide},
-    {L"CmdSpeedBoot::SetDelayExecutionStatus", PushRule::MachineWide},
-    {L"CmdSpeedBoot::ConfigureSpeedBoot", PushRule::MachineWide},
-    {L"CmdSpeedBoot::SimpleBootOptimize", PushRule::MachineWide},
-    {L"CmdSpeedBoot::UninstallSpeedBoot", PushRule::MachineWide},
-    {L"CmdFastBoot::OnEnable", PushRule::MachineWide},
-    {L"CmdFastBoot::OnDisable", PushRule::MachineWide},
-    {L"CmdFastBoot::OnSetDefault", PushRule::MachineWide},
-    {L"CmdFastBoot::OnSetFastBiosMode", PushRule::MachineWide},
-    {L"CmdFastBoot::OnSetFastWinAniMode", PushRule::MachineWide},
-    {L"CmdFastOn::SetFastOnMode", PushRule::MachineWide},
-    {L"CmdFastOn::SetHiberOffStatus", PushRule::MachineWide},
-    {L"CmdFastStart::OnEnable", PushRule::MachineWide},
-    {L"CmdFastStart::OnDisable", PushRule::MachineWide},
-    {L"CmdFastStart::SetFastStartTirnCall", PushRule::MachineWide},
-    {L"CmdFFSR::OnEnable", PushRule::MachineWide},
-    {L"CmdFFSR::OnDisable", PushRule::MachineWide},
-    {L"CmdSettingsHub::DestroyOvelSettingsCmdServer", PushRule::MachineWide},
-    {L"CmdSystemEventHander::SystemReboot", PushRule::MachineWide},
-};
 // The level of a user (not an administrator): every reader takes any other
 // value for more.
 constexpr int kUserLevel = 0;
 // PCTYPE of a desktop.
 constexpr int kDesktopPcType = 3;
+// The engine's Windows version for which the Windows 7 window is loaded.
+constexpr int kWindows7Window = 8;
 
-// The served session's user: the console's user as this server knows one
-// (a server serves its own session's user, whoever is at the console).
+// The user of the session this server serves, whoever is at the console
+// now (the console's user when the server started).
 bool IsServedUser(const cmdtransport::Sid& user) {
     return !user.empty() && cmdtransport::SessionUserSid(ovel::ServedSessionId()) == user;
 }
 
-// PCTYPE as the pages have it: result 0 of the engine's CmdPCInfo::GetPCType.
-int EnginePcType() {
-    const OVELCMD_HANDLE command = OVELCMD_GetCommand(L"CmdPCInfo::GetPCType");
-    if (command == 0) return 0;
-    OVELCMD_PushCommand(command, 1);
-    const int type = OVELCMD_GetResultValue(command, 0);
-    OVELCMD_DeleteCommand(command);
-    return type;
+// A value as the pages have it: result 0 of an engine command of no
+// parameters (CmdPCInfo::GetPCType, CmdPCInfo::GetWindowsVersion).
+int EngineValue(const wchar_t* command) {
+    const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+    if (handle == 0) return 0;
+    OVELCMD_PushCommand(handle, 1);
+    const int value = OVELCMD_GetResultValue(handle, 0);
+    OVELCMD_DeleteCommand(handle);
+    return value;
 }
 
-const GatedCommand* FindGated(const wchar_t* name) {
-    for (const GatedCommand& gated : kGatedCommands)
-        if (std::wcscmp(name, gated.name) == 0) return &gated;
-    return nullptr;
-}
+}  // namespace
 
-// True (and logged) when the peer may not push the handle's command. Only a
-// peer that is no administrator has its pushes looked at.
+// Only a peer that is no administrator has its pushes looked at. A name the
+// table does not hold (a test engine's own commands) is pushed as before.
 bool PushRefused(unsigned handle, const Peer& peer) {
     if (peer.admin) return false;
     wchar_t name[256] = {};
     OVELCMD_GetCommandName(handle, name, 256);
-    const GatedCommand* gated = FindGated(name);
-    if (!gated) return false;
-    switch (gated->rule) {
+    const CommandRule* entry = FindCommandRule(name);
+    if (!entry) return false;
+    switch (entry->rule) {
+        case PushRule::Anyone:
+            return false;
         case PushRule::Administrator:
-            break;
-        case PushRule::MachineWide:
-            LogRefused("OVELCMD_PushCommand", name, "changes the machine and the sender is not an administrator");
+            LogRefused("OVELCMD_PushCommand", name,
+                       "changes the elevation gate or the machine and the sender is not an administrator");
             return true;
         case PushRule::RaiseNeedsAdministrator:
             if (OVELCMD_GetParamValue(handle, 0) == kUserLevel) return false;
-            break;
+            LogGateRefused("OVELCMD_PushCommand", name);
+            return true;
         case PushRule::AdministratorOrDesktopConsoleUser:
-            if (IsServedUser(peer.user) && EnginePcType() == kDesktopPcType) return false;
-            LogRefused("OVELCMD_PushCommand", name, "is only for an administrator, or the console's user on a desktop");
+            if (IsServedUser(peer.user) && EngineValue(L"CmdPCInfo::GetPCType") == kDesktopPcType &&
+                EngineValue(L"CmdPCInfo::GetWindowsVersion") == kWindows7Window)
+                return false;
+            LogRefused("OVELCMD_PushCommand", name,
+                       "is only for an administrator, or the served user on a desktop of the Windows 7 window");
             return true;
     }
-    LogGateRefused("OVELCMD_PushCommand", name);
     return true;
 }
+
+namespace {
 
 // One argument read from the request's Param at the same position: a
 // number, or a text converted to wide text. A text buffer is the server's
@@ -222,7 +180,7 @@ void Serve(XmlCmdMessage& m, const Peer&) {
 
 // A client of a user who is not an administrator pushes as flag 0, so the
 // engine holds a shielded command (-1) whatever flag the client chose, and
-// may not push the commands of kGatedCommands beyond what their rule lets.
+// may push a command only as far as its rule in kCommandRules lets.
 template <>
 void Serve<&OVELCMD_PushCommand>(XmlCmdMessage& m, const Peer& peer) {
     if (PushRefused(H(m, 0), peer)) {

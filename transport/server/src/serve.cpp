@@ -209,17 +209,6 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
         return;
     }
     const int number = static_cast<int>(data->dwData);
-    const std::string_view text = parts.text;
-
-    // Not one well-formed message: nothing runs and nothing is answered.
-    XmlCmdMessage record;
-    OVEL_TIMED_SECTION(parse, 2, "server: parse");
-    const bool parsed = record.ReadRequest(text);
-    OVEL_END_SECTION(parse);
-    if (!parsed) {
-        Refuse("the request is not one well-formed message");
-        return;
-    }
 
     // The reply mapping must exist and belong to the sender's account before
     // anything runs: a reply is never written where someone else reads. It
@@ -271,6 +260,17 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data) {
     }
     if (!cmdtransport::TakeRequestProof(whole.get(), parts.proof)) {
         Refuse("its proof is not the one in its reply mapping");
+        return;
+    }
+
+    // Only a proven request's text is read. Not one well-formed message:
+    // nothing runs and nothing is answered.
+    XmlCmdMessage record;
+    OVEL_TIMED_SECTION(parse, 2, "server: parse");
+    const bool parsed = record.ReadRequest(parts.text);
+    OVEL_END_SECTION(parse);
+    if (!parsed) {
+        Refuse("the request is not one well-formed message");
         return;
     }
 

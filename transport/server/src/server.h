@@ -49,6 +49,9 @@ void ServeRequest(HWND sender, const COPYDATASTRUCT* data);
 bool CallEngine(XmlCmdMessage& request, const Peer& peer);
 // The same for a peer of no known account.
 bool CallEngine(XmlCmdMessage& request, bool admin);
+// True (and logged) when `peer` may not push the command of `handle`, by the
+// rule of its name in kCommandRules (command_rules.h). Pushes nothing of it.
+bool PushRefused(unsigned handle, const Peer& peer);
 
 // While one request is served: its sender, checked for this request, and the
 // client window its events go to, found once (a push reports its start and

@@ -1,7 +1,7 @@
 // The commands that change the machine for every user and that only the
 // administrator's pages, elevated tools and the installer push: the server
-// refuses them to a peer that is no administrator. The gate tests and the
-// soak try each.
+// refuses them to a peer that is no administrator. The gate tests try each,
+// apart from the server's own table of rules.
 #pragma once
 
 namespace cmdtest {
@@ -31,6 +31,10 @@ inline constexpr const wchar_t* kMachineWideCommands[] = {
     L"CmdFFSR::OnDisable",
     L"CmdSettingsHub::DestroyOvelSettingsCmdServer",
     L"CmdSystemEventHander::SystemReboot",
+    L"CmdBatteryMgr::OnInstall",
+    L"CmdBatteryMgr::OnUnInstall",
+    L"CmdBatteryMgr::OnEnableWOL",
+    L"CmdBatteryMgr::OnDisableWOL",
 };
 
 }  // namespace cmdtest

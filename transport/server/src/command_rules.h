@@ -1,0 +1,290 @@
+// Who may push each command of the catalogue through the server: every
+// command's name with its rule. The server's gate is this table; the gate
+// tests hold it to the engine's catalogue, and the soak pushes each command
+// that needs an administrator as a user who is none.
+//
+// An administrator pushes them all. A client of the served user who is no
+// administrator pushes the commands that act for that user, read, or switch
+// what the user's own pages switch, but not:
+// - those that switch the elevation gate off or move it (the engine-wide UAC
+//   flag, the shield marks) or write the machine's UAC policy;
+// - the program permission level above the user level (the shield icon reads
+//   it); the user level may still be declared by anyone, as lowering one's
+//   own level gives nothing;
+// - the machine-wide commands that only the administrator's pages, elevated
+//   tools and the installer push: the installation and removal tasks, the
+//   battery manager's installation, removal and wake-on-LAN switch (which
+//   replace the machine's default power schemes, delete its key and run
+//   powercfg), the boot items and their optimisation, fast boot, the power
+//   button's fast-on, fast start, FFSR, the server's end and the restart;
+// - the hotspot's key, name, store and switch: on a notebook its page is the
+//   administrator's, and the Windows 8 window shows it only at the
+//   administrator's permission level; the Windows 7 window's desktop page is
+//   every user's, so there the served session's user may.
+#pragma once
+
+#include <cwchar>
+
+namespace cmdserver {
+
+enum class PushRule {
+    Anyone,
+    Administrator,
+    // Parameter 0 at the user level for anyone, any other value for an
+    // administrator.
+    RaiseNeedsAdministrator,
+    // An administrator, or the served session's user on a desktop (PCTYPE 3) of the
+    // Windows 7 window (the engine's Windows version 8).
+    AdministratorOrDesktopConsoleUser,
+};
+
+struct CommandRule {
+    const wchar_t* name;
+    PushRule rule;
+};
+
+namespace rules {
+constexpr PushRule kAnyone = PushRule::Anyone;
+constexpr PushRule kAdministrator = PushRule::Administrator;
+constexpr PushRule kRaise = PushRule::RaiseNeedsAdministrator;
+constexpr PushRule kHotspot = PushRule::AdministratorOrDesktopConsoleUser;
+
+// By family, in the catalogue's order of first registration.
+inline constexpr CommandRule kCommandRules[] = {
+    {L"MovieColorEnhancer::CmdSetColorMode", kAnyone}, {L"MovieColorEnhancer::CmdStart", kAnyone},
+    {L"MovieColorEnhancer::CmdStop", kAnyone}, {L"MovieColorEnhancer::CmdIsRunning", kAnyone},
+    {L"MovieColorEnhancer::CmdSetOn", kAnyone}, {L"MovieColorEnhancer::CmdSetOff", kAnyone},
+    {L"MovieColorEnhancer::CmdIsOn", kAnyone}, {L"MovieColorEnhancer::CmdApplyEffect", kAnyone},
+    {L"MovieColorEnhancer::CmdRestoreEffect", kAnyone}, {L"MovieColorEnhancer::CmdEffectorObserver", kAnyone},
+    {L"CmdDisplaySetting::GetConnectMonitorCount", kAnyone},
+    {L"CmdDisplaySetting::GetAllDeviceMonitorCount", kAnyone},
+    {L"CmdDisplaySetting::GetDisplaySettingsHubUI", kAnyone}, {L"CmdDisplaySetting::GetDisplayMode", kAnyone},
+    {L"CmdDisplaySetting::GetInstalledDisplay", kAnyone}, {L"CmdDisplaySetting::RunDisplaySettingDetail", kAnyone},
+    {L"CmdDisplaySetting::SetDisplayMode", kAnyone},
+    {L"CmdDisplayControl::CmdGetIsTopologyExternal", kAnyone}, {L"CmdDisplayControl::CmdResetDisplay", kAnyone},
+    {L"CmdDisplayControl::GetConnectedDisplayMode", kAnyone},
+    {L"CmdDisplayControl::ChangeDisplayConfiguration", kAnyone},
+    {L"CmdDisplayControl::ChangeMultiDisplayConfiguration", kAnyone},
+    {L"CmdDisplayControl::ChangeDisplayConfigurationByMessage", kAnyone},
+    {L"CmdDisplayControl::GetDisplayDPI", kAnyone}, {L"CmdDisplayControl::SetDisplayDPI", kAnyone},
+    {L"CmdDisplayControl::IsHighDPISupport", kAnyone},
+    {L"CmdTurboMode::CmdGetTurboModeStatus", kAnyone}, {L"CmdTurboMode::CmdSetTurboModeStatus", kAnyone},
+    {L"CmdVardexDisplay::GetStatus", kAnyone},
+    {L"CmdSoundControl::CmdGetMuteStatus", kAnyone}, {L"CmdSoundControl::CmdSetAudioNotification", kAnyone},
+    {L"CmdSoundControl::CmdSetMuteLED", kAnyone}, {L"CmdSoundControl::CmdOnVolumeChangeMutLED", kAnyone},
+    {L"CmdSoundControl::CmdSetVolumeDOWN", kAnyone}, {L"CmdSoundControl::CmdSetVolumeUP", kAnyone},
+    {L"CmdSoundControl::CmdGetEvent", kAnyone}, {L"CmdSoundControl::CmdGetVolumeLevel", kAnyone},
+    {L"CmdSoundControl::CmdVolumeBannerNotification", kAnyone},
+    {L"CmdDockSound::OnEnable", kAnyone}, {L"CmdDockSound::OnDisable", kAnyone},
+    {L"CmdDockSound::GetStatus", kAnyone}, {L"CmdDockSound::OnBooting", kAnyone},
+    {L"CmdDockSound::GetDockConnectedStatus", kAnyone}, {L"CmdDockSound::GetRegDockStatus", kAnyone},
+    {L"CmdMobileAP::GetStatus", kAnyone}, {L"CmdMobileAP::GetMobileAPName", kAnyone},
+    {L"CmdMobileAP::GetMobileAPKey", kHotspot}, {L"CmdMobileAP::SetRegMobileAPSetting", kHotspot},
+    {L"CmdMobileAP::OnEnable", kHotspot}, {L"CmdMobileAP::OnDisable", kHotspot},
+    {L"CmdMobileAP::SetRegMobileAPNameAndPWD", kHotspot}, {L"CmdMobileAP::SetNotify", kAnyone},
+    {L"CmdWirelessNetwork::GetStatus", kAnyone}, {L"CmdWirelessNetwork::OnEnable", kAnyone},
+    {L"CmdWirelessNetwork::OnDisable", kAnyone}, {L"CmdWirelessNetwork::OnConnect", kAnyone},
+    {L"CmdWirelessNetwork::OnReConnect", kAnyone}, {L"CmdWirelessNetwork::OnDisConnect", kAnyone},
+    {L"CmdWirelessNetwork::GetWIFIList", kAnyone}, {L"CmdWirelessNetwork::DeleteWIFIProfile", kAnyone},
+    {L"CmdWirelessNetwork::SaveTempProfile", kAnyone}, {L"CmdWirelessNetwork::GetDeviceGUID", kAnyone},
+    {L"CmdWirelessNetwork::GetCheckStatusKeepWifi", kAnyone},
+    {L"CmdWirelessNetwork::SetCheckStatusKeepWifi", kAnyone},
+    {L"CmdWirelessNetwork::GetProfileInfoFromSSID", kAnyone}, {L"CmdWirelessNetwork::SetNotify", kAnyone},
+    {L"CmdWirelessControl::CmdAirplaneModeToggle", kAnyone},
+    {L"CmdWirelessControl::CmdWirelessDeviceOnOff", kAnyone},
+    {L"CmdWiredNetwork::GetStatus", kAnyone}, {L"CmdWiredNetwork::GetInformaion", kAnyone},
+    {L"CmdWiredNetwork::GetProfileList", kAnyone}, {L"CmdWiredNetwork::GetCurrentIPInfo", kAnyone},
+    {L"CmdWiredNetwork::GetProfileNameValid", kAnyone}, {L"CmdWiredNetwork::GetIPSettingValid", kAnyone},
+    {L"CmdWiredNetwork::OnDeleteProfile", kAnyone}, {L"CmdWiredNetwork::OnAddProfile", kAnyone},
+    {L"CmdWiredNetwork::OnModifyProfile", kAnyone}, {L"CmdWiredNetwork::OnDHCP", kAnyone},
+    {L"CmdWiredNetwork::OnStatic", kAnyone},
+    {L"CmdIsAuditMode", kAnyone}, {L"CmdSetCurrentUserName", kAnyone}, {L"CmdGetCurrentUserName", kAnyone},
+    {L"CmdGetCurrentUserSID", kAnyone}, {L"CmdGetUserPermissionLevel", kAnyone},
+    {L"CmdSetProgramPermissionLevel", kRaise}, {L"CmdGetProgramPermissionLevel", kAnyone},
+    {L"CmdEnableUAC", kAdministrator}, {L"CmdIsUACEnabled", kAnyone}, {L"CmdEnableShield", kAdministrator},
+    {L"CmdIsShieldEnabled", kAnyone},
+    {L"CmdPCInfo::GetIsSystemWow64", kAnyone}, {L"CmdPCInfo::GetPCType", kAnyone},
+    {L"CmdPCInfo::GetPCModeID", kAnyone}, {L"CmdPCInfo::GetAmbientLightSensorSupport", kAnyone},
+    {L"CmdPCInfo::GetWindowsVersion", kAnyone}, {L"CmdPCInfo::SetLanguageID", kAnyone},
+    {L"CmdPCInfo::GetLanguageID", kAnyone},
+    {L"CmdUAC::GetLevel", kAnyone}, {L"CmdUAC::SetLevel", kAdministrator},
+    {L"CmdExpressCache::OnEnable", kAnyone}, {L"CmdExpressCache::OnDisable", kAnyone},
+    {L"CmdExpressCache::OnClear", kAnyone}, {L"CmdExpressCache::GetStatus", kAnyone},
+    {L"CmdExpressCache::GetCacheInfo", kAnyone},
+    {L"CmdPowerPlan::OnHighPerfomance", kAnyone}, {L"CmdPowerPlan::OnPowerSave", kAnyone},
+    {L"CmdPowerPlan::OnKorvaneOptimalMode", kAnyone}, {L"CmdPowerPlan::OnBalanced", kAnyone},
+    {L"CmdPowerPlan::OnEcoMode", kAnyone}, {L"CmdPowerPlan::OnEcoModeRestore", kAnyone},
+    {L"CmdPowerPlan::OnDefaultSetting", kAnyone}, {L"CmdPowerPlan::GetPowerPlanStatus", kAnyone},
+    {L"CmdPowerPlan::GetECOModeStatus", kAnyone}, {L"CmdPowerPlan::GetKorvaneOptimalMode", kAnyone},
+    {L"CmdPowerPlan::SetEcoModeData", kAnyone}, {L"CmdPowerPlan::GetHighPerformStatus", kAnyone},
+    {L"CmdPowerPlan::GetPowSaverStatus", kAnyone}, {L"CmdPowerPlan::GeBalancedStatus", kAnyone},
+    {L"CmdPowerPlan::OnEcoModeForWin8", kAnyone}, {L"CmdPowerPlan::OnEcoModeRestoreForWin8", kAnyone},
+    {L"CmdPowerPlan::GetCurrentPowerCO2ConsumeValue", kAnyone},
+    {L"CmdPowerAndDisplay::GetECOModeData", kAnyone}, {L"CmdPowerAndDisplay::GetMaxPower", kAnyone},
+    {L"CmdPowerAndDisplay::GetInformation", kAnyone}, {L"CmdPowerAndDisplay::OnACDimGet", kAnyone},
+    {L"CmdPowerAndDisplay::OnACPutSleep", kAnyone}, {L"CmdPowerAndDisplay::OnACTurnOff", kAnyone},
+    {L"CmdPowerAndDisplay::OnDCDimGet", kAnyone}, {L"CmdPowerAndDisplay::OnDCPutSleep", kAnyone},
+    {L"CmdPowerAndDisplay::OnDCTurnOff", kAnyone},
+    {L"CmdWallpaper::GetWallpaperFileName", kAnyone}, {L"CmdWallpaper::GetWallpaperType", kAnyone},
+    {L"CmdWallpaper::GetBackgroundColor", kAnyone}, {L"CmdWallpaper::SetWallpaper", kAnyone},
+    {L"CmdWallpaper::SetWallpaperStyle", kAnyone}, {L"CmdWallpaper::SetWallpaperBackground", kAnyone},
+    {L"CmdScreenSaver::GetList", kAnyone}, {L"CmdScreenSaver::GetSecure", kAnyone},
+    {L"CmdScreenSaver::GetWaitTime", kAnyone}, {L"CmdScreenSaver::SetScreenSaver", kAnyone},
+    {L"CmdScreenSaver::SetWaitTime", kAnyone}, {L"CmdScreenSaver::SetSecure", kAnyone},
+    {L"CmdAurivox::GetAurivoxSupport", kAnyone}, {L"CmdAurivox::GetAurivoxExtendSupport", kAnyone},
+    {L"CmdAurivox::GetAurivox3DDepth", kAnyone}, {L"CmdAurivox::GetAmbience", kAnyone},
+    {L"CmdAurivox::GetAutoVolume", kAnyone}, {L"CmdAurivox::GetAdvVolume", kAnyone},
+    {L"CmdAurivox::GetPreset", kAnyone}, {L"CmdAurivox::Get3DDepthLevel", kAnyone},
+    {L"CmdAurivox::SetPreset", kAnyone}, {L"CmdAurivox::SetAutoVolume", kAnyone},
+    {L"CmdAurivox::SetAdvVolume", kAnyone}, {L"CmdAurivox::SetAmbience", kAnyone},
+    {L"CmdAurivox::SetSound3DDepth", kAnyone}, {L"CmdAurivox::SetSoundAdvence", kAnyone},
+    {L"CmdAurivox::Set3DDepthLevel", kAnyone},
+    {L"CmdGameMode::OnEnable", kAnyone}, {L"CmdGameMode::OnDisable", kAnyone}, {L"CmdGameMode::GetStatus", kAnyone},
+    {L"CmdUSBMonitor::USBMonitorStart", kAnyone}, {L"CmdUSBMonitor::USBMonitorStop", kAnyone},
+    {L"CmdSpeedBoot::GetDelayExecutionStatus", kAnyone}, {L"CmdSpeedBoot::SetDelayExecutionStatus", kAdministrator},
+    {L"CmdSpeedBoot::GetItemList", kAnyone}, {L"CmdSpeedBoot::GetItemPageCount", kAnyone},
+    {L"CmdSpeedBoot::GetItemPage", kAnyone}, {L"CmdSpeedBoot::SetItemCheckStatus", kAdministrator},
+    {L"CmdSpeedBoot::ConfigureSpeedBoot", kAdministrator}, {L"CmdSpeedBoot::BootOptimize", kAnyone},
+    {L"CmdSpeedBoot::SimpleBootOptimize", kAdministrator}, {L"CmdSpeedBoot::UninstallSpeedBoot", kAdministrator},
+    {L"Cmd3DOnOffControl::Cmd3DOnOff", kAnyone},
+    {L"CmdBatteryCapacity::CmdGetBatteryCapacity", kAnyone},
+    {L"CmdOnImeChange::CmdOnImeChange", kAnyone},
+    {L"CmdLCDBrightness::CmdSetLCDBrightness", kAnyone}, {L"CmdLCDBrightness::CmdGetLCDBrightness", kAnyone},
+    {L"CmdLCDBrightness::GetStatus", kAnyone}, {L"CmdLCDBrightness::GetALSStatus", kAnyone},
+    {L"CmdLCDBrightness::GetALSACStatus", kAnyone}, {L"CmdLCDBrightness::GetALSDCStatus", kAnyone},
+    {L"CmdLCDBrightness::SetALS", kAnyone}, {L"CmdLCDBrightness::SetALSACStatus", kAnyone},
+    {L"CmdLCDBrightness::SetALSDCStatus", kAnyone}, {L"CmdLCDBrightness::GetBrightnessLevel", kAnyone},
+    {L"CmdLCDBrightness::SetBrightnessLevel", kAnyone}, {L"CmdLCDBrightness::GetBrightnessSupportMode", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteSPDIFOnOff", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteBatteryReplace", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteProtectionCenter", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteDozeguard", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteOvelFileShare", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteCarepoint", kAnyone}, {L"CmdProgramExecution::CmdExecuteHotlane", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteBatteryLifeExtenderPopup", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteExpressCacheRun", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteHiberOff", kAnyone}, {L"CmdProgramExecution::CmdExecuteHelp", kAnyone},
+    {L"CmdProgramExecution::CmdExecuteExtendProgram", kAnyone},
+    {L"CmdBatteryLifeExtend::OnEnable", kAnyone}, {L"CmdBatteryLifeExtend::OnDisable", kAnyone},
+    {L"CmdBatteryLifeExtend::GetStatus", kAnyone}, {L"CmdBatteryLifeExtend::SetCountFile", kAnyone},
+    {L"CmdFastStart::OnEnable", kAdministrator}, {L"CmdFastStart::OnDisable", kAdministrator},
+    {L"CmdFastStart::GetStatus", kAnyone}, {L"CmdFastStart::SetFastStartTirnCall", kAdministrator},
+    {L"CmdChargeableUSB::OnEnable", kAnyone}, {L"CmdChargeableUSB::OnDisable", kAnyone},
+    {L"CmdChargeableUSB::GetStatus", kAnyone},
+    {L"CmdSilentMode::OnEnable", kAnyone}, {L"CmdSilentMode::OnDisable", kAnyone},
+    {L"CmdSilentMode::GetInformation", kAnyone}, {L"CmdSilentMode::onRadioButton", kAnyone},
+    {L"CmdKeyBoardBacklit::OnSetBrightnessLevel", kAnyone}, {L"CmdKeyBoardBacklit::onSetIdleLevel", kAnyone},
+    {L"CmdKeyBoardBacklit::GetInformation", kAnyone}, {L"CmdKeyBoardBacklit::GetBrightnessCurrentLevel", kAnyone},
+    {L"CmdKeyBoardBacklit::OnIdle", kAnyone}, {L"CmdKeyBoardBacklit::OnIdleDisable", kAnyone},
+    {L"CmdKeyBoardBacklit::OnIdleEnable", kAnyone},
+    {L"CmdFFSR::OnEnable", kAdministrator}, {L"CmdFFSR::OnDisable", kAdministrator},
+    {L"CmdFFSR::GetStatus", kAnyone},
+    {L"CmdISCT::OnEnable", kAnyone}, {L"CmdISCT::OnDisable", kAnyone}, {L"CmdISCT::GetStatus", kAnyone},
+    {L"CmdDisplayColor::GetStatus", kAnyone}, {L"CmdDisplayColor::GetColorMode", kAnyone},
+    {L"CmdDisplayColor::SetColorMode", kAnyone}, {L"CmdDisplayColor::SetAutoColorMode", kAnyone},
+    {L"CmdDisplayColor::GetIntelSupport", kAnyone}, {L"CmdDisplayColor::RecoverColorMode", kAnyone},
+    {L"CmdBluetooth::GetStatus", kAnyone}, {L"CmdBluetooth::OnEnable", kAnyone},
+    {L"CmdBluetooth::OnDisable", kAnyone}, {L"CmdBluetooth::GetCheckStatusKeepBT", kAnyone},
+    {L"CmdBluetooth::SetCheckStatusKeepBT", kAnyone},
+    {L"CmdModem3G::GetStatus", kAnyone}, {L"CmdModem3G::OnEnable", kAnyone}, {L"CmdModem3G::OnDisable", kAnyone},
+    {L"CmdModem3G::GetCheckStatusKeep3G", kAnyone}, {L"CmdModem3G::SetCheckStatusKeep3G", kAnyone},
+    {L"CmdAirplane::GetStatus", kAnyone}, {L"CmdAirplane::OnEnable", kAnyone}, {L"CmdAirplane::OnDisable", kAnyone},
+    {L"CmdAirplane::AirplaneMonitorStart", kAnyone}, {L"CmdAirplane::AirplaneMonitorStop", kAnyone},
+    {L"CmdLCDBacklitOnOff::OnEnable", kAnyone}, {L"CmdLCDBacklitOnOff::OnDisable", kAnyone},
+    {L"CmdLCDBacklitOnOff::GetStatus", kAnyone},
+    {L"CmdSilentModeControl::CmdSetSilentMode", kAnyone}, {L"CmdSilentModeControl::CmdGetSilentMode", kAnyone},
+    {L"CmdSilentModeControl::GetSilentModeDisableStatus", kAnyone},
+    {L"CmdTouchPadPointingStickControl::CmdSetTouchPadPointingStickStatus", kAnyone},
+    {L"CmdWebCamMicControl::CmdWebCamMicToggle", kAnyone},
+    {L"CmdOddControl::CmdOddEject", kAnyone}, {L"CmdOddControl::CmdSetODDSpeed", kAnyone},
+    {L"CmdPowerSchemeControl::CmdGetPowerSchemeInfo", kAnyone},
+    {L"CmdPowerSchemeControl::CmdSetPowerScheme", kAnyone},
+    {L"CmdBatteryMgr::CheckOBMInstalled", kAnyone}, {L"CmdBatteryMgr::OnInstall", kAdministrator},
+    {L"CmdBatteryMgr::OnUnInstall", kAdministrator}, {L"CmdBatteryMgr::OnEnableWOL", kAdministrator},
+    {L"CmdBatteryMgr::OnDisableWOL", kAdministrator},
+    {L"CmdEcoMode::CallEcomodeKeepGoing_5secs", kAnyone}, {L"CmdEcoMode::CallEcomodeKeepGoing_1min", kAnyone},
+    {L"CmdEcoMode::GetEcoModeRunningTimer5Sec", kAnyone}, {L"CmdEcoMode::GetEcoModeRunningTimer1min", kAnyone},
+    {L"CmdEcoMode::GetECOModeData", kAnyone},
+    {L"CmdMaxPerformance::OnEnable", kAnyone}, {L"CmdMaxPerformance::OnDisable", kAnyone},
+    {L"CmdMaxPerformance::GetStatus", kAnyone}, {L"CmdMaxPerformance::SaveAndCallMaxPerformanceMode", kAnyone},
+    {L"CmdFastBoot::GetInformation", kAnyone}, {L"CmdFastBoot::OnEnable", kAdministrator},
+    {L"CmdFastBoot::OnDisable", kAdministrator}, {L"CmdFastBoot::OnSetDefault", kAdministrator},
+    {L"CmdFastBoot::OnSetFastBiosMode", kAdministrator}, {L"CmdFastBoot::OnSetFastWinAniMode", kAdministrator},
+    {L"CmdFastOn::GetInformation", kAnyone}, {L"CmdFastOn::SetFastOnMode", kAdministrator},
+    {L"CmdFastOn::SetHiberOffStatus", kAdministrator},
+    {L"CmdTouchScreen::CmdGetStatus", kAnyone}, {L"CmdTouchScreen::CmdOnDisable", kAnyone},
+    {L"CmdTouchScreen::CmdOnEnable", kAnyone}, {L"CmdTouchScreen::CmdOnRecover", kAnyone},
+    {L"CmdTouchScreen::CmdSensitivity", kAnyone}, {L"CmdTouchScreen::CmdAntiNoise", kAnyone},
+    {L"CmdTouchpad::OnDisable", kAnyone}, {L"CmdTouchpad::OnEnable", kAnyone}, {L"CmdTouchpad::GetStatus", kAnyone},
+    {L"CmdTouchpad::GetType", kAnyone}, {L"CmdTouchpad::SyncLED", kAnyone},
+    {L"CmdSettingsHub::ShowDialog", kAnyone}, {L"CmdSettingsHub::CloseDialog", kAnyone},
+    {L"CmdSettingsHub::CloseDialogIn3Seconds", kAnyone}, {L"CmdSettingsHub::DestroyKSettings", kAnyone},
+    {L"CmdSettingsHub::DestroyOvelSettingsCmdServer", kAdministrator},
+    {L"CmdPageInitialization::OnNetworkWifiInitial", kAnyone},
+    {L"CmdPageInitialization::OnNetworkWireless3GInitial", kAnyone},
+    {L"CmdPageInitialization::OnNetworkWirelessBTInitial", kAnyone},
+    {L"CmdPageInitialization::OnPageDPBrightnessInitial", kAnyone},
+    {L"CmdPageInitialization::OnPageDPColorInitial", kAnyone},
+    {L"CmdPageInitialization::OnPageGENKBDbacklitInitial", kAnyone},
+    {L"CmdPageInitialization::OnPageGENSlientInitial", kAnyone},
+    {L"CmdPageInitialization::OnPageGENUACInitial", kAdministrator},
+    {L"CmdPageInitialization::OnPowManageBLEInitial", kAnyone},
+    {L"CmdPageInitialization::OnPowManageEcoModeInitial", kAnyone},
+    {L"CmdPageInitialization::OnPowManageTypeInitial", kAnyone},
+    {L"CmdPageInitialization::OnPowManageUSBChargeInitial", kAnyone},
+    {L"CmdPageInitialization::OnAurivoxInitial", kAnyone},
+    {L"CmdPageInitialization::OnGenUACPageInitial", kAdministrator},
+    {L"CmdPageInitialization::OnDockSoundInitial", kAnyone},
+    {L"CmdMuiTest::OnEnable", kAnyone}, {L"CmdMuiTest::OnDisable", kAnyone}, {L"CmdMuiTest::GetStatus", kAnyone},
+    {L"CmdShiftora::HasShiftoraStatus", kAnyone},
+    {L"CmdDisplayManager::CmdInitODM", kAnyone}, {L"CmdDisplayManager::CmdRestartInitODM", kAnyone},
+    {L"CmdDisplayManager::CmdInitODMforWin8", kAnyone}, {L"CmdDisplayManager::CmdRestartInitODMforWin8", kAnyone},
+    {L"CmdSystemEventHander::CmdOnSuspend", kAnyone}, {L"CmdSystemEventHander::CmdOnResume", kAnyone},
+    {L"CmdSystemEventHander::CmdOnQueryEndSession", kAnyone}, {L"CmdSystemEventHander::CmdOnLogOff", kAnyone},
+    {L"CmdSystemEventHander::CmdOnSessionChange", kAnyone}, {L"CmdSystemEventHander::SystemLogOff", kAnyone},
+    {L"CmdSystemEventHander::SystemReboot", kAdministrator}, {L"CmdSystemEventHander::CmdOnPowerChange", kAnyone},
+    {L"CmdKeyhook::CmdStart", kAnyone}, {L"CmdKeyhook::CmdStop", kAnyone}, {L"CmdKeyhook::CmdIsRunning", kAnyone},
+    {L"CmdKeyhook::CmdGetInput", kAnyone}, {L"CmdKeyhook::CmdGetNotify", kAnyone},
+    {L"CmdKeyhook::CmdGetHIDInput", kAnyone},
+    {L"CmdDeployment::CmdOOBEtask", kAnyone}, {L"CmdDeployment::CmdInstallationTask", kAdministrator},
+    {L"CmdDeployment::CmdUninstallTask", kAdministrator},
+    {L"CmdDeployment::CmdCopyHiberOffCredProviderDll", kAdministrator},
+    {L"CmdDeployment::CmdOOBEtaskForWin8", kAnyone}, {L"CmdDeployment::CmdInstallationTaskForWin8", kAdministrator},
+    {L"CmdDeployment::CmdUninstallTaskForWin8", kAdministrator},
+    {L"CmdMenuInitalize::ShowSubMenu", kAnyone}, {L"CmdMenuInitalize::SupportBootMenu", kAnyone},
+    {L"CmdMenuInitalize::SupportNetworkMenu", kAnyone}, {L"CmdMenuInitalize::SupportSoundMenu", kAnyone},
+    {L"CmdMenuInitalize::SupportInputMenu", kAnyone}, {L"CmdMenuInitalize::SupportGeneralMenu", kAnyone},
+    {L"CmdMenuInitalize::SupportPowerMenu", kAnyone}, {L"CmdMenuInitalize::SupportDisplayMenu", kAnyone},
+    {L"CmdSupportKbdBacklitMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportSilentMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportMaxPerformanceMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportDockChimeMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportExpressCacheMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportIRSTMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportEcomodeMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportBLEMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportChargeableUSBMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportWiFiMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportWirelessMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportWirelessMenu::GetBT3GExistStatus", kAnyone},
+    {L"CmdSupportWiredMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportMobileAPMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportBrightnessMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportColorMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportAurivoxMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportTouchpadMenu::GetMenuExistStatus", kAnyone},
+    {L"CmdSupportTouchScreenMenu::GetMenuExistStatus", kAnyone},
+
+};
+}  // namespace rules
+using rules::kCommandRules;
+
+// The rule of a command name (exact, as the engine names it); null for a name
+// the table does not hold, which the catalogue has none of.
+inline const CommandRule* FindCommandRule(const wchar_t* name) noexcept {
+    for (const CommandRule& entry : kCommandRules)
+        if (std::wcscmp(name, entry.name) == 0) return &entry;
+    return nullptr;
+}
+
+}  // namespace cmdserver
