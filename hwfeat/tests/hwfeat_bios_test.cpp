@@ -6,6 +6,7 @@
 // touchpad and movie colour values, and maximum performance.
 #include "hwfeat_harness.h"
 
+#include <ovel/tirn/probe.h>
 #include <testsupport/registry.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,27 @@ TEST_F(HwFeatTest, ProbeFailsForUnsupportedAndUnknownFunctions) {
     EXPECT_EQ(HW(CheckTirnSupport)(0x31), 0);
     EXPECT_EQ(HW(CheckTirnSupport)(0x99), 0);
     EXPECT_EQ(BiosCallsOf(0x31), Lines{L"31: 5A C3"});
+}
+
+// Status 0 alone is no support: a BIOS that lacks the function may still
+// answer the call as done, and only the answer in both reply bytes tells.
+TEST_F(HwFeatTest, ProbeNeedsTheAnswerBesideStatusZero) {
+    const struct {
+        DWORD answer;
+        int supported;
+    } cases[] = {
+        {tirn::kProbeAnswer, 1},
+        {tirn::kProbeRequest, 0},  // the request left as it came
+        {0x0000, 0},
+        {0x3CA5, 0},  // the answer's bytes swapped
+        {0xFF3C, 0},  // its low byte alone
+        {0xA5FF, 0},  // its high byte alone
+    };
+    for (const auto& c : cases) {
+        SetBios(L"Fn31.ProbeAnswer", c.answer);
+        EXPECT_EQ(HW(CheckTirnSupport)(0x31), c.supported) << std::hex << c.answer;
+    }
+    EXPECT_EQ(BiosCallsOf(0x31), Lines(std::size(cases), L"31: 5A C3"));
 }
 
 TEST_F(HwFeatTest, WithoutTheBiosLibraryGettersReportUnknownAndSettersFailAndLoadingIsRetried) {

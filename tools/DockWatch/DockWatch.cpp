@@ -26,6 +26,7 @@ constexpr DWORD kDeviceTextBytes = 200;
 constexpr DWORD kNotRead = 2;
 constexpr UINT kWmDockConnected = WM_APP + 1;  // the watch thread's report to the window
 constexpr DWORD kSetupDone = 2;
+constexpr UINT kIcon = 128;
 
 // One value of the settings key with its own open; read = the key opened.
 struct Setting {
@@ -161,11 +162,17 @@ bool DockWatchDialog::Create(HINSTANCE instance) {
     wc.lpfnWndProc = &DockWatchDialog::WindowProc;
     wc.hInstance = instance;
     wc.lpszClassName = kClass;
-    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(128));
+    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kIcon));
+    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIcon), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
+                                                 LR_SHARED));
     if (!::RegisterClassExW(&wc)) return false;
     window_ = ::CreateWindowExW(0, kClass, kTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 320, 240, nullptr,
                                 nullptr, instance, this);
     if (!window_) return false;
+    // The window's own icons, as a dialog sets them when it starts.
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
     list_ = ::CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 320, 180, window_,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListBox)), instance, nullptr);
     const struct {

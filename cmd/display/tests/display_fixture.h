@@ -25,6 +25,7 @@ inline constexpr UINT32 kTechHd15 = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HD15;
 inline constexpr UINT32 kTechDvi = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DVI;
 inline constexpr UINT32 kTechHdmi = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI;
 inline constexpr UINT32 kTechDp = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DISPLAYPORT_EXTERNAL;
+inline constexpr UINT32 kTechSvideo = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_SVIDEO;
 
 inline constexpr wchar_t kIntelId[] = L"PCI\\VEN_8086&DEV_0126&SUBSYS_00000000";
 inline constexpr wchar_t kNvidiaId[] = L"PCI\\VEN_10DE&DEV_1140&SUBSYS_00000000";
@@ -32,7 +33,7 @@ inline constexpr wchar_t kAtiId[] = L"PCI\\VEN_1002&DEV_6760&SUBSYS_00000000";
 
 // Intel's default target ids.
 inline constexpr UINT32 kIntelLcd = 0x4070400, kIntelCrt = 0x1010100, kIntelDvi = 0x3231300,
-                        kIntelHdmi = 0x3030b00, kIntelDp = 0x30e0300;
+                        kIntelHdmi = 0x3030b00, kIntelDp = 0x30e0300, kIntelTv = 0x2090200, kIntelWiDi = 0x3100b00;
 
 std::vector<simnb::SimMode> StandardModes();
 

@@ -14,9 +14,6 @@ namespace {
 
 using namespace ovelcmd::display;
 
-constexpr UINT32 kIntelTv = 0x2090200, kIntelWiDi = 0x3100b00;
-constexpr UINT32 kTechSvideo = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_SVIDEO;
-
 class ExtendTest : public DisplayTest {
 protected:
     ExtendTest() {

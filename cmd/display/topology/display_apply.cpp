@@ -163,9 +163,10 @@ bool Build(DisplayTopology& t, DisplaySettingsRecord& record, int target, Config
     if (shape == Shape::Clone) {
         int w = e0[0], h = e0[1];
         if (EntryEmpty(e0)) {
-            w = t.m_bSmallPanel == 1 ? 800 : 1024;
-            h = t.m_bSmallPanel == 1 ? 600 : 768;
-            if (target == 0x19 && t.m_commonMode.first != 0) std::tie(w, h) = t.m_commonMode;
+            // A small panel shows nothing larger, whatever the other display offers.
+            if (t.m_bSmallPanel == 1) w = 800, h = 600;
+            else if (target == 0x19 && t.m_commonMode.first != 0) std::tie(w, h) = t.m_commonMode;
+            else w = 1024, h = 768;
         }
         TargetMode(c, 0, adapter, t.m_nidLCD, panelTiming);
         SourceMode(c, 1, adapter, 0, w, h, e0[2], 0, 0);
@@ -684,9 +685,10 @@ int ApplyExtendWithRetry(DisplayTopology& t, DisplaySettingsRecord& record, int 
 
     ClearTimings(t);
     if (!multi) {
-        // The external display alone first, so that its own timing is known for the clone.
-        DisplaySettingsRecord alone = record;
-        TrySetDisplayConfig(t, alone, single, 1);
+        // The external display alone first, so that its own timing is known
+        // for the clone. It takes its preferred size and empties entry 0, so
+        // the clone comes up at a safe resolution.
+        TrySetDisplayConfig(t, record, single, 1);
     }
     if (t.m_bSmallPanel == -1) {
         Resolution panel = {0, 0};

@@ -231,8 +231,9 @@ int CallFunction(int function, unsigned char* buffer) {
     const Function* f = Find(function);
     if (!f || simnb::GetDword(kComponent, Control(function, L"Supported"), 1) == 0) return kNotSupported;
     if (tirn::IsProbeRequest(buffer)) {
-        buffer[0] = static_cast<unsigned char>(tirn::kProbeAnswer & 0xFF);
-        buffer[1] = static_cast<unsigned char>(tirn::kProbeAnswer >> 8);
+        const DWORD answer = simnb::GetDword(kComponent, Control(function, L"ProbeAnswer"), tirn::kProbeAnswer);
+        buffer[0] = static_cast<unsigned char>(answer & 0xFF);
+        buffer[1] = static_cast<unsigned char>((answer >> 8) & 0xFF);
         return 0;
     }
     if (DWORD status = simnb::GetDword(kComponent, Control(function, L"Status"), 0)) return static_cast<int>(status);

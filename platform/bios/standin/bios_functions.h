@@ -18,6 +18,9 @@
 //
 // Per function code XX (two upper-case hex digits), checked in this order:
 //   FnXX.Supported  0: the probe fails and every call returns 3 (1)
+//   FnXX.ProbeAnswer the 16-bit word the probe gets in bytes 0-1, low byte
+//                   first, with status 0 (the probe's answer); any other word
+//                   is a BIOS that answers a function it lacks as done
 //   FnXX.Status     non-zero: every call but the probe returns it, buffer and
 //                   state untouched (0)
 //   FnXX.Refuse     1: every call but the probe answers 0xFF in byte 0 (0)

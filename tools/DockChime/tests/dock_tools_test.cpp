@@ -228,6 +228,26 @@ TEST_F(DockToolsTest, CloseEndsTheWatchWhileMonitoring) {
     EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 1u) << "the change still waits";
 }
 
+// The program carries its icon 128 in the small and the large size.
+TEST_F(DockToolsTest, WatchCarriesItsIcon) {
+    const std::wstring program = testsupport::SuiteDir() + L"DockWatch.exe";
+    HMODULE image = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    HRSRC group = ::FindResourceW(image, MAKEINTRESOURCEW(128), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr) << "icon 128";
+    // The group's directory: a 6-byte header ending in the count, then 14
+    // bytes per image, its width in the first.
+    const auto* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(image, group)));
+    ASSERT_NE(directory, nullptr);
+    std::vector<int> widths;
+    const int count = directory[4] | directory[5] << 8;
+    for (int i = 0; i < count; ++i) widths.push_back(directory[6 + 14 * i]);
+    EXPECT_EQ(widths, (std::vector<int>{16, 32}));
+    for (int size : {16, 32})
+        EXPECT_NE(::LoadImageW(image, MAKEINTRESOURCEW(128), IMAGE_ICON, size, size, LR_SHARED), nullptr) << size;
+    ::FreeLibrary(image);
+}
+
 // Without DockChime beside it the start fails and the change keeps waiting.
 TEST_F(DockToolsTest, AFailedStartKeepsThePendingChange) {
     wchar_t temp[MAX_PATH];

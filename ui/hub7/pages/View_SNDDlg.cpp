@@ -160,10 +160,7 @@ CEvoListButton* View_SNDDlg::MakeEntry(const PresetEntry& e, const CRect& rect, 
     entry->SetTextRect(49, 10, 355, 15);
     entry->SetTitleFont(L"Segoe UI", m_nDescriptionFontSize + 1, FALSE);
     entry->m_title.colour = kEntryInk;
-    // The entry's mark follows its selection, left of the title.
-    if (entry->m_pCheckedImage)
-        entry->m_ptCheck = Gdiplus::PointF(
-            18, static_cast<Gdiplus::REAL>((kRowHeight - static_cast<int>(entry->m_pCheckedImage->GetHeight())) / 2));
+    // The entry's mark stays where the kit puts it.
     m_PresetList.push_back(std::move(entry));
     return m_PresetList.back().get();
 }

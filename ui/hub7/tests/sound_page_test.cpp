@@ -562,6 +562,36 @@ TEST_F(SoundPage, PageAsDrawn) {
     EXPECT_NEAR_COLOUR(options, 35 + 40, 596 + 135 - scrolled, pagetest::ProbeColour(7400));
 }
 
+// Each entry's check mark where the kit puts it, at the entry's top left
+// corner: checked on the chosen entry, unchecked on the others.
+TEST_F(SoundPage, EntriesShowTheirCheckMarkAtTheKitsPlace) {
+    Notebook nb;
+    nb.preset = 75;
+    Open(nb);
+    const ClientPixels p = viewtest::Capture(*page_, L"hub7_sound_page_marks");
+    ASSERT_GT(p.width, 0);
+    const ArtProbe checked = pagetest::Probe(7194);
+    ASSERT_NE(checked.id, 0u);
+    // The mark's ring, 15 x 15: grey round an unchecked mark, blue round a
+    // checked one; read on its sides, below the entry's top line.
+    auto grey = [](COLORREF c) { return viewtest::Near(c, RGB(0x8A, 0x8A, 0x8A), 48); };
+    auto blue = [](COLORREF c) { return viewtest::Near(c, RGB(0x2B, 0x7C, 0xD3), 48); };
+    int chosen = 0;
+    for (const auto& entry : page_->PresetList()) {
+        SCOPED_TRACE(entry->GetDlgCtrlID());
+        const RECT r = Rect(*entry);
+        const RECT ring = {r.left, r.top + 4, r.left + 15, r.top + 11};
+        if (entry->m_nState == CEvoButton::kSelected) {
+            ++chosen;
+            EXPECT_NEAR_COLOUR(p, r.left + checked.x, r.top + checked.y, static_cast<COLORREF>(checked.colour));
+            EXPECT_GT(p.Count(ring, blue), 4);
+        } else {
+            EXPECT_GT(p.Count(ring, grey), 4);
+        }
+    }
+    EXPECT_EQ(chosen, 1);
+}
+
 TEST_F(SoundPage, BasicListWithout3DDrawsNoLogo) {
     Notebook nb;
     nb.extended = 0;

@@ -222,10 +222,14 @@ void CViewContentsChild_NET_Wired::CreateSection(PageSection section) {
     m_pList->InsertColumn(kit8::kColumnText, 208, L"Profile name", 0, 0);
     m_pList->InsertColumn(kit8::kColumnText, 115, L"IP address", 1, 1);
 
+    // Help and "Default" stand in the header hidden and are never shown: the
+    // page has no default to restore and no help button of its own.
     CreateHeaderButtons(section);
     if (m_pHelp && m_pHelp->GetSafeHwnd()) m_pHelp->MoveWindow(456, y + 13, 32, 26, FALSE);
-    if (m_pDefault && m_pDefault->GetSafeHwnd())
+    if (m_pDefault && m_pDefault->GetSafeHwnd()) {
         m_pDefault->MoveWindow(446 - m_nDefaultWidth, y + 13, m_nDefaultWidth, 26, FALSE);
+        m_pDefault->ShowWindow(SW_HIDE);
+    }
     RefreshWiredMode();
 }
 

@@ -649,6 +649,35 @@ TEST_P(Hub8WiredPixels, ProfileAreaFrameAndBar) {
     EXPECT_NE(dhcp.At(300, 175), bar);
 }
 
+// The header's help and "Default" buttons are made and stay hidden, through
+// a show, its re-layout and a mode change: the header's far end (mirrored:
+// its near end), where they would stand, shows only the page's white.
+TEST_P(Hub8WiredPixels, HeaderShowsNeitherHelpNorDefault) {
+    Show();
+    SetInformation(0, 0);
+    Show();
+    ClickButton(181);
+    ASSERT_EQ(model_.GetValue("WIREDNET_STATIC_STATUS"), 1);
+    for (int id : {275, 276}) {
+        SCOPED_TRACE(id);
+        HWND button = ::GetDlgItem(page_->GetSafeHwnd(), id);
+        ASSERT_NE(button, nullptr) << "made with the header";
+        EXPECT_FALSE(::GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE);
+    }
+    ::RedrawWindow(page_->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const COLORREF frame = RGB(0xC0, 0xCC, 0xD2);
+    const ClientPixels shot =
+        CaptureShownOwnWindowWhen(page_->GetSafeHwnd(), [&](const ClientPixels& p) { return p.At(300, 386) == frame; });
+    ASSERT_GT(shot.width, 0);
+    SavePixelsPng(shot, GetParam() ? L"hub8-wired-header-mirrored" : L"hub8-wired-header");
+    // "Default" from the right edge less 31 and its width (at least 95), help
+    // from the right edge less 53, 32 wide; both 26 high at y 13.
+    const int w = shot.width;
+    const RECT farEnd = {w - 31 - 95 - 1, 13, w - 21, 39}, nearEnd = {21, 13, 31 + 95 + 1, 39};
+    auto notWhite = [](COLORREF c) { return c != RGB(0xFF, 0xFF, 0xFF); };
+    EXPECT_EQ(shot.Count(GetParam() ? nearEnd : farEnd, notWhite), 0);
+}
+
 TEST_P(Hub8WiredPixels, EditorFieldFramesAndLabels) {
     // Adding while the adapter is on DHCP: empty fields.
     Show();

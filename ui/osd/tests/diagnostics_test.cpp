@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -76,9 +77,28 @@ TEST(OsdLogLine, StampsTheHourOnTheTwelveHourClock) {
             << c.hour << ":" << c.minute;
 }
 
-TEST(OsdLogLine, KeepsAsctimesDayPadding) {
+// The stamp is the first 19 characters of what the CRT's asctime writes for
+// the time on the 12-hour clock.
+TEST(OsdLogLine, StampIsTheCrtsAsctimeForm) {
     EXPECT_EQ(osd::FormatDisplayManagerLogLine(At(15, 7, 9, 5, 6, 11), "fail: InitHotKeyIcon()"),
-              "Sat Dec  5 03:07:09 PM: fail: InitHotKeyIcon()\n");
+              "Sat Dec 05 03:07:09 PM: fail: InitHotKeyIcon()\n");
+    // Days of 2019 only: the CRT refuses a day its month does not have.
+    const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int day : {1, 5, 9, 10, 28, 30, 31}) {
+        for (int month = 0; month < 12; ++month) {
+            if (day > lengths[month]) continue;
+            for (int hour : {0, 9, 12, 23}) {
+                std::tm t = At(hour, 4, 7, day, (day + month) % 7, month);
+                std::tm twelve = t;
+                twelve.tm_hour = hour % 12 == 0 ? 12 : hour % 12;
+                const char* crt = std::asctime(&twelve);
+                ASSERT_NE(crt, nullptr) << day << "." << month << " " << hour;
+                EXPECT_EQ(osd::FormatDisplayManagerLogLine(t, "x"),
+                          std::string(crt, 19) + (hour >= 12 ? " PM: x\n" : " AM: x\n"))
+                    << day << "." << month << " " << hour;
+            }
+        }
+    }
 }
 
 TEST_F(LogFolderTest, FirstReportMakesTheFoldersAndWritesTheLine) {

@@ -45,9 +45,10 @@ std::string FormatDisplayManagerLogLine(const std::tm& local, const std::string&
     const int hour = local.tm_hour;
     const char* mark = hour >= 12 ? "PM" : "AM";
     const int hour12 = hour > 12 ? hour - 12 : (hour == 0 ? 12 : hour);
-    // The first 19 characters of asctime's form: "Www Mmm dd hh:mm:ss".
+    // The first 19 characters of the CRT's asctime form, "Www Mmm dd hh:mm:ss",
+    // whose day has a leading zero ("Dec 05").
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%.3s %.3s%3d %.2d:%.2d:%.2d", kDays[(local.tm_wday % 7 + 7) % 7],
+    std::snprintf(stamp, sizeof stamp, "%.3s %.3s %.2d %.2d:%.2d:%.2d", kDays[(local.tm_wday % 7 + 7) % 7],
                   kMonths[(local.tm_mon % 12 + 12) % 12], local.tm_mday, hour12, local.tm_min, local.tm_sec);
     std::string line = stamp;
     line.append(" ").append(mark).append(": ").append(text).append("\n");
