@@ -84,9 +84,9 @@ for arch in $archs; do
   "$root/scripts/build.sh" "$arch" || _fail "build $arch"
   _phase_end "build $arch"
 done
-side_log=$(mktemp)
-side_times=$(mktemp)
 if [ -n "$side_arch" ]; then
+  side_log=$(mktemp)
+  side_times=$(mktemp)
   echo "test: building $side_arch while the Wine prefixes start (output at its end)"
   (
     start=$EPOCHREALTIME
