@@ -310,6 +310,6 @@ if [ "$window" = 1 ]; then _window_up; else echo "run-suite: the suite is up, th
 
 echo "run-suite: running in the prefix (pid, command line):"
 _suite_processes | sed 's/^/  /'
-echo "run-suite: open the window again with:"
+if [ "$window" = 1 ]; then echo "run-suite: open the window again with:"; else echo "run-suite: open the settings window with:"; fi
 echo "  $(wine_command "$bin" OvelSettings.exe)"
 echo "run-suite: stop with: scripts/run-suite.sh --stop (removes the service, stops Wine and the Xvfb)"
