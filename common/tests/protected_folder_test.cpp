@@ -256,8 +256,8 @@ TEST_F(SystemFileTest, AFolderHoldsNothingUntilAFileOrFolderIsPutThere) {
     const std::wstring kept = folder_ + L"kept";
     ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
     auto holdsNothing = [&] {
-        const ovel::UniqueHandle folder =
-            ovel::OpenItself(kept, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        const ovel::UniqueHandle folder = ovel::OpenItself(kept, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         return folder && ovel::FolderHoldsNothing(folder.get());
     };
     EXPECT_TRUE(holdsNothing());
@@ -282,8 +282,9 @@ TEST_F(SystemFileTest, AnotherAccountsEmptyFolderIsTakenOverAndAFullOneRefused) 
     const std::wstring kept = folder_ + L"kept";
     ovel::MakeFolder(kept, L"O:BUD:(A;OICI;FA;;;WD)");
     auto verdict = [&] {
-        const ovel::UniqueHandle folder = ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        const ovel::UniqueHandle folder =
+            ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
         BY_HANDLE_FILE_INFORMATION info{};
         return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
     };

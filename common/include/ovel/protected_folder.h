@@ -252,8 +252,9 @@ private:
 // Takes over the folder at `path` when it is one that JudgeFolderHandle
 // says to take over (another account's, holding nothing): the
 // administrators become its owner and `access` its protected list, through
-// the handle it was judged by; it must then be trusted and still hold
-// nothing (a file put there before the list was set is somebody else's).
+// the handle it was judged by. It must then be trusted and still hold
+// nothing: one that got something before its list was set goes back to its
+// owner, and so stays refused.
 inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access) {
     const FolderTakeOverRights rights;
     if (!rights) return false;
@@ -262,8 +263,12 @@ inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access)
                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!folder || JudgeFolderHandle(folder.get(), info) != FolderVerdict::kTakeOver) return false;
+    PSID former = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> before;
     UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
+    if (::GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &former, nullptr, nullptr, nullptr,
+                          before.put()) != ERROR_SUCCESS ||
+        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
         return false;
     PSID owner = nullptr;
     BOOL present = FALSE, defaulted = FALSE;
@@ -271,11 +276,15 @@ inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access)
     if (!::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) || !owner ||
         !::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present)
         return false;
-    return ::SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                 PROTECTED_DACL_SECURITY_INFORMATION,
-                             owner, nullptr, dacl, nullptr) == ERROR_SUCCESS &&
-           JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder.get());
+    if (::SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                          owner, nullptr, dacl, nullptr) != ERROR_SUCCESS)
+        return false;
+    if (JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder.get()))
+        return true;
+    if (former)
+        ::SetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, former, nullptr, nullptr, nullptr);
+    return false;
 }
 
 // The folder exists (made here with kSystemFolderAccess when missing and
