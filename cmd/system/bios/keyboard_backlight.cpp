@@ -141,8 +141,7 @@ DWORD IdleTimeoutFor(const KeyboardBacklightModel& model, int index) noexcept {
 }
 
 void SetKeyboardBacklightIdle(KeyboardBacklightModel& model, int index) noexcept {
-    WriteNumber(L"KBD_backlit_idle", index);
-    TellKeyboardProgram(kWmKeyboardIdle, index);
+    if (WriteNumber(L"KBD_backlit_idle", index)) TellKeyboardProgram(kWmKeyboardIdle, index);
     model.idleTimeout = IdleTimeoutFor(model, ReadKeyboardBacklightIdleIndex());
 }
 

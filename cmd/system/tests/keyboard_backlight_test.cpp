@@ -201,6 +201,18 @@ TEST_F(KeyboardBacklightTest, IdleLevelSetsTheWatchTimeOut) {
     }
 }
 
+// The engine's key cannot be written: the outside program hears of no idle
+// level, and the watch keeps the time-out of the level stored (none).
+TEST_F(KeyboardBacklightTest, AnIdleLevelThatWasNotStoredIsNotAnnounced) {
+    TestWindow program(ovelcmd::kKeyboardProgramTitle);
+    const testsupport::UnopenableMachineKey engineKey(ovelcmd::kKeyboardBacklightKey);
+    ASSERT_TRUE(engineKey.Active());
+    Model().idleTimeout = 12345;
+    Push(L"CmdKeyBoardBacklit::onSetIdleLevel", {3});
+    EXPECT_THAT(program.Received(), IsEmpty());
+    EXPECT_EQ(Model().idleTimeout, 0u);
+}
+
 TEST_F(KeyboardBacklightTest, IdleDisableThenEnableRestoresTheEarlierLevel) {
     Push(L"CmdKeyBoardBacklit::onSetIdleLevel", {4});
     Push(L"CmdKeyBoardBacklit::OnIdleDisable");
