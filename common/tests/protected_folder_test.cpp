@@ -103,6 +103,88 @@ TEST(SystemFolderTrust, AListThatLetsAnyoneElseWriteIsRepairedOrRefused) {
     ::LocalFree(self);
 }
 
+// A folder another account made (its owner untrusted, or none) is taken
+// over when it holds nothing and refused when it holds anything; links and
+// files stay refused, and the system's own folders are judged as before.
+TEST(SystemFolderTrust, AnotherAccountsFolderIsTakenOverOnlyWhenItHoldsNothing) {
+    constexpr wchar_t kSelf[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    PSID self = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(kSelf, &self));
+    using V = ovel::FolderVerdict;
+    struct Case {
+        const wchar_t* descriptor;
+        DWORD attributes;
+        bool empty;
+        V verdict;
+    };
+    constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr wchar_t kOtherUser[] = L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;OICI;FA;;;WD)";
+    const Case cases[] = {
+        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, true, V::kTakeOver},
+        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, false, V::kRefused},
+        {kOtherUser, kFolder, true, V::kTakeOver},
+        {kOtherUser, kFolder, false, V::kRefused},
+        {L"O:BUD:P(A;;FA;;;SY)", kFolder, true, V::kTakeOver},  // a list as the system's own
+        {L"D:(A;;FA;;;WD)", kFolder, true, V::kTakeOver},       // no owner
+        {L"D:(A;;FA;;;WD)", kFolder, false, V::kRefused},
+        {L"O:BUD:(A;;FA;;;BU)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, true, V::kRefused},
+        {L"O:BUD:(A;;FA;;;BU)", FILE_ATTRIBUTE_NORMAL, true, V::kRefused},
+        // The system's own folders: nothing to take over, full or empty.
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", kFolder, true, V::kTrusted},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, true, V::kRepair},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, false, V::kRepair},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::wstring(c.descriptor)) << " attributes "
+                                          << c.attributes << (c.empty ? " empty" : " not empty"));
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
+                                                                           nullptr));
+        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self, c.empty)),
+                  static_cast<int>(c.verdict));
+        ::LocalFree(descriptor);
+    }
+    EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(kFolder, nullptr, self, true)),
+              static_cast<int>(V::kRefused));
+    ::LocalFree(self);
+}
+
+// Whether this thread has a token of its own, and whether it holds the
+// privilege to take ownership enabled.
+bool ThreadTokenWithTakeOwnership(bool* enabled) {
+    ovel::UniqueHandle token;
+    if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, token.put())) return false;
+    LUID luid{};
+    PRIVILEGE_SET set{1, PRIVILEGE_SET_ALL_NECESSARY, {{luid, 0}}};
+    BOOL held = FALSE;
+    *enabled = ::LookupPrivilegeValueW(nullptr, SE_TAKE_OWNERSHIP_NAME, &set.Privilege[0].Luid) &&
+               ::PrivilegeCheck(token.get(), &set, &held) && held;
+    return true;
+}
+
+// The take-over acts as this process's account on this thread only, for
+// its time; a thread acting as someone else takes nothing over and keeps
+// acting as that account.
+TEST(FolderTakeOverRights, ThisThreadAsTheProcessForItsTimeAndNeverForSomeoneElse) {
+    bool enabled = false;
+    ASSERT_FALSE(ThreadTokenWithTakeOwnership(&enabled));
+    {
+        const ovel::FolderTakeOverRights rights;
+        EXPECT_TRUE(rights);
+        EXPECT_TRUE(ThreadTokenWithTakeOwnership(&enabled));
+        EXPECT_TRUE(enabled);
+    }
+    EXPECT_FALSE(ThreadTokenWithTakeOwnership(&enabled)) << "the thread still acts with the privileges";
+
+    ASSERT_TRUE(::ImpersonateSelf(SecurityIdentification));
+    {
+        const ovel::FolderTakeOverRights rights;
+        EXPECT_FALSE(rights);
+    }
+    EXPECT_TRUE(ThreadTokenWithTakeOwnership(&enabled)) << "the account the thread acted as was dropped";
+    ::RevertToSelf();
+}
+
 class SystemFileTest : public ::testing::Test {
 protected:
     SystemFileTest() {
@@ -165,6 +247,53 @@ TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
         return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
     };
     if (verdict() != ovel::FolderVerdict::kRepair) GTEST_SKIP() << "this file system shows no list that others write";
+    EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
+}
+
+// Whether a real folder holds anything, through the handle it is judged by.
+TEST_F(SystemFileTest, AFolderHoldsNothingUntilAFileOrFolderIsPutThere) {
+    const std::wstring kept = folder_ + L"kept";
+    ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
+    auto holdsNothing = [&] {
+        const ovel::UniqueHandle folder = ovel::OpenItself(kept, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        return folder && ovel::FolderHoldsNothing(folder.get());
+    };
+    EXPECT_TRUE(holdsNothing());
+    File(L"kept\\a.lnk", "a");
+    EXPECT_FALSE(holdsNothing()) << "a file";
+    ::DeleteFileW((kept + L"\\a.lnk").c_str());
+    EXPECT_TRUE(holdsNothing());
+    ASSERT_TRUE(::CreateDirectoryW((kept + L"\\sub").c_str(), nullptr));
+    EXPECT_FALSE(holdsNothing()) << "a folder";
+    ::RemoveDirectoryW((kept + L"\\sub").c_str());
+    // Opened without the right to list it: not known to hold nothing.
+    const ovel::UniqueHandle unlisted =
+        ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_TRUE(unlisted);
+    EXPECT_FALSE(ovel::FolderHoldsNothing(unlisted.get()));
+}
+
+// A folder that another account made, where this file system shows such an
+// owner: taken over when empty (the administrators its owner, the system
+// folders' list), refused and left as it is when it holds a file.
+TEST_F(SystemFileTest, AnotherAccountsEmptyFolderIsTakenOverAndAFullOneRefused) {
+    const std::wstring kept = folder_ + L"kept";
+    ovel::MakeFolder(kept, L"O:BUD:(A;OICI;FA;;;WD)");
+    auto verdict = [&] {
+        const ovel::UniqueHandle folder =
+            ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info{};
+        return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
+    };
+    if (verdict() != ovel::FolderVerdict::kTakeOver)
+        GTEST_SKIP() << "this file system gives every folder this process's account as its owner";
+    File(L"kept\\a.lnk", "a");
+    EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kRefused));
+    EXPECT_FALSE(ovel::IsTrustedFolder(kept, false));
+    ::DeleteFileW((kept + L"\\a.lnk").c_str());
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
     EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }

@@ -30,9 +30,23 @@ HwFeatApp& App() { return theApp; }
 
 std::wstring LibraryFolder() { return ovel::ModuleFolderOf(reinterpret_cast<const void*>(&LibraryFolder)); }
 
-HwFeatApp::HwFeatApp() {
-    wwan_present_ = ReadDword(HKEY_CURRENT_USER, kWifiManagerKey, L"3G", 0, true).value_or(0) == 1;
-    bt_present_ = ReadDword(HKEY_CURRENT_USER, kWifiManagerKey, L"BT", 0, true).value_or(0) == 1;
+HwFeatApp::HwFeatApp() = default;
+
+// Not in the constructor: it runs under the loader lock, and in a process of
+// the local system finding the user's hive looks the user's account up.
+void HwFeatApp::ReadPresence() {
+    wwan_present_ = ReadUserDword(kWifiManagerKey, L"3G", 0, true).value_or(0) == 1;
+    bt_present_ = ReadUserDword(kWifiManagerKey, L"BT", 0, true).value_or(0) == 1;
+}
+
+bool HwFeatApp::WwanPresent() {
+    std::call_once(presence_read_, [this] { ReadPresence(); });
+    return wwan_present_;
+}
+
+bool HwFeatApp::BtPresent() {
+    std::call_once(presence_read_, [this] { ReadPresence(); });
+    return bt_present_;
 }
 
 HwFeatApp::~HwFeatApp() {

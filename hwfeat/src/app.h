@@ -52,8 +52,10 @@ public:
     // The support probe of the BIOS-interface contract.
     [[nodiscard]] bool Probe(int function);
 
-    [[nodiscard]] bool WwanPresent() const noexcept { return wwan_present_; }
-    [[nodiscard]] bool BtPresent() const noexcept { return bt_present_; }
+    // The radio presence flags, read from the user's values once, at the
+    // first question.
+    [[nodiscard]] bool WwanPresent();
+    [[nodiscard]] bool BtPresent();
 
     // First light-sensor query: initialises COM on this thread, sets the
     // process security and creates the monitor. Later calls return it.
@@ -76,6 +78,9 @@ private:
     DWORD com_thread_ = 0;
     std::unique_ptr<AmbientLightSensorMonitor> sensor_monitor_;
 
+    void ReadPresence();
+
+    std::once_flag presence_read_;
     bool wwan_present_ = false;
     bool bt_present_ = false;
 

@@ -80,10 +80,10 @@ bool KeyboardSupported() {
 }
 
 DWORD KeyboardValue(const wchar_t* name) {
-    return ReadDword(HKEY_CURRENT_USER, kKeyboardKey, name, 0, true).value_or(0);
+    return ReadUserDword(kKeyboardKey, name, 0, true).value_or(0);
 }
 
-void WriteKeyboardAuto(DWORD value) { WriteDword(HKEY_CURRENT_USER, kKeyboardKey, L"KBD_backlit_Auto", value); }
+void WriteKeyboardAuto(DWORD value) { WriteUserDword(kKeyboardKey, L"KBD_backlit_Auto", value); }
 
 bool LightSensorPresent() { return KeyExists(HKEY_LOCAL_MACHINE, kLightSensorKey, KEY_WOW64_64KEY); }
 
@@ -114,7 +114,7 @@ HWFEAT_API int HWFEAT_CALL GetFastStartEnableStatus(int* state) {
     int value = 2, result = 0;
     BiosCall c = App().Call(hwfeat::kFnFeatureFlags, {hwfeat::kFlagFastStart});
     if (c.Succeeded() && !(c[0] & hwfeat::kFlagFastStart)) {
-        DWORD mode = hwfeat::ReadDword(HKEY_CURRENT_USER, hwfeat::kFastStartKey, L"FastStartMode").value_or(0);
+        DWORD mode = hwfeat::ReadUserDword(hwfeat::kFastStartKey, L"FastStartMode").value_or(0);
         if (mode == 0 || mode == 1) {
             value = static_cast<int>(mode);
             result = 1;
@@ -219,9 +219,8 @@ HWFEAT_API int HWFEAT_CALL GetKeyboardBacklitEnableStatus(int* state) {
 }
 
 HWFEAT_API int HWFEAT_CALL SetTouchpadAutoLockingEnable(int enable) {
-    if (hwfeat::KeyExists(HKEY_CURRENT_USER, hwfeat::kElanKey, KEY_WOW64_64KEY)) {
-        hwfeat::WriteDword(HKEY_CURRENT_USER, hwfeat::kElanKey, L"DisableWhenDetectUSBMouse", enable ? 1 : 0,
-                           KEY_WOW64_64KEY);
+    if (hwfeat::UserKeyExists(hwfeat::kElanKey, KEY_WOW64_64KEY)) {
+        hwfeat::WriteUserDword(hwfeat::kElanKey, L"DisableWhenDetectUSBMouse", enable ? 1 : 0, KEY_WOW64_64KEY);
         return 1;
     }
     if (hwfeat::KeyExists(HKEY_LOCAL_MACHINE, hwfeat::kSynapticsKey, KEY_WOW64_64KEY)) {
@@ -233,8 +232,8 @@ HWFEAT_API int HWFEAT_CALL SetTouchpadAutoLockingEnable(int enable) {
 }
 
 HWFEAT_API int HWFEAT_CALL GetTouchpadAutoLockingEnableStatus(int* state) {
-    if (hwfeat::KeyExists(HKEY_CURRENT_USER, hwfeat::kElanKey, KEY_WOW64_64KEY)) {
-        auto v = hwfeat::ReadDword(HKEY_CURRENT_USER, hwfeat::kElanKey, L"DisableWhenDetectUSBMouse", KEY_WOW64_64KEY);
+    if (hwfeat::UserKeyExists(hwfeat::kElanKey, KEY_WOW64_64KEY)) {
+        auto v = hwfeat::ReadUserDword(hwfeat::kElanKey, L"DisableWhenDetectUSBMouse", KEY_WOW64_64KEY);
         if (v && state) *state = static_cast<int>(*v);
         return 1;
     }

@@ -11,6 +11,7 @@
 #include <sddl.h>
 #include <wtsapi32.h>
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -105,5 +106,52 @@ int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, s
     }
     return text->empty() ? 0 : 1;
 }
+
+namespace {
+
+std::atomic<seams::RunsAsSystemFn> g_runs_as_system{nullptr};
+std::atomic<seams::UserSidFn> g_user_sid{nullptr};
+
+// The per-user key `subkey`: under the served user's hive in a process of
+// the local system, else under HKEY_CURRENT_USER.
+LSTATUS OpenUserKey(const wchar_t* subkey, REGSAM access, bool create, ovel::UniqueRegKey& key) {
+    const seams::RunsAsSystemFn runsAsSystem = g_runs_as_system.load();
+    if (runsAsSystem ? runsAsSystem() : RunsAsSystem()) {
+        const seams::UserSidFn userSid = g_user_sid.load();
+        const std::wstring sid = userSid ? userSid() : GetConsoleUserSid();
+        if (sid.empty()) return ERROR_NO_SUCH_USER;
+        return ovel::OpenUserHiveKey(sid, subkey, access, create, key);
+    }
+    if (!create) return ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, access, key.put());
+    return ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, 0, access, nullptr, key.put(), nullptr);
+}
+
+}  // namespace
+
+std::optional<DWORD> ReadUserDword(const wchar_t* subkey, const wchar_t* name, REGSAM view, bool create) {
+    ovel::UniqueRegKey key;
+    if (OpenUserKey(subkey, KEY_READ | (create ? KEY_WRITE : 0) | view, create, key) != ERROR_SUCCESS)
+        return std::nullopt;
+    return ovel::ReadRegistryDword(key.get(), name);
+}
+
+bool WriteUserDword(const wchar_t* subkey, const wchar_t* name, DWORD value, REGSAM view) {
+    ovel::UniqueRegKey key;
+    if (OpenUserKey(subkey, KEY_WRITE | view, true, key) != ERROR_SUCCESS) return false;
+    return ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+           ERROR_SUCCESS;
+}
+
+bool UserKeyExists(const wchar_t* subkey, REGSAM view) {
+    ovel::UniqueRegKey key;
+    return OpenUserKey(subkey, KEY_READ | view, false, key) == ERROR_SUCCESS;
+}
+
+namespace seams {
+void SetUserHiveSources(RunsAsSystemFn runsAsSystem, UserSidFn userSid) noexcept {
+    g_runs_as_system = runsAsSystem;
+    g_user_sid = userSid;
+}
+}  // namespace seams
 
 }  // namespace hwfeat

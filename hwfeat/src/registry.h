@@ -11,8 +11,9 @@
 
 namespace hwfeat {
 
-// Per-user keys of the library (HKEY_CURRENT_USER). The engine keeps
-// machine-wide values of some of the same names; this library never writes those.
+// Per-user keys of the library (the user's hive: see ReadUserDword). The
+// engine keeps machine-wide values of some of the same names; this library
+// never writes those.
 inline constexpr wchar_t kPdlCoreKey[] = L"Software\\Korvane\\pdlcore";
 inline constexpr wchar_t kWifiManagerKey[] = L"Software\\Korvane\\pdlcore\\wifimanager";
 inline constexpr wchar_t kKeyboardKey[] = L"Software\\Korvane\\pdlcore\\VynKeyboardBacklit";
@@ -47,5 +48,24 @@ inline constexpr int kUserValueDword = 4;
 // 1 when the text is not empty. A process of the system account reads the
 // console user's hive under HKEY_USERS.
 int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, std::wstring* text);
+
+// The library's per-user values. In a process of the local system
+// HKEY_CURRENT_USER is that account's own hive (the logon desktop's
+// settings): the values are then the user's whom the process serves, under
+// HKEY_USERS\<SID> (opened as ovel::OpenUserHiveKey opens it, never through
+// a registry link), and with no such user known nothing is read or written.
+// In any other process they are under HKEY_CURRENT_USER.
+std::optional<DWORD> ReadUserDword(const wchar_t* subkey, const wchar_t* name, REGSAM view = 0, bool create = false);
+bool WriteUserDword(const wchar_t* subkey, const wchar_t* name, DWORD value, REGSAM view = 0);
+bool UserKeyExists(const wchar_t* subkey, REGSAM view = 0);
+
+// Seams for the library's own tests; not part of its interface. They stand
+// in for the process's account check and for the served user's SID text;
+// null restores the library's own.
+namespace seams {
+using RunsAsSystemFn = bool (*)();
+using UserSidFn = std::wstring (*)();
+void SetUserHiveSources(RunsAsSystemFn runsAsSystem, UserSidFn userSid) noexcept;
+}  // namespace seams
 
 }  // namespace hwfeat

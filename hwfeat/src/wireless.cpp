@@ -152,7 +152,7 @@ DWORD EncodeWirelessStatus(const WirelessStatusSet& s) {
 }
 
 void WriteWirelessStatus(const WirelessStatusSet& set) {
-    WriteDword(HKEY_CURRENT_USER, kPdlCoreKey, L"WirelessStatus", EncodeWirelessStatus(set));
+    WriteUserDword(kPdlCoreKey, L"WirelessStatus", EncodeWirelessStatus(set));
 }
 
 void NotifyDisplayManager() {

@@ -295,6 +295,64 @@ TEST_F(UserContextTest, NoHelperGoesThroughARegistryLinkInTheUsersHive) {
     }
 }
 
+// A link made at the name of a missing level between the open that found
+// it missing and the create that makes it: the level made is refused before
+// anything is made below it, and nothing is made where the link points.
+// The create opens such a link as itself; one that followed it (as a create
+// without REG_OPTION_OPEN_LINK does) is caught by where the level made is.
+TEST_F(UserContextTest, ALinkMadeWhereALevelIsBeingMadeIsRefusedBeforeGoingDeeper) {
+    const std::wstring target = subkey_ + L"\\Target";
+    const std::wstring targetName = L"\\Registry\\Machine\\" + target;
+    using Create = LSTATUS (*)(HKEY, const std::wstring&, REGSAM, ovel::UniqueRegKey&);
+    const Create followingCreate = [](HKEY parent, const std::wstring& level, REGSAM access,
+                                      ovel::UniqueRegKey& key) -> LSTATUS {
+        return ::RegCreateKeyExW(parent, level.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                 key.put(), nullptr);
+    };
+    struct Case {
+        const char* what;
+        const wchar_t* path;    // below the test key of the user's hive
+        const wchar_t* linkAt;  // the level at whose name the link appears
+        std::wstring linkTo;
+        Create create;
+    };
+    const Case cases[] = {
+        {"a level above the key, to a machine key", L"Mid\\Inner", L"Mid", targetName,
+         &ovel::user_hive_detail::CreateLevel},
+        {"a level above the key, to a missing key", L"Gone\\Inner", L"Gone", targetName + L"\\Missing",
+         &ovel::user_hive_detail::CreateLevel},
+        {"the key itself, to a missing key", L"Leaf", L"Leaf", targetName + L"\\Missing",
+         &ovel::user_hive_detail::CreateLevel},
+        {"a level above the key, followed", L"Mid\\Inner", L"Mid", targetName, followingCreate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, target, L"Secret", 7));
+        ASSERT_TRUE(WriteUserRegistryValue(HKEY_CURRENT_USER, subkey_, L"Own", kUserValueNumber, L"1", 1));
+        bool linked = false;
+        const auto linkThenCreate = [&](HKEY parent, const std::wstring& level, REGSAM access,
+                                        ovel::UniqueRegKey& key) {
+            if (!linked && level == c.linkAt) linked = testsupport::RegCreateLink(parent, level, c.linkTo);
+            return c.create(parent, level, access, key);
+        };
+        ovel::UniqueRegKey key;
+        EXPECT_EQ(ovel::OpenUserHiveKeyWith(kSystemHive, subkey_ + L"\\" + c.path, KEY_READ | KEY_WRITE, true, key,
+                                            linkThenCreate),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(linked) << "the link was not made";
+        EXPECT_FALSE(key.valid());
+        for (const wchar_t* below : {L"\\Inner", L"\\Missing"}) {
+            ovel::UniqueRegKey made;
+            EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (target + below).c_str(), 0, KEY_READ, made.put()),
+                      ERROR_FILE_NOT_FOUND)
+                << "a key was made where the link points: " << testing::PrintToString(std::wstring(below));
+        }
+        EXPECT_EQ(RegGetDword(HKEY_LOCAL_MACHINE, target, L"Secret"), 7u);
+        EXPECT_TRUE(testsupport::RegDeleteLink(HKEY_USERS, SystemPath() + L"\\" + c.linkAt));
+        RegDeleteTree(HKEY_LOCAL_MACHINE, target);
+    }
+}
+
 // A link is deleted as the link it is: the key it names stays.
 TEST_F(UserContextTest, DeletingALinkInTheUsersHiveLeavesWhatItNames) {
     const std::wstring target = subkey_ + L"\\Target";

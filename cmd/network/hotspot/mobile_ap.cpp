@@ -290,10 +290,18 @@ void CmdMobileAP::SetRegMobileAPNameAndPWD::Run() {
     if (IsHotspotNameAccepted(name) && IsHotspotKeyAccepted(key)) {
         const std::wstring wideName = ovel::WidenAnsi(name);
         std::wstring wideKey = ovel::WidenAnsi(key);
-        if (!WriteHotspotSsid(wideName)) ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
-        if (!WriteHotspotPassword(wideKey)) ::OutputDebugStringW(L"[MobileAP] MA_PWD not written\n");
-        PassText("SetAPName", wideName, kNameWriteChars);
-        PassText("SetAPKey", wideKey, kKeyWriteChars);
+        const bool ssidStored = WriteHotspotSsid(wideName);
+        if (!ssidStored) ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
+        const bool keyStored = WriteHotspotPassword(wideKey);
+        if (!keyStored) ::OutputDebugStringW(L"[MobileAP] MA_PWD not written\n");
+        // The library applies what it is given at the next start: a name and
+        // key the store did not take would be in use though never saved.
+        if (ssidStored && keyStored) {
+            PassText("SetAPName", wideName, kNameWriteChars);
+            PassText("SetAPKey", wideKey, kKeyWriteChars);
+        } else {
+            ::OutputDebugStringW(L"[MobileAP] name and key not stored: not passed to the hotspot library\n");
+        }
         Wipe(wideKey);
     } else {
         ::OutputDebugStringW(L"[MobileAP] name or key refused\n");

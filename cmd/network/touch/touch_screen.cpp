@@ -73,12 +73,13 @@ int ReadTouchScreenEnabled() noexcept {
 
 int WriteTouchScreenEnabled(int value) noexcept {
     ovel::UniqueRegKey key;
-    if (OpenUserRegistryKey(kTouchSettingKey, KEY_ALL_ACCESS, key)) {
-        const DWORD number = static_cast<DWORD>(value);
+    const DWORD number = static_cast<DWORD>(value);
+    if (OpenUserRegistryKey(kTouchSettingKey, KEY_ALL_ACCESS, key) &&
         ::RegSetValueExW(key.get(), kTouchGateValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                         sizeof number);
-    }
-    return 1;
+                         sizeof number) == ERROR_SUCCESS)
+        return 1;
+    ovel::Trace(L"TouchScreen control reg not written");
+    return 0;
 }
 
 int ReadTouchScreenStatus() noexcept {

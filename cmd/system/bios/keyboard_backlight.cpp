@@ -10,6 +10,7 @@
 #include <hwfeat/HwFeat.h>
 #include <ovel/tirn/probe.h>
 
+#include <ovel/trace.h>
 #include <ovel/unique_handle.h>
 
 #include <cwchar>
@@ -42,16 +43,19 @@ int ReadNumber(const wchar_t* name) noexcept {
     return _wtoi(ReadUserRegistryValue(HKEY_LOCAL_MACHINE, kKeyboardBacklightKey, name, kUserValueNumber).c_str());
 }
 
-void WriteNumber(const wchar_t* name, int value) noexcept {
-    WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kKeyboardBacklightKey, name, kUserValueNumber, std::to_wstring(value),
-                           0);
+bool WriteNumber(const wchar_t* name, int value) noexcept {
+    if (WriteUserRegistryValue(HKEY_LOCAL_MACHINE, kKeyboardBacklightKey, name, kUserValueNumber,
+                               std::to_wstring(value), 0))
+        return true;
+    ovel::TraceLine(L"KeyboardBacklight", std::wstring(name) + L" not written");
+    return false;
 }
 
-// HwFeat's own copy of the level, under the current user of this process.
-void WriteLibraryLevel(int level) noexcept {
-    const DWORD value = static_cast<DWORD>(level);
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKeyboardBacklightKey, L"KBD_backlit_Level", REG_DWORD, &value,
-                      sizeof value);
+// HwFeat's own copy of the level, in the user's hive (where HwFeat reads it:
+// in the command server HKEY_CURRENT_USER is the system account's).
+bool WriteLibraryLevel(int level) noexcept {
+    return WriteUserRegistryValue(HKEY_CURRENT_USER, kKeyboardBacklightKey, L"KBD_backlit_Level", kUserValueNumber,
+                                  std::to_wstring(level), 0);
 }
 
 void TellKeyboardProgram(UINT message, int value) noexcept {
@@ -116,15 +120,20 @@ void InitKeyboardBacklight() noexcept {
     InitKeyboardBacklight(EngineKeyboardBacklightModel());
 }
 
-void SetKeyboardBacklightLevel(int level) noexcept {
-    WriteNumber(L"KBD_backlit_Auto", level != 0 ? 1 : 0);
-    WriteNumber(L"KBD_backlit_Level", level);
-    // HwFeat switches the backlight on at the level stored under this
-    // process's user, not at the one it is passed: store the new one there
-    // first, or the BIOS gets a stale level (0 for a user who never had one).
-    WriteLibraryLevel(level);
+bool SetKeyboardBacklightLevel(int level) noexcept {
+    // HwFeat switches the backlight on at the level stored in the user's
+    // hive, not at the one it is passed: store the new one there first. A
+    // level it cannot be given is not applied (the BIOS would get a stale
+    // one) nor stored as the engine's; switching off needs none.
+    if (!WriteLibraryLevel(level) && level != 0) {
+        ovel::TraceLine(L"KeyboardBacklight", L"the user's KBD_backlit_Level not written: the level is left as it was");
+        return false;
+    }
+    const bool automatic = WriteNumber(L"KBD_backlit_Auto", level != 0 ? 1 : 0);
+    const bool stored = WriteNumber(L"KBD_backlit_Level", level);
     ::SetKeyboardBacklitLevel(level, 1);
     TellKeyboardProgram(kWmKeyboardLevel, level);
+    return automatic && stored;
 }
 
 DWORD IdleTimeoutFor(const KeyboardBacklightModel& model, int index) noexcept {
@@ -132,8 +141,7 @@ DWORD IdleTimeoutFor(const KeyboardBacklightModel& model, int index) noexcept {
 }
 
 void SetKeyboardBacklightIdle(KeyboardBacklightModel& model, int index) noexcept {
-    WriteNumber(L"KBD_backlit_idle", index);
-    TellKeyboardProgram(kWmKeyboardIdle, index);
+    if (WriteNumber(L"KBD_backlit_idle", index)) TellKeyboardProgram(kWmKeyboardIdle, index);
     model.idleTimeout = IdleTimeoutFor(model, ReadKeyboardBacklightIdleIndex());
 }
 

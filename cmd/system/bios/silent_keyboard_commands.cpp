@@ -72,7 +72,8 @@ CmdKeyBoardBacklit::OnSetBrightnessLevel::OnSetBrightnessLevel() {
 }
 
 void CmdKeyBoardBacklit::OnSetBrightnessLevel::Run() {
-    ovelcmd::SetKeyboardBacklightLevel(ovelcmd::ParamOr(*this, 0, 0));
+    // The settings window is told of a level that was stored and applied only.
+    if (!ovelcmd::SetKeyboardBacklightLevel(ovelcmd::ParamOr(*this, 0, 0))) return;
     if (ovelcmd::ParamOr(*this, 1, 0) == 0) return;
     HWND settings = ::FindWindowW(nullptr, kWindows7SettingsTitle);
     if (!settings) settings = ::FindWindowW(nullptr, kWindows8SettingsTitle);

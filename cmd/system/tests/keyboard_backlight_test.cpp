@@ -6,6 +6,7 @@
 #include <ovelcmd/engine/engine.h>
 #include <ovelcmd/engine/model_startup.h>
 #include <ovelcmd/engine/tirn_interface.h>
+#include <ovelcmd/engine/user_context.h>
 
 #include <ovelbase/Command.h>
 #include <ovelbase/Timer.h>
@@ -107,6 +108,65 @@ TEST_F(KeyboardBacklightTest, LevelIsStoredAppliedAndAnnounced) {
     EXPECT_EQ(Result(Push(L"CmdKeyBoardBacklit::GetBrightnessCurrentLevel"), 0), 3);
 }
 
+// The engine's user is another account than the engine's (the command
+// server runs as the local system): HwFeat's copy of the level goes to that
+// user's hive, not to this process's HKEY_CURRENT_USER. The system account's
+// hive stands for the user's here.
+class KeyboardUserHiveTest : public KeyboardBacklightTest {
+protected:
+    static constexpr wchar_t kUserHive[] = L"S-1-5-18";
+    void SetUp() override {
+        KeyboardBacklightTest::SetUp();
+        ovel::UniqueRegKey hive;  // a fresh Wine prefix has none until written
+        ::RegCreateKeyExW(HKEY_USERS, kUserHive, 0, nullptr, 0, KEY_READ, nullptr, hive.put(), nullptr);
+        testsupport::RegDeleteTree(HKEY_USERS, UserKey());
+        ovelcmd::TheUserContext().SetUser(L"SYSTEM");
+    }
+    void TearDown() override {
+        testsupport::RegDeleteLink(HKEY_USERS, UserKey());
+        testsupport::RegDeleteTree(HKEY_USERS, UserKey());
+        KeyboardBacklightTest::TearDown();
+    }
+    static std::wstring UserKey() { return std::wstring(kUserHive) + L"\\" + ovelcmd::kKeyboardBacklightKey; }
+    static std::optional<DWORD> OwnLevel() {
+        return testsupport::RegGetDword(HKEY_CURRENT_USER, ovelcmd::kKeyboardBacklightKey, L"KBD_backlit_Level");
+    }
+};
+
+TEST_F(KeyboardUserHiveTest, TheLibrarysLevelGoesToTheUsersHive) {
+    SetUserKeyboardLevel(5);
+    Push(L"CmdKeyBoardBacklit::OnSetBrightnessLevel", {3, 0});
+    EXPECT_EQ(testsupport::RegGetDword(HKEY_USERS, UserKey(), L"KBD_backlit_Level"), 3u);
+    EXPECT_EQ(OwnLevel(), 5u) << "written into this process's own hive";
+    EXPECT_EQ(KeyboardValue(L"KBD_backlit_Level"), 3u);
+}
+
+// The user's key is a registry link: HwFeat's copy cannot be stored, so the
+// level is neither applied (HwFeat would switch on at a stale one) nor
+// stored as the engine's, and nobody is told of a change.
+TEST_F(KeyboardUserHiveTest, ALevelWhoseLibraryCopyIsNotStoredIsNotApplied) {
+    TestWindow program(ovelcmd::kKeyboardProgramTitle);
+    TestWindow settings(L"_Korvane Settings Hub");
+    SetUserKeyboardLevel(5);
+    SetBios(L"KeyboardBacklightLevel", 2);
+    const std::wstring elsewhere = L"Software\\OvelTests\\keyboard-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(testsupport::RegSetDword(HKEY_LOCAL_MACHINE, elsewhere, L"Kept", 1));
+    ASSERT_TRUE(testsupport::RegCreateLink(HKEY_USERS, UserKey(), L"\\Registry\\Machine\\" + elsewhere));
+
+    Push(L"CmdKeyBoardBacklit::OnSetBrightnessLevel", {3, 1});
+    EXPECT_EQ(BiosLevel(), 2u);
+    EXPECT_FALSE(KeyboardValue(L"KBD_backlit_Level").has_value());
+    EXPECT_FALSE(testsupport::RegGetDword(HKEY_LOCAL_MACHINE, elsewhere, L"KBD_backlit_Level").has_value());
+    EXPECT_THAT(program.Received(), IsEmpty());
+    EXPECT_THAT(settings.Received(), IsEmpty());
+
+    // Switching off needs no stored level.
+    Push(L"CmdKeyBoardBacklit::OnSetBrightnessLevel", {0, 0});
+    EXPECT_EQ(BiosLevel(), 0u);
+    EXPECT_EQ(KeyboardValue(L"KBD_backlit_Level"), 0u);
+    testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, elsewhere);
+}
+
 TEST_F(KeyboardBacklightTest, NotifyGoesToTheWindows7SettingsWindowElseToTheWindows8One) {
     {
         TestWindow windows8(L"Settings");
@@ -139,6 +199,18 @@ TEST_F(KeyboardBacklightTest, IdleLevelSetsTheWatchTimeOut) {
         EXPECT_EQ(KeyboardValue(L"KBD_backlit_idle"), static_cast<DWORD>(c.index));
         EXPECT_EQ(program.Received().back(), (WindowMessage{kIdleMessage, 9997, static_cast<LPARAM>(c.index)}));
     }
+}
+
+// The engine's key cannot be written: the outside program hears of no idle
+// level, and the watch keeps the time-out of the level stored (none).
+TEST_F(KeyboardBacklightTest, AnIdleLevelThatWasNotStoredIsNotAnnounced) {
+    TestWindow program(ovelcmd::kKeyboardProgramTitle);
+    const testsupport::UnopenableMachineKey engineKey(ovelcmd::kKeyboardBacklightKey);
+    ASSERT_TRUE(engineKey.Active());
+    Model().idleTimeout = 12345;
+    Push(L"CmdKeyBoardBacklit::onSetIdleLevel", {3});
+    EXPECT_THAT(program.Received(), IsEmpty());
+    EXPECT_EQ(Model().idleTimeout, 0u);
 }
 
 TEST_F(KeyboardBacklightTest, IdleDisableThenEnableRestoresTheEarlierLevel) {

@@ -2,6 +2,7 @@
 
 #include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/tirn_interface.h>
+#include <ovelcmd/engine/user_context.h>
 
 #include <ovelbase/Timer.h>
 
@@ -153,6 +154,10 @@ void SetIdleMs(DWORD idle) { g_idle_ms = idle; }
 void SetLastInputFails(bool fails) { g_last_input_fails = fails; }
 
 void SilentKeyboardTest::SetUp() {
+    // A user the engine knows no SID of: its per-user values stay in this
+    // process's HKEY_CURRENT_USER, the private hive, where HwFeat (not the
+    // local system here) keeps its own.
+    ovelcmd::TheUserContext().SetUser(kUnknownUser);
     ClearEngineKeys();
     OddRequests().clear();
     ovelcmd::SetOddDriveIo(&kRecordingDrives);
@@ -173,6 +178,7 @@ void SilentKeyboardTest::SetUp() {
 
 void SilentKeyboardTest::TearDown() {
     OVELCMD_Release();
+    ovelcmd::TheUserContext().SetUser(L"");
     ovelcmd::SetLastInputSource(nullptr);
     ovelcmd::SetOddDriveIo(nullptr);
     ovelcmd::KeyboardBacklightModel& model = ovelcmd::EngineKeyboardBacklightModel();

@@ -39,6 +39,9 @@ std::wstring Lower(std::wstring text);
 
 using testsupport::PrivateUserHive;
 
+// The engine's user in these tests: an account name nothing resolves.
+inline constexpr wchar_t kUnknownUser[] = L"OvelNoSuchUser_bios2";
+
 struct WindowMessage {
     UINT message;
     WPARAM wParam;

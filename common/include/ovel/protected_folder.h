@@ -9,8 +9,11 @@
 // descriptor without an owner is not trusted: the program-data folder is on
 // the system volume, which always keeps owners. A folder must also let
 // nobody else write: one that does is given its own list again when one of
-// those accounts owns it (made by an installer with inherited rights, say),
-// and refused otherwise.
+// those accounts owns it (made by an installer with inherited rights, say).
+// A folder another account made (a user's program, before the launcher
+// first ran) is taken over when it holds nothing: owned by the
+// administrators and given its own list; one that holds anything stays
+// refused.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -84,15 +87,40 @@ inline bool ListLetsOnlyTheSystemWrite(PSECURITY_DESCRIPTOR descriptor, PSID sel
     return true;
 }
 
-enum class FolderVerdict { kTrusted, kRepair, kRefused };
+enum class FolderVerdict { kTrusted, kRepair, kTakeOver, kRefused };
 
 // The decision on a system folder from what its handle reports: a trusted
 // owner (IsTrustedSystemObject) with a list that lets only the system write
-// is used; with a wider list it is repaired first.
-inline FolderVerdict JudgeSystemFolder(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self) noexcept {
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTrustedSystemObject(attributes, 1, descriptor, self))
+// is used; with a wider list it is repaired first. A folder of any other
+// owner, or of none, is taken over when it is `empty` (nothing in it could
+// have been planted), and refused otherwise. Links are refused.
+inline FolderVerdict JudgeSystemFolder(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self,
+                                       bool empty = false) noexcept {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !descriptor)
         return FolderVerdict::kRefused;
+    if (!IsTrustedSystemObject(attributes, 1, descriptor, self))
+        return empty ? FolderVerdict::kTakeOver : FolderVerdict::kRefused;
     return ListLetsOnlyTheSystemWrite(descriptor, self) ? FolderVerdict::kTrusted : FolderVerdict::kRepair;
+}
+
+// Whether the folder open as `folder` (with FILE_LIST_DIRECTORY) holds
+// nothing: no file, folder or link. False when it cannot be listed.
+inline bool FolderHoldsNothing(HANDLE folder) {
+    alignas(LONGLONG) BYTE buffer[4096];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!::GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer))
+            return ::GetLastError() == ERROR_NO_MORE_FILES;
+        kind = FileIdBothDirectoryInfo;
+        const BYTE* at = buffer;
+        for (;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") return false;
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
 }
 
 // The user of this process's token (a TOKEN_USER block); empty on failure.
@@ -147,7 +175,9 @@ inline void MakeFolder(const std::wstring& path, const wchar_t* access) {
     ::CreateDirectoryW(path.c_str(), &attributes);
 }
 
-// The owner and list of an open folder, and its verdict for this process.
+// The owner and list of an open folder, and its verdict for this process;
+// whether it holds anything is asked (the handle lists it) only when it
+// decides.
 inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION& info) {
     if (!::GetFileInformationByHandle(folder, &info)) return FolderVerdict::kRefused;
     PSID owner = nullptr;
@@ -158,7 +188,9 @@ inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION
         return FolderVerdict::kRefused;
     std::vector<BYTE> user = ProcessTokenUser();
     PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    return JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self);
+    const FolderVerdict verdict = JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, true);
+    if (verdict != FolderVerdict::kTakeOver || FolderHoldsNothing(folder)) return verdict;
+    return FolderVerdict::kRefused;
 }
 
 // Gives the folder open as `folder` the protected list of `access` again,
@@ -183,17 +215,105 @@ inline bool RepairFolderList(const std::wstring& path, const BY_HANDLE_FILE_INFO
            JudgeFolderHandle(writable.get(), same) == FolderVerdict::kTrusted;
 }
 
+// While it lives, this thread acts as this process's account with the
+// privileges that open a folder whatever its list says and give it another
+// owner (the local system holds them). Not while the thread acts as
+// someone else: nothing is taken over for a user.
+class FolderTakeOverRights {
+public:
+    FolderTakeOverRights() {
+        UniqueHandle acting;
+        if (::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, acting.put()) ||
+            !::ImpersonateSelf(SecurityImpersonation))
+            return;
+        impersonating_ = true;
+        UniqueHandle token;
+        if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, TRUE, token.put()))
+            return;
+        for (const wchar_t* name : {SE_TAKE_OWNERSHIP_NAME, SE_BACKUP_NAME, SE_RESTORE_NAME}) {
+            TOKEN_PRIVILEGES privileges = {};
+            privileges.PrivilegeCount = 1;
+            privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+            if (::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid))
+                ::AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof privileges, nullptr, nullptr);
+        }
+    }
+    ~FolderTakeOverRights() {
+        if (impersonating_) ::RevertToSelf();
+    }
+    FolderTakeOverRights(const FolderTakeOverRights&) = delete;
+    FolderTakeOverRights& operator=(const FolderTakeOverRights&) = delete;
+    explicit operator bool() const noexcept { return impersonating_; }
+
+private:
+    bool impersonating_ = false;
+};
+
+// Takes over the folder at `path` when it is one that JudgeFolderHandle
+// says to take over (another account's, holding nothing): the
+// administrators become its owner and `access` its protected list, through
+// the handle it was judged by. It must then be trusted and still hold
+// nothing: one that got something before its list was set goes back to its
+// owner, and so stays refused.
+inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access) {
+    const FolderTakeOverRights rights;
+    if (!rights) return false;
+    UniqueHandle folder =
+        OpenItself(path, READ_CONTROL | WRITE_OWNER | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!folder || JudgeFolderHandle(folder.get(), info) != FolderVerdict::kTakeOver) return false;
+    PSID former = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> before;
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (::GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &former, nullptr, nullptr, nullptr,
+                          before.put()) != ERROR_SUCCESS ||
+        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
+        return false;
+    PSID owner = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) || !owner ||
+        !::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present)
+        return false;
+    if (::SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                          owner, nullptr, dacl, nullptr) != ERROR_SUCCESS)
+        return false;
+    if (JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder.get()))
+        return true;
+    if (former)
+        ::SetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, former, nullptr, nullptr, nullptr);
+    return false;
+}
+
 // The folder exists (made here with kSystemFolderAccess when missing and
-// `create`) and is trusted, its list repaired when it let others write. A
-// refusal leaves one line for the debugger.
+// `create`) and is trusted, its list repaired when it let others write, or
+// taken over when another account made it and it holds nothing. A refusal
+// leaves one line for the debugger.
 inline bool IsTrustedFolder(const std::wstring& path, bool create) {
     if (create) MakeFolder(path, kSystemFolderAccess);
-    UniqueHandle folder =
-        OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!folder) return false;
+    UniqueHandle folder = OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS);
+    if (!folder) {
+        // Another account's folder may open to this one only with the
+        // take-over's privileges.
+        if (::GetLastError() != ERROR_ACCESS_DENIED || !TakeOverEmptyFolder(path, kSystemFolderAccess)) return false;
+        ::OutputDebugStringW((path + L" was another account's and held nothing: taken over\n").c_str());
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     const FolderVerdict verdict = JudgeFolderHandle(folder.get(), info);
     if (verdict == FolderVerdict::kTrusted) return true;
+    if (verdict == FolderVerdict::kTakeOver) {
+        folder.reset();
+        if (TakeOverEmptyFolder(path, kSystemFolderAccess)) {
+            ::OutputDebugStringW((path + L" was another account's and held nothing: taken over\n").c_str());
+            return true;
+        }
+        ::OutputDebugStringW((path + L" is another account's and could not be taken over: not used\n").c_str());
+        return false;
+    }
     if (verdict == FolderVerdict::kRepair) {
         if (RepairFolderList(path, info, kSystemFolderAccess)) {
             ::OutputDebugStringW((path + L" let others write: its own access list is set again\n").c_str());
@@ -202,7 +322,7 @@ inline bool IsTrustedFolder(const std::wstring& path, bool create) {
         ::OutputDebugStringW((path + L" lets others write and its list cannot be set: not used\n").c_str());
         return false;
     }
-    ::OutputDebugStringW((path + L" is a link or not the system's: not used\n").c_str());
+    ::OutputDebugStringW((path + L" is a link, or not the system's and holds something: not used\n").c_str());
     return false;
 }
 

@@ -91,13 +91,23 @@ inline bool IsKeyNameOf(const std::wstring& name, const std::wstring& hiveName, 
     return EqualsNoCase(name, expected);
 }
 
-// HKEY_USERS\<sid>\<path> opened with `access` (its registry-view bits held
-// at every level), each missing level made first when `create`. A level
-// that is a registry link, or a key that is not at that path, is refused
-// with ERROR_ACCESS_DENIED and a trace line; any other failure is the
-// registry's own code. An empty path is the hive itself.
-inline LSTATUS OpenUserHiveKey(const std::wstring& sid, const std::wstring& path, REGSAM access, bool create,
-                               UniqueRegKey& key) {
+namespace user_hive_detail {
+
+// Makes a missing level. REG_OPTION_OPEN_LINK: a link made at that name
+// since the level was found missing is opened as the link it is, and what
+// it names is neither made nor opened.
+inline LSTATUS CreateLevel(HKEY parent, const std::wstring& level, REGSAM access, UniqueRegKey& key) {
+    return ::RegCreateKeyExW(parent, level.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                             access, nullptr, key.put(), nullptr);
+}
+
+}  // namespace user_hive_detail
+
+// OpenUserHiveKey with the step that makes a missing level given (the
+// library's own tests make a link in that step).
+template <typename CreateLevelFn>
+inline LSTATUS OpenUserHiveKeyWith(const std::wstring& sid, const std::wstring& path, REGSAM access, bool create,
+                                   UniqueRegKey& key, CreateLevelFn createLevel) {
     key.reset();
     if (sid.empty() || sid.find(L'\\') != std::wstring::npos) return ERROR_INVALID_PARAMETER;
     const REGSAM view = access & user_hive_detail::kViews;
@@ -109,21 +119,39 @@ inline LSTATUS OpenUserHiveKey(const std::wstring& sid, const std::wstring& path
                                      current.put());
     if (status != ERROR_SUCCESS) return status;
     const std::wstring hiveName = RegistryKeyName(current.get());
+    std::wstring reached;  // the levels so far
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const bool last = i + 1 == levels.size();
         const REGSAM levelAccess = (last ? access : view | (create ? KEY_CREATE_SUB_KEY : 0)) | KEY_QUERY_VALUE;
+        reached += (i ? L"\\" : L"") + levels[i];
         UniqueRegKey next;
         status = ::RegOpenKeyExW(current.get(), levels[i].c_str(), REG_OPTION_OPEN_LINK, levelAccess, next.put());
         if (status == ERROR_SUCCESS && IsRegistryLink(next.get())) return user_hive_detail::Refuse(sid, path);
-        if (status == ERROR_FILE_NOT_FOUND && create)
-            status = ::RegCreateKeyExW(current.get(), levels[i].c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                       levelAccess, nullptr, next.put(), nullptr);
+        if (status == ERROR_FILE_NOT_FOUND && create) {
+            status = createLevel(current.get(), levels[i], levelAccess, next);
+            // A level made is checked as an opened one is before anything
+            // is made below it: a link made at its name between the open
+            // and the create would lead out of the hive.
+            if (status == ERROR_SUCCESS &&
+                (IsRegistryLink(next.get()) || !IsKeyNameOf(RegistryKeyName(next.get()), hiveName, reached)))
+                return user_hive_detail::Refuse(sid, path);
+        }
         if (status != ERROR_SUCCESS) return status;
         current = std::move(next);
     }
     if (!IsKeyNameOf(RegistryKeyName(current.get()), hiveName, path)) return user_hive_detail::Refuse(sid, path);
     key = std::move(current);
     return ERROR_SUCCESS;
+}
+
+// HKEY_USERS\<sid>\<path> opened with `access` (its registry-view bits held
+// at every level), each missing level made first when `create`. A level
+// that is a registry link, or a key that is not at that path, is refused
+// with ERROR_ACCESS_DENIED and a trace line; any other failure is the
+// registry's own code. An empty path is the hive itself.
+inline LSTATUS OpenUserHiveKey(const std::wstring& sid, const std::wstring& path, REGSAM access, bool create,
+                               UniqueRegKey& key) {
+    return OpenUserHiveKeyWith(sid, path, access, create, key, &user_hive_detail::CreateLevel);
 }
 
 namespace user_hive_detail {

@@ -43,6 +43,18 @@ void RestrictLibrarySearch() {
     }
 }
 
+// HKEY_CURRENT_USER is opened afresh at each use, as whom the thread runs
+// then: the first use would otherwise bind it for the whole process, to the
+// system account's hive or, made while impersonating, to one user's.
+void DisablePredefinedKeyCache() {
+    using DisableFn = LONG(WINAPI*)();
+    HMODULE advapi32 = ::GetModuleHandleW(L"advapi32.dll");
+    auto disable_all = reinterpret_cast<DisableFn>(
+        reinterpret_cast<void*>(advapi32 ? ::GetProcAddress(advapi32, "RegDisablePredefinedCacheEx") : nullptr));
+    if ((disable_all ? disable_all() : ::RegDisablePredefinedCache()) != ERROR_SUCCESS)
+        cmdtransport::WriteCommandLogAnsi("The predefined registry keys are still cached");
+}
+
 // The desktop is ready once the taskbar is visible.
 void WaitForTaskbar() {
     for (;;) {
@@ -170,6 +182,7 @@ void Serve(HINSTANCE instance) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     RestrictLibrarySearch();
+    DisablePredefinedKeyCache();  // before the engine's first use of a key
     try {
         Serve(instance);
     } catch (...) {

@@ -1,6 +1,8 @@
 // The hotspot store's writes in this process: a store that cannot be made
 // is reported for each value, as the settings window's push has no result.
+// The hotspot library is this program, which exports the two setters.
 #include <ovelcmd/catalogue/catalogue.h>
+#include <ovelcmd/engine/model_startup.h>
 #include <ovelcmd/ovelcmd.h>
 
 #include <testsupport/debug_monitor.h>
@@ -11,9 +13,67 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr wchar_t kMobileApKey[] = L"Software\\Korvane\\settingshub\\MobileAP";
+
+std::vector<std::wstring> g_passed;  // "SetAPName Name", ...
+
+}  // namespace
+
+extern "C" {
+__declspec(dllexport) void __cdecl SetAPName(const wchar_t* text) {
+    g_passed.push_back(std::wstring(L"SetAPName ") + text);
+}
+__declspec(dllexport) void __cdecl SetAPKey(const wchar_t* text) {
+    g_passed.push_back(std::wstring(L"SetAPKey ") + text);
+}
+}
+
+namespace {
+
+// The engine with this program as its hotspot library.
+class HotspotStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ovelcmd::BuildCommandCatalogue();
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        ovelcmd::SetHotspotLibrary(::LoadLibraryW(self));
+        g_passed.clear();
+    }
+    void TearDown() override {
+        OVELCMD_Release();
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kMobileApKey, KEY_WOW64_32KEY);
+    }
+    static void PushNameAndKey(const wchar_t* name, const wchar_t* key) {
+        const OVELCMD_HANDLE command = OVELCMD_GetCommand(L"CmdMobileAP::SetRegMobileAPNameAndPWD");
+        ASSERT_NE(command, 0u);
+        OVELCMD_SetParamString(command, 0, name);
+        OVELCMD_SetParamString(command, 1, key);
+        EXPECT_EQ(OVELCMD_PushCommand(command, 1), 0);
+    }
+    const testsupport::ScopedSimInstance sim_{L"mobile-ap-library"};
+};
+
+TEST_F(HotspotStoreTest, AStoredNameAndKeyArePassedToTheLibrary) {
+    PushNameAndKey(L"Name", L"a-good-key");
+    EXPECT_EQ(g_passed, (std::vector<std::wstring>{L"SetAPName Name", L"SetAPKey a-good-key"}));
+}
+
+// The library would use at its next start a name and key that were never
+// saved: the push passes nothing and says so.
+TEST_F(HotspotStoreTest, ANameAndKeyTheStoreDidNotTakeAreNotPassed) {
+    const testsupport::UnopenableMachineKey store(kMobileApKey, KEY_WOW64_32KEY);
+    ASSERT_TRUE(store.Active());
+    const testsupport::DebugOutputMonitor debug;
+    PushNameAndKey(L"Name", L"a-good-key");
+    EXPECT_TRUE(g_passed.empty());
+    EXPECT_TRUE(debug.Saw(L"[MobileAP] name and key not stored: not passed to the hotspot library\n"));
+}
 
 TEST(MobileApStore, ANameAndKeyThatCannotBeStoredAreReported) {
     const testsupport::ScopedSimInstance sim{L"mobile-ap-store"};

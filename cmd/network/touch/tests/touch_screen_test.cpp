@@ -65,11 +65,11 @@ TEST_F(TouchScreenTest, StatusFromTheDigitizerBitsAndTouchGate) {
     }
 }
 
-TEST_F(TouchScreenTest, WithoutTheKeyTheStatusIsOffAndWritesDoNothing) {
+TEST_F(TouchScreenTest, WithoutTheKeyTheStatusIsOffAndWritesDoNothingAndSaySo) {
     g_digitizer = 0x01;
     testsupport::RegDeleteTree(HKEY_CURRENT_USER, L"Software\\Microsoft\\Wisp");
     EXPECT_EQ(RunGetStatus(), 0);
-    EXPECT_EQ(ovelcmd::WriteTouchScreenEnabled(1), 1);
+    EXPECT_EQ(ovelcmd::WriteTouchScreenEnabled(1), 0) << "a write that did not happen reported as done";
     CmdTouchScreen::CmdOnEnable().Run();
     EXPECT_EQ(TouchGate(), std::nullopt);  // the key is not created
 }
@@ -87,6 +87,8 @@ TEST_F(TouchScreenTest, EnableRecoverAndDisableWriteTouchGate) {
     CmdTouchScreen::CmdOnDisable().Run();
     CmdTouchScreen::CmdOnEnable().Run();
     EXPECT_EQ(TouchGate(), 1u);
+    EXPECT_EQ(ovelcmd::WriteTouchScreenEnabled(0), 1);
+    EXPECT_EQ(TouchGate(), 0u);
 }
 
 }  // namespace

@@ -52,10 +52,12 @@ void InitKeyboardBacklight(KeyboardBacklightModel& model) noexcept;
 void InitKeyboardBacklight() noexcept;  // the engine's record (OVELCMD_Init)
 
 // Stores the level (and the automatic flag), applies it through HwFeat and
-// tells the outside program.
-void SetKeyboardBacklightLevel(int level) noexcept;
-// Stores the idle index, tells the outside program and sets the model's
-// time-out from the index read back (0 for an index outside 0-5).
+// tells the outside program; false, with a line for the debugger, when a
+// value was not stored. A level HwFeat's copy of which was not stored is
+// neither applied nor told.
+bool SetKeyboardBacklightLevel(int level) noexcept;
+// Stores the idle index, tells the outside program of a stored one and sets
+// the model's time-out from the index read back (0 for an index outside 0-5).
 void SetKeyboardBacklightIdle(KeyboardBacklightModel& model, int index) noexcept;
 // The time-out of an idle index; 0 outside 0-5.
 DWORD IdleTimeoutFor(const KeyboardBacklightModel& model, int index) noexcept;

@@ -73,7 +73,8 @@ int ReadDigitizerMetric() noexcept;
 // 0 or 1 from "TouchGate": missing value 1, 1 gives 1, anything else 0; a key
 // that does not open 0.
 [[nodiscard]] int ReadTouchScreenEnabled() noexcept;
-// Writes "TouchGate" when the key opens; always 1.
+// Writes "TouchGate" into the key, which is not made when missing; 1 when it
+// was written, else 0 and a line for the debugger.
 int WriteTouchScreenEnabled(int value) noexcept;
 // 2 without a touch digitizer, else ReadTouchScreenEnabled().
 [[nodiscard]] int ReadTouchScreenStatus() noexcept;
