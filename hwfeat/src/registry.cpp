@@ -54,19 +54,36 @@ namespace {
 constexpr DWORD kUserTextChars = 1023;
 
 std::mutex g_sid_lock;
-std::wstring g_console_user_sid;  // kept for the library's lifetime once found
+std::wstring g_served_user_sid;  // kept for the library's lifetime once found
 
 bool RunsAsSystem() { return ovel::EqualsNoCase(ovel::CurrentUserName(), L"SYSTEM"); }
 
 // The text SID of the user of the session this process serves (its own,
 // whoever is at the console); empty when unknown.
-std::wstring GetConsoleUserSid() {
+std::wstring ServedUserSid() {
     std::lock_guard<std::mutex> lock(g_sid_lock);
-    if (g_console_user_sid.empty()) {
+    if (g_served_user_sid.empty()) {
         const DWORD session = ovel::ServedSessionId();
-        if (session != 0xFFFFFFFF) g_console_user_sid = ovel::SidText(ovel::SessionUserSid(session));
+        if (session != 0xFFFFFFFF) g_served_user_sid = ovel::SidText(ovel::SessionUserSid(session));
     }
-    return g_console_user_sid;
+    return g_served_user_sid;
+}
+
+std::atomic<seams::RunsAsSystemFn> g_runs_as_system{nullptr};
+std::atomic<seams::UserSidFn> g_user_sid{nullptr};
+
+// The per-user key `subkey`: under the served user's hive in a process of
+// the local system, else under HKEY_CURRENT_USER.
+LSTATUS OpenUserKey(const wchar_t* subkey, REGSAM access, bool create, ovel::UniqueRegKey& key) {
+    const seams::RunsAsSystemFn runsAsSystem = g_runs_as_system.load();
+    if (runsAsSystem ? runsAsSystem() : RunsAsSystem()) {
+        const seams::UserSidFn userSid = g_user_sid.load();
+        const std::wstring sid = userSid ? userSid() : ServedUserSid();
+        if (sid.empty()) return ERROR_NO_SUCH_USER;
+        return ovel::OpenUserHiveKey(sid, subkey, access, create, key);
+    }
+    if (!create) return ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, access, key.put());
+    return ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, 0, access, nullptr, key.put(), nullptr);
 }
 
 }  // namespace
@@ -74,13 +91,7 @@ std::wstring GetConsoleUserSid() {
 int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, std::wstring* text) {
     text->clear();
     ovel::UniqueRegKey key;
-    if (RunsAsSystem()) {
-        std::wstring sid = GetConsoleUserSid();
-        if (sid.empty()) return 0;
-        if (ovel::OpenUserHiveKey(sid, subkey, KEY_READ, false, key) != ERROR_SUCCESS) return 0;
-    } else if (::RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-        return 0;
-    }
+    if (OpenUserKey(subkey, KEY_READ, false, key) != ERROR_SUCCESS) return 0;
     switch (type) {
     case kUserValueText:
         ovel::ReadRegistryString(key.get(), name, kUserTextChars, *text);
@@ -106,27 +117,6 @@ int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, s
     }
     return text->empty() ? 0 : 1;
 }
-
-namespace {
-
-std::atomic<seams::RunsAsSystemFn> g_runs_as_system{nullptr};
-std::atomic<seams::UserSidFn> g_user_sid{nullptr};
-
-// The per-user key `subkey`: under the served user's hive in a process of
-// the local system, else under HKEY_CURRENT_USER.
-LSTATUS OpenUserKey(const wchar_t* subkey, REGSAM access, bool create, ovel::UniqueRegKey& key) {
-    const seams::RunsAsSystemFn runsAsSystem = g_runs_as_system.load();
-    if (runsAsSystem ? runsAsSystem() : RunsAsSystem()) {
-        const seams::UserSidFn userSid = g_user_sid.load();
-        const std::wstring sid = userSid ? userSid() : GetConsoleUserSid();
-        if (sid.empty()) return ERROR_NO_SUCH_USER;
-        return ovel::OpenUserHiveKey(sid, subkey, access, create, key);
-    }
-    if (!create) return ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, access, key.put());
-    return ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, 0, access, nullptr, key.put(), nullptr);
-}
-
-}  // namespace
 
 std::optional<DWORD> ReadUserDword(const wchar_t* subkey, const wchar_t* name, REGSAM view, bool create) {
     ovel::UniqueRegKey key;
