@@ -274,6 +274,7 @@ extern "C" {
 
 void OVELCMD_Init(void) noexcept {
     try {
+        State().probe.Resume();
         State().spare.Open();
         State().initialised = CreateClientWindow();
     } catch (...) {
