@@ -225,6 +225,29 @@ TEST_F(ClientRequests, ARequestEndingAfterTheReleaseLeavesNoThreadRunning) {
     EXPECT_EQ(third, server.numbers.back());
 }
 
+// The module's exported class: its assignment, the one member it exports,
+// is found by its C++ name and through the import, and gives the object back.
+TEST(CommandClientClass, OnlyItsAssignmentIsExported) {
+    HMODULE client = ::GetModuleHandleW(L"OvelSettingsCmdClient.dll");
+    ASSERT_NE(client, nullptr);
+    const auto* base = reinterpret_cast<const BYTE*>(client);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    std::vector<std::string> members;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        const std::string name = reinterpret_cast<const char*>(base + names[i]);
+        if (name.find("COvelSettingsCmdClient") != std::string::npos) members.push_back(name);
+    }
+    EXPECT_EQ(members, std::vector<std::string>{"_ZN22COvelSettingsCmdClientaSERKS_"});
+    EXPECT_NE(::GetProcAddress(client, "_ZN22COvelSettingsCmdClientaSERKS_"), nullptr);
+    COvelSettingsCmdClient one, other;
+    EXPECT_EQ(&(one = other), &one);
+}
+
 TEST_F(ClientRequests, RepliesThatAreNotCompleteMessagesGiveNoResults) {
     std::string reply;
     FakeServer server([&](const XmlCmdMessage&, int) { return reply; });
