@@ -6,8 +6,6 @@
 
 #include <startup_names.h>
 
-#include <ovelapi/named_command.h>
-#include <ovelapi/ovelapi.h>
 #include <ovel/account.h>
 #include <ovel/registry.h>
 #include <ovel/open_trace.h>
@@ -25,8 +23,12 @@ namespace {
 
 constexpr DWORD kServerPollMs = 2000;
 
-void PushWithText(const wchar_t* command, const std::wstring& text) {
-    ovelapi::NamedCommand(command).Text(0, text).Push();
+// The command is skipped when it cannot be got (no command module).
+void PushWithText(const ApiFunctions& api, const wchar_t* command, const std::wstring& text) {
+    const OVELAPI_HANDLE handle = api.GetCommand(command);
+    if (!handle) return;
+    api.SetParamString(handle, 0, text.c_str());
+    api.PushCommand(handle);
 }
 
 // The top-level window a message goes to, when that window is a dialog.
@@ -71,6 +73,9 @@ bool OvelSettings::InitInstance(HINSTANCE instance, const std::wstring& command_
     if (command_line != L"/s") return false;
 
     WaitForCommandServer();
+    // Before anything that outlives a failed start (the window, the mutex,
+    // the restart registration) is made.
+    if (!LoadApiFunctions(api_)) return false;
 
     main_window_ = OvelSettingsDlg::Create(instance);
     if (!main_window_) return false;
@@ -89,13 +94,13 @@ bool OvelSettings::InitInstance(HINSTANCE instance, const std::wstring& command_
     // Restarted after an update or crash as it was started.
     ::RegisterApplicationRestart(L"/s", 0);
 
-    OVELAPI_Init(main_window_);
-    PushWithText(L"CmdSetCurrentUserName", user);
+    api_.Init(main_window_);
+    PushWithText(api_, L"CmdSetCurrentUserName", user);
     wchar_t language[8] = {};
     std::swprintf(language, 8, L"%04X", static_cast<unsigned>(::GetUserDefaultUILanguage()));
-    PushWithText(L"CmdPCInfo::SetLanguageID", language);
-    OVELAPI_CreateDisplayManagerDlg();
-    OVELAPI_CreateMovieColorEnhancerDlg();
+    PushWithText(api_, L"CmdPCInfo::SetLanguageID", language);
+    api_.CreateDisplayManagerDlg();
+    api_.CreateMovieColorEnhancerDlg();
     return true;
 }
 
@@ -113,11 +118,11 @@ int OvelSettings::Run() {
 }
 
 void OvelSettings::ExitInstance() {
-    // Only a primary start has called the API. For any other both calls do
-    // nothing, and leaving them out keeps the delay-loaded API unloaded.
+    // Only a primary start has loaded and called the API; for any other
+    // both calls would do nothing.
     if (primary_) {
-        OVELAPI_EndProcess();
-        OVELAPI_Exit();
+        api_.EndProcess();
+        api_.Exit();
     }
     if (main_window_ && ::IsWindow(main_window_)) ::DestroyWindow(main_window_);
     main_window_ = nullptr;

@@ -4,7 +4,6 @@
 #include "messages.h"
 #include "resource.h"
 
-#include <ovelapi/ovelapi.h>
 #include <ovel/open_trace.h>
 #include <os_version.h>
 
@@ -137,8 +136,9 @@ LRESULT OvelSettingsDlg::OnShowSettings(WPARAM level) {
     if (!TheApp().IsPrimary()) return 0;
     int code = 8;
     ovelapi::GetOsVersionCode(code);
-    if (code == 8) OVELAPI_CreateSettingsHubDlg(static_cast<int>(level));
-    else if (code == 9) OVELAPI_CreateSettingsHubDlg(TheApp().AdministratorFlag());
+    const ApiFunctions& api = TheApp().Api();
+    if (code == 8) api.CreateSettingsHubDlg(static_cast<int>(level));
+    else if (code == 9) api.CreateSettingsHubDlg(TheApp().AdministratorFlag());
     return 0;
 }
 

@@ -10,7 +10,9 @@
 
 #include <ovel/unique_handle.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace transport_test;
 
@@ -145,7 +147,7 @@ TEST_F(ClientRequests, TheNextRequestsMappingGoesWithTheClient) {
     const int first = static_cast<int>(OVELCMD_GetRootCategory());
     EXPECT_EQ(static_cast<int>(OVELCMD_GetRootCategory()), (first + 1) % 41);
     OVELCMD_Release();
-    // The used ones are closed by the probe's thread as it winds down.
+    // A spare still being made goes as the probe's thread winds down.
     const auto left = [] {
         std::vector<int> open;
         for (int n = 0; n < cmdtransport::kMappingCount; ++n) {
@@ -165,6 +167,85 @@ TEST_F(ClientRequests, TheNextRequestsMappingGoesWithTheClient) {
     OVELCMD_Init();
     OVELCMD_GetRootCategory();
     EXPECT_EQ(server.names.size(), 3u) << "requests go on after the client is made again";
+}
+
+// A mapping made ahead whose making has not begun is not waited for: the
+// next request makes it itself, under its number. Here the probe's thread,
+// made by the first request while this thread holds the loader lock, cannot
+// begin (a new thread takes that lock first) until the lock is let go.
+TEST_F(ClientRequests, TheNextMappingIsMadeByTheRequestWhenItsMakingHasNotBegun) {
+    FakeServer server([](const XmlCmdMessage& r, int n) { return ReplyWith(r, std::to_string(n)); });
+    using LockFn = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
+    using UnlockFn = LONG(NTAPI*)(ULONG, ULONG_PTR);
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto lock = reinterpret_cast<LockFn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "LdrLockLoaderLock")));
+    const auto unlock =
+        reinterpret_cast<UnlockFn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
+    ASSERT_TRUE(lock && unlock);
+    ULONG_PTR cookie = 0;
+    ASSERT_EQ(lock(0, nullptr, &cookie), 0);
+    const int first = static_cast<int>(OVELCMD_GetRootCategory());
+    const int second = static_cast<int>(OVELCMD_GetRootCategory());
+    unlock(0, cookie);
+    // The making the probe's thread gets to late is not made again.
+    const int third = static_cast<int>(OVELCMD_GetRootCategory());
+    EXPECT_EQ(second, (first + 1) % 41) << "the second request did not make the number it was given";
+    EXPECT_EQ(third, (first + 2) % 41);
+    EXPECT_EQ(server.numbers, (std::vector<int>{first, second, third}));
+}
+
+// The client let go while another thread's request is out: once that
+// request has ended, none of the client's threads runs on, and the client
+// made again serves requests.
+TEST_F(ClientRequests, ARequestEndingAfterTheReleaseLeavesNoThreadRunning) {
+    bool release = false;
+    FakeServer server([&](const XmlCmdMessage& r, int n) {
+        // Inside the other thread's request, on the thread that made the client.
+        if (release) OVELCMD_Release();
+        release = false;
+        return ReplyWith(r, std::to_string(n));
+    });
+    const std::vector<DWORD> before = testsupport::ProcessThreads();
+    const int first = static_cast<int>(OVELCMD_GetRootCategory());
+    release = true;
+    std::atomic<bool> done{false};
+    int second = -1;
+    std::thread other([&] {
+        second = static_cast<int>(OVELCMD_GetRootCategory());
+        done = true;
+    });
+    const bool ended = testsupport::PumpUntil([&] { return done.load(); }, 60000);
+    other.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(second, (first + 1) % 41);
+    EXPECT_TRUE(testsupport::WaitForThreadsEndedSince(before)) << "a thread of the client runs on after its release";
+    OVELCMD_Init();
+    const int third = static_cast<int>(OVELCMD_GetRootCategory());
+    ASSERT_EQ(server.numbers.size(), 3u);
+    EXPECT_EQ(third, server.numbers.back());
+}
+
+// The module's exported class: its assignment, the one member it exports,
+// is found by its C++ name and through the import, and gives the object back.
+TEST(CommandClientClass, OnlyItsAssignmentIsExported) {
+    HMODULE client = ::GetModuleHandleW(L"OvelSettingsCmdClient.dll");
+    ASSERT_NE(client, nullptr);
+    const auto* base = reinterpret_cast<const BYTE*>(client);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    std::vector<std::string> members;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        const std::string name = reinterpret_cast<const char*>(base + names[i]);
+        if (name.find("COvelSettingsCmdClient") != std::string::npos) members.push_back(name);
+    }
+    EXPECT_EQ(members, std::vector<std::string>{"_ZN22COvelSettingsCmdClientaSERKS_"});
+    EXPECT_NE(::GetProcAddress(client, "_ZN22COvelSettingsCmdClientaSERKS_"), nullptr);
+    COvelSettingsCmdClient one, other;
+    EXPECT_EQ(&(one = other), &one);
 }
 
 TEST_F(ClientRequests, RepliesThatAreNotCompleteMessagesGiveNoResults) {

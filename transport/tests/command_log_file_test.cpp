@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ TEST_F(CommandLogFile, TheSwitchReadWithAnotherObjectSeesBothChanges) {
 
 // The probe's test, made by its thread between Start and Finish: a change
 // made just before Start is seen at once, so is the other object's state, the
-// job runs once per pair, and a probe stopped and started again still tests.
+// job runs once per pair, and a probe stopped and resumed still tests.
 void CountJob(void* context) noexcept { ++*static_cast<int*>(context); }
 
 TEST_F(CommandLogFile, TheProbeSeesAChangeMadeJustBeforeItStarts) {
@@ -152,7 +153,10 @@ TEST_F(CommandLogFile, TheProbeSeesAChangeMadeJustBeforeItStarts) {
     };
     int jobs = 0, pairs = 0;
     for (const Case& c : cases) {
-        if (c.stop_before) probe.Stop();
+        if (c.stop_before) {
+            probe.Stop();
+            probe.Resume();
+        }
         if (c.set_switch != 2) Switch(c.set_switch);
         if (c.set_other)
             ::SetEvent(other.get());
@@ -237,6 +241,44 @@ TEST_F(CommandLogFile, WorkSetAsideRunsOnTheProbesThreadInTurn) {
         EXPECT_NE(record.threads[i], ::GetCurrentThreadId()) << "job " << record.order[i];
         EXPECT_EQ(record.threads[i], record.threads[1]) << "job " << record.order[i];
     }
+}
+
+// A stopped probe makes no thread again until it is resumed, whichever
+// thread calls it meanwhile (a request ending after its client was let go):
+// the work is done in place, and the probe's thread ends.
+TEST_F(CommandLogFile, AStoppedProbeWorksInPlaceUntilResumed) {
+    static cmdtransport::LogSwitchProbe probe;  // outlives the test, as above
+    static AsideRecord record;
+    static AsideJob jobs[4];
+    for (int i = 0; i < 4; ++i) jobs[i] = AsideJob{&record, i, false};
+    const std::vector<DWORD> before = testsupport::ProcessThreads();
+    record.expected = 1;
+    probe.RunAside(&RecordAside, &jobs[0]);
+    ASSERT_EQ(::WaitForSingleObject(record.all_ran.get(), 30000), WAIT_OBJECT_0);
+    probe.Stop();
+    DWORD caller = 0;
+    std::thread([&] {
+        caller = ::GetCurrentThreadId();
+        probe.RunAside(&RecordAside, &jobs[1]);
+        probe.Start(nullptr, &RecordAside, &jobs[2]);
+        probe.Finish();
+    }).join();
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        ASSERT_EQ(record.order, (std::vector<int>{0, 1, 2}));
+        EXPECT_NE(record.threads[0], ::GetCurrentThreadId()) << "the first job ran in place";
+        EXPECT_EQ(record.threads[1], caller) << "set aside while stopped, yet run by the probe's thread";
+        EXPECT_EQ(record.threads[2], caller) << "tested while stopped, yet by the probe's thread";
+        record.expected = 4;
+        ::ResetEvent(record.all_ran.get());
+    }
+    EXPECT_TRUE(testsupport::WaitForThreadsEndedSince(before)) << "the probe's thread runs on after Stop";
+    probe.Resume();
+    probe.RunAside(&RecordAside, &jobs[3]);
+    ASSERT_EQ(::WaitForSingleObject(record.all_ran.get(), 30000), WAIT_OBJECT_0);
+    std::lock_guard<std::mutex> guard(record.lock);
+    EXPECT_NE(record.threads[3], ::GetCurrentThreadId()) << "no thread after Resume";
+    probe.Stop();
 }
 
 }  // namespace

@@ -162,6 +162,38 @@ TEST_F(MainProgramTest, OnlyThePrimaryStartLoadsTheSuitesLibraries) {
     }
 }
 
+// Without the public API, or beside an older one that lacks a function the
+// program calls, a start ends as a failed start-up does and says why, before
+// it takes the per-user mutex or registers its restart (so also while the
+// mutex is held), instead of dying at its first call of the missing one.
+TEST_F(MainProgramTest, AMissingOrOlderApiEndsTheStartUpBeforeTheMutex) {
+    const struct {
+        const wchar_t* folder;
+        bool mutex_held;
+        const wchar_t* trace;
+    } cases[] = {
+        {L"noapi", false, L"OvelSettings: OvelSettingsAPI.dll not loaded (error "},
+        {L"olderapi", false, L"OvelSettings: OvelSettingsAPI.dll lacks OVELAPI_CreateSettingsHubDlg: start-up ends\n"},
+        {L"olderapi", true, L"OvelSettings: OvelSettingsAPI.dll lacks OVELAPI_CreateSettingsHubDlg: start-up ends\n"},
+    };
+    const std::wstring mutex_name = L"OvelSettingsClientMutex_" + UserName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << ovel::Narrow(c.folder) << (c.mutex_held ? ", mutex held" : ""));
+        ovel::UniqueHandle held(c.mutex_held ? ::CreateMutexW(nullptr, FALSE, mutex_name.c_str()) : nullptr);
+        const std::wstring program = SuiteTestDir() + L"..\\" + c.folder + L"\\OvelSettings.exe";
+        const testsupport::DebugCapture run = testsupport::CaptureDebugOutput(program, {L"/s"});
+        ASSERT_TRUE(run.finished) << "the start did not end";
+        EXPECT_EQ(run.exit_code, 0u) << "ended by exception 0x" << std::hex << run.exit_code;
+        EXPECT_TRUE(std::any_of(run.strings.begin(), run.strings.end(),
+                                [&](const std::wstring& s) { return s.rfind(c.trace, 0) == 0; }))
+            << "no trace line of the failed start";
+        EXPECT_EQ(::FindWindowW(nullptr, kMainDialog), nullptr);
+    }
+    EXPECT_TRUE(Calls().empty());
+    // Nothing of those starts holds the next one back.
+    EXPECT_NE(StartPrimary(), nullptr);
+}
+
 TEST_F(MainProgramTest, OnWindows7TheSettingsWindowGetsTheRequestedLevel) {
     HWND dialog = StartPrimary();
     ASSERT_NE(dialog, nullptr);

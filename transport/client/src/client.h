@@ -146,23 +146,33 @@ public:
     SpareReplyMapping& operator=(const SpareReplyMapping&) = delete;
     ~SpareReplyMapping();
 
-    // One is on its way: Take waits for it, so the numbers stay in turn.
-    void Expect() noexcept;
+    // One is to be made under this number; the ticket names its making.
+    std::uint64_t Expect(int number) noexcept;
+    // The making of that ticket begins: false when it is no longer wanted
+    // (a request took its number over, or the spare is closed).
+    bool Begin(std::uint64_t ticket) noexcept;
     // The one kept when it was made for this server, else null (and one made
-    // for another server is let go).
-    MadeReplyMapping* Take(const cmdtransport::Sid& server) noexcept;
-    // The one expected, or null when it could not be made; kept unless one
-    // is kept already or the spare is closed.
+    // for another server is let go). Waits for one whose making has begun,
+    // so the numbers stay in turn; one whose making has not begun is not
+    // waited for: `reserved` is then its number, which the caller makes
+    // itself, else -1.
+    MadeReplyMapping* Take(const cmdtransport::Sid& server, int& reserved) noexcept;
+    // The one whose making began, or null when it could not be made; kept
+    // unless one is kept already or the spare is closed.
     void Put(MadeReplyMapping* made) noexcept;
     // Lets go of the one kept; none is kept again until Open.
     void Close() noexcept;
     void Open() noexcept;
 
 private:
+    enum class Making { kNone, kExpected, kBegun };
+
     SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE put_ = CONDITION_VARIABLE_INIT;
     MadeReplyMapping* made_ = nullptr;
-    bool expected_ = false;
+    Making making_ = Making::kNone;
+    int number_ = 0;
+    std::uint64_t ticket_ = 0;
     bool closed_ = false;
 };
 

@@ -277,6 +277,7 @@ extern "C" {
 
 void OVELCMD_Init(void) noexcept {
     try {
+        State().probe.Resume();
         State().spare.Open();
         State().initialised = CreateClientWindow();
     } catch (...) {

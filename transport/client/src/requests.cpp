@@ -11,6 +11,7 @@
 #include <xmlcmd/XmlCmdMessage.h>
 
 #include <ovel/text.h>
+#include <ovel/trace.h>
 
 #include <cstdio>
 #include <memory>
@@ -38,18 +39,38 @@ void Report(const std::wstring& text) {
     ::OutputDebugStringW((text + L"\n").c_str());
 }
 
-// A fresh reply mapping: numbers 0..40 in turn; a number whose name someone
-// else holds is passed over.
-ovel::UniqueHandle CreateReplyMapping(ClientState& state, const cmdtransport::Sid& server_sid, int& number) {
+// Says that reply mapping `number` was not made (someone else holds its
+// name, or it could not be made), also when there is no memory for the text.
+void ReportRefused(int number, DWORD error) noexcept {
+    try {
+        Report(cmdtransport::ReplyMappingName(number) + L" refused: it exists already or cannot be created (error " +
+               std::to_wstring(error) + L")");
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"Command client: a reply mapping was refused (no memory for the log line)\n");
+    }
+}
+
+ovel::UniqueHandle TryReplyMapping(int number, const cmdtransport::Sid& server_sid) {
+    DWORD error = 0;
+    ovel::UniqueHandle mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(number), server_sid,
+                                                                  cmdtransport::kMappingSize, error);
+    if (!mapping) ReportRefused(number, error);
+    return mapping;
+}
+
+// A fresh reply mapping: `reserved` first when there is one (the spare's
+// number, whose making had not begun), then numbers 0..40 in turn; a number
+// whose name someone else holds is passed over.
+ovel::UniqueHandle CreateReplyMapping(ClientState& state, const cmdtransport::Sid& server_sid, int& number,
+                                      int reserved) {
+    if (reserved >= 0) {
+        number = reserved;
+        if (ovel::UniqueHandle mapping = TryReplyMapping(number, server_sid)) return mapping;
+    }
     for (int attempt = 0; attempt < cmdtransport::kMappingCount; ++attempt) {
         number = state.reply_counter;
         state.reply_counter = (state.reply_counter + 1) % cmdtransport::kMappingCount;
-        DWORD error = 0;
-        ovel::UniqueHandle mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(number),
-                                                                      server_sid, cmdtransport::kMappingSize, error);
-        if (mapping) return mapping;
-        Report(cmdtransport::ReplyMappingName(number) + L" refused: it exists already or cannot be created (error " +
-               std::to_wstring(error) + L")");
+        if (ovel::UniqueHandle mapping = TryReplyMapping(number, server_sid)) return mapping;
     }
     return {};
 }
@@ -60,47 +81,42 @@ ovel::UniqueMapView MapReplyView(HANDLE mapping) noexcept {
                                        : nullptr);
 }
 
-void ReleaseReplyMapping(void* context) noexcept { FreeMadeReplyMapping(static_cast<MadeReplyMapping*>(context)); }
-
-// A request's reply mapping once its reply is read: unmapped and closed by
-// the probe's thread while the caller goes on.
-void ReleaseAside(ClientState& state, ovel::UniqueMapView& view, ovel::UniqueHandle& mapping) noexcept {
-    auto* used = new (std::nothrow) MadeReplyMapping{0, {}, std::move(mapping), std::move(view)};
-    if (used) state.probe.RunAside(&ReleaseReplyMapping, used);
-}
-
 // The next request's reply mapping, made while this one is out.
 struct SpareJob {
     SpareReplyMapping* spare;
     int number;
     cmdtransport::Sid server;
+    std::uint64_t ticket = 0;
 };
 
-void MakeSpareReplyMapping(void* context) noexcept {
-    const std::unique_ptr<SpareJob> job(static_cast<SpareJob*>(context));
-    DWORD error = 0;
-    ovel::UniqueHandle mapping = cmdtransport::CreateFreshMapping(cmdtransport::ReplyMappingName(job->number),
-                                                                  job->server, cmdtransport::kMappingSize, error);
-    ovel::UniqueMapView view = MapReplyView(mapping.get());
-    MadeReplyMapping* made = nullptr;
-    if (view) {
+// Null when it was not made: the next request then makes its own, past this
+// number. Each way it is not made is told.
+MadeReplyMapping* MakeReplyMappingFor(SpareJob& job) noexcept {
+    try {
+        ovel::UniqueHandle mapping = TryReplyMapping(job.number, job.server);
+        if (!mapping) return nullptr;
+        ovel::UniqueMapView view = MapReplyView(mapping.get());
+        if (!view) {
+            Report(cmdtransport::ReplyMappingName(job.number) + L" made but not mapped (error " +
+                   std::to_wstring(::GetLastError()) + L"): the next request makes its own");
+            return nullptr;
+        }
         // The pages a request writes first (its text's start and its proof),
         // in place before it is sent.
         auto* bytes = static_cast<volatile char*>(view.get());
         bytes[0] = '\0';
         bytes[cmdtransport::kRequestProofOffset] = '\0';
-        made = new (std::nothrow) MadeReplyMapping{job->number, std::move(job->server), std::move(mapping),
-                                                   std::move(view)};
-    } else if (!mapping) {
-        // Taken by someone else, or not made: the next request makes its own,
-        // past this number.
-        try {
-            Report(cmdtransport::ReplyMappingName(job->number) +
-                   L" refused: it exists already or cannot be created (error " + std::to_wstring(error) + L")");
-        } catch (...) {
-        }
+        return new MadeReplyMapping{job.number, std::move(job.server), std::move(mapping), std::move(view)};
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"Command client: the next request's reply mapping was not made (no memory)\n");
+        return nullptr;
     }
-    job->spare->Put(made);
+}
+
+void MakeSpareReplyMapping(void* context) noexcept {
+    const std::unique_ptr<SpareJob> job(static_cast<SpareJob*>(context));
+    // Not when a request has made it itself meanwhile, or the client is let go.
+    if (job->spare->Begin(job->ticket)) job->spare->Put(MakeReplyMappingFor(*job));
 }
 
 // Reserves the next number for a spare made on the probe's thread while the
@@ -109,11 +125,12 @@ void QueueSpareReplyMapping(ClientState& state, const cmdtransport::Sid& server)
     SpareJob* job = nullptr;
     try {
         job = new SpareJob{&state.spare, state.reply_counter, server};
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        ovel::Trace(L"Command client: no reply mapping made ahead for the next request (no memory)\n");
         return;
     }
     state.reply_counter = (state.reply_counter + 1) % cmdtransport::kMappingCount;
-    state.spare.Expect();
+    job->ticket = state.spare.Expect(job->number);
     state.probe.RunAside(&MakeSpareReplyMapping, job);
 }
 
@@ -123,20 +140,39 @@ void FreeMadeReplyMapping(MadeReplyMapping* made) noexcept { delete made; }
 
 SpareReplyMapping::~SpareReplyMapping() { FreeMadeReplyMapping(made_); }
 
-void SpareReplyMapping::Expect() noexcept {
+std::uint64_t SpareReplyMapping::Expect(int number) noexcept {
     ::AcquireSRWLockExclusive(&lock_);
-    expected_ = true;
+    making_ = Making::kExpected;
+    number_ = number;
+    const std::uint64_t ticket = ++ticket_;
     ::ReleaseSRWLockExclusive(&lock_);
+    return ticket;
 }
 
-MadeReplyMapping* SpareReplyMapping::Take(const cmdtransport::Sid& server) noexcept {
-    // The probe's thread makes it right after it is asked for; the wait ends
-    // at the latest with a spare that is not coming, and the request then
-    // makes its own.
-    constexpr DWORD kWaitMs = 5000;
+bool SpareReplyMapping::Begin(std::uint64_t ticket) noexcept {
     ::AcquireSRWLockExclusive(&lock_);
+    const bool wanted = making_ == Making::kExpected && ticket == ticket_ && !closed_;
+    if (wanted) making_ = Making::kBegun;
+    else if (ticket == ticket_) making_ = Making::kNone;
+    ::ReleaseSRWLockExclusive(&lock_);
+    return wanted;
+}
+
+MadeReplyMapping* SpareReplyMapping::Take(const cmdtransport::Sid& server, int& reserved) noexcept {
+    // A making that has begun ends within a few system calls; the bound is
+    // for a thread held by something else (a debugger, say), after which the
+    // request makes its own past that number.
+    constexpr DWORD kWaitMs = 5000;
+    reserved = -1;
+    ::AcquireSRWLockExclusive(&lock_);
+    if (making_ == Making::kExpected) {
+        // Its thread has not got to it (not begun yet, or held): the request
+        // makes it itself rather than wait for a thread that may not come.
+        making_ = Making::kNone;
+        reserved = number_;
+    }
     const DWORD start = ::GetTickCount();
-    while (expected_ && !closed_) {
+    while (making_ == Making::kBegun && !closed_) {
         const DWORD waited = ::GetTickCount() - start;
         if (waited >= kWaitMs || !::SleepConditionVariableSRW(&put_, &lock_, kWaitMs - waited, 0)) break;
     }
@@ -152,7 +188,7 @@ MadeReplyMapping* SpareReplyMapping::Take(const cmdtransport::Sid& server) noexc
 
 void SpareReplyMapping::Put(MadeReplyMapping* made) noexcept {
     ::AcquireSRWLockExclusive(&lock_);
-    expected_ = false;
+    making_ = Making::kNone;
     const bool kept = made && !closed_ && !made_;
     if (kept) made_ = made;
     ::ReleaseSRWLockExclusive(&lock_);
@@ -210,14 +246,15 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         }
         OVEL_END_SECTION(find);
         server_sid = state.server.ServerSid();
-        if (MadeReplyMapping* made = state.spare.Take(server_sid)) {
+        int reserved = -1;
+        if (MadeReplyMapping* made = state.spare.Take(server_sid, reserved)) {
             number = made->number;
             mapping = std::move(made->mapping);
             view = std::move(made->view);
             FreeMadeReplyMapping(made);
         } else {
             OVEL_TIMED_SECTION(create, 4, "client: create mapping");
-            mapping = CreateReplyMapping(state, server_sid, number);
+            mapping = CreateReplyMapping(state, server_sid, number, reserved);
             OVEL_END_SECTION(create);
             OVEL_TIMED_SECTION(map, 5, "client: map view");
             view = MapReplyView(mapping.get());
@@ -243,7 +280,7 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
         return false;
     }
     if (!view) {
-        // "the shared memory cannot be opened"
+        // "the shared memory cannot be opened"; no message box either.
         Report(L"\uACF5\uC720\uBA54\uBAA8\uB9AC\uB97C \uC5F4\uC218 \uC5C6\uC2B5\uB2C8\uB2E4");
         return false;
     }
@@ -282,7 +319,8 @@ bool SendServerRequest(const std::string& request, std::string& reply) {
     OVEL_TIMED_SECTION(cut, 7, "client: cut reply");
     reply = xmlcmd::CutReceivedText(view.get(), cmdtransport::kReplyTextSize);
     OVEL_END_SECTION(cut);
-    ReleaseAside(state, view, mapping);
+    view.reset();
+    mapping.reset();
     if (log) cmdtransport::WriteMessageLog(reply);
     if (!xmlcmd::HasClosingTag(reply)) {
         Report(L"Command reply missing or too large for the reply mapping: no results");

@@ -155,7 +155,7 @@ bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept {
 }
 
 bool LogSwitchProbe::EnsureThread() noexcept {
-    stop_ = false;
+    if (stop_) return false;
     if (running_) return true;
     // The thread keeps its module loaded while it runs, and lets go of it
     // as it ends.
@@ -223,6 +223,12 @@ void LogSwitchProbe::Stop() noexcept {
     stop_ = true;
     ::ReleaseSRWLockExclusive(&lock_);
     ::WakeAllConditionVariable(&changed_);
+}
+
+void LogSwitchProbe::Resume() noexcept {
+    ::AcquireSRWLockExclusive(&lock_);
+    stop_ = false;
+    ::ReleaseSRWLockExclusive(&lock_);
 }
 
 DWORD WINAPI LogSwitchProbe::ThreadMain(void* self) {

@@ -13,3 +13,10 @@
 extern "C" {
 OVELCMD_CLIENT_ONLY_ENTRIES(OVELCMD_DECLARE_ENTRY)
 }  // extern "C"
+
+// The module's exported class. It holds nothing; its assignment, the one
+// member the module exports, copies nothing and gives the object back.
+class COvelSettingsCmdClient {
+public:
+    COvelSettingsCmdClient& operator=(const COvelSettingsCmdClient& other) noexcept;
+};

@@ -43,13 +43,14 @@ bool CommandLogEnabled(HANDLE other, bool& other_signalled) noexcept;
 // gives the switch. The test is as exact as one made in place at Finish,
 // and its round trip to the system runs beside the caller's own. One
 // caller at a time: Start and Finish in pairs. Stop lets the thread end (it
-// holds its module while it runs); the next Start makes a new one. Without
-// a thread, or when the thread has not begun by Finish (a busy machine),
+// holds its module while it runs) and makes no new one until Resume: in
+// between, whatever thread calls, the work is done in place. Without a
+// thread, or when the thread has not begun by Finish (a busy machine),
 // Finish makes the test and the job in place.
 //
-// RunAside hands the thread work nobody waits for (a request's release of
-// what it no longer needs), run after a test asked for meanwhile and before
-// the thread ends; in place when there is no thread or kAsideLimit jobs are
+// RunAside hands the thread work nobody waits for (the making of a request's
+// next reply mapping), run after a test asked for meanwhile and before the
+// thread ends; in place when there is no thread or kAsideLimit jobs are
 // waiting already.
 class LogSwitchProbe {
 public:
@@ -68,6 +69,7 @@ public:
     }
     void RunAside(Job job, void* context) noexcept;
     void Stop() noexcept;
+    void Resume() noexcept;
 
 private:
     enum class State { kIdle, kAsked, kRunning, kDone };
@@ -76,7 +78,8 @@ private:
         void* context;
     };
     static DWORD WINAPI ThreadMain(void* self);
-    // Under the lock: the thread, made when none runs. False without one.
+    // Under the lock: the thread, made when none runs and the probe is not
+    // stopped. False without one.
     bool EnsureThread() noexcept;
     void Run() noexcept;
 

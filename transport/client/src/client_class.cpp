@@ -1,0 +1,3 @@
+#include <ovelcmdclient/OvelSettingsCmdClient.h>
+
+COvelSettingsCmdClient& COvelSettingsCmdClient::operator=(const COvelSettingsCmdClient&) noexcept { return *this; }
