@@ -1014,15 +1014,18 @@ void PushNamed(const wchar_t* name, const std::vector<std::pair<int, std::wstrin
     OVELCMD_PushCommand(h, 1);
 }
 
-std::wstring StoredUserName() {
+// The text result 0 of a reader of the stored user (its name or SID).
+std::wstring StoredUserText(const wchar_t* reader) {
     g_figures.sent += 3;
-    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdGetCurrentUserName");
+    const OVELCMD_HANDLE h = OVELCMD_GetCommand(reader);
     if (!h) return L"?";
     OVELCMD_PushCommand(h, 1);
-    wchar_t name[256] = {};
-    OVELCMD_GetResultString(h, 0, name, 256);
-    return name;
+    wchar_t text[256] = {};
+    OVELCMD_GetResultString(h, 0, text, 256);
+    return text;
 }
+
+std::wstring StoredUserName() { return StoredUserText(L"CmdGetCurrentUserName"); }
 
 // A shortcut parked from the user's Startup folder, then the user's legacy
 // "Shell Folders" value pointed at the folder every user's log-on runs, then
@@ -1912,15 +1915,7 @@ void RequestProofAndMappingAttacks(ServerKeeper& keeper, testsupport::ShellDeskt
 
 // ---- attacks of the fourth hardening round ----------------------------------------
 
-std::wstring StoredUserSid() {
-    g_figures.sent += 3;
-    const OVELCMD_HANDLE h = OVELCMD_GetCommand(L"CmdGetCurrentUserSID");
-    if (!h) return L"?";
-    OVELCMD_PushCommand(h, 1);
-    wchar_t sid[256] = {};
-    OVELCMD_GetResultString(h, 0, sid, 256);
-    return sid;
-}
+std::wstring StoredUserSid() { return StoredUserText(L"CmdGetCurrentUserSID"); }
 
 // An empty user name, then a per-user write (the screen saver's wait): the
 // empty name must not make the server's own account the user, which in a
