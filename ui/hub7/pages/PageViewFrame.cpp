@@ -103,6 +103,12 @@ void PageViewFrame::RenderBackground(int cx, int cy) {
     m_pBackBuffer = std::move(image);
     DrawPageTitle(m_pBackBuffer.get(), LoadLanguageString(m_TitleKey), 0, 0, width, height);
     for (const SectionEntry& s : m_Sections) DrawSection(m_pBackBuffer.get(), s, width);
+    DrawPageExtras(m_pBackBuffer.get(), cx, cy);
+}
+
+CDC* PageViewFrame::PageImage() {
+    m_waitingRender.RenderNow();
+    return m_pBackBuffer.get();
 }
 
 void PageViewFrame::RenderAtClientSize() {

@@ -161,9 +161,9 @@ CEvoListButton* View_SNDDlg::MakeEntry(const PresetEntry& e, const CRect& rect, 
     entry->SetTitleFont(L"Segoe UI", m_nDescriptionFontSize + 1, FALSE);
     entry->m_title.colour = kEntryInk;
     // The entry's mark follows its selection, left of the title.
-    if (entry->m_pCheckedImage)
-        entry->m_ptCheck = Gdiplus::PointF(
-            18, static_cast<Gdiplus::REAL>((kRowHeight - static_cast<int>(entry->m_pCheckedImage->GetHeight())) / 2));
+    if (Gdiplus::Image* checked = entry->m_pCheckedImage.get())
+        entry->m_ptCheck =
+            Gdiplus::PointF(18, static_cast<Gdiplus::REAL>((kRowHeight - static_cast<int>(checked->GetHeight())) / 2));
     m_PresetList.push_back(std::move(entry));
     return m_PresetList.back().get();
 }
@@ -413,10 +413,7 @@ void View_SNDDlg::OnTimer(UINT_PTR id) {
 
 // ---------------------------------------------------------------- page image
 
-void View_SNDDlg::RenderBackground(int cx, int cy) {
-    PageViewFrame::RenderBackground(cx, cy);
-    CDC* image = PageImage();
-    if (!image) return;
+void View_SNDDlg::DrawPageExtras(CDC* image, int cx, int) {
     const int width = std::max(cx, m_nHContentsSize);
     const bool extended = Extended();
     const ListRows& rows = Rows(extended);
@@ -428,10 +425,11 @@ void View_SNDDlg::RenderBackground(int cx, int cy) {
                  39, width - 10, bottom);
     Gdiplus::Graphics g(image->GetSafeHdc());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    if (Key("SOUND_3D_SUPPORT") == 1 && m_pLogo)
-        ovelui::DrawStretched(g, m_pLogo.get(),
-                              Gdiplus::Rect(width - 104, 89, static_cast<INT>(m_pLogo->GetWidth()),
-                                            static_cast<INT>(m_pLogo->GetHeight())));
+    if (Key("SOUND_3D_SUPPORT") == 1)
+        if (Gdiplus::Image* logo = m_pLogo.get())
+            ovelui::DrawStretched(g, logo,
+                                  Gdiplus::Rect(width - 104, 89, static_cast<INT>(logo->GetWidth()),
+                                                static_cast<INT>(logo->GetHeight())));
     DrawOptionTexts(g);
 }
 
