@@ -81,7 +81,7 @@ _window_session_bench() {
   local bin
   bin=$(cd "$run_root/x86_64/bin" && pwd)
   for sessions in 1 4; do
-    if [ "$sessions" = 1 ]; then label="one session"; else label="five sessions"; fi
+    if [ "$sessions" = 1 ]; then label="one session"; else label="five sessions (four more)"; fi
     echo "bench: settings window sessions ($version): the main program after $label"
     (cd "$build/bin/bench" && DISPLAY="$OVEL_RUN_XVFB_DISPLAY" WINEPREFIX="$OVEL_RUN_PREFIX" "$WINE64" idle_bench.exe \
        --seconds 10 --settle 10 --after-window "Z:${bin//\//\\}\\OvelSettings.exe" "$title" \

@@ -3,6 +3,7 @@
 #include "hub_utils.h"
 
 #include <ovel/open_trace.h>
+#include <ovelui/back_buffer.h>
 #include <widgets/kit.h>
 #include <widgets/scroll_bar.h>
 
@@ -97,7 +98,7 @@ void PageViewFrame::RenderBackground(int cx, int cy) {
     CClientDC window(this);
     auto image = std::make_unique<CDC>();
     if (!image->CreateCompatibleDC(&window)) return;
-    if (!m_PageBitmap.CreateCompatibleBitmap(&window, width, height)) return;
+    if (!m_PageBitmap.Attach(ovelui::CreateOffscreenBitmap(window.m_hDC, width, height))) return;
     m_pOldBitmap = image->SelectObject(&m_PageBitmap);
     image->FillSolidRect(0, 0, width, height, kPageFill);
     m_pBackBuffer = std::move(image);
