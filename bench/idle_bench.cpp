@@ -6,7 +6,7 @@
 // the same prefix and run.
 //
 //   idle_bench.exe [--seconds N] [--settle N] [--bare PROGRAM] [--threads]
-//                  [--after-window PROGRAM TITLE]
+//                  [--after-window PROGRAM TITLE [--tour SIMSHOT] [--sessions N]]
 //     --seconds  the idle window (default 60; the figures are per minute)
 //     --settle   time left to the programs before the window (default 10)
 //     --bare     the bare program (default notepad.exe)
@@ -14,6 +14,9 @@
 //     --after-window  first a second start of the main program (PROGRAM)
 //                opens the settings window TITLE, which is closed again
 //                once shown: the figures of the main program hidden again
+//     --tour     while the window is open, SIMSHOT (the run command's
+//                simshot.exe) shows each of its pages, sub-pages and popups
+//     --sessions that open (and tour) and close N times (default 1)
 //
 // Runs in the suite's prefix; exits 1 when a program of the suite is missing.
 #include "process_figures.h"
@@ -33,6 +36,8 @@ struct Options {
     std::wstring bare = L"notepad.exe";
     bool threads = false;
     std::wstring window_program, window_title;
+    std::wstring tour;  // simshot.exe, or none
+    int sessions = 1;
 };
 
 struct Program {
@@ -87,20 +92,53 @@ HWND WaitForTitle(const std::wstring& title, bool visible, DWORD timeout_ms) {
     return nullptr;
 }
 
-// A second start of the main program opens the settings window; once it
-// shows, it is closed as its close box would, and gone or hidden again.
-bool OpenAndCloseWindow(const std::wstring& program, const std::wstring& title) {
+// Runs the command line to its end (at most `limit_ms`), its output shown
+// or, when `quiet`, dropped; its exit code, or -1 when it did not start or
+// end.
+long RunToEnd(const std::wstring& application, std::wstring command, DWORD limit_ms, bool quiet = false) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::wstring command = L"\"" + program + L"\"";
-    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE nothing = quiet ? ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                           OPEN_EXISTING, 0, nullptr)
+                           : INVALID_HANDLE_VALUE;
+    if (nothing != INVALID_HANDLE_VALUE) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = nothing;
+        si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    }
+    const BOOL started = ::CreateProcessW(application.empty() ? nullptr : application.c_str(), command.data(), nullptr,
+                                          nullptr, nothing != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &si, &pi);
+    if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
+    if (!started) return -1;
     ::CloseHandle(pi.hThread);
-    ::WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = static_cast<DWORD>(-1);
+    if (::WaitForSingleObject(pi.hProcess, limit_ms) != WAIT_OBJECT_0 || !::GetExitCodeProcess(pi.hProcess, &code)) {
+        ::TerminateProcess(pi.hProcess, 1);
+        code = static_cast<DWORD>(-1);
+    }
     ::CloseHandle(pi.hProcess);
+    return static_cast<long>(code);
+}
+
+// A second start of the main program opens the settings window; once it
+// shows (and, with a tour, once the tour has shown all of it, saying what
+// it showed unless `quiet`), it is closed as its close box would, and gone
+// or hidden again.
+bool OpenAndCloseWindow(const std::wstring& program, const std::wstring& title, const std::wstring& tour,
+                        bool quiet) {
+    RunToEnd(program, L"\"" + program + L"\"", 60000);
     HWND window = WaitForTitle(title, true, 60000);
     if (!window) return false;
+    if (!tour.empty()) {
+        const long toured = RunToEnd({}, L"\"" + tour + L"\" tour \"" + title + L"\"", 600000, quiet);
+        if (toured != 0) {
+            std::fprintf(stderr, "idle: the tour of the settings window ended with %ld\n", toured);
+            return false;
+        }
+    }
     ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     const DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < 30000) {
@@ -140,11 +178,15 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         } else if (arg == L"--after-window" && i + 2 < argc) {
             options.window_program = argv[++i];
             options.window_title = argv[++i];
+        } else if (arg == L"--tour" && i + 1 < argc) {
+            options.tour = argv[++i];
+        } else if (arg == L"--sessions" && i + 1 < argc) {
+            options.sessions = _wtoi(argv[++i]);
         } else {
             return false;
         }
     }
-    return options.seconds > 0;
+    return options.seconds > 0 && options.sessions > 0;
 }
 
 }  // namespace
@@ -153,16 +195,19 @@ int wmain(int argc, wchar_t** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: idle_bench [--seconds N] [--settle N] [--bare PROGRAM] [--threads] "
-                             "[--after-window PROGRAM TITLE]\n");
+                             "[--after-window PROGRAM TITLE [--tour SIMSHOT] [--sessions N]]\n");
         return 2;
     }
     if (!options.window_program.empty()) {
-        if (!OpenAndCloseWindow(options.window_program, options.window_title)) {
-            std::fprintf(stderr, "idle: the settings window \"%ls\" did not open and close\n",
-                         options.window_title.c_str());
-            return 2;
+        for (int session = 1; session <= options.sessions; ++session) {
+            if (!OpenAndCloseWindow(options.window_program, options.window_title, options.tour, session > 1)) {
+                std::fprintf(stderr, "idle: the settings window \"%ls\" did not open and close (session %d)\n",
+                             options.window_title.c_str(), session);
+                return 2;
+            }
         }
-        std::printf("idle: the settings window was opened and closed again\n");
+        std::printf("idle: the settings window was opened%s and closed again, %d time(s)\n",
+                    options.tour.empty() ? "" : ", every page, sub-page and popup shown,", options.sessions);
     }
     const std::wstring bare_exe = options.bare.substr(options.bare.find_last_of(L"\\/") + 1);
     const std::vector<unsigned long> bare_before = benchproc::FindPrograms(bare_exe);

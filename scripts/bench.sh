@@ -5,6 +5,8 @@
 # OVEL_SOAK=off leaves it out.
 # OVEL_IDLE=off leaves out the idle run of the suite; OVEL_IDLE_SECONDS sets
 # its idle window (default 60 s; its figures are per minute either way).
+# OVEL_SESSION_BENCH=off leaves out the sessions of the settings window (the
+# main program's memory after every page, sub-page and popup was shown).
 # OVEL_WINDOW_BENCH=off leaves out the window-open benchmark (default: on;
 # OVEL_WINDOW_ROUNDS rounds, default 7), which brings the suite up with
 # scripts/run-suite.sh (its own build and prefixes) in each Windows version.
@@ -60,6 +62,39 @@ if [ "${OVEL_IDLE:-on}" != off ]; then
     status=1
   fi
   "$root/scripts/run-suite.sh" --stop >/dev/null 2>&1 || true
+fi
+
+# ---- the main program after whole sessions of the settings window ----
+# The suite up with the main program hidden (the run command), then sessions
+# that open the settings window, show each of its pages, sub-pages and
+# popups (the run command's simshot tour) and close it again: the figures of
+# the main program hidden again after one session and after five, next to a
+# bare program's, in each Windows version.
+_window_session_bench() {
+  local version=$1 title=$2 run_root="${OVEL_BUILD_ROOT:-$root/build}/run" flag="" sessions label
+  [ "$version" = win8 ] && flag=--win8
+  echo "bench: settings window sessions ($version): bringing the suite up"
+  (unset DISPLAY; OVEL_SKIP_SETUP="${OVEL_SKIP_SETUP:-1}" "$root/scripts/run-suite.sh" $flag --no-window >/dev/null) ||
+    return 1
+  local OVEL_RUN_PREFIX="" OVEL_RUN_XVFB_DISPLAY="" result=0
+  . "$run_root/run-suite.env"
+  local bin
+  bin=$(cd "$run_root/x86_64/bin" && pwd)
+  for sessions in 1 4; do
+    if [ "$sessions" = 1 ]; then label="one session"; else label="five sessions (four more)"; fi
+    echo "bench: settings window sessions ($version): the main program after $label"
+    (cd "$build/bin/bench" && DISPLAY="$OVEL_RUN_XVFB_DISPLAY" WINEPREFIX="$OVEL_RUN_PREFIX" "$WINE64" idle_bench.exe \
+       --seconds 10 --settle 10 --after-window "Z:${bin//\//\\}\\OvelSettings.exe" "$title" \
+       --tour "Z:${bin//\//\\}\\simshot.exe" --sessions "$sessions") || result=1
+  done
+  "$root/scripts/run-suite.sh" --stop >/dev/null || true
+  return "$result"
+}
+if [ "${OVEL_SESSION_BENCH:-on}" != off ]; then
+  OVEL_TARGETS=idle_bench "$root/scripts/build.sh" x86_64
+  trap '"$root/scripts/run-suite.sh" --stop >/dev/null 2>&1 || true; wine_stop' EXIT
+  _window_session_bench win7 "_Korvane Settings Hub" || status=1
+  _window_session_bench win8 "Settings" || status=1
 fi
 
 # ---- window open ----

@@ -16,6 +16,14 @@
 //                                      clicked as a user would, and its page,
 //                                      once painted, saved as
 //                                      <folder>\<nn>-<entry>.png
+//   simshot tour <title>               that settings window's every page,
+//                                      category and sub-page shown as the
+//                                      clicks of a user show them, and the
+//                                      popups the tour knows opened from
+//                                      them and closed again; each step
+//                                      waits until the window has painted.
+//                                      Prints what it showed; the window is
+//                                      left open
 //
 // Exit code 2 on bad usage, 1 when the window or a page did not come.
 #include <windows.h>
@@ -37,6 +45,28 @@ constexpr DWORD kSettleTimeoutMs = 3000;
 // The menu buttons of the two settings windows, by control id: Windows 7
 // (fast boot, general ... game mode) and Windows 8 (the categories).
 bool IsMenuButtonId(int id) { return (id >= 1011 && id <= 1024) || (id >= 104 && id <= 110); }
+// The tabs of the Windows 8 category pages, one per sub-page.
+bool IsTabId(int id) { return id >= 124 && id <= 149; }
+
+// A popup the tour opens where the page on show has the first button: the
+// buttons clicked in turn (the last opens it), and the buttons of the popup
+// that open one more.
+struct PopupRoute {
+    std::vector<int> clicks;
+    std::vector<int> nested;
+};
+// Windows 7: fast boot's options (offered with fast boot on) and their boot
+// items, the hotspot's settings, a new wired profile and the warning of an
+// edit without a profile chosen (both offered with fixed addresses).
+// Windows 8: the same two of the wired sub-page, and the question before a
+// text size is applied.
+const PopupRoute kPopupRoutes[] = {
+    {{210026, 210029}, {110020}}, {{130007}, {}}, {{7003, 140001}, {}}, {{7003, 140002}, {}},
+    {{181, 182}, {}},             {{181, 183}, {}}, {{215, 218}, {}},
+};
+// What closes a popup: its cancel button, else its OK button.
+const int kPopupClosers[] = {200031, 200036, 200029, 154, 200028, 200034, 153};
+constexpr DWORD kPopupTimeoutMs = 10000;
 
 template <typename Pred>
 bool WaitFor(Pred pred, DWORD timeout_ms) {
@@ -278,6 +308,268 @@ int Pages(const std::wstring& folder, const std::wstring& title) {
     return buttons.empty() || failed ? 1 : 0;
 }
 
+// ---- a tour of the settings window ----
+
+struct ChildSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK NoteShownChild(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ChildSearch*>(param);
+    if (::GetDlgCtrlID(child) != search->id || !::IsWindowVisible(child)) return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+// The visible control of that id in the window, or null.
+HWND ShownChild(HWND window, int id) {
+    ChildSearch search{id, nullptr};
+    ::EnumChildWindows(window, NoteShownChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK NoteTab(HWND child, LPARAM list) {
+    if (::IsWindowVisible(child) && IsTabId(::GetDlgCtrlID(child)))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+// The tabs of the page on show, left to right.
+std::vector<HWND> Tabs(HWND page) {
+    std::vector<HWND> tabs;
+    if (!page) return tabs;
+    ::EnumChildWindows(page, NoteTab, reinterpret_cast<LPARAM>(&tabs));
+    std::sort(tabs.begin(), tabs.end(), [](HWND a, HWND b) { return RectOf(a).left < RectOf(b).left; });
+    return tabs;
+}
+
+bool IsDialog(HWND hwnd) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, std::size(name));
+    return std::wstring(name) == L"#32770";
+}
+
+// The nearest dialog around the control: the page or sub-page it scrolls in.
+HWND DialogOf(HWND control) {
+    HWND parent = ::GetParent(control);
+    while (parent && !IsDialog(parent)) parent = ::GetParent(parent);
+    return parent;
+}
+
+// The control shows whole inside each window around it.
+bool WhollyShown(HWND control) {
+    const RECT r = RectOf(control);
+    for (HWND w = ::GetParent(control); w; w = ::GetParent(w)) {
+        RECT client = {};
+        ::GetClientRect(w, &client);
+        ::MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (r.top < client.top || r.bottom > client.bottom || r.left < client.left || r.right > client.right)
+            return false;
+        if (!(::GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD)) break;
+    }
+    return true;
+}
+
+// Scrolls the page the control is in, a wheel step at a time, until the
+// control shows whole.
+void WheelIntoView(HWND control) {
+    constexpr int kMaxSteps = 40;
+    const HWND page = DialogOf(control);
+    for (int step = 0; page && step < kMaxSteps && !WhollyShown(control); ++step) {
+        const RECT before = RectOf(control), view = RectOf(page);
+        const int delta = before.bottom > view.bottom ? -WHEEL_DELTA : WHEEL_DELTA;
+        ::SendMessageTimeoutW(page, WM_MOUSEWHEEL, MAKEWPARAM(0, delta),
+                              MAKELPARAM((view.left + view.right) / 2, (view.top + view.bottom) / 2), SMTO_ABORTIFHUNG,
+                              2000, nullptr);
+        if (!WaitFor([&] { return RectOf(control).top != before.top; }, kSettleTimeoutMs)) return;
+    }
+}
+
+// Clicks the control in the middle, once it shows whole.
+bool ClickControl(HWND control) {
+    WheelIntoView(control);
+    if (!WhollyShown(control) || !::IsWindowEnabled(control)) {
+        const RECT r = RectOf(control);
+        fwprintf(stderr, L"simshot: button %d at %ld,%ld-%ld,%ld cannot be clicked (%ls)\n", ::GetDlgCtrlID(control),
+                 r.left, r.top, r.right, r.bottom, ::IsWindowEnabled(control) ? L"not in view" : L"disabled");
+        return false;
+    }
+    const RECT r = RectOf(control);
+    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return true;
+}
+
+// Clicks the control of the window `front` until `done()` holds: a click
+// that lands before the window takes input (one just shown or just left by
+// a popup) is clicked again, at most three times.
+template <typename Pred>
+bool ClickUntil(HWND front, HWND control, Pred done, DWORD timeout_ms) {
+    for (int click = 0; click < 3; ++click) {
+        ::SetForegroundWindow(front);
+        if (!ClickControl(control)) return false;
+        if (WaitFor(done, timeout_ms / 3)) return true;
+    }
+    return false;
+}
+
+// A popup has a button that closes it; the shade a Windows 8 popup lays
+// over the window has none.
+bool HasCloser(HWND popup) {
+    for (int id : kPopupClosers)
+        if (ShownChild(popup, id)) return true;
+    return false;
+}
+
+struct PopupSearch {
+    DWORD thread;
+    HWND except;
+    HWND found;
+};
+
+BOOL CALLBACK NotePopup(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<PopupSearch*>(param);
+    if (hwnd == search->except || !::IsWindowVisible(hwnd) || !IsDialog(hwnd) ||
+        ::GetWindowThreadProcessId(hwnd, nullptr) != search->thread || !::GetWindow(hwnd, GW_OWNER) ||
+        !HasCloser(hwnd))
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+// A visible popup of the window's thread other than `except`, or null.
+HWND ShownPopup(HWND window, HWND except) {
+    PopupSearch search{::GetWindowThreadProcessId(window, nullptr), except, nullptr};
+    ::EnumWindows(NotePopup, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Clicks the button, waits for the popup it opens (other than `open`, the
+// one it is in) and its paint; null when none came.
+HWND OpenPopup(HWND window, HWND button, HWND open) {
+    HWND popup = nullptr;
+    if (!ClickUntil(open ? open : window, button, [&] { return (popup = ShownPopup(window, open)) != nullptr; },
+                    kPopupTimeoutMs))
+        return nullptr;
+    WaitForPainted(popup);
+    return popup;
+}
+
+bool ClosePopup(HWND popup) {
+    for (int id : kPopupClosers) {
+        if (const HWND button = ShownChild(popup, id))
+            return ClickUntil(popup, button, [&] { return !::IsWindow(popup) || !::IsWindowVisible(popup); },
+                              kPopupTimeoutMs);
+    }
+    return false;
+}
+
+// The popups of the routes whose buttons the page on show has; the count
+// of those that did not open, or -1 when one did not close.
+int OpenRoutePopups(HWND window, const std::wstring& where) {
+    int failed = 0;
+    for (const PopupRoute& route : kPopupRoutes) {
+        if (!ShownChild(window, route.clicks.front())) continue;
+        HWND popup = nullptr;
+        for (size_t i = 0; i < route.clicks.size(); ++i) {
+            // A click before may have to show the button first.
+            HWND button = nullptr;
+            WaitFor([&] { return (button = ShownChild(window, route.clicks[i])) != nullptr; }, kSettleTimeoutMs);
+            if (!button) break;
+            if (i + 1 < route.clicks.size()) {
+                ::SetForegroundWindow(window);
+                if (ClickControl(button)) WaitForPainted(window);
+            } else {
+                popup = OpenPopup(window, button, nullptr);
+            }
+        }
+        if (!popup) {
+            fwprintf(stderr, L"simshot: no popup from button %d on %ls\n", route.clicks.back(), where.c_str());
+            ++failed;
+            continue;
+        }
+        wprintf(L"%ls: popup of button %d\n", where.c_str(), route.clicks.back());
+        for (int id : route.nested) {
+            const HWND button = ShownChild(popup, id);
+            const HWND nested = button ? OpenPopup(window, button, popup) : nullptr;
+            if (!nested || !ClosePopup(nested)) {
+                fwprintf(stderr, L"simshot: %ls button %d of the popup of %d\n",
+                         !button ? L"no" : !nested ? L"no popup from" : L"no closing the popup of", id,
+                         route.clicks.back());
+                ++failed;
+                continue;
+            }
+            wprintf(L"%ls: popup of button %d in it\n", where.c_str(), id);
+        }
+        if (!ClosePopup(popup)) {
+            fwprintf(stderr, L"simshot: the popup of button %d did not close\n", route.clicks.back());
+            return -1;  // the window is held by it: nothing more can be clicked
+        }
+        WaitForPainted(window);
+    }
+    return failed;
+}
+
+// The sub-page on show beside the tab.
+HWND ShownSubPage(HWND tab) {
+    for (HWND child = ::GetWindow(::GetParent(tab), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child) && IsDialog(child)) return child;
+    return nullptr;
+}
+
+// Each sub-page of the page on show (each tab clicked), or the page alone,
+// with the popups opened from it: the count of those that did not show, or
+// -1 when a popup did not close.
+int TourPage(HWND window, HWND menu, const std::wstring& page) {
+    const std::vector<HWND> tabs = Tabs(ShownPage(menu));
+    if (tabs.empty()) {
+        wprintf(L"%ls\n", page.c_str());
+        return OpenRoutePopups(window, page);
+    }
+    int failed = 0;
+    for (HWND tab : tabs) {
+        const std::wstring where = page + L" / " + TextOf(tab);
+        const HWND before = ShownSubPage(tab);
+        // The first tab's sub-page is on show already when the page shows.
+        const auto shown = [&] { return tab == tabs.front() || ShownSubPage(tab) != before; };
+        if (!ClickUntil(window, tab, shown, kPageTimeoutMs) || !WaitForPainted(window)) {
+            fwprintf(stderr, L"simshot: the sub-page of \"%ls\" did not show\n", where.c_str());
+            ++failed;
+            continue;
+        }
+        wprintf(L"%ls\n", where.c_str());
+        const int popups = OpenRoutePopups(window, where);
+        if (popups < 0) return -1;
+        failed += popups;
+    }
+    return failed;
+}
+
+int Tour(const std::wstring& title) {
+    const HWND window = WindowTitled(title, true);
+    if (!window) return 1;
+    const std::vector<HWND> buttons = MenuButtons(window);
+    int failed = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const HWND menu = ::GetParent(buttons[i]);
+        const HWND before = ShownPage(menu);
+        ::SetForegroundWindow(window);
+        ScrollIntoView(buttons[i]);
+        const std::wstring page = TextOf(buttons[i]);
+        // The first entry's page is on show when the window opens.
+        const auto shown = [&] { return ShownPage(menu) != nullptr && (i == 0 || ShownPage(menu) != before); };
+        if (!ClickUntil(window, buttons[i], shown, kPageTimeoutMs) || !WaitForPainted(window)) {
+            fwprintf(stderr, L"simshot: the page of \"%ls\" did not show\n", page.c_str());
+            ++failed;
+            continue;
+        }
+        const int pages = TourPage(window, menu, page);
+        if (pages < 0) return 1;
+        failed += pages;
+    }
+    return buttons.empty() || failed ? 1 : 0;
+}
+
 int Desktop(const std::wstring& path, const std::wstring& title) {
     // A window is visible before its first paint reaches the screen.
     bool painted = true;
@@ -308,7 +600,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (verb == L"desktop" && (argc == 3 || argc == 4)) return Desktop(argv[2], argc == 4 ? argv[3] : L"");
     if (verb == L"pages" && argc == 4) return Pages(argv[2], argv[3]);
+    if (verb == L"tour" && argc == 3) return Tour(argv[2]);
     fwprintf(stderr, L"usage: simshot wait|shown <title> <timeout-ms> | taskbar <timeout-ms> | desktop <file.png> [<title>] | "
-                     L"pages <folder> <title>\n");
+                     L"pages <folder> <title> | tour <title>\n");
     return 2;
 }

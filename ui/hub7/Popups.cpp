@@ -5,6 +5,7 @@
 
 #include <ovel/unique_handle.h>
 #include <widgets/resources.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/font_families.h>
 #include <ovelui/stretch.h>
@@ -68,11 +69,11 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
     Gdiplus::SolidBrush white(Gdiplus::Color(0xFF, 0xFF, 0xFF, 0xFF));
     graphics.FillRectangle(&white, static_cast<INT>(client.left), static_cast<INT>(client.top),
                            static_cast<INT>(client.right - client.left), static_cast<INT>(client.bottom - client.top));
-    if (m_pTitleLine)
+    if (Gdiplus::Image* line = m_pTitleLine.get())
         ovelui::DrawStretched(
-            graphics, m_pTitleLine.get(),
+            graphics, line,
             Gdiplus::Rect(static_cast<INT>(client.left), static_cast<INT>(client.top + 40),
-                          static_cast<INT>(client.right - client.left), static_cast<INT>(m_pTitleLine->GetHeight())));
+                          static_cast<INT>(client.right - client.left), static_cast<INT>(line->GetHeight())));
     DrawThreePartImage(graphics, m_pBarLeft.get(), m_pBarMiddle.get(), m_pBarRight.get(), client.left,
                        client.bottom - 39, client.right);
 }
@@ -119,7 +120,7 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
     const int height = client.bottom - client.top;
     // Released after the paint ends, in reverse order.
     const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
-    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, width, height));
+    const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, width, height));
     const HDC memory = buffer.get();
     const ovel::SelectGuard selected(memory, bitmap.get());
 
@@ -150,9 +151,10 @@ void CPopupWarningBase::PaintWarning(const char* modelKey, const Gdiplus::RectF&
         graphics.DrawString(ovelui::DrawnText(message.c_str(), static_cast<INT>(message.size())).c_str(), -1,
                             &messageFont, kMessageRect, &format, &messageBrush);
 
-        if (widgets::ImagePtr icon = LoadPngImage(IDP_POPUP_WARNING))
+        const widgets::ImagePtr found = LoadPngImage(IDP_POPUP_WARNING);
+        if (Gdiplus::Image* icon = found.get())
             ovelui::DrawStretched(
-                graphics, icon.get(),
+                graphics, icon,
                 Gdiplus::Rect(static_cast<INT>(client.left + kIconLeft), static_cast<INT>(client.top + kIconTop),
                               static_cast<INT>(icon->GetWidth()), static_cast<INT>(icon->GetHeight())));
     }

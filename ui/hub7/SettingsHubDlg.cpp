@@ -12,6 +12,7 @@
 #include <ovel/unique_handle.h>
 #include <widgets/buttons.h>
 #include <widgets/kit.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/deferred_render.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/font_families.h>
@@ -63,11 +64,17 @@ constexpr UINT kFrameImageIds[] = {IDP_BAND_LEFT,         IDP_BAND_MIDDLE, IDP_B
                                    IDP_BOTTOM_EDGE,       IDP_BOTTOM_RIGHT, IDP_SEPARATOR,
                                    IDP_LOGO};
 
-int ImageWidth(const widgets::ImagePtr& image) { return image ? static_cast<int>(image->GetWidth()) : 0; }
-int ImageHeight(const widgets::ImagePtr& image) { return image ? static_cast<int>(image->GetHeight()) : 0; }
+int ImageWidth(const widgets::ImagePtr& image) {
+    Gdiplus::Image* decoded = image.get();
+    return decoded ? static_cast<int>(decoded->GetWidth()) : 0;
+}
+int ImageHeight(const widgets::ImagePtr& image) {
+    Gdiplus::Image* decoded = image.get();
+    return decoded ? static_cast<int>(decoded->GetHeight()) : 0;
+}
 
 void DrawImageAt(Gdiplus::Graphics& g, const widgets::ImagePtr& image, int x, int y, int width, int height) {
-    if (image) ovelui::DrawStretched(g, image.get(), Gdiplus::Rect(x, y, width, height));
+    if (Gdiplus::Image* decoded = image.get()) ovelui::DrawStretched(g, decoded, Gdiplus::Rect(x, y, width, height));
 }
 
 HCURSOR ZoneCursor(int zone) {
@@ -234,7 +241,7 @@ void SettingsHubDlg::Paint() {
         if (m_hIcon) ::DrawIcon(screen, x, y, m_hIcon);
     } else if (client.right > 0 && client.bottom > 0) {
         const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
-        const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+        const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, client.right, client.bottom));
         const ovel::SelectGuard selected(memory.get(), bitmap.get());
         PaintFrame(memory.get(), client);
         ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);

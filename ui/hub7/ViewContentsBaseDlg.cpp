@@ -4,6 +4,7 @@
 
 #include <widgets/kit.h>
 #include <widgets/scroll_bar.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -150,7 +151,7 @@ void CViewContents_BaseDlg::CreateBackBuffer(CDC* dc) {
     CDC memory;
     if (!memory.CreateCompatibleDC(dc)) return;
     CBitmap bitmap;
-    if (!bitmap.CreateCompatibleBitmap(dc, width, height)) return;
+    if (!bitmap.Attach(ovelui::CreateOffscreenBitmap(dc->m_hDC, width, height))) return;
     CBitmap* old = memory.SelectObject(&bitmap);
     DrawSectionBackground(&memory, width, height);
     dc->BitBlt(0, 0, cw, ch, &memory, m_nHPos, m_nVPos, SRCCOPY);

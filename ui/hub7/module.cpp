@@ -93,9 +93,9 @@ int CreateMainWindow() {
         theApp.m_gdiplus.Start();
     }
     // The pages' controls share many pictures and a few font families: each
-    // picture is decoded once (its pixels kept for later opens), each family
-    // looked up once while the window is open.
-    ovelui::KeepDecodedPictures(theApp.m_gdiplus.Started());
+    // picture is decoded once (the opening path's pixels kept for later
+    // opens), each family looked up once while the window is open.
+    if (theApp.m_gdiplus.Started()) ovelui::StartPictureSession();
     ovelui::KeepFontFamilies(theApp.m_gdiplus.Started());
     auto* dialog = new SettingsHubDlg;
     theApp.m_pDialog = dialog;
@@ -126,7 +126,7 @@ void EndMainWindow() {
         theApp.m_pDialog = nullptr;
         dialog->DestroyByModule();
     }
-    ovelui::KeepDecodedPictures(false);
+    ovelui::EndPictureSession();
     ovelui::KeepFontFamilies(false);
     theApp.m_gdiplus.Stop();
 }

@@ -464,12 +464,12 @@ void CPopupBGShadowDlg::UpdateLayer() {
     if (w <= 0 || h <= 0) return;
     LayerBitmap layer(w, h);
     if (!layer.ok()) return;
-    if (m_pShadow) {
+    if (Gdiplus::Image* shadow = m_pShadow.get()) {
         Gdiplus::Graphics graphics(layer.dc());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
         ovelui::DrawStretched(
-            graphics, m_pShadow.get(), Gdiplus::Rect(0, 0, w, h),
-            Gdiplus::Rect(0, 0, static_cast<INT>(m_pShadow->GetWidth()), static_cast<INT>(m_pShadow->GetHeight())));
+            graphics, shadow, Gdiplus::Rect(0, 0, w, h),
+            Gdiplus::Rect(0, 0, static_cast<INT>(shadow->GetWidth()), static_cast<INT>(shadow->GetHeight())));
     }
     layer.Apply(m_hWnd, r);
 }
@@ -527,13 +527,14 @@ void CPopupWait2Dlg::UpdateLayer() {
         Gdiplus::Graphics graphics(layer.dc());
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground)
-            ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h),
-                                  Gdiplus::Rect(0, 0, static_cast<INT>(m_pBackground->GetWidth()),
-                                                static_cast<INT>(m_pBackground->GetHeight())));
-        if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get(); frame && m_pFrames[0]) {
-            const int x = (w - static_cast<int>(m_pFrames[0]->GetWidth())) / 2;
-            const int y = (h - static_cast<int>(m_pFrames[0]->GetHeight())) / 2;
+        if (Gdiplus::Image* background = m_pBackground.get())
+            ovelui::DrawStretched(graphics, background, Gdiplus::Rect(0, 0, w, h),
+                                  Gdiplus::Rect(0, 0, static_cast<INT>(background->GetWidth()),
+                                                static_cast<INT>(background->GetHeight())));
+        Gdiplus::Image* first = m_pFrames[0].get();
+        if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get(); frame && first) {
+            const int x = (w - static_cast<int>(first->GetWidth())) / 2;
+            const int y = (h - static_cast<int>(first->GetHeight())) / 2;
             ovelui::DrawStretched(
                 graphics, frame,
                 Gdiplus::Rect(x, y, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight())));

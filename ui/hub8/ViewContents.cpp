@@ -202,13 +202,14 @@ void CViewContents_Category::ShowSubPageWithTab(int number, UINT tabId) {
 void CViewContents_Category::DrawBackground(CDC* dc, int width, int height) {
     const RECT all = {0, 0, width, height};
     ::FillRect(dc->GetSafeHdc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    if (!m_pBand) return;
+    Gdiplus::Image* band = m_pBand.get();
+    if (!band) return;
     RECT client;
     GetClientRect(&client);
     Gdiplus::Graphics g(dc->GetSafeHdc());
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    ovelui::DrawStretched(g, m_pBand.get(), Gdiplus::Rect(0, 0, client.right, static_cast<int>(m_pBand->GetHeight())));
+    ovelui::DrawStretched(g, band, Gdiplus::Rect(0, 0, client.right, static_cast<int>(band->GetHeight())));
 }
 
 LRESULT CViewContents_Category::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

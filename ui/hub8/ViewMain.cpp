@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <ovelui/back_buffer.h>
 #include <ovelui/stretch.h>
 
 namespace {
@@ -214,7 +215,7 @@ LRESULT CViewMain_BaseDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             GetClientRect(&client);
             if (client.right > 0 && client.bottom > 0) {
                 const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
-                const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+                const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, client.right, client.bottom));
                 const ovel::SelectGuard select(memory.get(), bitmap.get());
                 Paint(memory.get(), client);
                 ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);

@@ -7,6 +7,7 @@
 
 #include <kit8/kit.h>
 #include <ovel/unique_handle.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/stretch.h>
 
 namespace {
@@ -111,14 +112,13 @@ void CViewMenuBarDlg::Paint() {
     GetClientRect(&client);
     if (client.right > 0 && client.bottom > 0) {
         const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
-        const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+        const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, client.right, client.bottom));
         const ovel::SelectGuard select(memory.get(), bitmap.get());
         ::FillRect(memory.get(), &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        if (m_pDivider) {
+        if (Gdiplus::Image* divider = m_pDivider.get()) {
             Gdiplus::Graphics g(memory.get());
-            ovelui::DrawStretched(
-                g, m_pDivider.get(),
-                Gdiplus::Rect(client.right - 2, 0, static_cast<int>(m_pDivider->GetWidth()), client.bottom));
+            ovelui::DrawStretched(g, divider,
+                                  Gdiplus::Rect(client.right - 2, 0, static_cast<int>(divider->GetWidth()), client.bottom));
         }
         ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
     }

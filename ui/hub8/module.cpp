@@ -59,7 +59,7 @@ public:
 COvelSettingsHub2 theApp;
 
 void ShutdownGdiplus() {
-    ovelui::KeepDecodedPictures(false);
+    ovelui::EndPictureSession();
     ovelui::KeepFontFamilies(false);
     theApp.m_gdiplus.Stop();
 }
@@ -90,9 +90,9 @@ int CreateMainWindow(int permissionLevel) {
     theApp.m_gdiplus.Start();
     ovel::OpenTrace::Mark("hub8: GDI+ start }");
     // The pages' controls share many pictures and a few font families: each
-    // picture is decoded once (its pixels kept for later opens), each family
-    // looked up once while the window is open.
-    ovelui::KeepDecodedPictures(theApp.m_gdiplus.Started());
+    // picture is decoded once (the opening path's pixels kept for later
+    // opens), each family looked up once while the window is open.
+    if (theApp.m_gdiplus.Started()) ovelui::StartPictureSession();
     ovelui::KeepFontFamilies(theApp.m_gdiplus.Started());
     // Before the dialog: its controller reads the level back while it
     // initialises.

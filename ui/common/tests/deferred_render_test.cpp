@@ -82,6 +82,26 @@ TEST_F(DeferredRenderTest, TheLastReleaseRendersOnceWhatIsOnShowByThen) {
     EXPECT_EQ(renders_, 2) << "no hold: renders at once";
 }
 
+// A render asked for while held (its picture is read before the window
+// shows) runs then, once, and leaves nothing waiting for the release.
+TEST_F(DeferredRenderTest, ARenderAskedForWhileHeldRunsAtOnce) {
+    {
+        const ovelui::RenderHold held;
+        Render();
+        ASSERT_TRUE(render_.IsWaiting());
+        render_.RenderNow();
+        EXPECT_EQ(renders_, 1);
+        EXPECT_FALSE(render_.IsWaiting());
+        Render();
+        EXPECT_TRUE(render_.IsWaiting()) << "a later render while held waits again";
+        render_.RenderNow();
+        EXPECT_EQ(renders_, 2);
+        Show(window_, true);
+        Show(parent_, true);
+    }
+    EXPECT_EQ(renders_, 2) << "nothing waited for the release";
+}
+
 TEST_F(DeferredRenderTest, ARenderGoneOrAWindowDestroyedBeforeTheReleaseIsLeftOut) {
     int gone = 0;
     {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,7 +95,7 @@ protected:
         g_decodes = 0;
     }
     void TearDown() override {
-        ovelui::KeepDecodedPictures(false);
+        ovelui::EndPictureSession();
         Gdiplus::GdiplusShutdown(token_);
     }
     // A module of its own per test: the kept pixels outlive each test.
@@ -118,11 +119,11 @@ TEST_F(PictureCacheTest, KeptPixelsBuildThePictureAgainInThisOpenAndTheNext) {
         SCOPED_TRACE(id);
         BitmapPtr reference = MakePicture(module, id);
         g_decodes = 0;
-        ovelui::KeepDecodedPictures(true);
+        ovelui::StartPictureSession();
         BitmapPtr first = ovelui::DecodedPicture(module, id, &MakePicture);
         BitmapPtr again = ovelui::DecodedPicture(module, id, &MakePicture);
-        ovelui::KeepDecodedPictures(false);  // the window closes; a later open
-        ovelui::KeepDecodedPictures(true);
+        ovelui::EndPictureSession();  // the window closes; a later open
+        ovelui::StartPictureSession();
         BitmapPtr later = ovelui::DecodedPicture(module, id, &MakePicture);
         EXPECT_EQ(g_decodes, 1);
         for (Gdiplus::Bitmap* built : {first.get(), again.get(), later.get()}) {
@@ -136,21 +137,27 @@ TEST_F(PictureCacheTest, KeptPixelsBuildThePictureAgainInThisOpenAndTheNext) {
             EXPECT_EQ(PaletteOf(*built), PaletteOf(*reference));
         }
         EXPECT_NE(again.get(), later.get());  // each load owns its bitmap
-        ovelui::KeepDecodedPictures(false);
+        ovelui::EndPictureSession();
     }
 }
 
-TEST_F(PictureCacheTest, UndecodableStaysNullWithoutDecodingAgain) {
+// Within an open a picture that cannot be decoded is not decoded again; the
+// next open tries once more.
+TEST_F(PictureCacheTest, UndecodableStaysNullForTheRestOfTheOpen) {
     const HINSTANCE module = Module();
-    ovelui::KeepDecodedPictures(true);
-    EXPECT_FALSE(ovelui::DecodedPicture(module, kUndecodable, &MakePicture));
-    EXPECT_FALSE(ovelui::DecodedPicture(module, kUndecodable, &MakePicture));
-    EXPECT_EQ(g_decodes, 1);
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        ovelui::StartPictureSession();
+        EXPECT_FALSE(ovelui::DecodedPicture(module, kUndecodable, &MakePicture));
+        EXPECT_FALSE(ovelui::DecodedPicture(module, kUndecodable, &MakePicture));
+        ovelui::EndPictureSession();
+        EXPECT_EQ(g_decodes, open);
+    }
 }
 
 TEST_F(PictureCacheTest, PicturesOfAnotherKindUnderTheSameIdAreKeptApart) {
     const HINSTANCE module = Module(), other = Module();
-    ovelui::KeepDecodedPictures(true);
+    ovelui::StartPictureSession();
     for (int round = 0; round < 2; ++round) {
         BitmapPtr png = ovelui::DecodedPicture(module, 0, &MakePicture);
         BitmapPtr bitmap = ovelui::DecodedPicture(module, 0, &MakeOtherPicture);
@@ -163,24 +170,41 @@ TEST_F(PictureCacheTest, PicturesOfAnotherKindUnderTheSameIdAreKeptApart) {
     EXPECT_EQ(g_decodes, 3);
 }
 
-TEST_F(PictureCacheTest, PictureDecodesWhenFirstAskedForAndOnce) {
+// The test for null says whether a picture was found and decodes nothing:
+// a picture tested when it is loaded, or in a destructor, decodes at its
+// first draw. Asked for, it decodes once, and one that cannot be decoded is
+// null from then on.
+TEST_F(PictureCacheTest, TheNullTestSaysFoundAndDecodesNothing) {
     const HINSTANCE module = Module();
     struct {
-        UINT id;
-        bool decodable;
-    } const cases[] = {{0, true}, {kUndecodable, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        const char* what;
+        ovelui::Picture picture;
+        bool found, pending, decodable;
+    } cases[] = {
+        {"found, decodable", ovelui::Picture(module, 0, &MakePicture), true, true, true},
+        {"found, not decodable", ovelui::Picture(module, kUndecodable, &MakePicture), true, true, false},
+        {"not found", ovelui::Picture(nullptr), false, false, false},
+        {"given decoded", ovelui::Picture(MakePicture(module, 1).release()), true, false, true},
+    };
+    g_decodes = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ovelui::Picture& picture = c.picture;
+        EXPECT_EQ(static_cast<bool>(picture), c.found);
+        EXPECT_EQ(picture == nullptr, !c.found);
+        EXPECT_EQ(picture != nullptr, c.found);
+        EXPECT_EQ(picture.Pending(), c.pending);
+    }
+    EXPECT_EQ(g_decodes, 0);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
         g_decodes = 0;
-        ovelui::Picture picture(module, c.id, &MakePicture);
-        EXPECT_TRUE(picture.Pending());
-        EXPECT_EQ(g_decodes, 0);
-        EXPECT_EQ(static_cast<bool>(picture), c.decodable);
-        EXPECT_FALSE(picture.Pending());
-        Gdiplus::Image* decoded = picture.get();
-        EXPECT_EQ(picture.get(), decoded);
-        EXPECT_EQ(picture == nullptr, !c.decodable);
-        EXPECT_EQ(g_decodes, 1);
+        Gdiplus::Image* decoded = c.picture.get();
+        EXPECT_EQ(decoded != nullptr, c.decodable);
+        EXPECT_EQ(c.picture.get(), decoded);
+        EXPECT_EQ(g_decodes, c.pending ? 1 : 0);
+        EXPECT_FALSE(c.picture.Pending());
+        EXPECT_EQ(static_cast<bool>(c.picture), c.decodable) << "decoded: null when it could not be";
     }
 }
 
@@ -212,6 +236,172 @@ TEST_F(PictureCacheTest, PictureMovesKeepTheDecodingPendingAndResetDropsIt) {
     EXPECT_TRUE(owned);
     EXPECT_FALSE(released);
     EXPECT_EQ(g_decodes, 2);
+}
+
+// Assignment moves as the constructors do: a pending picture assigned over
+// another hands its decoding on, and is null after.
+TEST_F(PictureCacheTest, AssigningAPendingPictureHandsItsDecodingOn) {
+    const HINSTANCE module = Module();
+    struct {
+        const char* what;
+        ovelui::Picture target;
+    } cases[] = {
+        {"over a pending picture", ovelui::Picture(module, 1, &MakePicture)},
+        {"over a decoded picture", ovelui::Picture(MakeOtherPicture(module, 0).release())},
+        {"over none", ovelui::Picture()},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_decodes = 0;
+        ovelui::Picture source(module, 0, &MakePicture);
+        c.target = std::move(source);
+        EXPECT_FALSE(source);
+        EXPECT_FALSE(source.Pending());
+        EXPECT_TRUE(c.target.Pending());
+        EXPECT_EQ(g_decodes, 0);
+        ASSERT_TRUE(c.target.get());
+        EXPECT_EQ(c.target->GetWidth(), static_cast<UINT>(kWidth));
+        EXPECT_EQ(source.get(), nullptr);
+        EXPECT_EQ(g_decodes, 1) << "only the picture assigned is decoded";
+    }
+    g_decodes = 0;
+    ovelui::Picture picture(module, 1, &MakePicture);
+    ovelui::BitmapPicture bitmap(module, 0, &MakePicture);
+    picture = std::move(bitmap);
+    EXPECT_FALSE(bitmap.Pending());
+    ovelui::Picture& same = picture;
+    picture = std::move(same);
+    EXPECT_TRUE(picture.Pending()) << "assigned to itself, it stays as it was";
+    ASSERT_TRUE(picture.get());
+    EXPECT_EQ(picture->GetWidth(), static_cast<UINT>(kWidth));
+    EXPECT_EQ(g_decodes, 1);
+}
+
+// Bytes of the rows of pictures 0 (32 bits a pixel) and 2 (24, padded to
+// whole bytes only).
+constexpr size_t kPicture0Bytes = kWidth * 4 * kHeight, kPicture2Bytes = kWidth * 3 * kHeight;
+
+// What an open draws before its opening path ends stays for the next open,
+// what it draws after goes when it ends; each open keeps what its own
+// opening path drew.
+TEST_F(PictureCacheTest, OnlyTheOpeningPathsPixelsStayForTheNextOpen) {
+    const HINSTANCE module = Module();
+    auto draw = [&](UINT id) { EXPECT_TRUE(ovelui::DecodedPicture(module, id, &MakePicture)) << id; };
+    struct {
+        const char* what;
+        UINT opening, after;  // the pictures drawn before and after the opening path ends
+        int decodes;
+        size_t kept;  // for the next open
+    } const opens[] = {
+        {"first", 0, 2, 2, kPicture0Bytes},
+        {"its opening path draws the other", 2, 0, 1, kPicture2Bytes},
+        {"and the first again", 0, 2, 1, kPicture0Bytes},
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(open.what);
+        g_decodes = 0;
+        ovelui::StartPictureSession();
+        EXPECT_TRUE(ovelui::DrawingOpeningPath());
+        draw(open.opening);
+        ovelui::EndOpeningPath();
+        EXPECT_FALSE(ovelui::DrawingOpeningPath());
+        draw(open.after);
+        draw(open.after);
+        ovelui::EndPictureSession();
+        EXPECT_EQ(g_decodes, open.decodes);
+        EXPECT_EQ(ovelui::KeptPixels().nextOpen, open.kept);
+        EXPECT_EQ(ovelui::KeptPixels().thisOpen, 0u);
+    }
+}
+
+// A heap that is destroyed gives its pages back, where the process heap
+// keeps them.
+DWORD ProcessHeaps() { return ::GetProcessHeaps(0, nullptr); }
+
+TEST_F(PictureCacheTest, PixelsKeptForOneOpenGoBackToTheSystemWhenItEnds) {
+    const HINSTANCE module = Module();
+    MakePicture(module, 0);  // GDI+ has made a picture before the count
+    ovelui::StartPictureSession();
+    ovelui::EndOpeningPath();
+    const DWORD heaps = ProcessHeaps();
+    ASSERT_TRUE(ovelui::DecodedPicture(module, 0, &MakePicture));
+    EXPECT_EQ(ovelui::KeptPixels().thisOpen, kPicture0Bytes);
+    EXPECT_EQ(ProcessHeaps(), heaps + 1) << "this open's pixels in a heap of their own";
+    ovelui::EndPictureSession();
+    EXPECT_EQ(ovelui::KeptPixels().thisOpen, 0u);
+    EXPECT_EQ(ProcessHeaps(), heaps) << "and the heap destroyed";
+}
+
+// A window whose paint draws picture 0 of `g_paintModule`.
+HINSTANCE g_paintModule = nullptr;
+bool g_painted = false;
+
+LRESULT CALLBACK PaintingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return ::DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    ::BeginPaint(window, &paint);
+    g_painted = ovelui::DecodedPicture(g_paintModule, 0, &MakePicture) != nullptr;
+    ::EndPaint(window, &paint);
+    return 0;
+}
+
+template <typename Pred>
+bool WaitUntil(Pred pred) {
+    const DWORD start = ::GetTickCount();
+    while (!pred()) {
+        if (::GetTickCount() - start > 10000) return pred();
+        ::Sleep(1);
+    }
+    return true;
+}
+
+// The opening path ends at the window thread's first idle moment: after
+// the paints the open leaves waiting, even when its end was due before
+// them.
+TEST_F(PictureCacheTest, TheOpeningPathEndsOnceTheOpensPaintsAreDone) {
+    g_paintModule = Module();
+    g_painted = false;
+    WNDCLASSW paintingClass = {};
+    paintingClass.lpfnWndProc = &PaintingWindow;
+    paintingClass.hInstance = ::GetModuleHandleW(nullptr);
+    paintingClass.lpszClassName = L"OvelPictureOpeningWindow";
+    ::RegisterClassW(&paintingClass);
+    ovelui::StartPictureSession();
+    const HWND window = ::CreateWindowExW(0, paintingClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40,
+                                          nullptr, nullptr, paintingClass.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitUntil([] { return (HIWORD(::GetQueueStatus(QS_TIMER)) & QS_TIMER) != 0; }))
+        << "the opening path's end is due";
+    EXPECT_NE(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT, 0u) << "with the paint still waiting";
+    EXPECT_TRUE(WaitUntil([] {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        return !ovelui::DrawingOpeningPath();
+    }));
+    EXPECT_TRUE(g_painted);
+    ::DestroyWindow(window);
+    ovelui::EndPictureSession();
+    EXPECT_EQ(ovelui::KeptPixels().nextOpen, kPicture0Bytes) << "what the paint drew stays for the next open";
+}
+
+// A picture found while a window was open and first asked for after it
+// closed is not made: the window's GDI+ is stopping. One found outside any
+// open, or asked for in a later open, is made.
+TEST_F(PictureCacheTest, APictureAskedForAfterItsOpenEndedIsNotMade) {
+    const HINSTANCE module = Module();
+    ovelui::StartPictureSession();
+    const ovelui::BitmapPicture late(module, 0, &MakePicture), inNextOpen(module, 2, &MakePicture);
+    ovelui::EndPictureSession();
+    const ovelui::BitmapPicture outside(module, 1, &MakePicture);
+    g_decodes = 0;
+    EXPECT_TRUE(late) << "found";
+    EXPECT_EQ(late.get(), nullptr);
+    EXPECT_EQ(g_decodes, 0) << "nothing made without the window's GDI+";
+    EXPECT_TRUE(outside.get());
+    EXPECT_EQ(g_decodes, 1);
+    ovelui::StartPictureSession();
+    EXPECT_TRUE(inNextOpen.get());
+    ovelui::EndPictureSession();
 }
 
 }  // namespace

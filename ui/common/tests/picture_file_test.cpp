@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
     }
     void TearDown() override {
-        ovelui::KeepDecodedPictures(false);
+        ovelui::EndPictureSession();
         Gdiplus::GdiplusShutdown(token_);
         for (const std::wstring& name : made_) {
             const std::wstring path = In(name);
@@ -101,11 +101,11 @@ protected:
     }
     // The window closes and opens again, with a GDI+ session of its own.
     void Reopen() {
-        ovelui::KeepDecodedPictures(false);
+        ovelui::EndPictureSession();
         Gdiplus::GdiplusShutdown(token_);
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ovelui::KeepDecodedPictures(true);
+        ovelui::StartPictureSession();
     }
 
     ULONG_PTR token_ = 0;
@@ -129,13 +129,15 @@ TEST_F(PictureFileTest, FoundWhenLoadedAndDecodedWhenFirstAskedFor) {
         {"folder", In(L"folder.bmp"), false, false},
     };
     for (bool kept : {false, true}) {
-        ovelui::KeepDecodedPictures(kept);
+        if (kept) ovelui::StartPictureSession();
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (kept ? ", kept" : ""));
             ovelui::BitmapPicture loaded = ovelui::FindFilePicture(c.path.c_str());
             EXPECT_EQ(loaded.Pending(), c.found);
-            EXPECT_EQ(static_cast<bool>(loaded), c.decodable);
+            EXPECT_EQ(static_cast<bool>(loaded), c.found) << "found, not decoded yet";
+            EXPECT_EQ(loaded.get() != nullptr, c.decodable);
             EXPECT_FALSE(loaded.Pending());
+            EXPECT_EQ(static_cast<bool>(loaded), c.decodable);
             if (c.decodable) {
                 EXPECT_EQ(Shown(loaded.get()), ShownFresh(c.path));
             }
@@ -164,7 +166,7 @@ TEST_F(PictureFileTest, KeptPixelsDrawAsAFreshDecodeInThisOpenAndTheNext) {
     const std::wstring path = Make(L"kept.bmp", BmpFile(9, 7, 3));
     const std::vector<Gdiplus::ARGB> expected = ShownFresh(path);
     ASSERT_FALSE(expected.empty());
-    ovelui::KeepDecodedPictures(true);
+    ovelui::StartPictureSession();
     EXPECT_EQ(Shown(ovelui::FindFilePicture(path.c_str()).get()), expected);
 
     const ovel::UniqueHandle held(
@@ -193,18 +195,18 @@ TEST_F(PictureFileTest, AFileChangedBetweenOpensIsReadAgain) {
         SCOPED_TRACE(c.what);
         const std::wstring name = L"changed" + std::to_wstring(++round) + L".bmp";
         const std::wstring path = Make(name, BmpFile(6, 4, 0));
-        ovelui::KeepDecodedPictures(true);
+        ovelui::StartPictureSession();
         EXPECT_EQ(Shown(ovelui::FindFilePicture(path.c_str()).get()), ShownFresh(path));
-        ovelui::KeepDecodedPictures(false);
+        ovelui::EndPictureSession();
         if (c.bytes.empty())
             ASSERT_TRUE(::DeleteFileW(path.c_str()));
         else
             Write(path, c.bytes, c.written);
-        ovelui::KeepDecodedPictures(true);
+        ovelui::StartPictureSession();
         const ovelui::BitmapPicture next = ovelui::FindFilePicture(path.c_str());
         EXPECT_EQ(next.Pending(), !c.bytes.empty());
         EXPECT_EQ(Shown(next.get()), ShownFresh(path));
-        ovelui::KeepDecodedPictures(false);
+        ovelui::EndPictureSession();
     }
 }
 
@@ -215,7 +217,7 @@ TEST_F(PictureFileTest, AFileWrittenBeforeItsFirstDrawKeepsNoPixelsUnderItsOldSt
     const std::vector<BYTE> original = BmpFile(6, 4, 7), replaced = BmpFile(6, 4, 8);
     const std::wstring path = Make(L"rewritten.bmp", original);
     const std::vector<Gdiplus::ARGB> shown = ShownFresh(path);
-    ovelui::KeepDecodedPictures(true);
+    ovelui::StartPictureSession();
     ovelui::BitmapPicture loaded = ovelui::FindFilePicture(path.c_str());
     Write(path, replaced, kFirstTime + kSecond);
     const std::vector<Gdiplus::ARGB> shownNow = ShownFresh(path);

@@ -3,6 +3,7 @@
 #include "hub_utils.h"
 
 #include <ovel/open_trace.h>
+#include <ovelui/back_buffer.h>
 #include <widgets/kit.h>
 #include <widgets/scroll_bar.h>
 
@@ -97,12 +98,18 @@ void PageViewFrame::RenderBackground(int cx, int cy) {
     CClientDC window(this);
     auto image = std::make_unique<CDC>();
     if (!image->CreateCompatibleDC(&window)) return;
-    if (!m_PageBitmap.CreateCompatibleBitmap(&window, width, height)) return;
+    if (!m_PageBitmap.Attach(ovelui::CreateOffscreenBitmap(window.m_hDC, width, height))) return;
     m_pOldBitmap = image->SelectObject(&m_PageBitmap);
     image->FillSolidRect(0, 0, width, height, kPageFill);
     m_pBackBuffer = std::move(image);
     DrawPageTitle(m_pBackBuffer.get(), LoadLanguageString(m_TitleKey), 0, 0, width, height);
     for (const SectionEntry& s : m_Sections) DrawSection(m_pBackBuffer.get(), s, width);
+    DrawPageExtras(m_pBackBuffer.get(), cx, cy);
+}
+
+CDC* PageViewFrame::PageImage() {
+    m_waitingRender.RenderNow();
+    return m_pBackBuffer.get();
 }
 
 void PageViewFrame::RenderAtClientSize() {

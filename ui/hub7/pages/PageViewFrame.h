@@ -57,8 +57,9 @@ public:
 
     void OnModelUpdate(Subject*) override {}
 
-    // The page image (after the first render of an initialised page).
-    CDC* PageImage() const noexcept { return m_pBackBuffer.get(); }
+    // The page image (after the first render of an initialised page); a
+    // render that waits runs first.
+    CDC* PageImage();
     bool PageImageWaiting() const noexcept { return m_waitingRender.IsWaiting(); }
     const std::string& InitialiseKey() const noexcept { return m_InitialiseKey; }
     int Initialised() const;
@@ -77,6 +78,9 @@ protected:
     // Moves of controls outside the sections, before the sections' layout.
     virtual void LayoutPageControls(int /*cx*/, int /*cy*/) {}
     void DeletePageImage();
+    // Draws what the page shows beyond its title and sections into the page
+    // image just rendered at (cx, cy).
+    virtual void DrawPageExtras(CDC* /*image*/, int /*cx*/, int /*cy*/) {}
 
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -8,6 +8,7 @@
 #include <ovelapi/ovelapi.h>
 #include <widgets/kit.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -165,15 +166,15 @@ LRESULT CPopupFastDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPopupFastDlg::DrawSeparator(Gdiplus::Graphics& g, int y, int width) {
-    if (!m_pSeparatorLeft || !m_pSeparatorMiddle || !m_pSeparatorRight) return;
-    const INT left = static_cast<INT>(m_pSeparatorLeft->GetWidth());
-    const INT right = static_cast<INT>(m_pSeparatorRight->GetWidth());
-    ovelui::DrawStretched(g, m_pSeparatorLeft.get(),
-                          Gdiplus::Rect(0, y, left, static_cast<INT>(m_pSeparatorLeft->GetHeight())));
-    ovelui::DrawStretched(g, m_pSeparatorMiddle.get(),
-                          Gdiplus::Rect(left, y, width - 2 * left, static_cast<INT>(m_pSeparatorMiddle->GetHeight())));
-    ovelui::DrawStretched(g, m_pSeparatorRight.get(),
-                          Gdiplus::Rect(width - right, y, right, static_cast<INT>(m_pSeparatorRight->GetHeight())));
+    Gdiplus::Image* leftEnd = m_pSeparatorLeft.get();
+    Gdiplus::Image* middle = m_pSeparatorMiddle.get();
+    Gdiplus::Image* rightEnd = m_pSeparatorRight.get();
+    if (!leftEnd || !middle || !rightEnd) return;
+    const INT left = static_cast<INT>(leftEnd->GetWidth());
+    const INT right = static_cast<INT>(rightEnd->GetWidth());
+    ovelui::DrawStretched(g, leftEnd, Gdiplus::Rect(0, y, left, static_cast<INT>(leftEnd->GetHeight())));
+    ovelui::DrawStretched(g, middle, Gdiplus::Rect(left, y, width - 2 * left, static_cast<INT>(middle->GetHeight())));
+    ovelui::DrawStretched(g, rightEnd, Gdiplus::Rect(width - right, y, right, static_cast<INT>(rightEnd->GetHeight())));
 }
 
 void CPopupFastDlg::OnPaint() {
@@ -185,7 +186,7 @@ void CPopupFastDlg::OnPaint() {
     const int h = client.bottom;
     // Released after the paint ends, in reverse order.
     const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
-    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, w, h));
+    const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, w, h));
     const HDC memory = buffer.get();
     const ovel::SelectGuard selected(memory, bitmap.get());
     {

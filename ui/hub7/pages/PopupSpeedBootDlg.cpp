@@ -9,6 +9,7 @@
 #include <widgets/kit.h>
 #include <widgets/list_ctrl.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -234,7 +235,7 @@ void CPopupSpeedBootDlg::OnPaint() {
     const int h = client.bottom;
     // Released after the paint ends, in reverse order.
     const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
-    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, w, h));
+    const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, w, h));
     const HDC memory = buffer.get();
     const ovel::SelectGuard selected(memory, bitmap.get());
     {
@@ -246,9 +247,8 @@ void CPopupSpeedBootDlg::OnPaint() {
             ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h));
         else
             ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        if (m_pTitleLine)
-            ovelui::DrawStretched(g, m_pTitleLine.get(),
-                                  Gdiplus::Rect(0, 35, w, static_cast<INT>(m_pTitleLine->GetHeight())));
+        if (Gdiplus::Image* line = m_pTitleLine.get())
+            ovelui::DrawStretched(g, line, Gdiplus::Rect(0, 35, w, static_cast<INT>(line->GetHeight())));
         const auto family = PageFontFamily();
         DrawLine(g, *family, LoadLanguageString(L"S_GEN_BOOT"), 15, Gdiplus::FontStyleBold, Box(14, 7, 400, 23),
                  Gdiplus::StringAlignmentCenter);

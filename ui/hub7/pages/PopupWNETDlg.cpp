@@ -6,6 +6,7 @@
 #include <ovel/unique_handle.h>
 #include <ovelapi/ovelapi.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -217,10 +218,11 @@ void CPopupWNETDlg::DrawFieldFrames(Gdiplus::Graphics& g) {
     g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     DrawThreePartImage(g, m_pFieldLeft.get(), m_pFieldMiddle.get(), m_pFieldRight.get(), 165, 45, 350);
-    if (!m_pOctetBox) return;
-    const INT w = static_cast<INT>(m_pOctetBox->GetWidth()), h = static_cast<INT>(m_pOctetBox->GetHeight());
+    Gdiplus::Image* box = m_pOctetBox.get();
+    if (!box) return;
+    const INT w = static_cast<INT>(box->GetWidth()), h = static_cast<INT>(box->GetHeight());
     for (int y : kFrameY)
-        for (int x : kFrameX) ovelui::DrawStretched(g, m_pOctetBox.get(), Gdiplus::Rect(x, y, w, h));
+        for (int x : kFrameX) ovelui::DrawStretched(g, box, Gdiplus::Rect(x, y, w, h));
 }
 
 void CPopupWNETDlg::OnPaint() {
@@ -231,7 +233,7 @@ void CPopupWNETDlg::OnPaint() {
     const int width = client.right - client.left, height = client.bottom - client.top;
     // Released after the paint ends, in reverse order.
     const ovel::UniqueMemoryDc buffer(::CreateCompatibleDC(screen));
-    const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, width, height));
+    const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, width, height));
     const HDC memory = buffer.get();
     const ovel::SelectGuard selected(memory, bitmap.get());
     DrawFrame(CDC::FromHandle(memory));

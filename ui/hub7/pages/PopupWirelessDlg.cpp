@@ -8,6 +8,7 @@
 #include <ovelapi/ovelapi.h>
 #include <ovelmfc/langtext.h>
 #include <widgets/text_buttons.h>
+#include <ovelui/back_buffer.h>
 #include <ovelui/drawn_text.h>
 #include <ovelui/stretch.h>
 
@@ -133,7 +134,7 @@ void WirelessKeyPopup::PaintBuffered() {
     GetClientRect(&client);
     {
         const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(screen));
-        const ovel::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+        const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(screen, client.right, client.bottom));
         const ovel::SelectGuard selected(memory.get(), bitmap.get());
         DrawFrame(CDC::FromHandle(memory.get()));
         {

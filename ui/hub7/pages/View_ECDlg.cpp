@@ -275,10 +275,10 @@ void View_ECDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
             Gdiplus::Graphics g(dc->GetSafeHdc());
             DrawThreePartImage(g, m_pStripLeft.get(), m_pStripMiddle.get(), m_pStripRight.get(), 15, bottom - 44,
                                width - 15);
-            if (m_pPlate)
-                ovelui::DrawStretched(g, m_pPlate.get(),
-                                      Gdiplus::Rect(width - 125, bottom - 42, static_cast<INT>(m_pPlate->GetWidth()),
-                                                    static_cast<INT>(m_pPlate->GetHeight())));
+            if (Gdiplus::Image* plate = m_pPlate.get())
+                ovelui::DrawStretched(g, plate,
+                                      Gdiplus::Rect(width - 125, bottom - 42, static_cast<INT>(plate->GetWidth()),
+                                                    static_cast<INT>(plate->GetHeight())));
             break;
         }
         case kUsageSection: {

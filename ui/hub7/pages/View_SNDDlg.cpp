@@ -410,10 +410,7 @@ void View_SNDDlg::OnTimer(UINT_PTR id) {
 
 // ---------------------------------------------------------------- page image
 
-void View_SNDDlg::RenderBackground(int cx, int cy) {
-    PageViewFrame::RenderBackground(cx, cy);
-    CDC* image = PageImage();
-    if (!image) return;
+void View_SNDDlg::DrawPageExtras(CDC* image, int cx, int) {
     const int width = std::max(cx, m_nHContentsSize);
     const bool extended = Extended();
     const ListRows& rows = Rows(extended);
@@ -425,10 +422,11 @@ void View_SNDDlg::RenderBackground(int cx, int cy) {
                  39, width - 10, bottom);
     Gdiplus::Graphics g(image->GetSafeHdc());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    if (Key("SOUND_3D_SUPPORT") == 1 && m_pLogo)
-        ovelui::DrawStretched(g, m_pLogo.get(),
-                              Gdiplus::Rect(width - 104, 89, static_cast<INT>(m_pLogo->GetWidth()),
-                                            static_cast<INT>(m_pLogo->GetHeight())));
+    if (Key("SOUND_3D_SUPPORT") == 1)
+        if (Gdiplus::Image* logo = m_pLogo.get())
+            ovelui::DrawStretched(g, logo,
+                                  Gdiplus::Rect(width - 104, 89, static_cast<INT>(logo->GetWidth()),
+                                                static_cast<INT>(logo->GetHeight())));
     DrawOptionTexts(g);
 }
 

@@ -74,7 +74,6 @@ public:
     void UpdateLayout() override;
 
     void OnActivate(bool shown) override;
-    void RenderBackground(int cx, int cy) override;
     void DrawSection(CDC*, SectionEntry, int) override {}
     void CreateSection(SectionEntry) override {}
     void LayoutSection(SectionEntry) override {}
@@ -95,6 +94,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
+    // The page's texts, icon and logo into the page image.
+    void DrawPageExtras(CDC* image, int cx, int cy) override;
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnPresetClicked(WPARAM wParam, LPARAM lParam);

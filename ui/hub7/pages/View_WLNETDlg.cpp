@@ -312,10 +312,10 @@ void View_WLNETDlg::DrawSection(CDC* dc, SectionEntry s, int width) {
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         DrawThreePartImage(g, m_pBarLeft.get(), m_pBarMiddle.get(), m_pBarRight.get(), 35, y + 136, width - 35);
-        if (m_pBarSeparator)
-            ovelui::DrawStretched(g, m_pBarSeparator.get(),
-                                  Gdiplus::Rect(width - 135, y + 136, static_cast<INT>(m_pBarSeparator->GetWidth()),
-                                                static_cast<INT>(m_pBarSeparator->GetHeight())));
+        if (Gdiplus::Image* separator = m_pBarSeparator.get())
+            ovelui::DrawStretched(g, separator,
+                                  Gdiplus::Rect(width - 135, y + 136, static_cast<INT>(separator->GetWidth()),
+                                                static_cast<INT>(separator->GetHeight())));
     }
     const CString note = LoadLanguageString(L"S_WIRELESS_KEEP_SETTINGS");
     if (s.id == kModemSection || s.id == kBluetoothSection)

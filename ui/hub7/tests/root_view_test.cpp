@@ -581,6 +581,41 @@ TEST_F(PageFrame, AWindowMadeWithRendersHeldRendersItsPageOnceAtItsShownSize) {
     EXPECT_NEAR_COLOUR(shot, client.right - 40, 39, RGB(0xB4, 0xB4, 0xB4));
 }
 
+// The page image read while its render waits (renders held, the page
+// resized while hidden): the render runs then, once, at the
+// page's new size, and the image holds the page; the end of the hold renders
+// nothing more.
+TEST_F(PageFrame, ThePageImageReadWhileItsRenderWaitsIsRenderedFirst) {
+    TestPageView* general = nullptr;
+    {
+        const ovelui::RenderHold held;
+        Open(Notebook{});
+        general = Page(1);
+        ASSERT_NE(general, nullptr);
+        general->ShowWindow(SW_HIDE);
+        general->renders.clear();
+        CRect frame;
+        general->GetWindowRect(&frame);
+        general->SetWindowPos(nullptr, 0, 0, frame.Width() - 20, frame.Height(),
+                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(general->PageImageWaiting());
+        ASSERT_TRUE(general->renders.empty());
+
+        CDC* image = general->PageImage();
+        ASSERT_NE(image, nullptr) << "rendered on being read";
+        EXPECT_FALSE(general->PageImageWaiting());
+        RECT client = {};
+        general->GetClientRect(&client);
+        EXPECT_EQ(general->renders, (std::vector<std::pair<int, int>>{{client.right, client.bottom}}));
+        EXPECT_EQ(ImageSize(image).cx, client.right);
+        EXPECT_TRUE(viewtest::Near(::GetPixel(image->GetSafeHdc(), 300, 39), RGB(0xB4, 0xB4, 0xB4), 8))
+            << "the first section's frame";
+        EXPECT_EQ(general->PageImage(), image) << "read again: the same image";
+        general->ShowWindow(SW_SHOW);
+    }
+    EXPECT_EQ(general->renders.size(), 1u) << "nothing waits for the end of the hold";
+}
+
 TEST_F(PageFrame, KitNotificationsReachTheControllerUnchanged) {
     Open(Notebook{});
     TestPageView* page = Page(1);

@@ -65,11 +65,6 @@ void TestPageView::OnModelUpdate(Subject*) {
     }
 }
 
-void TestPageView::RenderBackground(int cx, int cy) {
-    PageViewFrame::RenderBackground(cx, cy);
-    if (PageImage()) renders.push_back({cx, cy});
-}
-
 void TestPageView::DrawSection(CDC* dc, SectionEntry s, int width) {
     DrawPageText(dc, icon.get(), kTestSectionTitle, kTestSectionText, 10, s.y, width - 10, s.y + s.height);
 }

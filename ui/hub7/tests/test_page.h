@@ -31,7 +31,6 @@ public:
     void DrawSection(CDC* dc, SectionEntry section, int width) override;
     void CreateSection(SectionEntry section) override { created.push_back(section.id); }
     void LayoutSection(SectionEntry) override {}
-    void RenderBackground(int cx, int cy) override;
 
     std::vector<ViewCode> codes;
     std::vector<int> created;
@@ -42,6 +41,9 @@ public:
     // Runs inside the controller's handling of WM_INITDIALOG / 1000.
     void (*onShown)(TestPageView*) = nullptr;
     std::unique_ptr<Gdiplus::Image> icon;
+
+protected:
+    void DrawPageExtras(CDC*, int cx, int cy) override { renders.push_back({cx, cy}); }
 };
 
 // Layouts of the pages of the root view's table, shaped as the pages are

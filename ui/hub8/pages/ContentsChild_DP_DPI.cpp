@@ -103,8 +103,9 @@ void CViewContentsChild_DP_DPI::DrawSection(CDC* dc, int id, int height, int y, 
     }
     const int choice = Key(kSelect);
     Gdiplus::Image* preview = m_pPreviews[choice == 0 ? 0 : choice == 1 ? 1 : 2].get();
-    if (m_pPreviews[0] && preview) {
-        const int pw = static_cast<int>(m_pPreviews[0]->GetWidth()), ph = static_cast<int>(m_pPreviews[0]->GetHeight());
+    Gdiplus::Image* first = m_pPreviews[0].get();
+    if (first && preview) {
+        const int pw = static_cast<int>(first->GetWidth()), ph = static_cast<int>(first->GetHeight());
         Gdiplus::Graphics g(dc->GetSafeHdc());
         ovelui::DrawStretched(g, preview, Gdiplus::Rect(feature_header::PlaceX(321, pw, w, rtl), y + 100, pw, ph));
     }

@@ -148,12 +148,11 @@ void CViewContentsChild_GEN_KBDBacklit::DrawSection(CDC* dc, int id, int height,
         DrawTextIn(dc, label, 12.0f, true, kDarkColour, x, y0 + 183, box);
     }
 
-    if (m_pScale) {
-        const int sw = static_cast<int>(m_pScale->GetWidth()) + 7, sh = static_cast<int>(m_pScale->GetHeight());
+    if (Gdiplus::Image* scale = m_pScale.get()) {
+        const int sw = static_cast<int>(scale->GetWidth()) + 7, sh = static_cast<int>(scale->GetHeight());
         Gdiplus::Graphics g(dc->GetSafeHdc());
-        ovelui::DrawStretched(
-            g, m_pScale.get(),
-            Gdiplus::Rect(feature_header::PlaceX(79, sw, w, rtl), static_cast<int>(y0) + 198, sw, sh));
+        ovelui::DrawStretched(g, scale,
+                              Gdiplus::Rect(feature_header::PlaceX(79, sw, w, rtl), static_cast<int>(y0) + 198, sw, sh));
     }
     PlaceKbdControls(static_cast<int>(y0));
 }

@@ -87,14 +87,13 @@ void CViewContentsChild_IN_TouchScreen::DrawSensitivitySection(CDC* dc, int heig
     const int w = pageWidth;
     constexpr float kMeasureWidth = CViewContents_BaseDlg::kPageWidth - 114;
     PagePainter painter(dc->GetSafeHdc());
-    if (m_pSensitivityIcon) {
-        const int iw = static_cast<int>(m_pSensitivityIcon->GetWidth());
-        painter.DrawImage(m_pSensitivityIcon.get(), PlaceX(16, iw, w, rtl), y + 13, iw,
-                          static_cast<int>(m_pSensitivityIcon->GetHeight()));
+    if (Gdiplus::Image* icon = m_pSensitivityIcon.get()) {
+        const int iw = static_cast<int>(icon->GetWidth());
+        painter.DrawImage(icon, PlaceX(16, iw, w, rtl), y + 13, iw, static_cast<int>(icon->GetHeight()));
     }
-    if (m_pSeparator)
-        painter.DrawStretched(m_pSeparator.get(), PlaceX(21, w - 37, w, rtl), y + 49, w - 37,
-                              static_cast<int>(m_pSeparator->GetHeight()));
+    if (Gdiplus::Image* separator = m_pSeparator.get())
+        painter.DrawStretched(separator, PlaceX(21, w - 37, w, rtl), y + 49, w - 37,
+                              static_cast<int>(separator->GetHeight()));
 
     // A text measured in its box, drawn at (x, top) with the measured
     // height and `drawWidth` (the measured width when 0).

@@ -49,12 +49,11 @@ void CViewContentsChild_NET_Airplane::DrawSection(CDC* dc, int id, int height, i
     if (m_pIcon) {
         Gdiplus::Graphics g(dc->GetSafeHdc());
         ovelui::DrawStretched(g, m_pIcon.get(), Gdiplus::Rect(feature_header::PlaceX(16, 38, w, rtl), y + 13, 38, 30));
-        if (m_pSeparator) {
+        if (Gdiplus::Image* separator = m_pSeparator.get()) {
             const int sw = w - 37;
-            ovelui::DrawStretched(g, m_pSeparator.get(),
-                                  Gdiplus::Rect(feature_header::PlaceX(21, sw, w, rtl), y + 49, sw, 3),
-                                  Gdiplus::Rect(0, 0, static_cast<int>(m_pSeparator->GetWidth()),
-                                                static_cast<int>(m_pSeparator->GetHeight())));
+            ovelui::DrawStretched(g, separator, Gdiplus::Rect(feature_header::PlaceX(21, sw, w, rtl), y + 49, sw, 3),
+                                  Gdiplus::Rect(0, 0, static_cast<int>(separator->GetWidth()),
+                                                static_cast<int>(separator->GetHeight())));
         }
     }
     const CString title = LoadLanguageString(m_look.titleKey);

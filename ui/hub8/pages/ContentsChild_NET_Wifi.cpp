@@ -163,12 +163,12 @@ void CViewContentsChild_NET_Wifi::DrawSection(CDC* dc, int id, int height, int y
         g.FillRectangle(&frame, 40, y + 149, 1, h + 38 - 149);
         g.FillRectangle(&frame, w - 41, y + 149, 1, h + 38 - 149);
     }
-    if (m_pTitleBar) {
+    if (Gdiplus::Image* titleBar = m_pTitleBar.get()) {
         // The one-pixel column repeated across: every column of the bar
         // gets the picture's own pixels.
         Gdiplus::Graphics g(dc->GetSafeHdc());
-        const int barHeight = static_cast<int>(m_pTitleBar->GetHeight());
-        Gdiplus::TextureBrush bar(m_pTitleBar.get(), Gdiplus::WrapModeTile);
+        const int barHeight = static_cast<int>(titleBar->GetHeight());
+        Gdiplus::TextureBrush bar(titleBar, Gdiplus::WrapModeTile);
         bar.TranslateTransform(41.0f, static_cast<float>(y + 150));
         g.FillRectangle(&bar, 41, y + 150, w - 82, barHeight);
     }

@@ -158,9 +158,9 @@ void CViewContentsChild_NET_Wired::DrawSection(CDC* dc, int id, int height, int 
         g.FillRectangle(&frame, 40, y + h - 20, w - 81, 1);
         g.FillRectangle(&frame, 41, y + 171, 1, h - 19 - 171);
         g.FillRectangle(&frame, w - 41, y + 171, 1, h - 19 - 171);
-        if (m_pBar) {
-            const int barHeight = static_cast<int>(m_pBar->GetHeight());
-            Gdiplus::TextureBrush bar(m_pBar.get(), Gdiplus::WrapModeTile);
+        if (Gdiplus::Image* barPicture = m_pBar.get()) {
+            const int barHeight = static_cast<int>(barPicture->GetHeight());
+            Gdiplus::TextureBrush bar(barPicture, Gdiplus::WrapModeTile);
             bar.TranslateTransform(41.0f, static_cast<float>(y + 172));
             g.FillRectangle(&bar, 41, y + 172, w - 82, barHeight);
         }

@@ -184,12 +184,13 @@ void CViewContentsChild_PM_Eco::DrawSection(CDC* dc, int id, int height, int y, 
             ovelui::DrawStretched(g, image, Gdiplus::Rect(x, Y0, w, h),
                                   Gdiplus::Rect(0, 0, static_cast<int>(image->GetWidth()), h));
         };
-        const int capWidth = m_pBoxLeft ? static_cast<int>(m_pBoxLeft->GetWidth()) : 5;
+        Gdiplus::Image* leftCap = m_pBoxLeft.get();
+        Gdiplus::Image* rightCap = m_pBoxRight.get();
+        const int capWidth = leftCap ? static_cast<int>(leftCap->GetWidth()) : 5;
         // Mirrored, the caps keep their own sides of the box.
-        draw(m_pBoxLeft.get(), rtl ? W - (5 + (T + 5)) : 41, capWidth);
+        draw(leftCap, rtl ? W - (5 + (T + 5)) : 41, capWidth);
         draw(m_pBoxMiddle.get(), rtl ? W - (46 + (T - 41)) : 46, T - 41);
-        draw(m_pBoxRight.get(), rtl ? W - (5 + 41) : T + 5,
-             m_pBoxRight ? static_cast<int>(m_pBoxRight->GetWidth()) : 5);
+        draw(rightCap, rtl ? W - (5 + 41) : T + 5, rightCap ? static_cast<int>(rightCap->GetWidth()) : 5);
     }
     float x = 61;
     for (int i = 0; i < 4; ++i) {

@@ -492,13 +492,11 @@ void CViewContentsChild_PM_PlanBase::DrawTimeoutPanel(CDC* dc, int Y, int W, int
         Gdiplus::Graphics g(dc->GetSafeHdc());
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pPanelLeft)
-            DrawPicture(g, m_pPanelLeft.get(), 40, Y, static_cast<int>(m_pPanelLeft->GetWidth()),
-                        static_cast<int>(m_pPanelLeft->GetHeight()), W);
+        if (Gdiplus::Image* left = m_pPanelLeft.get())
+            DrawPicture(g, left, 40, Y, static_cast<int>(left->GetWidth()), static_cast<int>(left->GetHeight()), W);
         DrawPicture(g, m_pPanelMiddle.get(), 45, Y, 440, 220, W);
-        if (m_pPanelRight)
-            DrawPicture(g, m_pPanelRight.get(), 485, Y, static_cast<int>(m_pPanelRight->GetWidth()),
-                        static_cast<int>(m_pPanelRight->GetHeight()), W);
+        if (Gdiplus::Image* right = m_pPanelRight.get())
+            DrawPicture(g, right, 485, Y, static_cast<int>(right->GetWidth()), static_cast<int>(right->GetHeight()), W);
     }
 
     // Header: the current plan's name, then the page title after it.
@@ -526,7 +524,8 @@ void CViewContentsChild_PM_PlanBase::DrawTimeoutPanel(CDC* dc, int Y, int W, int
     if (withBattery) columnHead(m_pBatteryIcon.get(), 190, L"S_PWR_DETAIL_DC");
     columnHead(m_pMainsIcon.get(), 335, L"S_PWR_DETAIL_AC");
 
-    const float B = Y2 + (m_pMainsIcon ? static_cast<float>(m_pMainsIcon->GetHeight()) : 0.0f);
+    Gdiplus::Image* mains = m_pMainsIcon.get();
+    const float B = Y2 + (mains ? static_cast<float>(mains->GetHeight()) : 0.0f);
     std::vector<const wchar_t*> labels;
     if (optimisedRows) labels = {L"S_PWR_DETAIL_DISPLAY_DIM", L"S_PWR_DETAIL_SLEEP"};
     else if (rows == 3) labels = {L"S_PWR_DETAIL_DISPLAY_DIM", L"S_PWR_DETAIL_DISPLAY_OFF", L"S_PWR_DETAIL_SLEEP"};

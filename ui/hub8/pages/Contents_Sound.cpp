@@ -284,8 +284,8 @@ void CViewContents_Sound::DrawSection(CDC* dc, int id, int height, int y, int pa
     };
 
     if (m_pIcon) image(m_pIcon.get(), 15, y + 13, 38, 30, false);
-    if (m_pSeparator)
-        image(m_pSeparator.get(), 20, y + 49, w - 37, static_cast<int>(m_pSeparator->GetHeight()), true);
+    if (Gdiplus::Image* separator = m_pSeparator.get())
+        image(separator, 20, y + 49, w - 37, static_cast<int>(separator->GetHeight()), true);
     text(LoadLanguageString(L"S_COMMON_MENU_SOUND"), 17.0f, kTitleInk, 54, static_cast<float>(y + 13), 386, 140);
     if (m_pPicture) image(m_pPicture.get(), w - 89, y + 57, 69, 43, false);
     const Gdiplus::RectF description = text(LoadLanguageString(L"S_SOUND_DESC"), 12.0f, kTextInk, 20,

@@ -104,14 +104,14 @@ float CViewContentsChild_FeatureDlg::DrawHeaderTop(CDC* dc, int height, int y, i
     const int w = pageWidth;
     PagePainter painter(dc->GetSafeHdc());
 
-    if (m_pIcon) {
-        const int iw = static_cast<int>(m_pIcon->GetWidth()), ih = static_cast<int>(m_pIcon->GetHeight());
-        painter.DrawImage(m_pIcon.get(), PlaceX(kIconX, iw, w, rtl), y + kIconY, iw, ih);
+    if (Gdiplus::Image* icon = m_pIcon.get()) {
+        const int iw = static_cast<int>(icon->GetWidth()), ih = static_cast<int>(icon->GetHeight());
+        painter.DrawImage(icon, PlaceX(kIconX, iw, w, rtl), y + kIconY, iw, ih);
     }
-    if (m_pSeparator) {
+    if (Gdiplus::Image* separator = m_pSeparator.get()) {
         const int sw = w - 37;
-        painter.DrawStretched(m_pSeparator.get(), PlaceX(kSeparatorX, sw, w, rtl), y + kSeparatorY, sw,
-                              static_cast<int>(m_pSeparator->GetHeight()));
+        painter.DrawStretched(separator, PlaceX(kSeparatorX, sw, w, rtl), y + kSeparatorY, sw,
+                              static_cast<int>(separator->GetHeight()));
     }
 
     // The header has room for one line above its separator; a title that is

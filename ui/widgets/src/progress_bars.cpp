@@ -233,10 +233,10 @@ int CArProgressBar_KBD::StepToward(int x) const {
 }
 
 void CArProgressBar_KBD::DrawTrack(Gdiplus::Graphics& g, int height) {
-    if (m_pTrack)
-        ovelui::DrawStretched(g, m_pTrack.get(),
-                              Gdiplus::Rect(3, (height - 11) / 2, static_cast<INT>(m_pTrack->GetWidth()),
-                                            static_cast<INT>(m_pTrack->GetHeight())));
+    if (Gdiplus::Image* track = m_pTrack.get())
+        ovelui::DrawStretched(g, track,
+                              Gdiplus::Rect(3, (height - 11) / 2, static_cast<INT>(track->GetWidth()),
+                                            static_cast<INT>(track->GetHeight())));
 }
 
 BEGIN_MESSAGE_MAP(CArVerticalProgressBar, CWnd)
@@ -253,9 +253,9 @@ int CArVerticalProgressBar::OnCreate(LPCREATESTRUCT) {
     if (Default() == -1) return -1;
     GetClientRect(&m_rcClient);
     m_pThumb = LoadPngImage(kThumbImage);
-    if (m_pThumb) {
-        m_nThumbWidth = static_cast<int>(m_pThumb->GetWidth());
-        m_nThumbHeight = static_cast<int>(m_pThumb->GetHeight());
+    if (Gdiplus::Image* thumb = m_pThumb.get()) {
+        m_nThumbWidth = static_cast<int>(thumb->GetWidth());
+        m_nThumbHeight = static_cast<int>(thumb->GetHeight());
     }
     m_rcThumb.SetRect(m_rcClient.left, m_rcClient.top, m_rcClient.left + m_nThumbWidth,
                       m_rcClient.top + m_nThumbHeight);
@@ -298,11 +298,10 @@ void CArVerticalProgressBar::OnPaint() {
             {
                 Gdiplus::Graphics g(buffer.dc());
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                if (m_pTrack) {
-                    const INT h = static_cast<INT>(m_pTrack->GetHeight());
-                    ovelui::DrawStretched(
-                        g, m_pTrack.get(),
-                        Gdiplus::Rect(0, (client.bottom - h) / 2, static_cast<INT>(m_pTrack->GetWidth()), h));
+                if (Gdiplus::Image* track = m_pTrack.get()) {
+                    const INT h = static_cast<INT>(track->GetHeight());
+                    ovelui::DrawStretched(g, track,
+                                          Gdiplus::Rect(0, (client.bottom - h) / 2, static_cast<INT>(track->GetWidth()), h));
                 }
                 const INT centre = m_rcThumb.top + m_rcThumb.Height() / 2;
                 if (m_pFill && m_rcThumb.top >= m_rcClient.top)

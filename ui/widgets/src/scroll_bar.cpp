@@ -279,7 +279,7 @@ void CEvoScrollBar::Draw(HDC target) {
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         bool complete = true;
         for (auto& state : m_pThumb)
-            for (int i = 0; i < 3; ++i) complete = complete && state[i];
+            for (int i = 0; i < 3; ++i) complete = complete && state[i].get();
         const int s = std::clamp(m_nThumbState, 1, 3) - 1;
         if (complete) {
             Gdiplus::Image* start = m_pThumb[s][0].get();

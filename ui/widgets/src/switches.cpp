@@ -289,7 +289,7 @@ void CProgressUICtrl::DrawBackground(Gdiplus::Graphics& g, const CRect& item) {
 }
 
 void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
-    if (!m_pLeftEnd || !m_pMiddle || !m_pRightEnd) {
+    if (!m_pLeftEnd.get() || !m_pMiddle.get() || !m_pRightEnd.get()) {
         ::OutputDebugStringW(L"DrawProgress Fail : NULL Image");
         return;
     }

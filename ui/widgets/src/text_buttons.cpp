@@ -92,10 +92,11 @@ void CEvoMenuButton::DrawButton(CDC* dc) {
         g.DrawString(ovelui::DrawnText(caption.c_str(), static_cast<INT>(caption.size())).c_str(), -1, &font,
                      Gdiplus::RectF(69, 12, 185, 36), &format, &brush);
         // The normal icon is drawn at the selected icon's size.
-        if (icon && m_pSelectedIcon)
+        Gdiplus::Image* sizeOf = m_pSelectedIcon.get();
+        if (icon && sizeOf)
             ovelui::DrawStretched(g, icon,
-                                  Gdiplus::Rect(9, 6, static_cast<INT>(m_pSelectedIcon->GetWidth()),
-                                                static_cast<INT>(m_pSelectedIcon->GetHeight())));
+                                  Gdiplus::Rect(9, 6, static_cast<INT>(sizeOf->GetWidth()),
+                                                static_cast<INT>(sizeOf->GetHeight())));
         if (m_pSeparator)
             ovelui::DrawStretched(g, m_pSeparator.get(),
                                   Gdiplus::Rect(0, static_cast<INT>(client.bottom - 1), client.right, 1));

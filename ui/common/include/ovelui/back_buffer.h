@@ -8,6 +8,24 @@
 
 namespace ovelui {
 
+// A bitmap to draw off screen and copy to `reference`'s device, kept while
+// it is drawn from: a 32-bit DIB section, whose pixels are pages of their
+// own that go back to the system when it is deleted. A compatible bitmap's
+// pixels may come from a heap that keeps the pages once they are freed (as
+// under Wine), so that the page pictures of a window once open stay
+// resident. Null when it cannot be made.
+inline HBITMAP CreateOffscreenBitmap(HDC reference, int width, int height) noexcept {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width > 0 ? width : 1;
+    info.bmiHeader.biHeight = -(height > 0 ? height : 1);  // top down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
 class BackBuffer {
 public:
     BackBuffer(HDC target, int width, int height)

@@ -41,7 +41,7 @@ public:
     // window is not on show): it is then waiting. False: the caller renders
     // now, and nothing waits.
     bool Defer(HWND window) {
-        if (HoldDepth() == 0 || ShownInTopLevel(window)) {
+        if (m_rendering || HoldDepth() == 0 || ShownInTopLevel(window)) {
             Forget();
             return false;
         }
@@ -51,11 +51,16 @@ public:
         return true;
     }
     bool IsWaiting() const noexcept { return m_isWaiting; }
-    // The waiting render, if any, runs now (the picture is about to be
-    // painted).
+    // The waiting render, if any, runs now, held or not (the picture is
+    // about to be painted or read).
     void RenderNow() {
         if (!m_isWaiting) return;
         Forget();
+        m_rendering = true;
+        struct Done {
+            bool& rendering;
+            ~Done() { rendering = false; }
+        } done{m_rendering};
         m_render();
     }
 
@@ -93,6 +98,7 @@ private:
     std::function<void()> m_render;
     HWND m_window = nullptr;
     bool m_isWaiting = false;
+    bool m_rendering = false;  // in RenderNow: the render does not wait again
 };
 
 // Renders held for as long as it lives.

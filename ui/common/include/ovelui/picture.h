@@ -2,9 +2,12 @@
 // it is loaded and decoded when it is first asked for: most pictures a
 // window loads (other states', hidden pages', scroll bars not shown) are
 // not drawn before it shows, and many never. Held and used as a unique_ptr
-// to the GDI+ picture; get(), ->, * and the test for null decode it first,
-// through the kept pixels (picture_cache.h). One that cannot be decoded is
-// null from then on.
+// to the GDI+ picture; get(), -> and * decode it first, through the kept
+// pixels (picture_cache.h). The test for null says whether it was found
+// (or given decoded) and decodes nothing: a test at load or in a
+// destructor leaves the decoding to the first draw. One that cannot be
+// decoded is null from then on, so code that draws takes get() and checks
+// it.
 #pragma once
 
 #include <ovelui/picture_cache.h>
@@ -26,29 +29,18 @@ public:
     // The resource `id` of `module`, which `decode` decodes when it is first
     // asked for.
     BasicPicture(HINSTANCE module, UINT id, PictureDecoder decode) noexcept
-        : m_module(module), m_id(id), m_decode(decode) {}
+        : m_found(FoundResource(module, id, decode)) {}
     // The file as it was found, decoded when it is first asked for.
-    explicit BasicPicture(PictureFile file) : m_file(std::make_unique<const PictureFile>(std::move(file))) {}
+    explicit BasicPicture(PictureFile file) : m_found(FoundFile(std::move(file))) {}
+    // Every move, of a picture of another kind too, is Take: the moved-from
+    // picture is null, its decoding gone with the move.
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    BasicPicture(BasicPicture<U>&& other) noexcept
-        : m_decoded(std::move(other.m_decoded)),
-          m_module(other.m_module),
-          m_id(other.m_id),
-          m_decode(std::exchange(other.m_decode, nullptr)),
-          m_file(std::move(other.m_file)) {}
-    // The moved-from picture is null, its decoding gone with the move.
-    BasicPicture(BasicPicture&& other) noexcept
-        : m_decoded(std::move(other.m_decoded)),
-          m_module(other.m_module),
-          m_id(other.m_id),
-          m_decode(std::exchange(other.m_decode, nullptr)),
-          m_file(std::move(other.m_file)) {}
+    BasicPicture(BasicPicture<U>&& other) noexcept {
+        Take(other);
+    }
+    BasicPicture(BasicPicture&& other) noexcept { Take(other); }
     BasicPicture& operator=(BasicPicture&& other) noexcept {
-        m_decoded = std::move(other.m_decoded);
-        m_module = other.m_module;
-        m_id = other.m_id;
-        m_decode = std::exchange(other.m_decode, nullptr);
-        m_file = std::move(other.m_file);
+        if (&other != this) Take(other);
         return *this;
     }
     BasicPicture& operator=(std::nullptr_t) noexcept {
@@ -62,47 +54,45 @@ public:
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
-    explicit operator bool() const { return get() != nullptr; }
+    // Found or decoded; decodes nothing.
+    explicit operator bool() const noexcept { return m_decoded != nullptr || m_found.Found(); }
     void reset(T* decoded = nullptr) noexcept {
         m_decoded.reset(decoded);
-        m_decode = nullptr;
-        m_file.reset();
+        m_found = FoundPicture{};
     }
     T* release() {
         Decode();
         return m_decoded.release();
     }
     // Whether a found resource or file still waits for its decoding.
-    [[nodiscard]] bool Pending() const noexcept { return m_decode != nullptr || m_file != nullptr; }
+    [[nodiscard]] bool Pending() const noexcept { return m_found.Found(); }
 
 private:
     template <typename U>
     friend class BasicPicture;
 
+    template <typename U>
+    void Take(BasicPicture<U>& other) noexcept {
+        m_decoded.reset(other.m_decoded.release());
+        m_found = std::exchange(other.m_found, FoundPicture{});
+    }
+
     void Decode() const {
-        if (m_file) {
-            const std::unique_ptr<const PictureFile> file = std::move(m_file);
-            m_decoded.reset(DecodedPicture(*file).release());
-            return;
-        }
-        if (!m_decode) return;
-        const PictureDecoder decode = std::exchange(m_decode, nullptr);
-        m_decoded.reset(DecodedPicture(m_module, m_id, decode).release());
+        if (!m_found.Found()) return;
+        const FoundPicture found = std::exchange(m_found, FoundPicture{});
+        m_decoded.reset(DecodedPicture(found).release());
     }
 
     mutable std::unique_ptr<T> m_decoded;
-    HINSTANCE m_module = nullptr;
-    UINT m_id = 0;
-    mutable PictureDecoder m_decode = nullptr;  // set while the decoding is pending
-    mutable std::unique_ptr<const PictureFile> m_file;  // likewise, for a file
+    mutable FoundPicture m_found;  // while the decoding is pending
 };
 
 template <typename T>
-bool operator==(const BasicPicture<T>& picture, std::nullptr_t) {
+bool operator==(const BasicPicture<T>& picture, std::nullptr_t) noexcept {
     return !picture;
 }
 template <typename T>
-bool operator!=(const BasicPicture<T>& picture, std::nullptr_t) {
+bool operator!=(const BasicPicture<T>& picture, std::nullptr_t) noexcept {
     return static_cast<bool>(picture);
 }
 

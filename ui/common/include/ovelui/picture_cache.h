@@ -1,14 +1,19 @@
-// Pictures of a module's resources and picture files decoded once and kept
-// as plain pixels: while a window is open, the first load of a picture
-// decodes it and keeps a copy of its pixels, and every later load, in that
-// open and in the opens after it, gets a bitmap built from the kept pixels
-// (a copy, far cheaper than decoding again). No GDI+ object is kept, so
-// the pixels outlive the window's GDI+ session. One set per module that
-// links this.
+// Pictures of a module's resources and picture files decoded once per open
+// of a window and kept as plain pixels. A window's open is a picture
+// session, from the start of its GDI+ to just before GDI+ stops: while it
+// lasts, the first load of a picture decodes it and keeps a copy of its
+// pixels, and every later load gets a bitmap built from them (a copy, far
+// cheaper than decoding again). What the open drew until the window was
+// first idle (its opening path) stays for the next open, which draws the
+// same; the rest goes when the session ends, in memory given back to the
+// system, so that a window shown page by page leaves no more behind than
+// its opening path. No GDI+ object is kept, so the pixels outlive GDI+.
+// One set per module that links this; window thread, except where said.
 #pragma once
 
 #include <ovelui/gdiplus_headers.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,16 +48,55 @@ std::optional<PictureFile> FindPictureFile(const wchar_t* path);
 // The file `path` decoded by GDI+; null when it cannot be.
 BitmapPtr DecodePictureFile(const wchar_t* path);
 
-// Starts using the kept pixels (a window opens) or ends it (it closes);
-// the pixels stay for the next open.
-void KeepDecodedPictures(bool keep);
+// A picture found and not decoded yet: a module's resource and its
+// decoder, or a file; and whether a picture session was open when it was
+// found. Default: nothing found.
+struct FoundPicture {
+    HINSTANCE module = nullptr;
+    UINT id = 0;
+    PictureDecoder decode = nullptr;
+    std::unique_ptr<const PictureFile> file;
+    bool inSession = false;
 
-// The picture `id` of `module`: while pictures are kept, a bitmap built
-// from the kept pixels, which `decode` makes the first time; otherwise
-// decoded by `decode`. Null when it could not be decoded.
+    [[nodiscard]] bool Found() const noexcept { return decode != nullptr || file != nullptr; }
+};
+FoundPicture FoundResource(HINSTANCE module, UINT id, PictureDecoder decode) noexcept;
+FoundPicture FoundFile(PictureFile file);
+
+// A window opens with GDI+ started: pictures are kept until the session
+// ends. The opening path ends at the thread's first idle moment after this
+// (a thread timer, which fires once the open's paints are done). Nothing
+// when a session is open already.
+void StartPictureSession();
+// What the open has drawn so far is its opening path, the pixels kept for
+// the next open; later pictures are kept for this open only.
+void EndOpeningPath();
+// The window is gone, GDI+ about to stop: the pixels of pictures drawn
+// after the opening path are given back, and so are those of the last
+// opening path that this one did not draw; pictures that could not be
+// decoded are tried again in the next open. A picture found in the session
+// and asked for from now until the next starts is refused (null, with a
+// trace line): it would be made without GDI+.
+void EndPictureSession();
+[[nodiscard]] bool PictureSessionOpen();
+// A session is open and its opening path not ended yet.
+[[nodiscard]] bool DrawingOpeningPath();
+
+// The bytes of pixels kept now: for the next open, and for this one only.
+struct KeptPixelBytes {
+    size_t nextOpen = 0;
+    size_t thisOpen = 0;
+};
+KeptPixelBytes KeptPixels();
+
+// The picture as found: while a session is open, a bitmap built from the
+// kept pixels, which its decoding makes the first time; otherwise decoded
+// now. Null when it could not be decoded, or when it was found in a session
+// that has ended and none is open. A file's pixels are kept only while the
+// file is still as it was found. Any thread.
+BitmapPtr DecodedPicture(const FoundPicture& found);
+// The resource or file as it is now, likewise.
 BitmapPtr DecodedPicture(HINSTANCE module, UINT id, PictureDecoder decode);
-// The picture file likewise. Its pixels are kept only while the file is
-// still as it was found.
 BitmapPtr DecodedPicture(const PictureFile& file);
 
 }  // namespace ovelui

@@ -219,18 +219,18 @@ void CEvoScrollBar::Paint(HDC target) {
     GetClientRect(&client);
     BackBuffer buffer(target, client.right, client.bottom);
     if (!buffer.ok()) return;
-    if (!m_pBackground) buffer.Fill(client, m_crBackground);
+    Gdiplus::Image* background = m_pBackground.get();
+    if (!background) buffer.Fill(client, m_crBackground);
     {
         Gdiplus::Graphics g(buffer.dc());
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground)
-            ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+        if (background) ovelui::DrawStretched(g, background, Gdiplus::Rect(0, 0, client.right, client.bottom));
         if (!ThumbEmpty()) {
             bool complete = true;
             for (const auto& state : m_pThumb)
-                for (int part = 0; part < 3; ++part) complete = complete && state[part];
+                for (int part = 0; part < 3; ++part) complete = complete && state[part].get();
             const int thickness = m_bVertical ? client.right : client.bottom;
             if (!complete) {
                 Gdiplus::Pen pen(Gdiplus::Color(0xFFB5B5B5), static_cast<Gdiplus::REAL>(thickness));
@@ -473,7 +473,7 @@ void CEvoScrollBkDCBaseDlg::RebuildBackground(int cx, int cy) {
     ovel::OpenTraceScope traced(what);
     ovel::WindowDc screen(m_hWnd);
     auto background = std::make_unique<Background>();
-    background->bitmap.reset(::CreateCompatibleBitmap(screen.get(), std::max(width, 1), std::max(height, 1)));
+    background->bitmap.reset(ovelui::CreateOffscreenBitmap(screen.get(), width, height));
     background->dc.reset(::CreateCompatibleDC(screen.get()));
     if (!background->bitmap || !background->dc) return;
     background->select = std::make_unique<ovel::SelectGuard>(background->dc.get(), background->bitmap.get());

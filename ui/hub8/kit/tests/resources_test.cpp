@@ -37,8 +37,9 @@ TEST(LoadPngResource, DecodesTheModulesPicture) {
 TEST(LoadPngResource, NullForIdZeroMissingAndUndecodable) {
     EXPECT_FALSE(kit8::LoadPngResource(0));
     EXPECT_FALSE(kit8::LoadPngResource(9498));
-    EXPECT_FALSE(kit8::LoadPngResource(IDR_NOT_A_PICTURE));
     // The undecodable resource is there: only decoding fails.
+    EXPECT_TRUE(kit8::LoadPngResource(IDR_NOT_A_PICTURE)) << "found";
+    EXPECT_FALSE(kit8::LoadPngResource(IDR_NOT_A_PICTURE).get());
     EXPECT_TRUE(kit8::LoadResourceStream(IDR_NOT_A_PICTURE));
 }
 
@@ -51,7 +52,8 @@ struct LoadCase {
 };
 
 // Each loader looks for its resource when it loads (a missing one is null
-// there and then) and decodes it when the picture is first asked for.
+// there and then) and decodes it when the picture is first asked for: the
+// test for null decodes nothing.
 TEST(LoadPngResource, FindsAtLoadAndDecodesWhenFirstAskedFor) {
     const LoadCase cases[] = {
         {"png", &kit8::LoadPngResource, 9401, true, true},
@@ -68,8 +70,11 @@ TEST(LoadPngResource, FindsAtLoadAndDecodesWhenFirstAskedFor) {
         SCOPED_TRACE(c.what);
         kit8::ImagePtr picture = c.load(c.id);
         EXPECT_EQ(picture.Pending(), c.found);
-        EXPECT_EQ(static_cast<bool>(picture), c.decodable);
+        EXPECT_EQ(static_cast<bool>(picture), c.found);
+        EXPECT_EQ(picture.Pending(), c.found);
+        EXPECT_EQ(picture.get() != nullptr, c.decodable);
         EXPECT_FALSE(picture.Pending());
+        EXPECT_EQ(static_cast<bool>(picture), c.decodable);
     }
 }
 
@@ -106,18 +111,21 @@ TEST(LoadPngResource, PicturesFromKeptPixelsDrawAsDecodedOnes) {
         const kit8::ImagePtr decoded = c.load(c.id);
         ASSERT_TRUE(decoded);
         const std::vector<Gdiplus::ARGB> expected = Drawn(decoded.get());
-        ovelui::KeepDecodedPictures(true);
+        // Drawn while the window is open, as a window draws them.
+        auto expectDrawnAsDecoded = [&](const kit8::ImagePtr& picture) {
+            ASSERT_TRUE(picture.get());
+            EXPECT_EQ(picture->GetWidth(), decoded->GetWidth());
+            EXPECT_EQ(picture->GetHeight(), decoded->GetHeight());
+            EXPECT_EQ(Drawn(picture.get()), expected);
+        };
+        ovelui::StartPictureSession();
         const kit8::ImagePtr first = c.load(c.id), again = c.load(c.id);
-        ovelui::KeepDecodedPictures(false);
-        ovelui::KeepDecodedPictures(true);
-        const kit8::ImagePtr later = c.load(c.id);
-        ovelui::KeepDecodedPictures(false);
-        for (const kit8::ImagePtr* picture : {&first, &again, &later}) {
-            ASSERT_TRUE(*picture);
-            EXPECT_EQ((*picture)->GetWidth(), decoded->GetWidth());
-            EXPECT_EQ((*picture)->GetHeight(), decoded->GetHeight());
-            EXPECT_EQ(Drawn(picture->get()), expected);
-        }
+        expectDrawnAsDecoded(first);
+        expectDrawnAsDecoded(again);
+        ovelui::EndPictureSession();
+        ovelui::StartPictureSession();
+        expectDrawnAsDecoded(c.load(c.id));
+        ovelui::EndPictureSession();
     }
 }
 
@@ -139,19 +147,19 @@ TEST(LoadImageFile, FindsAtLoadAndKeptPixelsDrawAsTheDecodedFile) {
         const kit8::ImagePtr decoded = kit8::LoadImageFile(c.path);
         EXPECT_EQ(decoded.Pending(), c.found);
         ASSERT_EQ(static_cast<bool>(decoded), c.found);
+        EXPECT_EQ(decoded.Pending(), c.found) << "the test for null decodes nothing";
+        ASSERT_EQ(decoded.get() != nullptr, c.found);
         EXPECT_FALSE(decoded.Pending());
         if (!c.found) continue;
         const std::vector<Gdiplus::ARGB> expected = Drawn(decoded.get());
-        ovelui::KeepDecodedPictures(true);
+        ovelui::StartPictureSession();
         const kit8::ImagePtr first = kit8::LoadImageFile(c.path), again = kit8::LoadImageFile(c.path);
-        ovelui::KeepDecodedPictures(false);
-        ovelui::KeepDecodedPictures(true);
-        const kit8::ImagePtr later = kit8::LoadImageFile(c.path);
-        ovelui::KeepDecodedPictures(false);
-        for (const kit8::ImagePtr* picture : {&first, &again, &later}) {
-            ASSERT_TRUE(*picture);
-            EXPECT_EQ(Drawn(picture->get()), expected);
-        }
+        EXPECT_EQ(Drawn(first.get()), expected);
+        EXPECT_EQ(Drawn(again.get()), expected);
+        ovelui::EndPictureSession();
+        ovelui::StartPictureSession();
+        EXPECT_EQ(Drawn(kit8::LoadImageFile(c.path).get()), expected);
+        ovelui::EndPictureSession();
     }
 }
 
