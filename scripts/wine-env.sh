@@ -102,7 +102,9 @@ _wine_memory_tmpdir() {
 # when none runs or it runs in /run/user.
 _wine_running_tmpdir() {
   local build=$1 environ cwd
-  for environ in $(grep -lzF "WINEPREFIX=$build/wine/" /proc/[0-9]*/environ 2>/dev/null); do
+  # grep fails on a process gone while it reads, and finds none at times:
+  # neither is a failure of the caller.
+  for environ in $(grep -lzF "WINEPREFIX=$build/wine/" /proc/[0-9]*/environ 2>/dev/null || true); do
     cwd=$(readlink "${environ%/environ}/cwd" 2>/dev/null) || continue
     case $cwd in
       /run/user/*) ;;
