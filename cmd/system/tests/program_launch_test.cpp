@@ -218,7 +218,7 @@ TEST(UserSessionStart, TokenComesFromAnyShellOfTheSessionThatServes) {
 TEST_F(ProgramLaunchTest, StartsAndTheUsersTokenAreOnlyTheServedSessionsUsers) {
     const DWORD console = ::WTSGetActiveConsoleSessionId();
     // A freshly started prefix may still be starting its shell.
-    for (int i = 0; i < 600 && !ovel::FindSessionProcess(L"explorer.exe", console); ++i) ::Sleep(100);
+    for (int i = 0; i < 6000 && !ovel::FindSessionProcess(L"explorer.exe", console); ++i) ::Sleep(10);
     ASSERT_NE(ovel::FindSessionProcess(L"explorer.exe", console), 0u);
     ovel::UniqueHandle own;
     ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()));
