@@ -184,21 +184,30 @@ bool WaitForPainted(HWND hwnd) {
                    kPageTimeoutMs);
 }
 
-BOOL CALLBACK NoteMenuButton(HWND child, LPARAM list) {
-    if (::IsWindowVisible(child) && IsMenuButtonId(::GetDlgCtrlID(child)))
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+// The visible children of `parent` whose id `is_id` takes, in no order.
+struct ShownChildrenSearch {
+    bool (*is_id)(int);
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK NoteChildOfId(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ShownChildrenSearch*>(param);
+    if (::IsWindowVisible(child) && search->is_id(::GetDlgCtrlID(child))) search->found.push_back(child);
     return TRUE;
 }
 
+std::vector<HWND> ShownChildrenOfId(HWND parent, bool (*is_id)(int)) {
+    ShownChildrenSearch search{is_id, {}};
+    if (parent) ::EnumChildWindows(parent, NoteChildOfId, reinterpret_cast<LPARAM>(&search));
+    return std::move(search.found);
+}
+
+RECT RectOf(HWND hwnd);
+
+// The menu's buttons, top to bottom.
 std::vector<HWND> MenuButtons(HWND window) {
-    std::vector<HWND> buttons;
-    ::EnumChildWindows(window, NoteMenuButton, reinterpret_cast<LPARAM>(&buttons));
-    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
-        RECT ra, rb;
-        ::GetWindowRect(a, &ra);
-        ::GetWindowRect(b, &rb);
-        return ra.top < rb.top;
-    });
+    std::vector<HWND> buttons = ShownChildrenOfId(window, IsMenuButtonId);
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) { return RectOf(a).top < RectOf(b).top; });
     return buttons;
 }
 
@@ -329,17 +338,9 @@ HWND ShownChild(HWND window, int id) {
     return search.found;
 }
 
-BOOL CALLBACK NoteTab(HWND child, LPARAM list) {
-    if (::IsWindowVisible(child) && IsTabId(::GetDlgCtrlID(child)))
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    return TRUE;
-}
-
 // The tabs of the page on show, left to right.
 std::vector<HWND> Tabs(HWND page) {
-    std::vector<HWND> tabs;
-    if (!page) return tabs;
-    ::EnumChildWindows(page, NoteTab, reinterpret_cast<LPARAM>(&tabs));
+    std::vector<HWND> tabs = ShownChildrenOfId(page, IsTabId);
     std::sort(tabs.begin(), tabs.end(), [](HWND a, HWND b) { return RectOf(a).left < RectOf(b).left; });
     return tabs;
 }
