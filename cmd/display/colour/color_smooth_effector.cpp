@@ -1,6 +1,7 @@
 #include <ovelcmd/display/colour.h>
 
 #include <ovelcmd/engine/environment.h>
+#include <ovelcmd/engine/power_status.h>
 #include <ovelcmd/engine/user_context.h>
 
 #include <ovel/registry.h>
@@ -298,7 +299,7 @@ bool ColorSmoothEffector::SwitchToMovieMode() {
 
     SetValue("PREV_POWERMODE", -1);
     SYSTEM_POWER_STATUS power = {};
-    if (::GetSystemPowerStatus(&power) && power.ACLineStatus != kAcOnline && IsProcessRunning(L"WiDiApp.exe")) {
+    if (QuerySystemPowerStatus(power) && power.ACLineStatus != kAcOnline && IsProcessRunning(L"WiDiApp.exe")) {
         const int previous = GetActivePowerSchemeIndex();
         ActivateScheme(kHighPerformanceScheme);
         SetValue("PREV_POWERMODE", previous);

@@ -14,6 +14,7 @@
 
 #include <ovelbase/Observer.h>
 
+#include <scheme_store.h>
 #include <testsupport/process.h>
 #include <testsupport/window.h>
 
@@ -198,6 +199,61 @@ TEST_F(MovieColourTest, TheCheckerRestoresTheSavedModeWhenThePlayersAreGone) {
     EXPECT_EQ(StoredMode(), 2u);
     EXPECT_FALSE(effector_.ShortChecker().IsTimerOn());
     EXPECT_FALSE(effector_.LongChecker().IsTimerOn());
+}
+
+std::wstring ActiveScheme() {
+    const std::optional<GUID> active = powersim::StoreAccess().Active();
+    return active ? powersim::GuidText(*active) : L"none";
+}
+
+// A player seen on battery (or on an unknown power source) while the
+// wireless-display program runs gets High performance for its movie, and the
+// former scheme comes back with the player's end; on mains, without the
+// program, or when the power status does not read, no scheme is touched.
+TEST_F(MovieColourTest, OnBatteryTheWirelessDisplayProgramGetsHighPerformanceForTheMovie) {
+    const std::wstring saver = powersim::GuidText(ovelcmd::kPowerSaverScheme);
+    const std::wstring high = powersim::GuidText(ovelcmd::kHighPerformanceScheme);
+    struct Case {
+        const char* what;
+        DWORD acLine;
+        bool statusFails;
+        bool programRuns;
+        bool switched;
+    };
+    const Case cases[] = {
+        {"on battery, the program runs", 0, false, true, true},
+        {"power source unknown, the program runs", 255, false, true, true},
+        {"on mains, the program runs", 1, false, true, false},
+        {"on battery, no program", 0, false, false, false},
+        {"on mains, no program", 1, false, false, false},
+        {"the power status does not read, the program runs", 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        simnb::SetDword(L"Power", L"ACLineStatus", c.acLine);
+        simnb::SetDword(L"Power", L"Fails", c.statusFails ? 1 : 0);
+        powersim::StoreAccess().SetActive(ovelcmd::kPowerSaverScheme);
+        simnb::DeleteValue(powersim::kComponent, L"Calls");
+        testsupport::Process program;
+        if (c.programRuns) ASSERT_TRUE(program.Start(L"WiDiApp.exe", {}));
+        Player player(L"vlc.exe", {L"atiumdva.dll"});
+        ASSERT_TRUE(player.Ready());
+
+        effector_.DetectVideoPlayback(player.Pid());
+        ASSERT_TRUE(effector_.MovieModeActive());
+        EXPECT_EQ(Property("PREV_POWERMODE"), c.switched ? 1 : -1);  // 1: Power saver's place in the table
+        EXPECT_EQ(ActiveScheme(), c.switched ? high : saver);
+        effector_.RestoreIfLastPlayer(player.Pid());
+        EXPECT_FALSE(effector_.MovieModeActive());
+        EXPECT_EQ(ActiveScheme(), saver);
+        const Lines calls = simnb::GetLines(powersim::kComponent, L"Calls");
+        if (c.switched) {
+            EXPECT_EQ(calls, (Lines{L"PowerSetActiveScheme " + high, L"PowerSetActiveScheme " + saver}));
+        } else {
+            EXPECT_EQ(calls, Lines{});
+        }
+        player.End();
+    }
 }
 
 TEST_F(MovieColourTest, ColourModesMapAndPulse) {

@@ -238,7 +238,13 @@ int RunInUserSession(const std::wstring& programPath, const std::wstring& argume
     // each blank-cut prefix of it as a program.
     std::wstring commandLine = QuoteArgument(programPath);
     if (!arguments.empty()) commandLine += L" " + arguments;
-    if (commandLine.size() >= MAX_PATH) return 0;  // would be cut short
+    // The line must fit MAX_PATH with its terminator: a line cut to fit
+    // would start the program with other arguments, or another program.
+    if (commandLine.size() >= MAX_PATH) {
+        ::OutputDebugStringW((L"RunInUserSession: command line of " + std::to_wstring(commandLine.size()) +
+                              L" characters, not started: " + programPath + L"\n").c_str());
+        return 0;
+    }
     std::wstring folder;
     std::size_t slash = programPath.rfind(L'\\');
     if (slash != std::wstring::npos) folder = programPath.substr(0, slash);

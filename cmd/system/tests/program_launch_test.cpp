@@ -31,6 +31,14 @@ namespace {
 
 class ProgramLaunchTest : public ::testing::Test {
 protected:
+    // A freshly started prefix may still be starting its shell, whose token
+    // the starts in the user's session take.
+    static void WaitForSessionShell() {
+        const DWORD console = ::WTSGetActiveConsoleSessionId();
+        for (int i = 0; i < 6000 && !ovel::FindSessionProcess(L"explorer.exe", console); ++i) ::Sleep(10);
+        ASSERT_NE(ovel::FindSessionProcess(L"explorer.exe", console), 0u);
+    }
+
     testsupport::ScopedSimInstance sim_{L"bios1launch"};
     TempFolder folder_;
 };
@@ -114,6 +122,28 @@ TEST_F(ProgramLaunchTest, UserSessionStartRunsPathAloneOrWithArguments) {
     // command line ends in one blank then).
     EXPECT_THAT(simnb::GetLines(L"Recorder", L"sessiontool.exe"), ElementsAre(::testing::AnyOf(L"", L" "), L"/x 1"));
     EXPECT_EQ(ovelcmd::RunInUserSession(folder_.Path() + L"\\missing.exe", L"", 1), 0);
+}
+
+// The whole command line, quotes included, must stay below MAX_PATH: 259
+// characters start, 260 or more are refused and start nothing.
+TEST_F(ProgramLaunchTest, UserSessionStartRefusesACommandLineOfMaxPathOrMore) {
+    WaitForSessionShell();
+    // A folder with a blank: the path is quoted, and the quotes count.
+    ASSERT_TRUE(::CreateDirectoryW((folder_.Path() + L"\\Long Lines").c_str(), nullptr));
+    const std::wstring tool = folder_.AddRecorder(L"Long Lines\\LineTool.exe");
+    const std::wstring quoted = L"\"" + tool + L"\"";
+    ASSERT_EQ(ovelcmd::QuoteArgument(tool), quoted);
+    std::vector<std::wstring> started;
+    for (const std::size_t length : {259u, 260u, 261u, 400u}) {
+        SCOPED_TRACE(length);
+        const std::wstring arguments = L"/" + std::wstring(length - quoted.size() - 2, L'x');
+        ASSERT_EQ((quoted + L" " + arguments).size(), length);
+        const int expected = length < MAX_PATH ? 1 : 0;
+        EXPECT_EQ(ovelcmd::RunInUserSession(tool, arguments, 1), expected);
+        if (expected) started.push_back(arguments);
+    }
+    // The line that started arrived whole.
+    EXPECT_EQ(simnb::GetLines(L"Recorder", L"linetool.exe"), started);
 }
 
 // The caller of CreateProcessAsUser must hold the privilege to raise quotas,
@@ -217,9 +247,7 @@ TEST(UserSessionStart, TokenComesFromAnyShellOfTheSessionThatServes) {
 // console.
 TEST_F(ProgramLaunchTest, StartsAndTheUsersTokenAreOnlyTheServedSessionsUsers) {
     const DWORD console = ::WTSGetActiveConsoleSessionId();
-    // A freshly started prefix may still be starting its shell.
-    for (int i = 0; i < 6000 && !ovel::FindSessionProcess(L"explorer.exe", console); ++i) ::Sleep(10);
-    ASSERT_NE(ovel::FindSessionProcess(L"explorer.exe", console), 0u);
+    WaitForSessionShell();
     ovel::UniqueHandle own;
     ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.put()));
     const std::wstring ownSid = ovel::SidText(ovel::TokenUserSid(own.get()));

@@ -83,12 +83,14 @@ bool StartServiceAndWait(const std::wstring& serviceName);
 // accepted.
 bool StopServiceAndWait(const std::wstring& serviceName);
 
-// Starts the quoted path, followed by a blank and the arguments when there
-// are any, with the token of the served session's user's explorer.exe, on
-// "winsta0\default", in the program's folder; hidden when `hidden` is
-// non-zero. Waits up to 8000 ms for it to end. 1 when the process was
-// created; 0 when it was not, when no explorer.exe of that session runs as
-// its user, or when this process lacks the privileges to
+// Starts the path (quoted as QuoteArgument does), followed by a blank and
+// the arguments when there are any, with the token of the served session's
+// user's explorer.exe, on "winsta0\default", in the program's folder; hidden
+// when `hidden` is non-zero. Waits up to 8000 ms for it to end. 1 when the
+// process was created; 0 when it was not, when the command line, quotes
+// included, holds MAX_PATH (260) characters or more (nothing is started: a
+// line cut short would start something else), when no explorer.exe of that
+// session runs as its user, or when this process lacks the privileges to
 // start a program with another token.
 int RunInUserSession(const std::wstring& programPath, const std::wstring& arguments, int hidden);
 

@@ -1,4 +1,6 @@
-// Seams inside the engine for its own tests; not part of any interface.
+// Seams inside the engine for tests: the engine's own, its families' and
+// the test engines built of its units reach them through the test-support
+// target ovelcmd_engine_seams. The engine DLL exports none of them.
 #pragma once
 
 #include <windows.h>
