@@ -112,9 +112,11 @@ std::wstring Decimal(long value) { return std::to_wstring(static_cast<int>(value
 
 void UserContext::SetUser(const std::wstring& name) noexcept {
     try {
-        // The lookups run outside the lock: they may be slow.
-        std::wstring sid = GetUserSidString(name);
-        const int privilege = PrivilegeOf(name);
+        // An empty name is no account: its lookup would give a domain's SID
+        // (the computer's), which would stand as the user's until the record
+        // is filled again. The lookups run outside the lock: they may be slow.
+        std::wstring sid = name.empty() ? std::wstring() : GetUserSidString(name);
+        const int privilege = name.empty() ? 0 : PrivilegeOf(name);
         std::lock_guard<std::mutex> guard(lock_);
         userName_ = name;
         userSid_ = std::move(sid);
