@@ -286,8 +286,9 @@ TEST_F(WallpaperTest, TheShownPictureIsStoredInTheUsersHiveAloneNotTheProcesss) 
     EXPECT_EQ(testsupport::RegGetString(HKEY_USERS, LocalServiceHive::kDesktop, L"Wallpaper"), picture);
     EXPECT_EQ(testsupport::RegGetString(HKEY_USERS, LocalServiceHive::kSource, L"WallpaperSource"),
               L"D:\\Pics\\beach.png");
-    EXPECT_EQ(UserText(kDesktopKey, L"Wallpaper"), L"C:\\before.jpg") << "stored in the process's own hive";
-    EXPECT_EQ(UserText(kSourceKey, L"WallpaperSource"), L"C:\\before.png");
+    EXPECT_EQ(UserText(kDesktopKey, L"Wallpaper"), std::wstring(L"C:\\before.jpg"))
+        << "stored in the process's own hive";
+    EXPECT_EQ(UserText(kSourceKey, L"WallpaperSource"), std::wstring(L"C:\\before.png"));
 }
 
 TEST_F(WallpaperTest, StyleTableBothWaysAndUnderTheSystemAccount) {

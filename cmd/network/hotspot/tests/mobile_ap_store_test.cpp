@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct StoredValue {
     std::vector<BYTE> data;
     bool operator==(const StoredValue& other) const { return type == other.type && data == other.data; }
 };
+void PrintTo(const StoredValue& value, std::ostream* out) {
+    *out << "type " << value.type << ", " << value.data.size() << " bytes " << testing::PrintToString(value.data);
+}
 std::optional<StoredValue> Stored(const wchar_t* name) {
     const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, kMobileApKey, KEY_WOW64_32KEY);
     if (!key) return std::nullopt;
