@@ -3,7 +3,9 @@
 #include <ovel/file_exists.h>
 #include <ovel/library_loader.h>
 #include <ovel/module_path.h>
+#include <ovel/account.h>
 #include <ovel/registry.h>
+#include <ovel/security_ids.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
@@ -354,6 +356,57 @@ TEST(RegistryView, The32BitViewIsSeparateFromThe64BitOne) {
     }
     EXPECT_FALSE(ovel::ReadRegistryDword(HKEY_LOCAL_MACHINE, path.c_str(), L"shared", ovel::k64BitView));
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), ovel::k32BitView, 0);
+}
+
+// The local system by its SID alone: its account's name is translated on
+// some language versions of Windows, and any account may be named so.
+TEST(LocalSystem, OnlyItsSidIsTheLocalSystem) {
+    const struct {
+        const wchar_t* sid;
+        bool system;
+    } cases[] = {
+        {L"S-1-5-18", true},
+        {L"S-1-5-19", false},      // the local service
+        {L"S-1-5-20", false},      // the network service
+        {L"S-1-5-32-544", false},  // the administrators
+        {L"S-1-5-21-3623811015-3361044348-30300820-1001", false},
+        {L"S-1-5-21-3623811015-3361044348-30300820-18", false},  // a user whose number is 18
+    };
+    for (const auto& c : cases) {
+        const ovel::SidBytes sid = ovel::AccountSid(c.sid);
+        ASSERT_FALSE(sid.empty()) << ovel::Narrow(c.sid);
+        EXPECT_EQ(ovel::IsLocalSystemSid(sid), c.system) << ovel::Narrow(c.sid);
+    }
+    EXPECT_FALSE(ovel::IsLocalSystemSid({}));
+}
+
+// Wine runs nothing as the local system; its GetUserNameW answers with the
+// WINEUSERNAME variable, so this process's account name can read "SYSTEM"
+// while its token's user stays the prefix's.
+TEST(LocalSystem, ATokenIsTheLocalSystemsByItsUserNotByTheAccountsName) {
+    wchar_t saved[256] = {};
+    const bool hadName = ::GetEnvironmentVariableW(L"WINEUSERNAME", saved, 256) > 0;
+    ::SetEnvironmentVariableW(L"WINEUSERNAME", L"SYSTEM");
+    const std::wstring name = ovel::CurrentUserName();
+    const bool system = ovel::ProcessRunsAsLocalSystem();
+    ::SetEnvironmentVariableW(L"WINEUSERNAME", hadName ? saved : nullptr);
+    EXPECT_EQ(name, L"SYSTEM");
+    EXPECT_FALSE(system);
+
+    ovel::UniqueHandle own;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, own.put()));
+    EXPECT_FALSE(ovel::TokenIsLocalSystem(own.get()));
+    // Restricted to the local system's SID: the user is still this one.
+    SID_AND_ATTRIBUTES restricting = {};
+    const ovel::SidBytes systemSid = ovel::AccountSid(L"S-1-5-18");
+    restricting.Sid = const_cast<BYTE*>(systemSid.data());
+    ovel::UniqueHandle restricted;
+    ASSERT_TRUE(::CreateRestrictedToken(own.get(), 0, 0, nullptr, 0, nullptr, 1, &restricting, restricted.put()));
+    EXPECT_FALSE(ovel::TokenIsLocalSystem(restricted.get()));
+    // A token that cannot be read.
+    ovel::UniqueHandle unreadable;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE, unreadable.put()));
+    EXPECT_FALSE(ovel::TokenIsLocalSystem(unreadable.get()));
 }
 
 // Movable blocks and icons keep a handle that can still be asked about once

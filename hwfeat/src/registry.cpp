@@ -56,7 +56,12 @@ constexpr DWORD kUserTextChars = 1023;
 std::mutex g_sid_lock;
 std::wstring g_served_user_sid;  // kept for the library's lifetime once found
 
-bool RunsAsSystem() { return ovel::EqualsNoCase(ovel::CurrentUserName(), L"SYSTEM"); }
+// By the token's user, not the account's name, which is translated on some
+// language versions of Windows. A process keeps its account for life.
+bool RunsAsSystem() {
+    static const bool system = ovel::ProcessRunsAsLocalSystem();
+    return system;
+}
 
 // The text SID of the user of the session this process serves (its own,
 // whoever is at the console); empty when unknown.

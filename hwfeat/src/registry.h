@@ -45,8 +45,8 @@ inline constexpr int kUserValueByte = 3;
 inline constexpr int kUserValueDword = 4;
 
 // One value of the logged-on user as text (numbers as "%d", a GUID braced);
-// 1 when the text is not empty. A process of the system account reads the
-// console user's hive under HKEY_USERS.
+// 1 when the text is not empty. A process of the local system reads the
+// served user's hive under HKEY_USERS (as ReadUserDword below).
 int ReadUserRegistryText(const wchar_t* subkey, const wchar_t* name, int type, std::wstring* text);
 
 // The library's per-user values. In a process of the local system

@@ -12,6 +12,8 @@
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 
+#include <ovel/account.h>
+#include <ovel/security_ids.h>
 #include <ovel/unique_handle.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,40 @@ TEST_F(ServedUserHiveTest, OutsideTheLocalSystemTheValuesAreThisProcesssUsers) {
         EXPECT_EQ(Dword(HKEY_CURRENT_USER, c.key, c.name), c.written);
         EXPECT_EQ(Dword(HKEY_USERS, c.key, c.name), kUntouched);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The library's own account check, with no seam in its place. Wine runs
+// nothing as the local system, and its GetUserNameW answers with the
+// WINEUSERNAME variable: an account name that reads "SYSTEM" does not make
+// this process the local system's, and its values stay its own user's
+// (the private hive), not the session user's under HKEY_USERS.
+TEST_F(ServedUserHiveTest, AnAccountNamedSystemIsNotTheLocalSystem) {
+    hwfeat::seams::SetUserHiveSources(nullptr, nullptr);
+    ovel::UniqueHandle token;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()));
+    const std::wstring ownHive = ovel::SidText(ovel::TokenUserSid(token.get())) + L"\\" + kKeyboard;
+    const std::optional<DWORD> ownBefore = testsupport::RegGetDword(HKEY_USERS, ownHive, L"KBD_backlit_Auto");
+    SetDword(HKEY_CURRENT_USER, kKeyboard, L"KBD_backlit_Auto", kUntouched);
+
+    wchar_t saved[256] = {};
+    const bool hadName = ::GetEnvironmentVariableW(L"WINEUSERNAME", saved, 256) > 0;
+    ::SetEnvironmentVariableW(L"WINEUSERNAME", L"SYSTEM");
+    const std::wstring name = ovel::CurrentUserName();
+    SetKeyboardBacklitEnable(0, 1);
+    ::SetEnvironmentVariableW(L"WINEUSERNAME", hadName ? saved : nullptr);
+    const std::optional<DWORD> ownAfter = testsupport::RegGetDword(HKEY_USERS, ownHive, L"KBD_backlit_Auto");
+    if (ownAfter != ownBefore) {
+        if (ownBefore) testsupport::RegSetDword(HKEY_USERS, ownHive, L"KBD_backlit_Auto", *ownBefore);
+        else testsupport::RegDeleteValue(HKEY_USERS, ownHive, L"KBD_backlit_Auto");
+    }
+
+    ASSERT_EQ(name, L"SYSTEM");
+    EXPECT_EQ(Dword(HKEY_CURRENT_USER, kKeyboard, L"KBD_backlit_Auto"), 0u) << "not written as this process's user";
+    EXPECT_EQ(ownAfter, ownBefore) << "written into the session user's hive as if by the local system";
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ void SetWallpaperFile(const std::wstring& path) {
     if (!token) return;
     const std::wstring profile = ProfileFolder(token.get());
     if (profile.empty()) {
-        ovel::Trace(L"[Wallpaper] no profile folder for the console user");
+        ovel::Trace(L"[Wallpaper] no profile folder for the served user");
         return;
     }
     const std::wstring folder = profile + kShownInProfile;
@@ -133,10 +133,18 @@ void SetWallpaperFile(const std::wstring& path) {
             if (!done) ovel::Trace(L"[Wallpaper] the picture was not placed");
         }
     }
-    std::vector<wchar_t> shown(target.begin(), target.end());
-    shown.push_back(L'\0');
-    ::SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, shown.data(), SPIF_UPDATEINIFILE);
-    WriteWallpaperSource(path, target);
+    ShowWallpaper(path, target);
+}
+
+void ShowWallpaper(const std::wstring& source, const std::wstring& shown) {
+    // Not stored by the call (SPIF_UPDATEINIFILE): it would store the picture
+    // in this process's own hive, which in the command server is the local
+    // system's, the logon desktop's.
+    std::vector<wchar_t> picture(shown.begin(), shown.end());
+    picture.push_back(L'\0');
+    if (!::SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, picture.data(), 0))
+        ovel::Trace(L"[Wallpaper] the desktop did not take the picture");
+    WriteWallpaperSource(source, shown);
 }
 
 void WriteWallpaperStyle(int type) {

@@ -6,6 +6,7 @@
 #include <ovelcmd/display/wallpaper.h>
 #include <ovelcmd/engine/user_context.h>
 
+#include <ovel/unique_handle.h>
 #include <simnb/state.h>
 #include <testsupport/desktop.h>
 #include <testsupport/registry.h>
@@ -157,7 +158,7 @@ Decoded Decode(const std::wstring& path) {
 
 class WallpaperTest : public ::testing::Test {
 protected:
-    // The console user's token is that of the session's shell.
+    // The served user's token is that of the session's shell.
     static void SetUpTestSuite() {
         shell_ = new testsupport::ShellDesktop(L"wallpaper");
         shell_->Start();
@@ -173,8 +174,10 @@ protected:
         hadShown_ = !FileBytes(shown_).empty();
         if (hadShown_) savedShown_ = FileBytes(shown_);
         ::DeleteFileW(shown_.c_str());
+        ::SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, appliedBefore_, 0);
     }
     void TearDown() override {
+        ::SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, appliedBefore_, 0);
         ::DeleteFileW(shown_.c_str());
         if (hadShown_) WriteFileBytes(shown_, savedShown_);
         for (const wchar_t* name : {L"WallpaperStyle", L"TileWallpaper"})
@@ -191,8 +194,16 @@ protected:
     std::wstring shown_;
     bool hadShown_ = false;
     std::string savedShown_;
+    wchar_t appliedBefore_[MAX_PATH] = {};
     std::wstring folder_ = TempFolder();
 };
+
+// The picture the desktop shows now.
+std::wstring AppliedWallpaper() {
+    wchar_t applied[MAX_PATH] = {};
+    ::SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, applied, 0);
+    return applied;
+}
 testsupport::ShellDesktop* WallpaperTest::shell_ = nullptr;
 
 TEST_F(WallpaperTest, JpegIsCopiedAndTheSourceCrossesWithSlashes) {
@@ -206,6 +217,7 @@ TEST_F(WallpaperTest, JpegIsCopiedAndTheSourceCrossesWithSlashes) {
     RunWith(set, {{0, slashed}, {1, OwnName()}});
 
     EXPECT_EQ(FileBytes(shown_), "not decoded: copied as it is");
+    EXPECT_EQ(AppliedWallpaper(), shown_);
     EXPECT_EQ(UserText(kSourceKey, L"WallpaperSource"), picture);
     EXPECT_EQ(UserText(kDesktopKey, L"Wallpaper"), shown_);
     CmdWallpaper::GetWallpaperFileName get;
@@ -229,6 +241,54 @@ TEST_F(WallpaperTest, OtherPicturesAreConvertedToJpegExceptOnModel28) {
     CmdWallpaper::SetWallpaper copy;
     RunWith(copy, {{0, png}, {1, L""}});
     EXPECT_EQ(FileBytes(shown_), FileBytes(png));
+}
+
+// The local service's hive (HKEY_USERS\\S-1-5-19), made when a fresh prefix
+// has none and then removed again; otherwise only the values are.
+class LocalServiceHive {
+public:
+    static constexpr wchar_t kDesktop[] = L"S-1-5-19\\Control Panel\\Desktop";
+    static constexpr wchar_t kSource[] = L"S-1-5-19\\Software\\Microsoft\\Internet Explorer\\Desktop\\General";
+    LocalServiceHive() {
+        ovel::UniqueRegKey hive;
+        ::RegCreateKeyExW(HKEY_USERS, L"S-1-5-19", 0, nullptr, 0, KEY_READ, nullptr, hive.put(), &made_);
+    }
+    ~LocalServiceHive() {
+        if (made_ == REG_CREATED_NEW_KEY) {
+            testsupport::RegDeleteTree(HKEY_USERS, L"S-1-5-19");
+            return;
+        }
+        testsupport::RegDeleteValue(HKEY_USERS, kDesktop, L"Wallpaper");
+        testsupport::RegDeleteValue(HKEY_USERS, kSource, L"WallpaperSource");
+    }
+
+private:
+    DWORD made_ = 0;
+};
+
+// In the command server this process's own hive is the local system's: the
+// picture is stored in the stored user's hive alone. Wine runs nothing as
+// the local system and has one user, whose shell token the command needs:
+// here "LOCAL SERVICE" stands for the stored user, and this process's own
+// hive for the server's.
+TEST_F(WallpaperTest, TheShownPictureIsStoredInTheUsersHiveAloneNotTheProcesss) {
+    const LocalServiceHive userHive;
+    ovelcmd::TheUserContext().SetUser(L"LOCAL SERVICE");
+    ASSERT_EQ(ovelcmd::TheUserContext().GetUserSid(), L"S-1-5-19");
+    testsupport::RegSetString(HKEY_CURRENT_USER, kDesktopKey, L"Wallpaper", L"C:\\before.jpg");
+    testsupport::RegSetString(HKEY_CURRENT_USER, kSourceKey, L"WallpaperSource", L"C:\\before.png");
+    const std::wstring picture = folder_ + L"\\shown.jpg";
+    WriteFileBytes(picture, "shown");
+
+    ShowWallpaper(L"D:/Pics/beach.png", picture);
+
+    EXPECT_EQ(AppliedWallpaper(), picture);
+    EXPECT_EQ(testsupport::RegGetString(HKEY_USERS, LocalServiceHive::kDesktop, L"Wallpaper"), picture);
+    EXPECT_EQ(testsupport::RegGetString(HKEY_USERS, LocalServiceHive::kSource, L"WallpaperSource"),
+              L"D:\\Pics\\beach.png");
+    EXPECT_EQ(UserText(kDesktopKey, L"Wallpaper"), std::wstring(L"C:\\before.jpg"))
+        << "stored in the process's own hive";
+    EXPECT_EQ(UserText(kSourceKey, L"WallpaperSource"), std::wstring(L"C:\\before.png"));
 }
 
 TEST_F(WallpaperTest, StyleTableBothWaysAndUnderTheSystemAccount) {

@@ -112,9 +112,11 @@ std::wstring Decimal(long value) { return std::to_wstring(static_cast<int>(value
 
 void UserContext::SetUser(const std::wstring& name) noexcept {
     try {
-        // The lookups run outside the lock: they may be slow.
-        std::wstring sid = GetUserSidString(name);
-        const int privilege = PrivilegeOf(name);
+        // An empty name is no account: its lookup would give a domain's SID
+        // (the computer's), which would stand as the user's until the record
+        // is filled again. The lookups run outside the lock: they may be slow.
+        std::wstring sid = name.empty() ? std::wstring() : GetUserSidString(name);
+        const int privilege = name.empty() ? 0 : PrivilegeOf(name);
         std::lock_guard<std::mutex> guard(lock_);
         userName_ = name;
         userSid_ = std::move(sid);
@@ -272,18 +274,10 @@ bool RunsAsLocalSystem() noexcept {
         {
             StandInValues& values = StandIns();
             std::lock_guard<std::mutex> guard(values.lock);
-            if (values.ownSet) {
-                const ovel::SidBytes own = ovel::AccountSid(values.ownAccount);
-                return !own.empty() && ::IsWellKnownSid(const_cast<BYTE*>(own.data()), WinLocalSystemSid);
-            }
+            if (values.ownSet) return ovel::IsLocalSystemSid(ovel::AccountSid(values.ownAccount));
         }
         // A process keeps its account for life.
-        static const bool system = [] {
-            ovel::UniqueHandle token;
-            if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
-            ovel::SidBytes own = ovel::TokenUserSid(token.get());
-            return !own.empty() && ::IsWellKnownSid(own.data(), WinLocalSystemSid);
-        }();
+        static const bool system = ovel::ProcessRunsAsLocalSystem();
         return system;
     } catch (const std::bad_alloc&) {
         ovel::Trace(L"RunsAsLocalSystem: out of memory\n");
@@ -295,7 +289,7 @@ bool IsSessionUserSid(const std::wstring& namedSid, const ovel::SidBytes& sessio
     try {
         if (namedSid.empty() || sessionUser.empty()) return false;
         ovel::SidBytes named = ovel::AccountSid(namedSid);
-        return ovel::SameSid(sessionUser, named.data()) && !::IsWellKnownSid(named.data(), WinLocalSystemSid);
+        return ovel::SameSid(sessionUser, named.data()) && !ovel::IsLocalSystemSid(named);
     } catch (const std::bad_alloc&) {
         ovel::Trace(L"IsSessionUserSid: out of memory\n");
         return false;

@@ -197,10 +197,14 @@ TEST_F(UserCommandsTest, EmptyNameInALocalSystemEngineIsTheServedUserNeverTheSys
     EXPECT_FALSE(testsupport::RegGetDword(HKEY_USERS, systemPath, L"Served").has_value());
 
     // No one logged on at the served session: no user, and a per-user write
-    // fails rather than land in the system's hive or the process's own.
+    // fails rather than land in the system's hive or the process's own. No
+    // SID either: an empty name's lookup gives a domain's (the computer's on
+    // Windows, BUILTIN's under Wine).
     ovelcmd::seams::SetServedSession(::WTSGetActiveConsoleSessionId() + 1, L"");
     EXPECT_EQ(SetUserName(L""), 1);
     EXPECT_EQ(Text(L"CmdGetCurrentUserName"), L"");
+    EXPECT_EQ(Text(L"CmdGetCurrentUserSID"), L"");
+    EXPECT_EQ(Value(L"CmdGetUserPermissionLevel"), 0);
     EXPECT_FALSE(ovelcmd::WriteUserRegistryValue(HKEY_CURRENT_USER, subkey, L"Nobody", ovelcmd::kUserValueNumber,
                                                  L"7", 1));
     EXPECT_EQ(ovelcmd::ReadUserRegistryValue(HKEY_CURRENT_USER, subkey, L"Served", ovelcmd::kUserValueNumber), L"");

@@ -5,14 +5,20 @@
 #include <ovelcmd/ovelcmd.h>
 
 #include <ovel/hotspot/hotspot_core.h>
+#include <ovel/registry.h>
 #include <ovel/text.h>
 #include <ovel/unique_handle.h>
+
+#include "mobile_ap_seams.h"
 
 #include <windows.h>
 #include <sddl.h>
 #include <wincrypt.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ovelcmd {
 
@@ -130,25 +136,76 @@ bool WriteHotspotSetting(int value) noexcept {
            ERROR_SUCCESS;
 }
 
-bool WriteHotspotSsid(const std::wstring& ssid) noexcept {
-    ovel::UniqueRegKey key = CreateHotspotStore();
-    if (!key) return false;
-    return ::RegSetValueExW(key.get(), L"MA_SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
-                            static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+std::atomic<seams::StoreValueWriter> g_store_writer{nullptr};
+
+LSTATUS WriteStoreValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD bytes) noexcept {
+    const seams::StoreValueWriter writer = g_store_writer.load();
+    return writer ? writer(key, name, type, data, bytes) : ::RegSetValueExW(key, name, 0, type, data, bytes);
 }
 
-// Encrypted for the machine over the UTF-16 characters and the terminator.
-bool WriteHotspotPassword(const std::wstring& password) noexcept {
-    ovel::UniqueRegKey key = CreateHotspotStore();
-    if (!key) return false;
+// A value of the store as it was before a write; none when it was missing.
+struct FormerValue {
+    bool present = false;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+// Nothing when the value is there but cannot be read: it could not be put back.
+std::optional<FormerValue> ReadFormerValue(HKEY key, const wchar_t* name) {
+    const ovel::RegistryValueShape shape = ovel::QueryRegistryValueShape(key, name);
+    if (shape.status == ERROR_FILE_NOT_FOUND) return FormerValue{};
+    if (!shape.Present()) return std::nullopt;
+    FormerValue former;
+    std::optional<std::vector<BYTE>> data = ovel::ReadRegistryBinary(key, name, shape.bytes, &former.type);
+    if (!data) return std::nullopt;
+    former.present = true;
+    former.data = std::move(*data);
+    return former;
+}
+
+bool PutBack(HKEY key, const wchar_t* name, const FormerValue& former) noexcept {
+    if (!former.present) {
+        const LSTATUS deleted = ::RegDeleteValueW(key, name);
+        return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+    }
+    return WriteStoreValue(key, name, former.type, former.data.data(), static_cast<DWORD>(former.data.size())) ==
+           ERROR_SUCCESS;
+}
+
+// The key encrypted for the machine over its UTF-16 characters and the
+// terminator.
+ovel::UniqueLocal<BYTE*> SealForMachine(const std::wstring& password, DWORD& bytes) noexcept {
     DATA_BLOB plain{static_cast<DWORD>((password.size() + 1) * sizeof(wchar_t)),
                     reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.c_str()))};
     DATA_BLOB sealed{};
     if (!::CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr,
                             CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &sealed))
+        return {};
+    bytes = sealed.cbData;
+    return ovel::UniqueLocal<BYTE*>(sealed.pbData);
+}
+
+// Both or neither: a name stored without its key would be used with the
+// former key. The key goes first, as its sealing is the likelier step to
+// fail; a name that is then not stored has the former key put back.
+bool StoreHotspotNameAndKey(const std::wstring& ssid, const std::wstring& password) {
+    const ovel::UniqueRegKey key = CreateHotspotStore();
+    DWORD sealedBytes = 0;
+    const ovel::UniqueLocal<BYTE*> sealed = key ? SealForMachine(password, sealedBytes) : ovel::UniqueLocal<BYTE*>();
+    const std::optional<FormerValue> formerKey = sealed ? ReadFormerValue(key.get(), L"MA_PWD") : std::nullopt;
+    if (!formerKey ||
+        WriteStoreValue(key.get(), L"MA_PWD", REG_BINARY, sealed.get(), sealedBytes) != ERROR_SUCCESS) {
+        ::OutputDebugStringW(L"[MobileAP] MA_PWD not written\n");
+        ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
         return false;
-    const ovel::UniqueLocal<BYTE*> sealedBytes(sealed.pbData);
-    return ::RegSetValueExW(key.get(), L"MA_PWD", 0, REG_BINARY, sealed.pbData, sealed.cbData) == ERROR_SUCCESS;
+    }
+    if (WriteStoreValue(key.get(), L"MA_SSID", REG_SZ, reinterpret_cast<const BYTE*>(ssid.c_str()),
+                        static_cast<DWORD>((ssid.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS)
+        return true;
+    ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
+    if (!PutBack(key.get(), L"MA_PWD", *formerKey))
+        ::OutputDebugStringW(L"[MobileAP] the former MA_PWD not put back: the new key stands with the old name\n");
+    return false;
 }
 
 void PushSetNotify() noexcept {
@@ -170,6 +227,10 @@ void RunTimed(Command& command, Timer& timer, bool start) noexcept {
 }
 
 }  // namespace
+
+namespace seams {
+void SetHotspotStoreWriter(StoreValueWriter writer) noexcept { g_store_writer = writer; }
+}  // namespace seams
 
 void ProtectHotspotStore() noexcept {
     ovel::UniqueRegKey key;
@@ -290,13 +351,9 @@ void CmdMobileAP::SetRegMobileAPNameAndPWD::Run() {
     if (IsHotspotNameAccepted(name) && IsHotspotKeyAccepted(key)) {
         const std::wstring wideName = ovel::WidenAnsi(name);
         std::wstring wideKey = ovel::WidenAnsi(key);
-        const bool ssidStored = WriteHotspotSsid(wideName);
-        if (!ssidStored) ::OutputDebugStringW(L"[MobileAP] MA_SSID not written\n");
-        const bool keyStored = WriteHotspotPassword(wideKey);
-        if (!keyStored) ::OutputDebugStringW(L"[MobileAP] MA_PWD not written\n");
         // The library applies what it is given at the next start: a name and
         // key the store did not take would be in use though never saved.
-        if (ssidStored && keyStored) {
+        if (StoreHotspotNameAndKey(wideName, wideKey)) {
             PassText("SetAPName", wideName, kNameWriteChars);
             PassText("SetAPKey", wideKey, kKeyWriteChars);
         } else {

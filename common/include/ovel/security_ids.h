@@ -75,6 +75,24 @@ inline bool TokenUserIs(HANDLE token, const SidBytes& expected) {
     return !user.empty() && SameSid(expected, user.data());
 }
 
+// Whether the SID is the local system's (S-1-5-18). Its account name is
+// translated on some language versions of Windows: only the SID tells.
+inline bool IsLocalSystemSid(const SidBytes& sid) noexcept {
+    PSID bytes = const_cast<BYTE*>(sid.data());
+    return !sid.empty() && ::IsValidSid(bytes) && ::IsWellKnownSid(bytes, WinLocalSystemSid);
+}
+
+// Whether the token's user (TOKEN_QUERY) is the local system; false when it
+// cannot be read.
+inline bool TokenIsLocalSystem(HANDLE token) { return IsLocalSystemSid(TokenUserSid(token)); }
+
+// Whether this process runs as the local system.
+inline bool ProcessRunsAsLocalSystem() {
+    UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+    return TokenIsLocalSystem(token.get());
+}
+
 // The user logged on at a session: the user of its token, else the session's
 // user name looked up. Empty when no one is logged on.
 inline SidBytes SessionUserSid(DWORD session) {

@@ -1,10 +1,15 @@
 // The hotspot store's writes in this process: a store that cannot be made
-// is reported for each value, as the settings window's push has no result.
-// The hotspot library is this program, which exports the two setters.
+// is reported for each value, as the settings window's push has no result,
+// and a name and key are stored both or neither. The hotspot library is this
+// program, which exports the two setters.
 #include <ovelcmd/catalogue/catalogue.h>
 #include <ovelcmd/engine/model_startup.h>
 #include <ovelcmd/ovelcmd.h>
 
+#include "mobile_ap_seams.h"
+
+#include <ovel/registry.h>
+#include <ovel/unique_handle.h>
 #include <testsupport/debug_monitor.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -13,6 +18,8 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,33 @@ namespace {
 constexpr wchar_t kMobileApKey[] = L"Software\\Korvane\\settingshub\\MobileAP";
 
 std::vector<std::wstring> g_passed;  // "SetAPName Name", ...
+
+// The store's value of that name as stored (type and bytes); none when it
+// is missing.
+struct StoredValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    bool operator==(const StoredValue& other) const { return type == other.type && data == other.data; }
+};
+void PrintTo(const StoredValue& value, std::ostream* out) {
+    *out << "type " << value.type << ", " << value.data.size() << " bytes " << testing::PrintToString(value.data);
+}
+std::optional<StoredValue> Stored(const wchar_t* name) {
+    const ovel::UniqueRegKey key = ovel::OpenRegistryKey(HKEY_LOCAL_MACHINE, kMobileApKey, KEY_WOW64_32KEY);
+    if (!key) return std::nullopt;
+    StoredValue value;
+    std::optional<std::vector<BYTE>> data = ovel::ReadRegistryBinary(key.get(), name, 4096, &value.type);
+    if (!data) return std::nullopt;
+    value.data = std::move(*data);
+    return value;
+}
+
+// The value of this name fails to be written; any other is written.
+const wchar_t* g_failing_value = L"";
+LSTATUS FailOneValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD bytes) {
+    if (::lstrcmpW(name, g_failing_value) == 0) return ERROR_ACCESS_DENIED;
+    return ::RegSetValueExW(key, name, 0, type, data, bytes);
+}
 
 }  // namespace
 
@@ -73,6 +107,40 @@ TEST_F(HotspotStoreTest, ANameAndKeyTheStoreDidNotTakeAreNotPassed) {
     PushNameAndKey(L"Name", L"a-good-key");
     EXPECT_TRUE(g_passed.empty());
     EXPECT_TRUE(debug.Saw(L"[MobileAP] name and key not stored: not passed to the hotspot library\n"));
+}
+
+// The second value written failing, or the first: the store keeps the
+// pair it held (none at the first store), nothing is passed to the library,
+// and what failed is said.
+TEST_F(HotspotStoreTest, ANameOrKeyTheStoreDidNotTakeLeavesTheFormerPair) {
+    const struct {
+        const char* what;
+        const wchar_t* failing;
+        bool formerPair;
+    } cases[] = {
+        {"the name fails after the key, over a stored pair", L"MA_SSID", true},
+        {"the name fails after the key, at the first store", L"MA_SSID", false},
+        {"the key fails, over a stored pair", L"MA_PWD", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kMobileApKey, KEY_WOW64_32KEY);
+        if (c.formerPair) PushNameAndKey(L"Former", L"the-former-key");
+        const std::optional<StoredValue> name = Stored(L"MA_SSID"), key = Stored(L"MA_PWD");
+        ASSERT_EQ(name.has_value(), c.formerPair);
+        ASSERT_EQ(key.has_value(), c.formerPair);
+        g_passed.clear();
+        g_failing_value = c.failing;
+        ovelcmd::seams::SetHotspotStoreWriter(&FailOneValue);
+        const testsupport::DebugOutputMonitor debug;
+        PushNameAndKey(L"Next", L"the-next-key");
+        ovelcmd::seams::SetHotspotStoreWriter(nullptr);
+
+        EXPECT_EQ(Stored(L"MA_SSID"), name);
+        EXPECT_EQ(Stored(L"MA_PWD"), key);
+        EXPECT_TRUE(g_passed.empty());
+        EXPECT_TRUE(debug.Saw(std::wstring(L"[MobileAP] ") + c.failing + L" not written\n"));
+    }
 }
 
 TEST(MobileApStore, ANameAndKeyThatCannotBeStoredAreReported) {

@@ -147,8 +147,8 @@ void ShowVolumeBanner(SoundControlState& state) noexcept;
 // hexadecimal digits.
 [[nodiscard]] bool IsLanguageIdText(const std::wstring& id) noexcept;
 
-// How the toast program is started: by full path in the console user's
-// session as that user. Tests put their own in (null restores it).
+// How the toast program is started: by full path in the served session as
+// its user. Tests put their own in (null restores it).
 using VolumeBannerLauncher = int (*)(const std::wstring& program, const std::wstring& arguments);
 void SetVolumeBannerLauncher(VolumeBannerLauncher launcher) noexcept;
 

@@ -39,8 +39,11 @@ struct WallpaperStyleTexts {
 // (who must be the engine's stored user), the Themes folder's
 // "TranscodedWallpaper.jpg" under its "Appdata\Roaming". Copies or converts the
 // picture there as that user, sets it as the wallpaper and stores both
-// paths. Nothing when that user's token cannot be had.
+// paths (ShowWallpaper). Nothing when that user's token cannot be had.
 void SetWallpaperFile(const std::wstring& path);
+// Sets the picture at `shown` as the desktop's and stores it, with its
+// source, in the stored user's hive only (WriteWallpaperSource).
+void ShowWallpaper(const std::wstring& source, const std::wstring& shown);
 void WriteWallpaperStyle(int type);
 void WriteWallpaperSource(std::wstring source, std::wstring shown);
 void WriteBackgroundColor(const std::wstring& rgb);

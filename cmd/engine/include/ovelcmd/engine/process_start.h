@@ -1,4 +1,4 @@
-// Starting programs for commands without waiting for them: as the console
+// Starting programs for commands without waiting for them: as the served
 // session's shell user on its interactive desktop (elevated through that
 // session when a program needs it), or, for an engine that runs as the user
 // itself, at medium integrity with the engine's own token or through the

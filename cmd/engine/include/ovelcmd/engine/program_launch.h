@@ -2,7 +2,7 @@
 // command classes: the mode-shift program's presence, starting programs and
 // waiting for them, file tests, the low-battery test and forced hibernation,
 // service start and stop with the usual pending-state wait, and starting a
-// program in the logged-on user's console session.
+// program in the served session as its user.
 //
 // None of these functions throws or reports failures beyond its result;
 // the waiting ones block the calling thread (use them on the command thread).

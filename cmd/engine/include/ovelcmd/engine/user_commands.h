@@ -4,8 +4,8 @@
 
 #include <ovelbase/Command.h>
 
-// Stores the logged-on user's name. Only the user of the console session or
-// the engine's own account is taken; result 0 is 1 when stored, 0 when refused.
+// Stores the logged-on user's name. Only the served session's user is taken
+// (AdoptNamedUser); result 0 is 1 when stored, 0 when refused.
 class CmdSetCurrentUserName : public Command {
 public:
     CmdSetCurrentUserName();

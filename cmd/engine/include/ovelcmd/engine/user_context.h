@@ -20,7 +20,8 @@ namespace ovelcmd {
 class UserContext {
 public:
     // Stores the name, its SID text (empty when the account is unknown) and
-    // its privilege (0 guest, 1 user, 2 administrator; 0 when unknown).
+    // its privilege (0 guest, 1 user, 2 administrator; 0 when unknown). An
+    // empty name stores no SID and privilege 0.
     void SetUser(const std::wstring& name) noexcept;
 
     // With no name stored yet, these first store the account of this process,

@@ -104,7 +104,7 @@ int EnumStartupFolderItems(StartupItemList& list);
 
 // The folders of the shortcut entries, each ending in a backslash: the
 // common Startup folder, the logged-on user's (the known folder of that
-// user's token; empty when the user has no shell in the console session)
+// user's token; empty when the user has no shell in the served session)
 // and the store folder of disabled shortcuts (below the program-data known
 // folder; empty when a level of it is missing, a link or not the system's).
 [[nodiscard]] std::wstring CommonStartupFolder();
