@@ -424,15 +424,25 @@ _wine_xvfb() {
   echo ":$n"
 }
 
+# True when the process is an X server of this run (_wine_xvfb): an Xvfb
+# whose environment names the run's owner. A saved id may have gone to
+# another process since (a restart of the machine, an id used again).
+_wine_xvfb_ours() {
+  local pid=$1 program
+  program=$({ tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | head -n 1) || return 1
+  [ "${program##*/}" = Xvfb ] || return 1
+  { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "OVEL_XVFB_OWNER=$(_wine_xvfb_owner)"
+}
+
 # Process ids of this run's X servers (_wine_xvfb) on the displays given
 # (":12 :13").
 _wine_xvfb_pids() {
-  local d pid owner
-  owner="OVEL_XVFB_OWNER=$(_wine_xvfb_owner)"
+  local d pid
   for d in "$@"; do
     pid=$(tr -dc 0-9 <"/tmp/.ovel-xvfbs/${d#:}" 2>/dev/null) && [ -n "$pid" ] || continue
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$owner" && printf '%s ' "$pid"
+    _wine_xvfb_ours "$pid" && printf '%s ' "$pid"
   done
+  return 0
 }
 
 # Each prefix gets an X display of its own, so that windows of tests running
