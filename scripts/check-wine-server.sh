@@ -8,9 +8,16 @@
 #   scripts/check-wine-server.sh [folder]
 # The folder (default build/wine-check) holds a build root of its own with a
 # bare Windows 7 prefix, booted at the first check and kept; ctest runs the
-# check as scripts.wine_one_server. Exits 1 when a step fails.
+# check as scripts.wine_one_server. Exits 1 when a step fails, and 77 (a
+# skip) where /run/user/<uid> exists: Wine keeps its server folders there
+# whatever TMPDIR says, so no step could fail. The servers it made are
+# stopped however it ends.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -d "/run/user/$(id -u)" ]; then
+  echo "check-wine-server: skipped: Wine keeps its server folders in /run/user/$(id -u) whatever TMPDIR says"
+  exit 77
+fi
 check_root=${1:-$root/build/wine-check}
 mkdir -p "$check_root"
 check_root=$(cd "$check_root" && pwd)
@@ -87,6 +94,18 @@ for libdir in /usr/lib/wine /usr/lib64/wine /usr/libexec/wine; do
 done
 [ -n "${wine_program:-}" ] || { wine_program=$(command -v wine64); wine_program_server=$(command -v wineserver); }
 
+# Whatever ends the check (a failed step, an interrupt), the prefix is left
+# with no server and no recorded choice.
+_clean_up() {
+  _servers_down
+  rm -f "$build/wine/tmpdir" "$check_root/tmpdir-seen"
+  rm -rf "$other"
+}
+trap _clean_up EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 # A fresh start: no server of the prefix, no recorded choice.
 _servers_down
 rm -f "$build/wine/tmpdir"
@@ -106,7 +125,7 @@ env -u TMPDIR bash -c ". '$root/scripts/wine-env.sh' && _wine_memory_tmpdir /dev
 [ "$recorded" = "$expected" ] || _fail "recorded TMPDIR \"$recorded\", expected \"$expected\""
 read -r _ folder < <(_servers)
 case ${folder:-} in
-  "$recorded"/wine-*/server-* | /run/user/"$(id -u)"/wine/server-*) _say "ok: the server's folder is $folder" ;;
+  "$recorded"/wine-*/server-*) _say "ok: the server's folder is $folder" ;;
   *) _fail "the server's folder is \"${folder:-}\", not under $recorded" ;;
 esac
 _expect "the prefix up" 1
@@ -158,8 +177,5 @@ env -u TMPDIR "$root/scripts/run-suite.sh" --stop >/dev/null 2>&1 || _fail "run-
 if [ -z "$(_servers)" ]; then _say "ok: run-suite.sh --stop without TMPDIR after the adoption (0 servers)"
 else _fail "a server is left after run-suite.sh --stop"; fi
 
-_servers_down
-rm -f "$build/wine/tmpdir" "$check_root/tmpdir-seen"
-rm -rf "$other"
 if [ "$failed" = 0 ]; then _say "passed"; else _say "failed"; fi
 exit "$failed"

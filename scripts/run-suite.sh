@@ -22,7 +22,9 @@
 # The build holds the x86_64 deliverables and stand-ins only: no tests, no
 # i686, no debug information unless OVEL_DEBUG_INFO=ON. A second run reuses
 # the build and the prefix; --stop removes the service and stops Wine and
-# the Xvfb.
+# the Xvfb, and exits 1 when no start is recorded. OVEL_BUILD_ROOT as for
+# scripts/build.sh (the run's build is <root>/run); the commands printed to
+# open the window and to stop name it.
 set -Eeuo pipefail
 # A step that fails ends the run, and says where.
 _failed() {
@@ -32,13 +34,17 @@ _failed() {
 }
 trap '_failed $?' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
-run_root="${OVEL_BUILD_ROOT:-$root/build}/run"
+# The build root by its full path: the commands printed for a user name it.
+build_root=${OVEL_BUILD_ROOT:-$root/build}
+case $build_root in /*) ;; *) build_root=$PWD/$build_root ;; esac
+run_root="$build_root/run"
 build="$run_root/x86_64"
 state="$run_root/run-suite.env"
 bin="$build/bin"
-
-. "$root/scripts/wine-env.sh"
-wine_env_init "$build"
+# The stop for a user to type into a new shell, from any folder: it names
+# the build root unless it is the default one.
+stop_command="$(printf %q "$root/scripts/run-suite.sh") --stop"
+[ -z "${OVEL_BUILD_ROOT:-}" ] || stop_command="OVEL_BUILD_ROOT=$(printf %q "$build_root") $stop_command"
 
 usage() {
   echo "usage: scripts/run-suite.sh [--win8] [--preset NAME] [--shots DIR | --no-window] | --stop" >&2
@@ -57,6 +63,14 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# A stop that finds no start of this build root says so, and makes nothing.
+if [ "$stop" = 1 ] && [ ! -f "$state" ]; then
+  echo "run-suite: nothing to stop in $run_root (no start recorded there)" >&2
+  exit 1
+fi
+
+. "$root/scripts/wine-env.sh"
+wine_env_init "$build"
 
 _in_prefix() { "$WINE64" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 _reg() { "$WINE64" reg "$@" </dev/null >/dev/null 2>&1 || true; }
@@ -73,7 +87,7 @@ _reg_set() {
     [ "$(_reg_value "$key" "$name")" != "$data" ] || return 0
     echo "run-suite: $key\\$name was not set (write $try of 3)" >&2
   done
-  echo "run-suite: $key\\$name could not be set to \"$data\"; stop with: scripts/run-suite.sh --stop" >&2
+  echo "run-suite: $key\\$name could not be set to \"$data\"; stop with: $stop_command" >&2
   exit 1
 }
 # A path of this machine as Wine's programs name it (drive Z: is the root).
@@ -94,10 +108,11 @@ _suite_processes() {
 }
 
 # Ends what the last start left: the service, the prefix's Wine processes and
-# the Xvfb it started.
+# the Xvfb it started, if the process of the saved id is still that Xvfb (the
+# id may be another process's after a restart of the machine).
 _stop() {
   [ -f "$state" ] || return 0
-  local OVEL_RUN_PREFIX="" OVEL_RUN_XVFB_PID="" OVEL_RUN_XVFB_DISPLAY=""
+  local OVEL_RUN_PREFIX="" OVEL_RUN_XVFB_PID="" OVEL_RUN_XVFB_DISPLAY="" pid list
   . "$state"
   if [ -n "$OVEL_RUN_PREFIX" ] && [ -d "$OVEL_RUN_PREFIX" ]; then
     if [ -x "$bin/OvelLauncher.exe" ]; then
@@ -105,11 +120,15 @@ _stop() {
     fi
     _wine_server_down "$OVEL_RUN_PREFIX"
   fi
-  if [ -n "$OVEL_RUN_XVFB_PID" ]; then
-    # shellcheck disable=SC2086
-    kill $OVEL_RUN_XVFB_PID 2>/dev/null || true
-    rm -f "/tmp/.ovel-xvfbs/${OVEL_RUN_XVFB_DISPLAY#:}"
-  fi
+  list="/tmp/.ovel-xvfbs/${OVEL_RUN_XVFB_DISPLAY#:}"
+  for pid in $OVEL_RUN_XVFB_PID; do
+    if _wine_xvfb_ours "$pid"; then
+      kill "$pid" 2>/dev/null || true
+    elif [ -e "/proc/$pid" ]; then
+      echo "run-suite: the Xvfb of display $OVEL_RUN_XVFB_DISPLAY has ended; its process id $pid is another process's now, left alone"
+    fi
+    if [ "$(tr -dc 0-9 <"$list" 2>/dev/null)" = "$pid" ]; then rm -f "$list"; fi
+  done
   rm -f "$state"
 }
 
@@ -122,6 +141,8 @@ fi
 case "$preset" in *[!A-Za-z0-9_-]*|"") echo "run-suite: no preset \"$preset\"" >&2; usage ;; esac
 [ -f "$root/platform/simnb/presets/$preset.sim" ] || { echo "run-suite: no preset \"$preset\"" >&2; usage; }
 _stop
+# The record of Wine's TMPDIR again, with the last start's server gone.
+wine_env_init "$build"
 
 # The display the suite is shown on: the user's, or an Xvfb of its own.
 _display_up() {
@@ -165,7 +186,7 @@ _shell_up() {
     _wine_prefix_up "$WINEPREFIX" "$version"
   done
   echo "run-suite: the prefix's desktop shows no taskbar, which the command server waits for;" \
-    "stop with: scripts/run-suite.sh --stop" >&2
+    "stop with: $stop_command" >&2
   exit 1
 }
 
@@ -253,7 +274,7 @@ _server_up() {
   echo "run-suite: the command server did not come up (ServerStart is ${start:-not set}," \
     "ServerAccount \"$(_reg_value "$key" ServerAccount)\", $taskbar on the desktop); running in the prefix:" >&2
   _suite_processes | sed 's/^/  /' >&2
-  echo "run-suite: stop with: scripts/run-suite.sh --stop" >&2
+  echo "run-suite: stop with: $stop_command" >&2
   exit 1
 }
 
@@ -297,8 +318,8 @@ if [ "$version" = win8 ]; then export WINEPREFIX="$OVEL_PREFIX_WIN8"; title="Set
 else export WINEPREFIX="$OVEL_PREFIX_WIN7"; title="_Korvane Settings Hub"; fi
 _display_up
 mkdir -p "$run_root"
-printf "OVEL_RUN_PREFIX='%s'\nOVEL_RUN_XVFB_PID='%s'\nOVEL_RUN_XVFB_DISPLAY='%s'\n" \
-  "$WINEPREFIX" "$xvfb_pid" "${xvfb_pid:+$DISPLAY}" >"$state"
+printf 'OVEL_RUN_PREFIX=%q\nOVEL_RUN_XVFB_PID=%q\nOVEL_RUN_XVFB_DISPLAY=%q\n' \
+  "$WINEPREFIX" "${xvfb_pid% }" "${xvfb_pid:+$DISPLAY}" >"$state"
 _prefix_up
 cd "$bin"
 _fresh_machine
@@ -312,4 +333,4 @@ echo "run-suite: running in the prefix (pid, command line):"
 _suite_processes | sed 's/^/  /'
 if [ "$window" = 1 ]; then echo "run-suite: open the window again with:"; else echo "run-suite: open the settings window with:"; fi
 echo "  $(wine_command "$bin" OvelSettings.exe)"
-echo "run-suite: stop with: scripts/run-suite.sh --stop (removes the service, stops Wine and the Xvfb)"
+echo "run-suite: stop with: $stop_command (removes the service, stops Wine and the Xvfb)"

@@ -99,7 +99,7 @@ if [ -n "$side_arch" ]; then
 fi
 
 . "$root/scripts/wine-env.sh"
-wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64"
+wine_env_init "${OVEL_BUILD_ROOT:-$root/build}/x86_64" || _fail "the Wine environment"
 _phase_start
 echo "test: starting Xvfb and Wine prefixes ($screens Windows 7 and $screens8 Windows 8 screens)"
 wine_up=1

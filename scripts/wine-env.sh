@@ -31,7 +31,7 @@ wine_env_init() {
   done
   if [ -z "$wine64" ]; then wine64=$(command -v wine64); wineserver=$(command -v wineserver); fi
   _WINE64_PROGRAM=$wine64
-  _wine_build_tmpdir "$OVEL_BUILD_DIR" >/dev/null
+  _wine_build_tmpdir "$OVEL_BUILD_DIR" >/dev/null || return 1
   _wine_launcher "$OVEL_BUILD_DIR/wine/wine64" "$wine64"
   _wine_launcher "$OVEL_BUILD_DIR/wine/wineserver" "$wineserver"
   export WINE64="$OVEL_BUILD_DIR/wine/wine64" WINESERVER="$OVEL_BUILD_DIR/wine/wineserver"
@@ -61,11 +61,14 @@ wine_env_init() {
 # (there, making a section, mapping it and first writing each page stay in
 # memory, as on Windows, rather than going to a disk: about a quarter of a
 # command request's time here), or /tmp. A recorded folder that is gone is
-# chosen again: no server can be reached there any more.
+# chosen again: no server can be reached there any more. So is a recorded
+# /dev/shm that no longer has room, when no server of the build runs (one
+# that runs keeps its folder: every Wine command must reach it).
 _wine_build_tmpdir() {
   local build=$1 record="$1/wine/tmpdir" dir="" tmp
   if [ -e "$record" ]; then
-    if read -r dir <"$record" && [ -n "$dir" ] && [ -d "$dir" ] && [ -w "$dir" ]; then
+    if read -r dir <"$record" && [ -n "$dir" ] && [ -d "$dir" ] && [ -w "$dir" ] &&
+       { [ "$dir" != /dev/shm ] || _wine_memory_tmpdir /dev/shm || [ -n "$(_wine_running_tmpdir "$build")" ]; }; then
       echo "$dir"
       return 0
     fi
@@ -77,14 +80,19 @@ _wine_build_tmpdir() {
     elif _wine_memory_tmpdir /dev/shm; then dir=/dev/shm
     else dir=/tmp; fi
   fi
-  # A link is made only where no record is: of two first runs at once, the
-  # one that wrote first stands for both.
+  # The record is put in place whole and only where none is, so that of two
+  # first runs at once the one that wrote first stands for both: a hard
+  # link, or where the file system makes none, a rename that replaces
+  # nothing.
   mkdir -p "$build/wine"
   tmp=$(mktemp "$record.XXXXXX")
   echo "$dir" >"$tmp"
-  ln "$tmp" "$record" 2>/dev/null || true
+  ln "$tmp" "$record" 2>/dev/null || mv -n "$tmp" "$record" 2>/dev/null || true
   rm -f "$tmp"
-  read -r dir <"$record"
+  if ! read -r dir <"$record" 2>/dev/null || [ -z "$dir" ]; then
+    echo "wine-env: the TMPDIR of Wine's commands could not be recorded in $record" >&2
+    return 1
+  fi
   echo "$dir"
 }
 
@@ -416,15 +424,25 @@ _wine_xvfb() {
   echo ":$n"
 }
 
+# True when the process is an X server of this run (_wine_xvfb): an Xvfb
+# whose environment names the run's owner. A saved id may have gone to
+# another process since (a restart of the machine, an id used again).
+_wine_xvfb_ours() {
+  local pid=$1 program
+  program=$({ tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | head -n 1) || return 1
+  [ "${program##*/}" = Xvfb ] || return 1
+  { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "OVEL_XVFB_OWNER=$(_wine_xvfb_owner)"
+}
+
 # Process ids of this run's X servers (_wine_xvfb) on the displays given
 # (":12 :13").
 _wine_xvfb_pids() {
-  local d pid owner
-  owner="OVEL_XVFB_OWNER=$(_wine_xvfb_owner)"
+  local d pid
   for d in "$@"; do
     pid=$(tr -dc 0-9 <"/tmp/.ovel-xvfbs/${d#:}" 2>/dev/null) && [ -n "$pid" ] || continue
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$owner" && printf '%s ' "$pid"
+    _wine_xvfb_ours "$pid" && printf '%s ' "$pid"
   done
+  return 0
 }
 
 # Each prefix gets an X display of its own, so that windows of tests running
