@@ -563,6 +563,29 @@ void CPopupWait2Dlg::OnDestroy() {
     Default();
 }
 
+// ---------------------------------------------------------------- modal popups
+
+ModalPopupScope::ModalPopupScope() : m_dialog(CurrentSettingsDlg()) {
+    if (m_dialog) m_dialog->EnterModalPopup();
+}
+
+ModalPopupScope::~ModalPopupScope() {
+    if (SettingsHub2Dlg* dialog = Dialog()) dialog->LeaveModalPopup();
+}
+
+SettingsHub2Dlg* ModalPopupScope::Dialog() const {
+    return m_dialog && m_dialog == CurrentSettingsDlg() ? m_dialog : nullptr;
+}
+
+INT_PTR ModalPopupScope::Run(CDialog& popup) {
+    SettingsHub2Dlg* dialog = Dialog();
+    if (dialog && dialog->IsClosePending()) return IDCANCEL;
+    if (dialog) dialog->SetRunningPopup(&popup);
+    const INT_PTR result = popup.DoModal();
+    if ((dialog = Dialog())) dialog->SetRunningPopup(nullptr);
+    return result;
+}
+
 // ---------------------------------------------------------------- services
 
 void StartWaitPopup(int periodMs) {
@@ -578,9 +601,10 @@ void CloseWaitPopup() {
 
 int ShowWarningPopup(CString message, int type) {
     if (!CurrentSettingsDlg()) return 0;
+    ModalPopupScope counted;
     CPopup_ConfirmDlg popup;
     popup.m_strTitle = LoadLanguageString(L"S_COMMON_WARNING");
     popup.m_strMessage = message;
     popup.m_nButtonMode = type;
-    return static_cast<int>(popup.DoModal());
+    return static_cast<int>(counted.Run(popup));
 }

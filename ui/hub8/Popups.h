@@ -186,6 +186,32 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+class SettingsHub2Dlg;
+
+// A page's modal popup over the settings window, counted from before the
+// popup is made until it is gone (declared before the popup, so that its
+// pictures are gone too): the window closes only after that, and a close
+// request meanwhile ends the popup. Without a settings window it only runs
+// the popup.
+class ModalPopupScope {
+public:
+    ModalPopupScope();
+    ~ModalPopupScope();
+    ModalPopupScope(const ModalPopupScope&) = delete;
+    ModalPopupScope& operator=(const ModalPopupScope&) = delete;
+
+    // The popup's modal loop and its result; IDCANCEL, the popup not shown,
+    // while the window waits to close.
+    INT_PTR Run(CDialog& popup);
+
+private:
+    // The dialog that counted the popup, unless the window was destroyed
+    // from outside while the popup ran.
+    SettingsHub2Dlg* Dialog() const;
+
+    SettingsHub2Dlg* m_dialog;
+};
+
 // The settings window's popup services; nothing without a settings window.
 // Starts timer 1 on the window when `periodMs` > 0 (the popup closes when it
 // fires), then shows the wait popup unless one is up.

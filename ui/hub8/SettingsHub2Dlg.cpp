@@ -23,6 +23,9 @@ constexpr UINT kShiftoraSwitched = 0x52C;
 constexpr UINT kWirelessEvent = 0x8B1;
 constexpr UINT kShiftoraChanged = 0xFFFFFB38;
 constexpr WPARAM kResumeAutomatic = 18;
+// Posted to itself by the last modal popup to leave while a close waits:
+// the close then runs after the page that ran the popup has returned.
+constexpr UINT kRunClosePath = WM_APP + 0x2C0;
 constexpr int kMainViewId = 1;
 // The language code is read through a buffer of this many characters.
 constexpr int kLanguageIdChars = 512;
@@ -214,6 +217,9 @@ LRESULT SettingsHub2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                     break;
                 }
                 case WM_DESTROY:
+                    // The engine's close request is the controller's alone:
+                    // while it waits for a popup the window stays whole.
+                    if (wParam == Controller_SettingsHub2Dlg::kCloseRequest) break;
                     result = CDialogEx::WindowProc(message, wParam, lParam);
                     DestroyChildViews();
                     CloseWaitPopup();
@@ -234,7 +240,12 @@ LRESULT SettingsHub2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                     }
                     result = CDialogEx::WindowProc(message, wParam, lParam);
                     break;
-                default: result = CDialogEx::WindowProc(message, wParam, lParam); break;
+                default:
+                    if (message == kRunClosePath)
+                        RunClosePath();
+                    else
+                        result = CDialogEx::WindowProc(message, wParam, lParam);
+                    break;
             }
         }
         if (message == WM_CLOSE && m_hWnd == hwnd) CallController(WM_DESTROY, Controller_SettingsHub2Dlg::kCloseRequest, 0);
@@ -289,6 +300,33 @@ void SettingsHub2Dlg::ShowBackgroundShadow(bool show) {
     m_pBgShadow->MoveWindow(client.left, client.top, client.right - client.left, client.bottom - client.top);
 }
 
+// ---------------------------------------------------------------- close path
+
+void SettingsHub2Dlg::RunClosePath() {
+    if (!m_modalPopups.empty()) {
+        m_isClosePending = true;  // the last modal popup to leave asks again
+        EndModalPopups();
+        return;
+    }
+    EndMainWindow();
+}
+
+void SettingsHub2Dlg::SetRunningPopup(CDialog* popup) noexcept {
+    if (!m_modalPopups.empty()) m_modalPopups.back() = popup;
+}
+
+void SettingsHub2Dlg::LeaveModalPopup() {
+    if (!m_modalPopups.empty()) m_modalPopups.pop_back();
+    if (m_modalPopups.empty() && m_isClosePending) PostMessage(kRunClosePath);
+}
+
+// Cancelled: each loop returns once it next looks, innermost first as the
+// stack unwinds.
+void SettingsHub2Dlg::EndModalPopups() {
+    for (CDialog* popup : m_modalPopups)
+        if (popup) popup->EndDialog(IDCANCEL);
+}
+
 void SettingsHub2Dlg::PostNcDestroy() {
     // Inside a handler of this window the object still runs: it goes once
     // the outermost message has returned.
@@ -321,11 +359,7 @@ LRESULT Controller_SettingsHub2Dlg::OnMsg(HWND hwnd, UINT message, WPARAM wParam
             OVELAPI_AttachXMLCmdMonitor(&IgnoreXmlNotification, &IgnoreXmlNotification);
             break;
         case WM_DESTROY:
-            if (wParam == kCloseRequest) {
-                OVELAPI_DetachXMLCmdMonitor(&IgnoreXmlNotification, &IgnoreXmlNotification);
-                StopEcoModeTimer();
-                TearDown();
-            }
+            if (wParam == kCloseRequest) TearDown();
             break;
         case WM_QUERYENDSESSION: OnMsg(hwnd, WM_DESTROY, kCloseRequest, 0); break;
         case WM_POWERBROADCAST:
@@ -389,6 +423,11 @@ void Controller_SettingsHub2Dlg::StopEcoModeTimer() {
 }
 
 void Controller_SettingsHub2Dlg::TearDown() {
-    OVELAPI_DetachCmdMonitor(&IgnoreCommand, &IgnoreCommand);
-    EndMainWindow();
+    // A request while the window waits for its popups only ends them again.
+    if (!m_pDialog->IsClosePending()) {
+        OVELAPI_DetachXMLCmdMonitor(&IgnoreXmlNotification, &IgnoreXmlNotification);
+        StopEcoModeTimer();
+        OVELAPI_DetachCmdMonitor(&IgnoreCommand, &IgnoreCommand);
+    }
+    m_pDialog->RunClosePath();
 }

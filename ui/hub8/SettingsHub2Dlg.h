@@ -55,6 +55,19 @@ public:
     // The skinned popup that is open, set and cleared by the popup.
     CWnd* m_pActivePopup = nullptr;
 
+    // Modal popups of the pages count themselves from before they are made
+    // until they are gone (ModalPopupScope): the window closes only once the
+    // last has ended, and a close request ends those that run.
+    void EnterModalPopup() { m_modalPopups.push_back(nullptr); }
+    // The innermost counted popup while its modal loop runs; null again
+    // when the loop has returned.
+    void SetRunningPopup(CDialog* popup) noexcept;
+    void LeaveModalPopup();
+    // A close request waits for the modal popups: no new one is shown.
+    [[nodiscard]] bool IsClosePending() const noexcept { return m_isClosePending; }
+    // The window goes now, or once the last modal popup has ended.
+    void RunClosePath();
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override {}
@@ -70,6 +83,7 @@ private:
     void ResizeChildren();
     void Paint();
     void DestroyChildViews();
+    void EndModalPopups();
     LRESULT CallController(UINT message, WPARAM wParam, LPARAM lParam);
 
     Model m_windowModel;
@@ -80,11 +94,16 @@ private:
     // its window is gone and the outermost one has returned.
     int m_nDispatchDepth = 0;
     bool m_bDeletePending = false;
+    // One entry per counted modal popup, innermost last: the popup while
+    // its loop runs, else null.
+    std::vector<CDialog*> m_modalPopups;
+    bool m_isClosePending = false;
 };
 
 // The settings window's controller: attaches the window to the engine, turns
 // change messages into pulses of the window model and runs the close
-// request.
+// request: the engine is let go at once (the session may end before a
+// page's popup has unwound), the window once no modal popup runs.
 class Controller_SettingsHub2Dlg : public Controller {
 public:
     explicit Controller_SettingsHub2Dlg(SettingsHub2Dlg* dialog);

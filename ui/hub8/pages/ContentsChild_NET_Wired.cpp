@@ -250,6 +250,7 @@ int CViewContentsChild_NET_Wired::OpenAddProfilePopup() { return OpenProfilePopu
 int CViewContentsChild_NET_Wired::OpenEditProfilePopup() { return OpenProfilePopup(false); }
 
 int CViewContentsChild_NET_Wired::OpenProfilePopup(bool add) {
+    ModalPopupScope counted;
     Model popupModel;
     popupModel.SetValue(CPopup_WiredDlg::kIsAddKey, add ? 1 : 0);
     popupModel.SetValue(kKey, Key(kKey));
@@ -257,7 +258,7 @@ int CViewContentsChild_NET_Wired::OpenProfilePopup(bool add) {
         popupModel.SetStringW(key, GetModel()->GetStringW(key).c_str());
     CPopup_WiredDlg popup(this, &popupModel);
     popup.m_strTitle = LoadLanguageString(add ? L"S_WIRED_INPUT_ADD" : L"S_WIRED_INPUT_EDIT");
-    return static_cast<int>(popup.DoModal());
+    return static_cast<int>(counted.Run(popup));
 }
 
 LRESULT CViewContentsChild_NET_Wired::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -227,6 +227,7 @@ LRESULT Controller_Popup_PasswordDlg::OnMsg(HWND, UINT message, WPARAM wParam, L
 // ---------------------------------------------------------------- run
 
 int RunPasswordPopup(CWnd* parent, const std::wstring& ssid, std::wstring& password) {
+    ModalPopupScope counted;
     Model model;
     int result = IDCANCEL;
     {
@@ -234,7 +235,7 @@ int RunPasswordPopup(CWnd* parent, const std::wstring& ssid, std::wstring& passw
         popup.m_strTitle = ssid.c_str();
         popup.m_strSsid = ssid.c_str();
         model.SetStringW(CPopup_PasswordDlg::kPasswordKey, L"");
-        result = static_cast<int>(popup.DoModal());
+        result = static_cast<int>(counted.Run(popup));
     }
     std::wstring typed;
     model.getValue(CPopup_PasswordDlg::kPasswordKey, typed);

@@ -7,6 +7,7 @@
 
 namespace {
 SettingsHub2Dlg* g_dialog = nullptr;
+void (*g_gdiplusStop)() = nullptr;
 }
 
 Model& ApplicationModel() {
@@ -18,12 +19,16 @@ SettingsHub2Dlg* CurrentSettingsDlg() { return g_dialog; }
 
 void SetTestSettingsDlg(SettingsHub2Dlg* dialog) { g_dialog = dialog; }
 
-// As the module: the window goes, the dialog is forgotten.
+void SetTestGdiplusStop(void (*stop)()) { g_gdiplusStop = stop; }
+
+// As the module: the window goes, the dialog is forgotten, then GDI+ would
+// stop.
 void EndMainWindow() {
     SettingsHub2Dlg* dialog = g_dialog;
     if (!dialog) return;
     g_dialog = nullptr;
     if (::IsWindow(dialog->GetSafeHwnd())) dialog->DestroyWindow();
+    if (g_gdiplusStop) g_gdiplusStop();
 }
 
 void ForgetSettingsDlg(SettingsHub2Dlg* dialog) {
