@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,7 +195,7 @@ protected:
         ::CreateDirectoryW(folder_.c_str(), nullptr);
     }
     ~SystemFileTest() override {
-        for (const wchar_t* name : {L"a.lnk", L"b.lnk", L"link.lnk", L"kept\\a.lnk", L"kept\\b.lnk"})
+        for (const wchar_t* name : {L"a.lnk", L"b.lnk", L"link.lnk", L"kept\\a.lnk", L"kept\\b.lnk", L"kept\\link.lnk"})
             ::DeleteFileW((folder_ + name).c_str());
         ::RemoveDirectoryW((folder_ + L"kept").c_str());
         ::RemoveDirectoryW(folder_.c_str());
@@ -208,6 +209,55 @@ protected:
         return path;
     }
     static bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // The owner and list an object itself reports, as text; empty when they cannot be read.
+    static std::wstring Security(const std::wstring& path) {
+        const ovel::UniqueHandle object =
+            ovel::OpenItself(path, READ_CONTROL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        constexpr SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+        if (!object || ::GetSecurityInfo(object.get(), SE_FILE_OBJECT, kParts, nullptr, nullptr, nullptr, nullptr,
+                                         &descriptor) != ERROR_SUCCESS)
+            return {};
+        wchar_t* text = nullptr;
+        std::wstring security;
+        if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, kParts, &text,
+                                                                   nullptr))
+            security = text;
+        ::LocalFree(text);
+        ::LocalFree(descriptor);
+        return security;
+    }
+    // A protected list of this account's own, the others reading.
+    static std::wstring OwnList() {
+        std::vector<BYTE> user = ovel::ProcessTokenUser();
+        wchar_t* sid = nullptr;
+        if (user.empty() || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
+            return {};
+        const std::wstring list = L"D:P(A;;FA;;;" + std::wstring(sid) + L")(A;;FR;;;WD)";
+        ::LocalFree(sid);
+        return list;
+    }
+    // Sets `access` (SDDL) as the list of the object itself, as a user's
+    // program may set the list of its own folder.
+    static bool SetList(const std::wstring& path, const wchar_t* access) {
+        const ovel::UniqueHandle object =
+            ovel::OpenItself(path, READ_CONTROL | WRITE_DAC, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const bool set =
+            object &&
+            ::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, &descriptor, nullptr) &&
+            ::SetKernelObjectSecurity(object.get(), DACL_SECURITY_INFORMATION, descriptor);
+        ::LocalFree(descriptor);
+        return set;
+    }
+    static ovel::FolderVerdict Verdict(const std::wstring& path) {
+        const ovel::UniqueHandle folder =
+            ovel::OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info{};
+        return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
+    }
+
 
     std::wstring folder_;
 };
@@ -249,6 +299,54 @@ TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
     if (verdict() != ovel::FolderVerdict::kRepair) GTEST_SKIP() << "this file system shows no list that others write";
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
     EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
+}
+
+// A folder whose list lets everyone write (its entries inheriting that) is
+// given its own list alone: the file in it keeps the list it had.
+TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedAlone) {
+    constexpr wchar_t kEveryoneWrites[] = L"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)";
+    const std::wstring kept = folder_ + L"kept";
+    ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
+    ASSERT_TRUE(SetList(kept, kEveryoneWrites));
+    if (Verdict(kept) != ovel::FolderVerdict::kRepair)
+        GTEST_SKIP() << "this file system shows no list that others write";
+    const std::wstring inside = File(L"kept\\a.lnk", "a");
+    const std::wstring insideBefore = Security(inside);
+    ASSERT_FALSE(insideBefore.empty());
+    EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
+    EXPECT_EQ(Security(inside), insideBefore) << "the folder's list was passed on to the file in it";
+
+}
+
+// The take-over's step after its judgement, on a folder that got a file and
+// a hard link to a file elsewhere in between: refused, the folder given its
+// former owner and list, and neither file given any list of it; once it is
+// emptied again, taken over.
+TEST_F(SystemFileTest, AFolderThatGotSomethingBeforeItsTakeOverGoesBackAndWhatItHoldsKeepsItsList) {
+    const std::wstring kept = folder_ + L"kept";
+    ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
+    const std::wstring inside = File(L"kept\\a.lnk", "a");
+    const std::wstring elsewhere = File(L"b.lnk", "b");
+    ASSERT_TRUE(SetList(elsewhere, OwnList().c_str()));
+    ASSERT_TRUE(::CreateHardLinkW((kept + L"\\link.lnk").c_str(), elsewhere.c_str(), nullptr));
+    const std::wstring keptBefore = Security(kept);
+    const std::wstring insideBefore = Security(inside);
+    const std::wstring elsewhereBefore = Security(elsewhere);
+    ASSERT_FALSE(keptBefore.empty() || insideBefore.empty() || elsewhereBefore.empty());
+    const ovel::UniqueHandle folder =
+        ovel::OpenItself(kept, READ_CONTROL | WRITE_OWNER | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(ovel::TakeOverJudgedFolder(folder.get(), ovel::kSystemFolderAccess));
+    EXPECT_EQ(Security(kept), keptBefore) << "the folder was not given its former owner and list back";
+    EXPECT_EQ(Security(inside), insideBefore) << "the folder's list was passed on to the file in it";
+    EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file's list was set";
+
+    ASSERT_TRUE(::DeleteFileW(inside.c_str()));
+    ASSERT_TRUE(::DeleteFileW((kept + L"\\link.lnk").c_str()));
+    EXPECT_TRUE(ovel::TakeOverJudgedFolder(folder.get(), ovel::kSystemFolderAccess));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }
 
 // Whether a real folder holds anything, through the handle it is judged by.

@@ -13,7 +13,8 @@
 // A folder another account made (a user's program, before the launcher
 // first ran) is taken over when it holds nothing: owned by the
 // administrators and given its own list; one that holds anything stays
-// refused.
+// refused. A list is set on the folder alone, never passed on to what it
+// holds: a hard link a user put there keeps its file's own list.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -193,26 +194,40 @@ inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION
     return FolderVerdict::kRefused;
 }
 
-// Gives the folder open as `folder` the protected list of `access` again,
-// through a second handle to the same folder that may change its list.
-inline bool RepairFolderList(const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* access) {
-    UniqueHandle writable = OpenItself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS);
-    BY_HANDLE_FILE_INFORMATION same{};
-    if (!writable || !::GetFileInformationByHandle(writable.get(), &same) ||
-        same.dwVolumeSerialNumber != info.dwVolumeSerialNumber || same.nFileIndexHigh != info.nFileIndexHigh ||
-        same.nFileIndexLow != info.nFileIndexLow)
+// Sets the protected list of `access` (SDDL), and with `withOwner` its
+// owner, on the object open as `handle` alone. SetSecurityInfo would also
+// give everything below it the list's inherited entries, a file a user
+// linked into the folder among them.
+inline bool SetOwnAccessList(HANDLE handle, const wchar_t* access, bool withOwner) {
+    UniqueLocal<PSECURITY_DESCRIPTOR> given;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, given.put(), nullptr))
         return false;
-    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
-        return false;
-    BOOL present = FALSE, defaulted = FALSE;
+    PSID owner = nullptr;
     PACL dacl = nullptr;
-    if (!::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) return false;
-    return ::SetSecurityInfo(writable.get(), SE_FILE_OBJECT,
-                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-                             nullptr) == ERROR_SUCCESS &&
-           JudgeFolderHandle(writable.get(), same) == FolderVerdict::kTrusted;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!::GetSecurityDescriptorDacl(given.get(), &present, &dacl, &defaulted) || !present ||
+        (withOwner && (!::GetSecurityDescriptorOwner(given.get(), &owner, &defaulted) || !owner)))
+        return false;
+    SECURITY_DESCRIPTOR descriptor;
+    const SECURITY_INFORMATION parts = DACL_SECURITY_INFORMATION | (withOwner ? OWNER_SECURITY_INFORMATION : 0);
+    return ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           ::SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) &&
+           ::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+           (!withOwner || ::SetSecurityDescriptorOwner(&descriptor, owner, FALSE)) &&
+           ::SetKernelObjectSecurity(handle, parts, &descriptor);
+}
+
+// Gives the folder judged kRepair through `folder` the protected list of
+// `access` again, through a second handle to that same folder that may
+// change its list.
+inline bool RepairFolderList(HANDLE folder, const wchar_t* access) {
+    UniqueHandle writable(::ReOpenFile(folder, READ_CONTROL | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return writable && JudgeFolderHandle(writable.get(), info) == FolderVerdict::kRepair &&
+           SetOwnAccessList(writable.get(), access, false) &&
+           JudgeFolderHandle(writable.get(), info) == FolderVerdict::kTrusted;
 }
 
 // While it lives, this thread acts as this process's account with the
@@ -249,12 +264,32 @@ private:
     bool impersonating_ = false;
 };
 
+// The take-over of a folder judged kTakeOver through `folder` (open with
+// WRITE_OWNER, WRITE_DAC and FILE_LIST_DIRECTORY): the administrators
+// become its owner and `access` its protected list, on the folder alone.
+// From then on only the system and the administrators can add to it, so
+// the emptiness check after the set is the one that counts: a folder that
+// got something before (which keeps its own list) goes back to its former
+// owner and list, and so stays refused.
+inline bool TakeOverJudgedFolder(HANDLE folder, const wchar_t* access) {
+    PSID former = nullptr;
+    PACL formerList = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> before;  // both put back by one call
+    if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &former,
+                          nullptr, &formerList, nullptr, before.put()) != ERROR_SUCCESS ||
+        !SetOwnAccessList(folder, access, true))
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (JudgeFolderHandle(folder, info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder)) return true;
+    // One that had no owner keeps the administrators, with its former list.
+    ::SetKernelObjectSecurity(folder, DACL_SECURITY_INFORMATION | (former ? OWNER_SECURITY_INFORMATION : 0),
+                              before.get());
+    return false;
+}
+
 // Takes over the folder at `path` when it is one that JudgeFolderHandle
-// says to take over (another account's, holding nothing): the
-// administrators become its owner and `access` its protected list, through
-// the handle it was judged by. It must then be trusted and still hold
-// nothing: one that got something before its list was set goes back to its
-// owner, and so stays refused.
+// says to take over (another account's, holding nothing), with the
+// privileges of FolderTakeOverRights, through the handle it was judged by.
 inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access) {
     const FolderTakeOverRights rights;
     if (!rights) return false;
@@ -262,29 +297,8 @@ inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access)
         OpenItself(path, READ_CONTROL | WRITE_OWNER | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!folder || JudgeFolderHandle(folder.get(), info) != FolderVerdict::kTakeOver) return false;
-    PSID former = nullptr;
-    UniqueLocal<PSECURITY_DESCRIPTOR> before;
-    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-    if (::GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &former, nullptr, nullptr, nullptr,
-                          before.put()) != ERROR_SUCCESS ||
-        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
-        return false;
-    PSID owner = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) || !owner ||
-        !::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present)
-        return false;
-    if (::SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                          owner, nullptr, dacl, nullptr) != ERROR_SUCCESS)
-        return false;
-    if (JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder.get()))
-        return true;
-    if (former)
-        ::SetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, former, nullptr, nullptr, nullptr);
-    return false;
+    return folder && JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTakeOver &&
+           TakeOverJudgedFolder(folder.get(), access);
 }
 
 // The folder exists (made here with kSystemFolderAccess when missing and
@@ -315,7 +329,7 @@ inline bool IsTrustedFolder(const std::wstring& path, bool create) {
         return false;
     }
     if (verdict == FolderVerdict::kRepair) {
-        if (RepairFolderList(path, info, kSystemFolderAccess)) {
+        if (RepairFolderList(folder.get(), kSystemFolderAccess)) {
             ::OutputDebugStringW((path + L" let others write: its own access list is set again\n").c_str());
             return true;
         }
