@@ -97,7 +97,8 @@ TEST(SystemFolderTrust, AListThatLetsAnyoneElseWriteIsRepairedOrRefused) {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
                                                                            nullptr));
-        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self)),
+        EXPECT_EQ(static_cast<int>(
+                      ovel::JudgeSystemFolder(c.attributes, descriptor, self, ovel::FolderContents::kSystemsOwn)),
                   static_cast<int>(c.verdict));
         ::LocalFree(descriptor);
     }
@@ -115,38 +116,100 @@ TEST(SystemFolderTrust, AnotherAccountsFolderIsTakenOverOnlyWhenItHoldsNothing) 
     struct Case {
         const wchar_t* descriptor;
         DWORD attributes;
-        bool empty;
+        ovel::FolderContents contents;
         V verdict;
     };
     constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr auto kEmpty = ovel::FolderContents::kNothing;
+    constexpr auto kFull = ovel::FolderContents::kSystemsOwn;
     constexpr wchar_t kOtherUser[] = L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;OICI;FA;;;WD)";
     const Case cases[] = {
-        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, true, V::kTakeOver},
-        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, false, V::kRefused},
-        {kOtherUser, kFolder, true, V::kTakeOver},
-        {kOtherUser, kFolder, false, V::kRefused},
-        {L"O:BUD:P(A;;FA;;;SY)", kFolder, true, V::kTakeOver},  // a list as the system's own
-        {L"D:(A;;FA;;;WD)", kFolder, true, V::kTakeOver},       // no owner
-        {L"D:(A;;FA;;;WD)", kFolder, false, V::kRefused},
-        {L"O:BUD:(A;;FA;;;BU)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, true, V::kRefused},
-        {L"O:BUD:(A;;FA;;;BU)", FILE_ATTRIBUTE_NORMAL, true, V::kRefused},
+        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, kEmpty, V::kTakeOver},
+        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, kFull, V::kRefused},
+        {kOtherUser, kFolder, kEmpty, V::kTakeOver},
+        {kOtherUser, kFolder, kFull, V::kRefused},
+        {L"O:BUD:P(A;;FA;;;SY)", kFolder, kEmpty, V::kTakeOver},  // a list as the system's own
+        {L"D:(A;;FA;;;WD)", kFolder, kEmpty, V::kTakeOver},       // no owner
+        {L"D:(A;;FA;;;WD)", kFolder, kFull, V::kRefused},
+        {kOtherUser, kFolder, ovel::FolderContents::kForeign, V::kRefused},
+        {L"O:BUD:(A;;FA;;;BU)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, kEmpty, V::kRefused},
+        {L"O:BUD:(A;;FA;;;BU)", FILE_ATTRIBUTE_NORMAL, kEmpty, V::kRefused},
         // The system's own folders: nothing to take over, full or empty.
-        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", kFolder, true, V::kTrusted},
-        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, true, V::kRepair},
-        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, false, V::kRepair},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", kFolder, kEmpty, V::kTrusted},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, kEmpty, V::kRepair},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, kFull, V::kRepair},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::wstring(c.descriptor)) << " attributes "
-                                          << c.attributes << (c.empty ? " empty" : " not empty"));
+                                          << c.attributes << (c.contents == kEmpty ? " empty" : " not empty"));
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
                                                                            nullptr));
-        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self, c.empty)),
+        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self, c.contents)),
                   static_cast<int>(c.verdict));
         ::LocalFree(descriptor);
     }
-    EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(kFolder, nullptr, self, true)),
+    EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(kFolder, nullptr, self, kEmpty)),
               static_cast<int>(V::kRefused));
+    ::LocalFree(self);
+}
+
+// A folder whose list lets others write is repaired only when all it holds
+// is trusted as the system's own: an entry another account owns, a second
+// name of a file (a hard link to one under Program Files, say), a link or
+// an entry that could not be read was put there by someone else, and the
+// folder is refused.
+TEST(SystemFolderTrust, AFolderOpenToOthersHoldingWhatTheSystemDidNotMakeIsNotRepaired) {
+    constexpr wchar_t kSelf[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    PSID self = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(kSelf, &self));
+    PSECURITY_DESCRIPTOR folder = nullptr;
+    // Made with the program-data folder's inherited rights: users add files and folders.
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;CI;0x116;;;BU)", SDDL_REVISION_1, &folder, nullptr));
+    using V = ovel::FolderVerdict;
+    struct Case {
+        const wchar_t* entry;  // null: the entry could not be opened
+        DWORD attributes;
+        DWORD links;
+        V verdict;
+    };
+    constexpr DWORD kFile = FILE_ATTRIBUTE_ARCHIVE;
+    constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    const Case cases[] = {
+        {L"O:SYD:(A;;FA;;;SY)", kFile, 1, V::kRepair},
+        {L"O:BAD:(A;;FA;;;BA)", kFolder, 1, V::kRepair},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)", kFile, 1, V::kRepair},
+        {L"O:SYD:(A;;FA;;;SY)", kFolder, 4, V::kRepair},  // a folder's links are its subfolders' ".."
+        {L"O:BUD:(A;;FA;;;BU)", kFile, 1, V::kRefused},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;SY)", kFile, 1, V::kRefused},
+        {L"O:WDD:(A;;FA;;;WD)", kFolder, 1, V::kRefused},
+        // The owner of what is installed under Program Files.
+        {L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:(A;;FR;;;BU)", kFile, 1, V::kRefused},
+        {L"D:(A;;FA;;;SY)", kFile, 1, V::kRefused},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FR;;;BU)", kFile, 2, V::kRefused},  // a hard link to a system file
+        {L"O:BAD:(A;;FA;;;BA)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, 1, V::kRefused},
+        {nullptr, kFile, 1, V::kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::wstring(c.entry ? c.entry : L"(unread)"))
+                                          << " attributes " << c.attributes << " links " << c.links);
+        PSECURITY_DESCRIPTOR entry = nullptr;
+        if (c.entry) {
+            ASSERT_TRUE(
+                ::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.entry, SDDL_REVISION_1, &entry, nullptr));
+        }
+        const auto contents = ovel::IsTrustedSystemObject(c.attributes, c.links, entry, self)
+                                  ? ovel::FolderContents::kSystemsOwn
+                                  : ovel::FolderContents::kForeign;
+        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(FILE_ATTRIBUTE_DIRECTORY, folder, self, contents)),
+                  static_cast<int>(c.verdict));
+        ::LocalFree(entry);
+    }
+    EXPECT_EQ(static_cast<int>(
+                  ovel::JudgeSystemFolder(FILE_ATTRIBUTE_DIRECTORY, folder, self, ovel::FolderContents::kNothing)),
+              static_cast<int>(V::kRepair));
+    ::LocalFree(folder);
     ::LocalFree(self);
 }
 
@@ -258,7 +321,6 @@ protected:
         return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
     }
 
-
     std::wstring folder_;
 };
 
@@ -291,8 +353,9 @@ TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
     const std::wstring kept = folder_ + L"kept";
     ovel::MakeFolder(kept, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
     auto verdict = [&] {
-        const ovel::UniqueHandle folder = ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                                           FILE_FLAG_BACKUP_SEMANTICS);
+        const ovel::UniqueHandle folder =
+            ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
         BY_HANDLE_FILE_INFORMATION info{};
         return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
     };
@@ -302,8 +365,10 @@ TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
 }
 
 // A folder whose list lets everyone write (its entries inheriting that) is
-// given its own list alone: the file in it keeps the list it had.
-TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedAlone) {
+// given its own list alone: the file in it keeps the list it had. With a
+// hard link in it to a file elsewhere, it is refused and nothing is set,
+// on the folder or on the linked file.
+TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedAloneAndRefusedWithAHardLinkInIt) {
     constexpr wchar_t kEveryoneWrites[] = L"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)";
     const std::wstring kept = folder_ + L"kept";
     ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
@@ -317,6 +382,17 @@ TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedAlone) {
     EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
     EXPECT_EQ(Security(inside), insideBefore) << "the folder's list was passed on to the file in it";
 
+    const std::wstring elsewhere = File(L"b.lnk", "b");
+    ASSERT_TRUE(SetList(elsewhere, OwnList().c_str()));
+    ASSERT_TRUE(::CreateHardLinkW((kept + L"\\link.lnk").c_str(), elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(SetList(kept, kEveryoneWrites));
+    const std::wstring keptBefore = Security(kept);
+    const std::wstring elsewhereBefore = Security(elsewhere);
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kRefused));
+    EXPECT_FALSE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_EQ(Security(kept), keptBefore) << "a folder holding a hard link was given a list";
+    EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file's list was set";
+    EXPECT_EQ(Security(inside), insideBefore);
 }
 
 // The take-over's step after its judgement, on a folder that got a file and

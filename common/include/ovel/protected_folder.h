@@ -9,7 +9,8 @@
 // descriptor without an owner is not trusted: the program-data folder is on
 // the system volume, which always keeps owners. A folder must also let
 // nobody else write: one that does is given its own list again when one of
-// those accounts owns it (made by an installer with inherited rights, say).
+// those accounts owns it (made by an installer with inherited rights, say)
+// and all it holds is trusted so; one that holds anything else is refused.
 // A folder another account made (a user's program, before the launcher
 // first ran) is taken over when it holds nothing: owned by the
 // administrators and given its own list; one that holds anything stays
@@ -90,23 +91,34 @@ inline bool ListLetsOnlyTheSystemWrite(PSECURITY_DESCRIPTOR descriptor, PSID sel
 
 enum class FolderVerdict { kTrusted, kRepair, kTakeOver, kRefused };
 
+// What a folder holds, as far as its verdict goes.
+enum class FolderContents {
+    kNothing,     // no file, folder or link
+    kSystemsOwn,  // only what IsTrustedSystemObject trusts
+    kForeign,     // another account's entry, a link, or what could not be read
+};
+
 // The decision on a system folder from what its handle reports: a trusted
 // owner (IsTrustedSystemObject) with a list that lets only the system write
-// is used; with a wider list it is repaired first. A folder of any other
-// owner, or of none, is taken over when it is `empty` (nothing in it could
-// have been planted), and refused otherwise. Links are refused.
+// is used; with a wider list it is repaired first, unless it holds anything
+// foreign. A folder of any other owner, or of none, is taken over when it
+// holds nothing (nothing in it could have been planted), and refused
+// otherwise. Links are refused.
 inline FolderVerdict JudgeSystemFolder(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self,
-                                       bool empty = false) noexcept {
+                                       FolderContents contents) noexcept {
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !descriptor)
         return FolderVerdict::kRefused;
     if (!IsTrustedSystemObject(attributes, 1, descriptor, self))
-        return empty ? FolderVerdict::kTakeOver : FolderVerdict::kRefused;
-    return ListLetsOnlyTheSystemWrite(descriptor, self) ? FolderVerdict::kTrusted : FolderVerdict::kRepair;
+        return contents == FolderContents::kNothing ? FolderVerdict::kTakeOver : FolderVerdict::kRefused;
+    if (ListLetsOnlyTheSystemWrite(descriptor, self)) return FolderVerdict::kTrusted;
+    return contents == FolderContents::kForeign ? FolderVerdict::kRefused : FolderVerdict::kRepair;
 }
 
-// Whether the folder open as `folder` (with FILE_LIST_DIRECTORY) holds
-// nothing: no file, folder or link. False when it cannot be listed.
-inline bool FolderHoldsNothing(HANDLE folder) {
+// Calls `visit` with every entry but "." and ".." of the folder open as
+// `folder` (with FILE_LIST_DIRECTORY) while it returns true. False when the
+// folder cannot be listed or `visit` stopped.
+template <typename Visit>
+inline bool ForEachFolderEntry(HANDLE folder, Visit visit) {
     alignas(LONGLONG) BYTE buffer[4096];
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
@@ -117,11 +129,17 @@ inline bool FolderHoldsNothing(HANDLE folder) {
         for (;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
             const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..") return false;
+            if (name != L"." && name != L".." && !visit(*entry)) return false;
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
         }
     }
+}
+
+// Whether the folder open as `folder` (with FILE_LIST_DIRECTORY) holds
+// nothing: no file, folder or link. False when it cannot be listed.
+inline bool FolderHoldsNothing(HANDLE folder) {
+    return ForEachFolderEntry(folder, [](const FILE_ID_BOTH_DIR_INFO&) { return false; });
 }
 
 // The user of this process's token (a TOKEN_USER block); empty on failure.
@@ -151,6 +169,29 @@ inline bool IsTrustedHandle(HANDLE handle) {
     return IsTrustedSystemObject(info.dwFileAttributes, info.nNumberOfLinks, descriptor.get(), self);
 }
 
+// Opens an entry that `folder` listed by its file id: the object listed,
+// whatever its name names now, and never what a reparse point leads to.
+inline UniqueHandle OpenListedEntry(HANDLE folder, const FILE_ID_BOTH_DIR_INFO& entry) {
+    FILE_ID_DESCRIPTOR id = {sizeof id, FileIdType, {}};
+    id.FileId = entry.FileId;
+    return UniqueHandle(::OpenFileById(folder, &id, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+}
+
+// What the folder open as `folder` (with FILE_LIST_DIRECTORY) holds, each
+// entry opened through it and checked by IsTrustedHandle. A folder that
+// cannot be listed, or an entry that cannot be opened, counts as foreign.
+inline FolderContents FolderContentsOf(HANDLE folder) {
+    FolderContents contents = FolderContents::kNothing;
+    const bool listed = ForEachFolderEntry(folder, [&](const FILE_ID_BOTH_DIR_INFO& entry) {
+        const UniqueHandle item = OpenListedEntry(folder, entry);
+        contents = item && IsTrustedHandle(item.get()) ? FolderContents::kSystemsOwn : FolderContents::kForeign;
+        return contents != FolderContents::kForeign;
+    });
+    return listed ? contents : FolderContents::kForeign;
+}
+
 // A file that is no reparse point and has one name: what may be moved by
 // the system account whatever its owner.
 inline bool IsPlainSingleFile(HANDLE handle) {
@@ -176,9 +217,9 @@ inline void MakeFolder(const std::wstring& path, const wchar_t* access) {
     ::CreateDirectoryW(path.c_str(), &attributes);
 }
 
-// The owner and list of an open folder, and its verdict for this process;
-// whether it holds anything is asked (the handle lists it) only when it
-// decides.
+// The owner and list of an open folder (with FILE_LIST_DIRECTORY), and its
+// verdict for this process; what it holds is asked (the handle lists it)
+// only when that decides.
 inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION& info) {
     if (!::GetFileInformationByHandle(folder, &info)) return FolderVerdict::kRefused;
     PSID owner = nullptr;
@@ -189,9 +230,10 @@ inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION
         return FolderVerdict::kRefused;
     std::vector<BYTE> user = ProcessTokenUser();
     PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const FolderVerdict verdict = JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, true);
-    if (verdict != FolderVerdict::kTakeOver || FolderHoldsNothing(folder)) return verdict;
-    return FolderVerdict::kRefused;
+    const FolderVerdict verdict =
+        JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, FolderContents::kNothing);
+    if (verdict != FolderVerdict::kTakeOver && verdict != FolderVerdict::kRepair) return verdict;
+    return JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, FolderContentsOf(folder));
 }
 
 // Sets the protected list of `access` (SDDL), and with `withOwner` its
@@ -218,16 +260,27 @@ inline bool SetOwnAccessList(HANDLE handle, const wchar_t* access, bool withOwne
 }
 
 // Gives the folder judged kRepair through `folder` the protected list of
-// `access` again, through a second handle to that same folder that may
-// change its list.
+// `access`, through a second handle to that same folder that may change its
+// list. It must then be trusted and hold nothing foreign (something put
+// there before its list was set): otherwise its former list is set back,
+// so it stays refused rather than trusted with what was put there.
 inline bool RepairFolderList(HANDLE folder, const wchar_t* access) {
     UniqueHandle writable(::ReOpenFile(folder, READ_CONTROL | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info{};
-    return writable && JudgeFolderHandle(writable.get(), info) == FolderVerdict::kRepair &&
-           SetOwnAccessList(writable.get(), access, false) &&
-           JudgeFolderHandle(writable.get(), info) == FolderVerdict::kTrusted;
+    if (!writable || JudgeFolderHandle(writable.get(), info) != FolderVerdict::kRepair) return false;
+    PACL former = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> before;
+    if (::GetSecurityInfo(writable.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &former,
+                          nullptr, before.put()) != ERROR_SUCCESS ||
+        !SetOwnAccessList(writable.get(), access, false))
+        return false;
+    if (JudgeFolderHandle(writable.get(), info) == FolderVerdict::kTrusted &&
+        FolderContentsOf(writable.get()) != FolderContents::kForeign)
+        return true;
+    ::SetKernelObjectSecurity(writable.get(), DACL_SECURITY_INFORMATION, before.get());
+    return false;
 }
 
 // While it lives, this thread acts as this process's account with the
@@ -302,9 +355,9 @@ inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access)
 }
 
 // The folder exists (made here with kSystemFolderAccess when missing and
-// `create`) and is trusted, its list repaired when it let others write, or
-// taken over when another account made it and it holds nothing. A refusal
-// leaves one line for the debugger.
+// `create`) and is trusted, its list repaired when it let others write and
+// it holds nothing foreign, or taken over when another account made it and
+// it holds nothing. A refusal leaves one line for the debugger.
 inline bool IsTrustedFolder(const std::wstring& path, bool create) {
     if (create) MakeFolder(path, kSystemFolderAccess);
     UniqueHandle folder = OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
@@ -333,10 +386,12 @@ inline bool IsTrustedFolder(const std::wstring& path, bool create) {
             ::OutputDebugStringW((path + L" let others write: its own access list is set again\n").c_str());
             return true;
         }
-        ::OutputDebugStringW((path + L" lets others write and its list cannot be set: not used\n").c_str());
+        ::OutputDebugStringW((path + L" lets others write and could not be given its own list: not used\n").c_str());
         return false;
     }
-    ::OutputDebugStringW((path + L" is a link, or not the system's and holds something: not used\n").c_str());
+    ::OutputDebugStringW((path + L" is a link, or another account's or open to others and holds what the system "
+                                 L"did not make: not used\n")
+                             .c_str());
     return false;
 }
 
