@@ -213,6 +213,26 @@ TEST(SystemFolderTrust, AFolderOpenToOthersHoldingWhatTheSystemDidNotMakeIsNotRe
     ::LocalFree(self);
 }
 
+// A repair gives each file in a system folder the folder's own list, which
+// is so only while every entry of it reaches files and folders alike (and
+// the folder itself): an entry for folders alone would let a file be written.
+TEST(SystemFolderTrust, EveryEntryOfTheSystemFoldersListReachesFilesAndFoldersAlike) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(ovel::kSystemFolderAccess, SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present && dacl);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &entry));
+        EXPECT_EQ(static_cast<const ACE_HEADER*>(entry)->AceFlags & VALID_INHERIT_FLAGS,
+                  OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
+            << "entry " << i;
+    }
+    ::LocalFree(descriptor);
+}
+
 // Whether this thread has a token of its own, and whether it holds the
 // privilege to take ownership enabled.
 bool ThreadTokenWithTakeOwnership(bool* enabled) {
@@ -260,6 +280,7 @@ protected:
     ~SystemFileTest() override {
         for (const wchar_t* name : {L"a.lnk", L"b.lnk", L"link.lnk", L"kept\\a.lnk", L"kept\\b.lnk", L"kept\\link.lnk"})
             ::DeleteFileW((folder_ + name).c_str());
+        ::RemoveDirectoryW((folder_ + L"kept\\users").c_str());
         ::RemoveDirectoryW((folder_ + L"kept").c_str());
         ::RemoveDirectoryW(folder_.c_str());
     }
@@ -313,6 +334,19 @@ protected:
         ::LocalFree(descriptor);
         return set;
     }
+    // Whether the list an object itself reports lets nobody but the system
+    // and this account write.
+    static bool OnlyTheSystemWrites(const std::wstring& path) {
+        const ovel::UniqueHandle object =
+            ovel::OpenItself(path, READ_CONTROL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        PACL dacl = nullptr;
+        ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+        std::vector<BYTE> user = ovel::ProcessTokenUser();
+        return object && !user.empty() &&
+               ::GetSecurityInfo(object.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                 nullptr, descriptor.put()) == ERROR_SUCCESS &&
+               ovel::ListLetsOnlyTheSystemWrite(descriptor.get(), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    }
     static ovel::FolderVerdict Verdict(const std::wstring& path) {
         const ovel::UniqueHandle folder =
             ovel::OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
@@ -364,23 +398,35 @@ TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
     EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }
 
-// A folder whose list lets everyone write (its entries inheriting that) is
-// given its own list alone: the file in it keeps the list it had. With a
-// hard link in it to a file elsewhere, it is refused and nothing is set,
-// on the folder or on the linked file.
-TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedAloneAndRefusedWithAHardLinkInIt) {
+// A folder whose list lets everyone write is given its own list, and so is
+// each file the system made there while it did (which inherited that list),
+// on the file itself; a subfolder keeps its own list (a users' folder lets
+// the Users group write). With a hard link in it to a file elsewhere, it is
+// refused and nothing is set, on the folder or on the linked file.
+TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedWithItsFilesAndRefusedWithAHardLinkInIt) {
     constexpr wchar_t kEveryoneWrites[] = L"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)";
+    // What a file made there inherits: set here, as under Wine a new file takes no list from its folder.
+    constexpr wchar_t kInheritedFromIt[] = L"D:(A;ID;FA;;;SY)(A;ID;FA;;;WD)";
     const std::wstring kept = folder_ + L"kept";
     ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
     ASSERT_TRUE(SetList(kept, kEveryoneWrites));
     if (Verdict(kept) != ovel::FolderVerdict::kRepair)
         GTEST_SKIP() << "this file system shows no list that others write";
     const std::wstring inside = File(L"kept\\a.lnk", "a");
-    const std::wstring insideBefore = Security(inside);
-    ASSERT_FALSE(insideBefore.empty());
+    ASSERT_TRUE(SetList(inside, kInheritedFromIt));
+    ASSERT_FALSE(OnlyTheSystemWrites(inside));
+    // A users' folder, with a list that lets everyone write: Wine keeps a
+    // list as the mode bits of the owner and of everyone else.
+    const std::wstring users = kept + L"\\users";
+    ASSERT_TRUE(::CreateDirectoryW(users.c_str(), nullptr));
+    ASSERT_TRUE(SetList(users, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)"));
+    const std::wstring usersBefore = Security(users);
+    ASSERT_FALSE(OnlyTheSystemWrites(users));
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
     EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
-    EXPECT_EQ(Security(inside), insideBefore) << "the folder's list was passed on to the file in it";
+    EXPECT_TRUE(OnlyTheSystemWrites(inside)) << "the file the system made there still lets everyone write";
+    EXPECT_EQ(Security(users), usersBefore) << "the subfolder was given the folder's list";
+    const std::wstring insideRepaired = Security(inside);
 
     const std::wstring elsewhere = File(L"b.lnk", "b");
     ASSERT_TRUE(SetList(elsewhere, OwnList().c_str()));
@@ -392,7 +438,14 @@ TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedAloneAndRefusedWithAHardLi
     EXPECT_FALSE(ovel::IsTrustedFolder(kept, false));
     EXPECT_EQ(Security(kept), keptBefore) << "a folder holding a hard link was given a list";
     EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file's list was set";
-    EXPECT_EQ(Security(inside), insideBefore);
+    EXPECT_EQ(Security(inside), insideRepaired);
+    EXPECT_EQ(Security(users), usersBefore);
+    // The files' step checks each file again on the handle that sets its list.
+    const ovel::UniqueHandle folder = ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(ovel::GiveFilesTheFolderList(folder.get(), ovel::kSystemFolderAccess));
+    EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file was given the folder's list";
 }
 
 // The take-over's step after its judgement, on a folder that got a file and

@@ -15,7 +15,8 @@
 // first ran) is taken over when it holds nothing: owned by the
 // administrators and given its own list; one that holds anything stays
 // refused. A list is set on the folder alone, never passed on to what it
-// holds: a hard link a user put there keeps its file's own list.
+// holds: a hard link a user put there keeps its file's own list. A repaired
+// folder's files are then given its list each on itself, once checked.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -169,12 +170,14 @@ inline bool IsTrustedHandle(HANDLE handle) {
     return IsTrustedSystemObject(info.dwFileAttributes, info.nNumberOfLinks, descriptor.get(), self);
 }
 
-// Opens an entry that `folder` listed by its file id: the object listed,
-// whatever its name names now, and never what a reparse point leads to.
-inline UniqueHandle OpenListedEntry(HANDLE folder, const FILE_ID_BOTH_DIR_INFO& entry) {
+// Opens an entry that `folder` listed by its file id, with `access`: the
+// object listed, whatever its name names now, and never what a reparse point
+// leads to.
+inline UniqueHandle OpenListedEntry(HANDLE folder, const FILE_ID_BOTH_DIR_INFO& entry,
+                                    DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES) {
     FILE_ID_DESCRIPTOR id = {sizeof id, FileIdType, {}};
     id.FileId = entry.FileId;
-    return UniqueHandle(::OpenFileById(folder, &id, READ_CONTROL | FILE_READ_ATTRIBUTES,
+    return UniqueHandle(::OpenFileById(folder, &id, access,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
 }
@@ -259,11 +262,37 @@ inline bool SetOwnAccessList(HANDLE handle, const wchar_t* access, bool withOwne
            ::SetKernelObjectSecurity(handle, parts, &descriptor);
 }
 
+// Gives each file in the folder open as `folder` (with FILE_LIST_DIRECTORY),
+// just given the protected list `access`, that list on the file alone, once
+// the handle that sets it shows the file is still the system's own: a file
+// the system made while others could write there inherited their rights,
+// and its readers check its owner and names, not its list. `access` is
+// inherited as a whole (as kSystemFolderAccess is), so it is what the file
+// would inherit now. A subfolder is judged but keeps its list and is not
+// walked: each one the suite makes has a list of its own (MakeFolder) and is
+// judged before use, the system's by SystemDataFolder at its level (which
+// repairs it with what it holds) and the users' below the suite's folder as
+// folders the Users group writes to. False at the first entry that is not
+// the system's own or cannot be opened or given the list.
+inline bool GiveFilesTheFolderList(HANDLE folder, const wchar_t* access) {
+    return ForEachFolderEntry(folder, [&](const FILE_ID_BOTH_DIR_INFO& entry) {
+        const bool subfolder = (entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const UniqueHandle item = OpenListedEntry(
+            folder, entry, READ_CONTROL | FILE_READ_ATTRIBUTES | (subfolder ? 0 : WRITE_DAC));
+        BY_HANDLE_FILE_INFORMATION info{};
+        return item && ::GetFileInformationByHandle(item.get(), &info) &&
+               ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == subfolder && IsTrustedHandle(item.get()) &&
+               (subfolder || SetOwnAccessList(item.get(), access, false));
+    });
+}
+
 // Gives the folder judged kRepair through `folder` the protected list of
 // `access`, through a second handle to that same folder that may change its
-// list. It must then be trusted and hold nothing foreign (something put
-// there before its list was set): otherwise its former list is set back,
-// so it stays refused rather than trusted with what was put there.
+// list, and then its files (GiveFilesTheFolderList). It must then be trusted
+// and hold nothing foreign (something put there before its list was set),
+// and every file must take the list: otherwise its former list is set
+// back, so it stays refused rather than trusted with what was put there or
+// with a file that others may still write.
 inline bool RepairFolderList(HANDLE folder, const wchar_t* access) {
     UniqueHandle writable(::ReOpenFile(folder, READ_CONTROL | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -277,7 +306,7 @@ inline bool RepairFolderList(HANDLE folder, const wchar_t* access) {
         !SetOwnAccessList(writable.get(), access, false))
         return false;
     if (JudgeFolderHandle(writable.get(), info) == FolderVerdict::kTrusted &&
-        FolderContentsOf(writable.get()) != FolderContents::kForeign)
+        GiveFilesTheFolderList(writable.get(), access))
         return true;
     ::SetKernelObjectSecurity(writable.get(), DACL_SECURITY_INFORMATION, before.get());
     return false;
@@ -323,7 +352,8 @@ private:
 // From then on only the system and the administrators can add to it, so
 // the emptiness check after the set is the one that counts: a folder that
 // got something before (which keeps its own list) goes back to its former
-// owner and list, and so stays refused.
+// owner and list, and so stays refused. So it never holds the system's
+// files to give its list, as a repair does.
 inline bool TakeOverJudgedFolder(HANDLE folder, const wchar_t* access) {
     PSID former = nullptr;
     PACL formerList = nullptr;
@@ -386,7 +416,8 @@ inline bool IsTrustedFolder(const std::wstring& path, bool create) {
             ::OutputDebugStringW((path + L" let others write: its own access list is set again\n").c_str());
             return true;
         }
-        ::OutputDebugStringW((path + L" lets others write and could not be given its own list: not used\n").c_str());
+        ::OutputDebugStringW(
+            (path + L" lets others write and it or a file in it could not be given its own list: not used\n").c_str());
         return false;
     }
     ::OutputDebugStringW((path + L" is a link, or another account's or open to others and holds what the system "
