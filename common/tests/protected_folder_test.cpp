@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,7 +97,8 @@ TEST(SystemFolderTrust, AListThatLetsAnyoneElseWriteIsRepairedOrRefused) {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
                                                                            nullptr));
-        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self)),
+        EXPECT_EQ(static_cast<int>(
+                      ovel::JudgeSystemFolder(c.attributes, descriptor, self, ovel::FolderContents::kSystemsOwn)),
                   static_cast<int>(c.verdict));
         ::LocalFree(descriptor);
     }
@@ -114,39 +116,121 @@ TEST(SystemFolderTrust, AnotherAccountsFolderIsTakenOverOnlyWhenItHoldsNothing) 
     struct Case {
         const wchar_t* descriptor;
         DWORD attributes;
-        bool empty;
+        ovel::FolderContents contents;
         V verdict;
     };
     constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr auto kEmpty = ovel::FolderContents::kNothing;
+    constexpr auto kFull = ovel::FolderContents::kSystemsOwn;
     constexpr wchar_t kOtherUser[] = L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;OICI;FA;;;WD)";
     const Case cases[] = {
-        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, true, V::kTakeOver},
-        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, false, V::kRefused},
-        {kOtherUser, kFolder, true, V::kTakeOver},
-        {kOtherUser, kFolder, false, V::kRefused},
-        {L"O:BUD:P(A;;FA;;;SY)", kFolder, true, V::kTakeOver},  // a list as the system's own
-        {L"D:(A;;FA;;;WD)", kFolder, true, V::kTakeOver},       // no owner
-        {L"D:(A;;FA;;;WD)", kFolder, false, V::kRefused},
-        {L"O:BUD:(A;;FA;;;BU)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, true, V::kRefused},
-        {L"O:BUD:(A;;FA;;;BU)", FILE_ATTRIBUTE_NORMAL, true, V::kRefused},
+        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, kEmpty, V::kTakeOver},
+        {L"O:BUD:(A;OICI;FA;;;BU)", kFolder, kFull, V::kRefused},
+        {kOtherUser, kFolder, kEmpty, V::kTakeOver},
+        {kOtherUser, kFolder, kFull, V::kRefused},
+        {L"O:BUD:P(A;;FA;;;SY)", kFolder, kEmpty, V::kTakeOver},  // a list as the system's own
+        {L"D:(A;;FA;;;WD)", kFolder, kEmpty, V::kTakeOver},       // no owner
+        {L"D:(A;;FA;;;WD)", kFolder, kFull, V::kRefused},
+        {kOtherUser, kFolder, ovel::FolderContents::kForeign, V::kRefused},
+        {L"O:BUD:(A;;FA;;;BU)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, kEmpty, V::kRefused},
+        {L"O:BUD:(A;;FA;;;BU)", FILE_ATTRIBUTE_NORMAL, kEmpty, V::kRefused},
         // The system's own folders: nothing to take over, full or empty.
-        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", kFolder, true, V::kTrusted},
-        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, true, V::kRepair},
-        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, false, V::kRepair},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", kFolder, kEmpty, V::kTrusted},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, kEmpty, V::kRepair},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;WD)", kFolder, kFull, V::kRepair},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::wstring(c.descriptor)) << " attributes "
-                                          << c.attributes << (c.empty ? " empty" : " not empty"));
+                                          << c.attributes << (c.contents == kEmpty ? " empty" : " not empty"));
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
                                                                            nullptr));
-        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self, c.empty)),
+        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(c.attributes, descriptor, self, c.contents)),
                   static_cast<int>(c.verdict));
         ::LocalFree(descriptor);
     }
-    EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(kFolder, nullptr, self, true)),
+    EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(kFolder, nullptr, self, kEmpty)),
               static_cast<int>(V::kRefused));
     ::LocalFree(self);
+}
+
+// A folder whose list lets others write is repaired only when all it holds
+// is trusted as the system's own: an entry another account owns, a second
+// name of a file (a hard link to one under Program Files, say), a link or
+// an entry that could not be read was put there by someone else, and the
+// folder is refused.
+TEST(SystemFolderTrust, AFolderOpenToOthersHoldingWhatTheSystemDidNotMakeIsNotRepaired) {
+    constexpr wchar_t kSelf[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    PSID self = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(kSelf, &self));
+    PSECURITY_DESCRIPTOR folder = nullptr;
+    // Made with the program-data folder's inherited rights: users add files and folders.
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;CI;0x116;;;BU)", SDDL_REVISION_1, &folder, nullptr));
+    using V = ovel::FolderVerdict;
+    struct Case {
+        const wchar_t* entry;  // null: the entry could not be opened
+        DWORD attributes;
+        DWORD links;
+        V verdict;
+    };
+    constexpr DWORD kFile = FILE_ATTRIBUTE_ARCHIVE;
+    constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    const Case cases[] = {
+        {L"O:SYD:(A;;FA;;;SY)", kFile, 1, V::kRepair},
+        {L"O:BAD:(A;;FA;;;BA)", kFolder, 1, V::kRepair},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;SY)", kFile, 1, V::kRepair},
+        {L"O:SYD:(A;;FA;;;SY)", kFolder, 4, V::kRepair},  // a folder's links are its subfolders' ".."
+        {L"O:BUD:(A;;FA;;;BU)", kFile, 1, V::kRefused},
+        {L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;SY)", kFile, 1, V::kRefused},
+        {L"O:WDD:(A;;FA;;;WD)", kFolder, 1, V::kRefused},
+        // The owner of what is installed under Program Files.
+        {L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:(A;;FR;;;BU)", kFile, 1, V::kRefused},
+        {L"D:(A;;FA;;;SY)", kFile, 1, V::kRefused},
+        {L"O:SYD:(A;;FA;;;SY)(A;;FR;;;BU)", kFile, 2, V::kRefused},  // a hard link to a system file
+        {L"O:BAD:(A;;FA;;;BA)", kFolder | FILE_ATTRIBUTE_REPARSE_POINT, 1, V::kRefused},
+        {nullptr, kFile, 1, V::kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::wstring(c.entry ? c.entry : L"(unread)"))
+                                          << " attributes " << c.attributes << " links " << c.links);
+        PSECURITY_DESCRIPTOR entry = nullptr;
+        if (c.entry) {
+            ASSERT_TRUE(
+                ::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.entry, SDDL_REVISION_1, &entry, nullptr));
+        }
+        const auto contents = ovel::IsTrustedSystemObject(c.attributes, c.links, entry, self)
+                                  ? ovel::FolderContents::kSystemsOwn
+                                  : ovel::FolderContents::kForeign;
+        EXPECT_EQ(static_cast<int>(ovel::JudgeSystemFolder(FILE_ATTRIBUTE_DIRECTORY, folder, self, contents)),
+                  static_cast<int>(c.verdict));
+        ::LocalFree(entry);
+    }
+    EXPECT_EQ(static_cast<int>(
+                  ovel::JudgeSystemFolder(FILE_ATTRIBUTE_DIRECTORY, folder, self, ovel::FolderContents::kNothing)),
+              static_cast<int>(V::kRepair));
+    ::LocalFree(folder);
+    ::LocalFree(self);
+}
+
+// A repair gives each file in a system folder the folder's own list, which
+// is so only while every entry of it reaches files and folders alike (and
+// the folder itself): an entry for folders alone would let a file be written.
+TEST(SystemFolderTrust, EveryEntryOfTheSystemFoldersListReachesFilesAndFoldersAlike) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(ovel::kSystemFolderAccess, SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present && dacl);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &entry));
+        EXPECT_EQ(static_cast<const ACE_HEADER*>(entry)->AceFlags & VALID_INHERIT_FLAGS,
+                  OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
+            << "entry " << i;
+    }
+    ::LocalFree(descriptor);
 }
 
 // Whether this thread has a token of its own, and whether it holds the
@@ -194,8 +278,9 @@ protected:
         ::CreateDirectoryW(folder_.c_str(), nullptr);
     }
     ~SystemFileTest() override {
-        for (const wchar_t* name : {L"a.lnk", L"b.lnk", L"link.lnk", L"kept\\a.lnk", L"kept\\b.lnk"})
+        for (const wchar_t* name : {L"a.lnk", L"b.lnk", L"link.lnk", L"kept\\a.lnk", L"kept\\b.lnk", L"kept\\link.lnk"})
             ::DeleteFileW((folder_ + name).c_str());
+        ::RemoveDirectoryW((folder_ + L"kept\\users").c_str());
         ::RemoveDirectoryW((folder_ + L"kept").c_str());
         ::RemoveDirectoryW(folder_.c_str());
     }
@@ -208,6 +293,67 @@ protected:
         return path;
     }
     static bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // The owner and list an object itself reports, as text; empty when they cannot be read.
+    static std::wstring Security(const std::wstring& path) {
+        const ovel::UniqueHandle object =
+            ovel::OpenItself(path, READ_CONTROL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        constexpr SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+        if (!object || ::GetSecurityInfo(object.get(), SE_FILE_OBJECT, kParts, nullptr, nullptr, nullptr, nullptr,
+                                         &descriptor) != ERROR_SUCCESS)
+            return {};
+        wchar_t* text = nullptr;
+        std::wstring security;
+        if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, kParts, &text,
+                                                                   nullptr))
+            security = text;
+        ::LocalFree(text);
+        ::LocalFree(descriptor);
+        return security;
+    }
+    // A protected list of this account's own, the others reading.
+    static std::wstring OwnList() {
+        std::vector<BYTE> user = ovel::ProcessTokenUser();
+        wchar_t* sid = nullptr;
+        if (user.empty() || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
+            return {};
+        const std::wstring list = L"D:P(A;;FA;;;" + std::wstring(sid) + L")(A;;FR;;;WD)";
+        ::LocalFree(sid);
+        return list;
+    }
+    // Sets `access` (SDDL) as the list of the object itself, as a user's
+    // program may set the list of its own folder.
+    static bool SetList(const std::wstring& path, const wchar_t* access) {
+        const ovel::UniqueHandle object =
+            ovel::OpenItself(path, READ_CONTROL | WRITE_DAC, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const bool set =
+            object &&
+            ::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, &descriptor, nullptr) &&
+            ::SetKernelObjectSecurity(object.get(), DACL_SECURITY_INFORMATION, descriptor);
+        ::LocalFree(descriptor);
+        return set;
+    }
+    // Whether the list an object itself reports lets nobody but the system
+    // and this account write.
+    static bool OnlyTheSystemWrites(const std::wstring& path) {
+        const ovel::UniqueHandle object =
+            ovel::OpenItself(path, READ_CONTROL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        PACL dacl = nullptr;
+        ovel::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+        std::vector<BYTE> user = ovel::ProcessTokenUser();
+        return object && !user.empty() &&
+               ::GetSecurityInfo(object.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                 nullptr, descriptor.put()) == ERROR_SUCCESS &&
+               ovel::ListLetsOnlyTheSystemWrite(descriptor.get(), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    }
+    static ovel::FolderVerdict Verdict(const std::wstring& path) {
+        const ovel::UniqueHandle folder =
+            ovel::OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info{};
+        return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
+    }
 
     std::wstring folder_;
 };
@@ -241,14 +387,95 @@ TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
     const std::wstring kept = folder_ + L"kept";
     ovel::MakeFolder(kept, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
     auto verdict = [&] {
-        const ovel::UniqueHandle folder = ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                                           FILE_FLAG_BACKUP_SEMANTICS);
+        const ovel::UniqueHandle folder =
+            ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
         BY_HANDLE_FILE_INFORMATION info{};
         return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
     };
     if (verdict() != ovel::FolderVerdict::kRepair) GTEST_SKIP() << "this file system shows no list that others write";
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
     EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
+}
+
+// A folder whose list lets everyone write is given its own list, and so is
+// each file the system made there while it did (which inherited that list),
+// on the file itself; a subfolder keeps its own list (a users' folder lets
+// the Users group write). With a hard link in it to a file elsewhere, it is
+// refused and nothing is set, on the folder or on the linked file.
+TEST_F(SystemFileTest, AFolderOpenToEveryoneIsRepairedWithItsFilesAndRefusedWithAHardLinkInIt) {
+    constexpr wchar_t kEveryoneWrites[] = L"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)";
+    // What a file made there inherits: set here, as under Wine a new file takes no list from its folder.
+    constexpr wchar_t kInheritedFromIt[] = L"D:(A;ID;FA;;;SY)(A;ID;FA;;;WD)";
+    const std::wstring kept = folder_ + L"kept";
+    ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
+    ASSERT_TRUE(SetList(kept, kEveryoneWrites));
+    if (Verdict(kept) != ovel::FolderVerdict::kRepair)
+        GTEST_SKIP() << "this file system shows no list that others write";
+    const std::wstring inside = File(L"kept\\a.lnk", "a");
+    ASSERT_TRUE(SetList(inside, kInheritedFromIt));
+    ASSERT_FALSE(OnlyTheSystemWrites(inside));
+    // A users' folder, with a list that lets everyone write: Wine keeps a
+    // list as the mode bits of the owner and of everyone else.
+    const std::wstring users = kept + L"\\users";
+    ASSERT_TRUE(::CreateDirectoryW(users.c_str(), nullptr));
+    ASSERT_TRUE(SetList(users, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)"));
+    const std::wstring usersBefore = Security(users);
+    ASSERT_FALSE(OnlyTheSystemWrites(users));
+    EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
+    EXPECT_TRUE(OnlyTheSystemWrites(inside)) << "the file the system made there still lets everyone write";
+    EXPECT_EQ(Security(users), usersBefore) << "the subfolder was given the folder's list";
+    const std::wstring insideRepaired = Security(inside);
+
+    const std::wstring elsewhere = File(L"b.lnk", "b");
+    ASSERT_TRUE(SetList(elsewhere, OwnList().c_str()));
+    ASSERT_TRUE(::CreateHardLinkW((kept + L"\\link.lnk").c_str(), elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(SetList(kept, kEveryoneWrites));
+    const std::wstring keptBefore = Security(kept);
+    const std::wstring elsewhereBefore = Security(elsewhere);
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kRefused));
+    EXPECT_FALSE(ovel::IsTrustedFolder(kept, false));
+    EXPECT_EQ(Security(kept), keptBefore) << "a folder holding a hard link was given a list";
+    EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file's list was set";
+    EXPECT_EQ(Security(inside), insideRepaired);
+    EXPECT_EQ(Security(users), usersBefore);
+    // The files' step checks each file again on the handle that sets its list.
+    const ovel::UniqueHandle folder = ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(ovel::GiveFilesTheFolderList(folder.get(), ovel::kSystemFolderAccess));
+    EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file was given the folder's list";
+}
+
+// The take-over's step after its judgement, on a folder that got a file and
+// a hard link to a file elsewhere in between: refused, the folder given its
+// former owner and list, and neither file given any list of it; once it is
+// emptied again, taken over.
+TEST_F(SystemFileTest, AFolderThatGotSomethingBeforeItsTakeOverGoesBackAndWhatItHoldsKeepsItsList) {
+    const std::wstring kept = folder_ + L"kept";
+    ASSERT_TRUE(::CreateDirectoryW(kept.c_str(), nullptr));
+    const std::wstring inside = File(L"kept\\a.lnk", "a");
+    const std::wstring elsewhere = File(L"b.lnk", "b");
+    ASSERT_TRUE(SetList(elsewhere, OwnList().c_str()));
+    ASSERT_TRUE(::CreateHardLinkW((kept + L"\\link.lnk").c_str(), elsewhere.c_str(), nullptr));
+    const std::wstring keptBefore = Security(kept);
+    const std::wstring insideBefore = Security(inside);
+    const std::wstring elsewhereBefore = Security(elsewhere);
+    ASSERT_FALSE(keptBefore.empty() || insideBefore.empty() || elsewhereBefore.empty());
+    const ovel::UniqueHandle folder =
+        ovel::OpenItself(kept, READ_CONTROL | WRITE_OWNER | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(ovel::TakeOverJudgedFolder(folder.get(), ovel::kSystemFolderAccess));
+    EXPECT_EQ(Security(kept), keptBefore) << "the folder was not given its former owner and list back";
+    EXPECT_EQ(Security(inside), insideBefore) << "the folder's list was passed on to the file in it";
+    EXPECT_EQ(Security(elsewhere), elsewhereBefore) << "the linked file's list was set";
+
+    ASSERT_TRUE(::DeleteFileW(inside.c_str()));
+    ASSERT_TRUE(::DeleteFileW((kept + L"\\link.lnk").c_str()));
+    EXPECT_TRUE(ovel::TakeOverJudgedFolder(folder.get(), ovel::kSystemFolderAccess));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }
 
 // Whether a real folder holds anything, through the handle it is judged by.

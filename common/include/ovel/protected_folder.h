@@ -9,11 +9,14 @@
 // descriptor without an owner is not trusted: the program-data folder is on
 // the system volume, which always keeps owners. A folder must also let
 // nobody else write: one that does is given its own list again when one of
-// those accounts owns it (made by an installer with inherited rights, say).
+// those accounts owns it (made by an installer with inherited rights, say)
+// and all it holds is trusted so; one that holds anything else is refused.
 // A folder another account made (a user's program, before the launcher
 // first ran) is taken over when it holds nothing: owned by the
 // administrators and given its own list; one that holds anything stays
-// refused.
+// refused. A list is set on the folder alone, never passed on to what it
+// holds: a hard link a user put there keeps its file's own list. A repaired
+// folder's files are then given its list each on itself, once checked.
 #pragma once
 
 #include <ovel/unique_handle.h>
@@ -89,23 +92,34 @@ inline bool ListLetsOnlyTheSystemWrite(PSECURITY_DESCRIPTOR descriptor, PSID sel
 
 enum class FolderVerdict { kTrusted, kRepair, kTakeOver, kRefused };
 
+// What a folder holds, as far as its verdict goes.
+enum class FolderContents {
+    kNothing,     // no file, folder or link
+    kSystemsOwn,  // only what IsTrustedSystemObject trusts
+    kForeign,     // another account's entry, a link, or what could not be read
+};
+
 // The decision on a system folder from what its handle reports: a trusted
 // owner (IsTrustedSystemObject) with a list that lets only the system write
-// is used; with a wider list it is repaired first. A folder of any other
-// owner, or of none, is taken over when it is `empty` (nothing in it could
-// have been planted), and refused otherwise. Links are refused.
+// is used; with a wider list it is repaired first, unless it holds anything
+// foreign. A folder of any other owner, or of none, is taken over when it
+// holds nothing (nothing in it could have been planted), and refused
+// otherwise. Links are refused.
 inline FolderVerdict JudgeSystemFolder(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, PSID self,
-                                       bool empty = false) noexcept {
+                                       FolderContents contents) noexcept {
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !descriptor)
         return FolderVerdict::kRefused;
     if (!IsTrustedSystemObject(attributes, 1, descriptor, self))
-        return empty ? FolderVerdict::kTakeOver : FolderVerdict::kRefused;
-    return ListLetsOnlyTheSystemWrite(descriptor, self) ? FolderVerdict::kTrusted : FolderVerdict::kRepair;
+        return contents == FolderContents::kNothing ? FolderVerdict::kTakeOver : FolderVerdict::kRefused;
+    if (ListLetsOnlyTheSystemWrite(descriptor, self)) return FolderVerdict::kTrusted;
+    return contents == FolderContents::kForeign ? FolderVerdict::kRefused : FolderVerdict::kRepair;
 }
 
-// Whether the folder open as `folder` (with FILE_LIST_DIRECTORY) holds
-// nothing: no file, folder or link. False when it cannot be listed.
-inline bool FolderHoldsNothing(HANDLE folder) {
+// Calls `visit` with every entry but "." and ".." of the folder open as
+// `folder` (with FILE_LIST_DIRECTORY) while it returns true. False when the
+// folder cannot be listed or `visit` stopped.
+template <typename Visit>
+inline bool ForEachFolderEntry(HANDLE folder, Visit visit) {
     alignas(LONGLONG) BYTE buffer[4096];
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
@@ -116,11 +130,17 @@ inline bool FolderHoldsNothing(HANDLE folder) {
         for (;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
             const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..") return false;
+            if (name != L"." && name != L".." && !visit(*entry)) return false;
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
         }
     }
+}
+
+// Whether the folder open as `folder` (with FILE_LIST_DIRECTORY) holds
+// nothing: no file, folder or link. False when it cannot be listed.
+inline bool FolderHoldsNothing(HANDLE folder) {
+    return ForEachFolderEntry(folder, [](const FILE_ID_BOTH_DIR_INFO&) { return false; });
 }
 
 // The user of this process's token (a TOKEN_USER block); empty on failure.
@@ -150,6 +170,31 @@ inline bool IsTrustedHandle(HANDLE handle) {
     return IsTrustedSystemObject(info.dwFileAttributes, info.nNumberOfLinks, descriptor.get(), self);
 }
 
+// Opens an entry that `folder` listed by its file id, with `access`: the
+// object listed, whatever its name names now, and never what a reparse point
+// leads to.
+inline UniqueHandle OpenListedEntry(HANDLE folder, const FILE_ID_BOTH_DIR_INFO& entry,
+                                    DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES) {
+    FILE_ID_DESCRIPTOR id = {sizeof id, FileIdType, {}};
+    id.FileId = entry.FileId;
+    return UniqueHandle(::OpenFileById(folder, &id, access,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+}
+
+// What the folder open as `folder` (with FILE_LIST_DIRECTORY) holds, each
+// entry opened through it and checked by IsTrustedHandle. A folder that
+// cannot be listed, or an entry that cannot be opened, counts as foreign.
+inline FolderContents FolderContentsOf(HANDLE folder) {
+    FolderContents contents = FolderContents::kNothing;
+    const bool listed = ForEachFolderEntry(folder, [&](const FILE_ID_BOTH_DIR_INFO& entry) {
+        const UniqueHandle item = OpenListedEntry(folder, entry);
+        contents = item && IsTrustedHandle(item.get()) ? FolderContents::kSystemsOwn : FolderContents::kForeign;
+        return contents != FolderContents::kForeign;
+    });
+    return listed ? contents : FolderContents::kForeign;
+}
+
 // A file that is no reparse point and has one name: what may be moved by
 // the system account whatever its owner.
 inline bool IsPlainSingleFile(HANDLE handle) {
@@ -175,9 +220,9 @@ inline void MakeFolder(const std::wstring& path, const wchar_t* access) {
     ::CreateDirectoryW(path.c_str(), &attributes);
 }
 
-// The owner and list of an open folder, and its verdict for this process;
-// whether it holds anything is asked (the handle lists it) only when it
-// decides.
+// The owner and list of an open folder (with FILE_LIST_DIRECTORY), and its
+// verdict for this process; what it holds is asked (the handle lists it)
+// only when that decides.
 inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION& info) {
     if (!::GetFileInformationByHandle(folder, &info)) return FolderVerdict::kRefused;
     PSID owner = nullptr;
@@ -188,31 +233,83 @@ inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION
         return FolderVerdict::kRefused;
     std::vector<BYTE> user = ProcessTokenUser();
     PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const FolderVerdict verdict = JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, true);
-    if (verdict != FolderVerdict::kTakeOver || FolderHoldsNothing(folder)) return verdict;
-    return FolderVerdict::kRefused;
+    const FolderVerdict verdict =
+        JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, FolderContents::kNothing);
+    if (verdict != FolderVerdict::kTakeOver && verdict != FolderVerdict::kRepair) return verdict;
+    return JudgeSystemFolder(info.dwFileAttributes, descriptor.get(), self, FolderContentsOf(folder));
 }
 
-// Gives the folder open as `folder` the protected list of `access` again,
-// through a second handle to the same folder that may change its list.
-inline bool RepairFolderList(const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* access) {
-    UniqueHandle writable = OpenItself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS);
-    BY_HANDLE_FILE_INFORMATION same{};
-    if (!writable || !::GetFileInformationByHandle(writable.get(), &same) ||
-        same.dwVolumeSerialNumber != info.dwVolumeSerialNumber || same.nFileIndexHigh != info.nFileIndexHigh ||
-        same.nFileIndexLow != info.nFileIndexLow)
+// Sets the protected list of `access` (SDDL), and with `withOwner` its
+// owner, on the object open as `handle` alone. SetSecurityInfo would also
+// give everything below it the list's inherited entries, a file a user
+// linked into the folder among them.
+inline bool SetOwnAccessList(HANDLE handle, const wchar_t* access, bool withOwner) {
+    UniqueLocal<PSECURITY_DESCRIPTOR> given;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, given.put(), nullptr))
         return false;
-    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
-        return false;
-    BOOL present = FALSE, defaulted = FALSE;
+    PSID owner = nullptr;
     PACL dacl = nullptr;
-    if (!::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) return false;
-    return ::SetSecurityInfo(writable.get(), SE_FILE_OBJECT,
-                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-                             nullptr) == ERROR_SUCCESS &&
-           JudgeFolderHandle(writable.get(), same) == FolderVerdict::kTrusted;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!::GetSecurityDescriptorDacl(given.get(), &present, &dacl, &defaulted) || !present ||
+        (withOwner && (!::GetSecurityDescriptorOwner(given.get(), &owner, &defaulted) || !owner)))
+        return false;
+    SECURITY_DESCRIPTOR descriptor;
+    const SECURITY_INFORMATION parts = DACL_SECURITY_INFORMATION | (withOwner ? OWNER_SECURITY_INFORMATION : 0);
+    return ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           ::SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) &&
+           ::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+           (!withOwner || ::SetSecurityDescriptorOwner(&descriptor, owner, FALSE)) &&
+           ::SetKernelObjectSecurity(handle, parts, &descriptor);
+}
+
+// Gives each file in the folder open as `folder` (with FILE_LIST_DIRECTORY),
+// just given the protected list `access`, that list on the file alone, once
+// the handle that sets it shows the file is still the system's own: a file
+// the system made while others could write there inherited their rights,
+// and its readers check its owner and names, not its list. `access` is
+// inherited as a whole (as kSystemFolderAccess is), so it is what the file
+// would inherit now. A subfolder is judged but keeps its list and is not
+// walked: each one the suite makes has a list of its own (MakeFolder) and is
+// judged before use, the system's by SystemDataFolder at its level (which
+// repairs it with what it holds) and the users' below the suite's folder as
+// folders the Users group writes to. False at the first entry that is not
+// the system's own or cannot be opened or given the list.
+inline bool GiveFilesTheFolderList(HANDLE folder, const wchar_t* access) {
+    return ForEachFolderEntry(folder, [&](const FILE_ID_BOTH_DIR_INFO& entry) {
+        const bool subfolder = (entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const UniqueHandle item = OpenListedEntry(
+            folder, entry, READ_CONTROL | FILE_READ_ATTRIBUTES | (subfolder ? 0 : WRITE_DAC));
+        BY_HANDLE_FILE_INFORMATION info{};
+        return item && ::GetFileInformationByHandle(item.get(), &info) &&
+               ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == subfolder && IsTrustedHandle(item.get()) &&
+               (subfolder || SetOwnAccessList(item.get(), access, false));
+    });
+}
+
+// Gives the folder judged kRepair through `folder` the protected list of
+// `access`, through a second handle to that same folder that may change its
+// list, and then its files (GiveFilesTheFolderList). It must then be trusted
+// and hold nothing foreign (something put there before its list was set),
+// and every file must take the list: otherwise its former list is set
+// back, so it stays refused rather than trusted with what was put there or
+// with a file that others may still write.
+inline bool RepairFolderList(HANDLE folder, const wchar_t* access) {
+    UniqueHandle writable(::ReOpenFile(folder, READ_CONTROL | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!writable || JudgeFolderHandle(writable.get(), info) != FolderVerdict::kRepair) return false;
+    PACL former = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> before;
+    if (::GetSecurityInfo(writable.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &former,
+                          nullptr, before.put()) != ERROR_SUCCESS ||
+        !SetOwnAccessList(writable.get(), access, false))
+        return false;
+    if (JudgeFolderHandle(writable.get(), info) == FolderVerdict::kTrusted &&
+        GiveFilesTheFolderList(writable.get(), access))
+        return true;
+    ::SetKernelObjectSecurity(writable.get(), DACL_SECURITY_INFORMATION, before.get());
+    return false;
 }
 
 // While it lives, this thread acts as this process's account with the
@@ -249,12 +346,33 @@ private:
     bool impersonating_ = false;
 };
 
+// The take-over of a folder judged kTakeOver through `folder` (open with
+// WRITE_OWNER, WRITE_DAC and FILE_LIST_DIRECTORY): the administrators
+// become its owner and `access` its protected list, on the folder alone.
+// From then on only the system and the administrators can add to it, so
+// the emptiness check after the set is the one that counts: a folder that
+// got something before (which keeps its own list) goes back to its former
+// owner and list, and so stays refused. So it never holds the system's
+// files to give its list, as a repair does.
+inline bool TakeOverJudgedFolder(HANDLE folder, const wchar_t* access) {
+    PSID former = nullptr;
+    PACL formerList = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> before;  // both put back by one call
+    if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &former,
+                          nullptr, &formerList, nullptr, before.put()) != ERROR_SUCCESS ||
+        !SetOwnAccessList(folder, access, true))
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (JudgeFolderHandle(folder, info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder)) return true;
+    // One that had no owner keeps the administrators, with its former list.
+    ::SetKernelObjectSecurity(folder, DACL_SECURITY_INFORMATION | (former ? OWNER_SECURITY_INFORMATION : 0),
+                              before.get());
+    return false;
+}
+
 // Takes over the folder at `path` when it is one that JudgeFolderHandle
-// says to take over (another account's, holding nothing): the
-// administrators become its owner and `access` its protected list, through
-// the handle it was judged by. It must then be trusted and still hold
-// nothing: one that got something before its list was set goes back to its
-// owner, and so stays refused.
+// says to take over (another account's, holding nothing), with the
+// privileges of FolderTakeOverRights, through the handle it was judged by.
 inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access) {
     const FolderTakeOverRights rights;
     if (!rights) return false;
@@ -262,35 +380,14 @@ inline bool TakeOverEmptyFolder(const std::wstring& path, const wchar_t* access)
         OpenItself(path, READ_CONTROL | WRITE_OWNER | WRITE_DAC | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!folder || JudgeFolderHandle(folder.get(), info) != FolderVerdict::kTakeOver) return false;
-    PSID former = nullptr;
-    UniqueLocal<PSECURITY_DESCRIPTOR> before;
-    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-    if (::GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &former, nullptr, nullptr, nullptr,
-                          before.put()) != ERROR_SUCCESS ||
-        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, descriptor.put(), nullptr))
-        return false;
-    PSID owner = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) || !owner ||
-        !::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present)
-        return false;
-    if (::SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                          owner, nullptr, dacl, nullptr) != ERROR_SUCCESS)
-        return false;
-    if (JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTrusted && FolderHoldsNothing(folder.get()))
-        return true;
-    if (former)
-        ::SetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, former, nullptr, nullptr, nullptr);
-    return false;
+    return folder && JudgeFolderHandle(folder.get(), info) == FolderVerdict::kTakeOver &&
+           TakeOverJudgedFolder(folder.get(), access);
 }
 
 // The folder exists (made here with kSystemFolderAccess when missing and
-// `create`) and is trusted, its list repaired when it let others write, or
-// taken over when another account made it and it holds nothing. A refusal
-// leaves one line for the debugger.
+// `create`) and is trusted, its list repaired when it let others write and
+// it holds nothing foreign, or taken over when another account made it and
+// it holds nothing. A refusal leaves one line for the debugger.
 inline bool IsTrustedFolder(const std::wstring& path, bool create) {
     if (create) MakeFolder(path, kSystemFolderAccess);
     UniqueHandle folder = OpenItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
@@ -315,14 +412,17 @@ inline bool IsTrustedFolder(const std::wstring& path, bool create) {
         return false;
     }
     if (verdict == FolderVerdict::kRepair) {
-        if (RepairFolderList(path, info, kSystemFolderAccess)) {
+        if (RepairFolderList(folder.get(), kSystemFolderAccess)) {
             ::OutputDebugStringW((path + L" let others write: its own access list is set again\n").c_str());
             return true;
         }
-        ::OutputDebugStringW((path + L" lets others write and its list cannot be set: not used\n").c_str());
+        ::OutputDebugStringW(
+            (path + L" lets others write and it or a file in it could not be given its own list: not used\n").c_str());
         return false;
     }
-    ::OutputDebugStringW((path + L" is a link, or not the system's and holds something: not used\n").c_str());
+    ::OutputDebugStringW((path + L" is a link, or another account's or open to others and holds what the system "
+                                 L"did not make: not used\n")
+                             .c_str());
     return false;
 }
 
