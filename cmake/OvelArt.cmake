@@ -127,3 +127,26 @@ function(ovel_named_pictures target)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${staged})
 endfunction()
+
+# The suite's icon (the main program's icon script, 16 and 32 pixels), drawn
+# once, as the icon of a program's resource script: the script names it
+# "suite.ico".
+#
+#   ovel_suite_icon(<target> <resource script>)
+set(OVEL_SUITE_ICON_SCRIPT ${CMAKE_SOURCE_DIR}/startup/OvelSettings/make_icon.py CACHE INTERNAL "")
+set(OVEL_SUITE_ICON_DIR ${CMAKE_BINARY_DIR}/suite-icon CACHE INTERNAL "")
+function(ovel_suite_icon target rc)
+  set(icon ${OVEL_SUITE_ICON_DIR}/suite.ico)
+  if(NOT TARGET ovel_suite_icon_drawing)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${OVEL_SUITE_ICON_DIR}
+      COMMAND ${OVEL_PYTHON} ${OVEL_SUITE_ICON_SCRIPT} ${icon}
+      DEPENDS ${OVEL_SUITE_ICON_SCRIPT}
+      COMMENT "Drawing the suite's icon"
+      VERBATIM)
+    add_custom_target(ovel_suite_icon_drawing DEPENDS ${icon})
+  endif()
+  add_dependencies(${target} ovel_suite_icon_drawing)
+  target_include_directories(${target} PRIVATE ${OVEL_SUITE_ICON_DIR})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${icon})
+endfunction()

@@ -9,6 +9,7 @@
 #include <ovel/module_path.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
+#include <ovel/window_icons.h>
 
 #include <ovelmfc/app.h>
 #include <ovelmfc/handoff.h>
@@ -65,9 +66,7 @@ CAutoTurnDlg::~CAutoTurnDlg() {
 
 BOOL CAutoTurnDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    HICON icon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    ovel::SetWindowIcons(m_hWnd, ovel::LoadWindowIcons(AfxGetResourceHandle(), IDR_MAINFRAME));
     AllowThroughMessageFilter(WM_ROTATION_LOCK);
     AllowThroughMessageFilter(WM_ROTATION_UNLOCK);
 

@@ -5,6 +5,7 @@
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
+#include <ovel/window_icons.h>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -162,17 +163,14 @@ bool DockWatchDialog::Create(HINSTANCE instance) {
     wc.lpfnWndProc = &DockWatchDialog::WindowProc;
     wc.hInstance = instance;
     wc.lpszClassName = kClass;
-    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kIcon));
-    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIcon), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
-                                                 LR_SHARED));
+    const ovel::WindowIcons icons = ovel::LoadWindowIcons(instance, kIcon);
+    wc.hIcon = icons.big;
+    wc.hIconSm = icons.little;
     if (!::RegisterClassExW(&wc)) return false;
     window_ = ::CreateWindowExW(0, kClass, kTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 320, 240, nullptr,
                                 nullptr, instance, this);
     if (!window_) return false;
-    // The window's own icons, as a dialog sets them when it starts.
-    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
-    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+    ovel::SetWindowIcons(window_, icons);
     list_ = ::CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 320, 180, window_,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListBox)), instance, nullptr);
     const struct {

@@ -9,6 +9,7 @@
 #include <ovel/registry.h>
 #include <ovel/trace.h>
 #include <ovel/unique_handle.h>
+#include <ovel/window_icons.h>
 
 #include <commctrl.h>
 #include <windows.h>
@@ -100,9 +101,7 @@ public:
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        HICON icon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        ovel::SetWindowIcons(m_hWnd, ovel::LoadWindowIcons(AfxGetResourceHandle(), IDR_MAINFRAME));
         if (!library_.Load()) {
             ovel::Trace(L"ELAN INIT Fail");
             std::exit(kFailed);

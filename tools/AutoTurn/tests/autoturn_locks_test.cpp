@@ -1,9 +1,12 @@
 // AutoTurn's program, its rotation locks, the lock key and the lock picture,
-// each against a running AutoTurn.exe.
+// each against a running AutoTurn.exe. The key arrives as the keyboard
+// delivers it (injected input, which AutoTurn reads as raw input); the
+// picture is read off the screen.
 #include "autoturn_fixture.h"
 
 #include "autoturn_messages.h"
 
+#include <testsupport/icons.h>
 #include <testsupport/process.h>
 #include <testsupport/ui.h>
 #include <testsupport/window.h>
@@ -15,9 +18,21 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objidl.h>
 
+#include <algorithm>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace autoturn_test {
@@ -26,6 +41,132 @@ namespace {
 using namespace autoturn;
 
 const LPARAM kSelf = static_cast<LPARAM>(::GetCurrentProcessId());
+
+// The rotation-lock key held down for `downs` key-downs (the first and its
+// auto-repeats), then released.
+void PressLockKey(int downs = 1) {
+    std::vector<INPUT> keys(static_cast<size_t>(downs) + 1);
+    for (INPUT& input : keys) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = 0xFF;
+        input.ki.wScan = 0x27;
+    }
+    keys.back().ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+}
+
+// A window titled as the OSD dialog, keeping the suite events it is sent.
+class DisplayManagerStandIn {
+public:
+    DisplayManagerStandIn() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &DisplayManagerStandIn::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"AutoTurnTestDisplayManager";
+        ::RegisterClassW(&wc);
+        window_ = ::CreateWindowExW(0, wc.lpszClassName, L"-Display Manager-", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                    nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&events_));
+    }
+    ~DisplayManagerStandIn() { ::DestroyWindow(window_); }
+    DisplayManagerStandIn(const DisplayManagerStandIn&) = delete;
+    DisplayManagerStandIn& operator=(const DisplayManagerStandIn&) = delete;
+
+    // (wParam, lParam) of each 0x8B1 so far.
+    std::vector<std::pair<WPARAM, LPARAM>>& Events() { return events_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kSuiteEventMessage)
+            if (auto* events = reinterpret_cast<std::vector<std::pair<WPARAM, LPARAM>>*>(
+                    ::GetWindowLongPtrW(window, GWLP_USERDATA)))
+                events->emplace_back(wParam, lParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+    std::vector<std::pair<WPARAM, LPARAM>> events_;
+};
+
+// A frame of the rotation picture file beside AutoTurn, as straight ARGB.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<Gdiplus::ARGB> pixels;
+};
+
+Frame ReadFrame(int index) {
+    Frame frame;
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return frame;
+    {
+        Gdiplus::Bitmap file((testsupport::SuiteDir() + L"ofxHK_rotation.dll").c_str());
+        GUID dimension = Gdiplus::FrameDimensionPage;
+        Gdiplus::BitmapData data = {};
+        if (file.GetLastStatus() == Gdiplus::Ok && file.SelectActiveFrame(&dimension, index) == Gdiplus::Ok) {
+            const int w = static_cast<int>(file.GetWidth()), h = static_cast<int>(file.GetHeight());
+            Gdiplus::Rect all(0, 0, w, h);
+            if (file.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
+                frame = {w, h, std::vector<Gdiplus::ARGB>(static_cast<size_t>(w) * h)};
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(&frame.pixels[static_cast<size_t>(y) * w],
+                                static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                                static_cast<size_t>(w) * 4);
+                file.UnlockBits(&data);
+            }
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return frame;
+}
+
+// Whether the frame's opaque pixels show on the shot, each within a step or
+// two (premultiplied rounding); names the first that differs.
+::testing::AssertionResult FrameShows(const testsupport::ClientPixels& shot, const Frame& frame) {
+    if (shot.width != frame.width || shot.height != frame.height)
+        return ::testing::AssertionFailure() << "shot " << shot.width << "x" << shot.height;
+    int opaque = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const Gdiplus::ARGB argb = frame.pixels[static_cast<size_t>(y) * frame.width + x];
+            if ((argb >> 24) != 0xFF) continue;
+            ++opaque;
+            const COLORREF shown = shot.At(x, y);
+            if (std::abs(static_cast<int>(GetRValue(shown)) - static_cast<int>((argb >> 16) & 0xFF)) > 2 ||
+                std::abs(static_cast<int>(GetGValue(shown)) - static_cast<int>((argb >> 8) & 0xFF)) > 2 ||
+                std::abs(static_cast<int>(GetBValue(shown)) - static_cast<int>(argb & 0xFF)) > 2) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at (%d, %d) the screen shows %06lX, the frame %06lX", x, y,
+                              static_cast<unsigned long>(shown), static_cast<unsigned long>(argb & 0xFFFFFF));
+                return ::testing::AssertionFailure() << text;
+            }
+        }
+    if (opaque == 0) return ::testing::AssertionFailure() << "the frame has no opaque pixel";
+    return ::testing::AssertionSuccess();
+}
+
+// A small window of this process, brought to the foreground.
+class ForegroundWindow {
+public:
+    ForegroundWindow() {
+        window_ = ::CreateWindowExW(0, L"STATIC", L"keyboard focus", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                    nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ::SetForegroundWindow(window_);
+    }
+    ~ForegroundWindow() { ::DestroyWindow(window_); }
+    ForegroundWindow(const ForegroundWindow&) = delete;
+    ForegroundWindow& operator=(const ForegroundWindow&) = delete;
+    [[nodiscard]] bool Active() const {
+        return testsupport::PumpUntil([this] { return ::GetForegroundWindow() == window_; }, 30000);
+    }
+
+private:
+    HWND window_ = nullptr;
+};
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 TEST_F(AutoTurnTest, SecondCopyEndsAtOnceAndTheFirstKeepsRunning) {
     Run();
@@ -37,6 +178,96 @@ TEST_F(AutoTurnTest, SecondCopyEndsAtOnceAndTheFirstKeepsRunning) {
     EXPECT_TRUE(::IsWindow(autoturn_.Dialog()));
     EXPECT_TRUE(autoturn_.Close());
     EXPECT_EQ(autoturn_.ExitCode(), 0u);
+}
+
+// Icon 128 in both sizes, the big and the small one the dialog's own.
+TEST_F(AutoTurnTest, DialogCarriesIcon128InBothSizes) {
+    const std::wstring program = testsupport::SuiteDir() + L"AutoTurn.exe";
+    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
+    HWND dialog = Run();
+    ASSERT_NE(dialog, nullptr);
+    const auto icons = testsupport::ReadWindowIcons(dialog);
+    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
+    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
+    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
+    ASSERT_FALSE(big.empty() || little.empty());
+    EXPECT_EQ(icons->windowBig, big);
+    EXPECT_EQ(icons->windowSmall, little);
+}
+
+// Each press of the lock key switches the hardware lock (its file), tells
+// the display manager (0x8B1, 0x94E1, 1 on or 0 off) and shows the lock
+// picture for 700 ms: frame 48 locked, 47 unlocked, its own size, centred
+// across the screen, its top edge half the dialog's client height above the
+// middle of the screen, topmost.
+TEST_F(AutoTurnTest, LockKeyTogglesTheHardwareLockAndShowsTheLockPicture) {
+    DisplayManagerStandIn osd;
+    HWND dialog = Run();
+    ASSERT_NE(dialog, nullptr);
+    // The keyboard's window is another program's: AutoTurn reads the key
+    // in the background.
+    ForegroundWindow focus;
+    ASSERT_TRUE(focus.Active());
+    // The picture's place follows the dialog's client size when the viewer
+    // was bound to it.
+    RECT client = {};
+    ::GetClientRect(dialog, &client);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    const struct Step {
+        const char* what;
+        bool locked;
+        int frame;
+    } steps[] = {{"lock", true, 48}, {"unlock", false, 47}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Frame frame = ReadFrame(step.frame);
+        ASSERT_GT(frame.width, 0) << "frame " << step.frame;
+        const int left = screenWidth / 2 - client.right / 2 + client.right / 2 - frame.width / 2;
+        const int top = screenHeight / 2 - client.bottom / 2;
+        const RECT expected = {left, top, left + frame.width, top + frame.height};
+        osd.Events().clear();
+
+        PressLockKey();
+        RECT shown = {};
+        testsupport::ClientPixels shot;
+        auto pictureUp = [&] {
+            if (!::IsWindowVisible(dialog) || !::GetWindowRect(dialog, &shown) || !SameRect(shown, expected))
+                return false;
+            shot = testsupport::CaptureScreen(expected);
+            return static_cast<bool>(FrameShows(shot, frame));
+        };
+        // Read often: the picture stays up 700 ms.
+        const DWORD start = ::GetTickCount();
+        bool up = false;
+        while (!(up = pictureUp()) && ::GetTickCount() - start < 30000) ::Sleep(1);
+        testsupport::SavePixelsPng(shot, step.locked ? L"autoturn-locked" : L"autoturn-unlocked");
+        EXPECT_TRUE(SameRect(shown, expected)) << "at (" << shown.left << ", " << shown.top << "), "
+                                               << shown.right - shown.left << "x" << shown.bottom - shown.top;
+        EXPECT_TRUE(up && FrameShows(shot, frame));
+        EXPECT_TRUE(::GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !::IsWindowVisible(dialog); }, 30000)) << "still shown";
+
+        EXPECT_EQ(Exists(HwLock()), step.locked);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !osd.Events().empty(); }, 30000)) << "no event";
+        EXPECT_EQ(osd.Events(),
+                  (std::vector<std::pair<WPARAM, LPARAM>>{{EVENT_ROTATION_LOCK, step.locked ? 1 : 0}}));
+    }
+}
+
+// Held down, the key switches the lock at every auto-repeat (which key
+// messages count is the lock key table's, in the rule tests).
+TEST_F(AutoTurnTest, HeldLockKeySwitchesAtEveryRepeat) {
+    DisplayManagerStandIn osd;
+    ASSERT_NE(Run(), nullptr);
+    ForegroundWindow focus;
+    ASSERT_TRUE(focus.Active());
+    PressLockKey(3);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return osd.Events().size() >= 3; }, 30000))
+        << osd.Events().size() << " events";
+    const std::vector<std::pair<WPARAM, LPARAM>> switched = {
+        {EVENT_ROTATION_LOCK, 1}, {EVENT_ROTATION_LOCK, 0}, {EVENT_ROTATION_LOCK, 1}};
+    EXPECT_EQ(osd.Events(), switched);
+    EXPECT_TRUE(Exists(HwLock()));
 }
 
 // The saved holders come back unless the command line is exactly "/s"

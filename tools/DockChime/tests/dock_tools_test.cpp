@@ -1,6 +1,7 @@
 // DockChime and DockWatch as real processes: DockChime loads the SetupAPI
 // stand-in (its own DLL override), whose devices live in the simulated
 // notebook; DockWatch watches the keyboard HID driver's device list.
+#include <testsupport/icons.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -228,24 +229,28 @@ TEST_F(DockToolsTest, CloseEndsTheWatchWhileMonitoring) {
     EXPECT_EQ(Setting(L"DockConnectionSound_Reserv"), 1u) << "the change still waits";
 }
 
-// The program carries its icon 128 in the small and the large size.
+// The program carries its icon 128 in the small and the large size, and its
+// window and window class show them.
 TEST_F(DockToolsTest, WatchCarriesItsIcon) {
     const std::wstring program = testsupport::SuiteDir() + L"DockWatch.exe";
-    HMODULE image = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(image, nullptr);
-    HRSRC group = ::FindResourceW(image, MAKEINTRESOURCEW(128), RT_GROUP_ICON);
-    ASSERT_NE(group, nullptr) << "icon 128";
-    // The group's directory: a 6-byte header ending in the count, then 14
-    // bytes per image, its width in the first.
-    const auto* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(image, group)));
-    ASSERT_NE(directory, nullptr);
-    std::vector<int> widths;
-    const int count = directory[4] | directory[5] << 8;
-    for (int i = 0; i < count; ++i) widths.push_back(directory[6 + 14 * i]);
-    EXPECT_EQ(widths, (std::vector<int>{16, 32}));
-    for (int size : {16, 32})
-        EXPECT_NE(::LoadImageW(image, MAKEINTRESOURCEW(128), IMAGE_ICON, size, size, LR_SHARED), nullptr) << size;
-    ::FreeLibrary(image);
+    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
+    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
+    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
+    ASSERT_FALSE(big.empty() || little.empty());
+
+    Start(2, 1, 1);
+    testsupport::Process watch;
+    ASSERT_TRUE(watch.Start(program, {}));
+    HWND window = testsupport::WaitForWindow(L"_DockWatch_", {}, 60000);
+    ASSERT_NE(window, nullptr);
+    const auto icons = testsupport::ReadWindowIcons(window);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(watch.Wait(60000));
+    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
+    EXPECT_EQ(icons->windowBig, big);
+    EXPECT_EQ(icons->windowSmall, little);
+    EXPECT_EQ(icons->classBig, big);
+    EXPECT_EQ(icons->classSmall, little);
 }
 
 // Without DockChime beside it the start fails and the change keeps waiting.

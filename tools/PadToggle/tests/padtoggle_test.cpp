@@ -3,7 +3,9 @@
 // its exit code.
 #include "touchpad_install.h"
 
+#include <testsupport/icons.h>
 #include <testsupport/process.h>
+#include <testsupport/ui.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 
@@ -27,6 +29,27 @@ DWORD ExitCodeOf(const std::vector<std::wstring>& args) {
 }
 
 std::vector<std::wstring> Calls() { return simnb::GetLines(kTouchpad, L"Calls"); }
+
+// The dialog of the process, hidden as it is.
+HWND ProcessDialog(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{pid, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            ::GetClassNameW(window, name, 16);
+            if (owner != s->pid || std::wstring(name) != L"#32770") return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 class PadToggleTest : public ::testing::Test {
 protected:
@@ -96,6 +119,30 @@ TEST_F(PadToggleTest, MissingFilesLeaveTheLibraryUnloaded) {
     }
     EXPECT_EQ(ExitCodeOf({L"/on"}), kFailed);  // no Elantech folder at all
     EXPECT_TRUE(Calls().empty());
+}
+
+// Icon 128 in both sizes, the big and the small one the dialog's own: read
+// while the library's status probe, which comes after the icons, holds the
+// dialog's set-up.
+TEST_F(PadToggleTest, DialogCarriesIcon128InBothSizes) {
+    const std::wstring program = testsupport::SuiteDir() + kProgram;
+    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
+    touchtest::ScopedTouchpadLibrary library;
+    ASSERT_TRUE(library.Installed());
+    simnb::SetDword(kTouchpad, L"HangMs", 120000);
+    testsupport::Process toggle;
+    ASSERT_TRUE(toggle.Start(program, {L"/get"}));
+    ASSERT_TRUE(testsupport::WaitFor([] { return !Calls().empty(); }, 60000)) << "no status probe";
+    HWND dialog = ProcessDialog(toggle.Pid());
+    ASSERT_NE(dialog, nullptr);
+    const auto icons = testsupport::ReadWindowIcons(dialog);
+    toggle.Kill();
+    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
+    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
+    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
+    ASSERT_FALSE(big.empty() || little.empty());
+    EXPECT_EQ(icons->windowBig, big);
+    EXPECT_EQ(icons->windowSmall, little);
 }
 
 // The debugger lines of a ready library, a failed probe and a missing one.

@@ -291,6 +291,9 @@ kit8::CEvoTextButton* CPopup_WiredDlg::Button(UINT id) const noexcept {
     return id == kOkButton ? m_pOk.get() : id == kCancelButton ? m_pCancel.get() : nullptr;
 }
 
+// Enter and Esc, which the editor hands on as OnOK and OnCancel, take the
+// buttons' way: the base popup's OK would end the popup at once, what was
+// typed neither checked nor stored.
 void CPopup_WiredDlg::OnOK() { GetController()->OnMsg(m_hWnd, kit8::kButtonClicked, kOkButton, 0); }
 
 void CPopup_WiredDlg::OnCancel() { GetController()->OnMsg(m_hWnd, kit8::kButtonClicked, kCancelButton, 0); }

@@ -531,6 +531,91 @@ TEST_F(Hub8WiredPage, RejectedChecksAndFailedSavesKeepThePopupAndTheTyping) {
     }
 }
 
+// Keys pressed in the focused name field, as the keyboard delivers them:
+// Enter stores what the OK button stores and closes, Esc closes and pushes
+// nothing.
+TEST_F(Hub8WiredPage, EnterStoresAsOkDoesAndEscDropsTheTyping) {
+    Show();
+    const std::vector<std::wstring> typed = {L"s:Desk", L"s:10.1.2.3", L"s:...", L"s:...", L"s:...", L"s:..."};
+    struct Case {
+        const char* what;
+        UINT key;  // 0: the OK button clicked
+        bool stores;
+    } cases[] = {{"OK button", 0, true}, {"Enter", VK_RETURN, true}, {"Esc", VK_ESCAPE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t mark = Mark();
+        ASSERT_TRUE(RunPopup(182, {[&] { return OpenPopup() != nullptr; },
+                                   [&] {
+                                       return ClickAt(Field(7027), 5, 5) && TypeText(Field(7027), L"Desk") &&
+                                              TypeText(Field(7028), L"10") && TypeText(Field(7029), L"1") &&
+                                              TypeText(Field(7030), L"2") && TypeText(Field(7031), L"3");
+                                   },
+                                   [&] {
+                                       if (!c.key) return ClickPopupButton(CPopup_WiredDlg::kOkButton);
+                                       return ::GetFocus() == Field(7027) && PressKey(Field(7027), c.key);
+                                   }}));
+        if (c.stores) {
+            EXPECT_EQ(LastOf(mark, L"CmdWiredNetwork::GetProfileNameValid").params,
+                      (std::vector<std::wstring>{L"s:Desk", L"v:0"}));
+            EXPECT_EQ(LastOf(mark, L"CmdWiredNetwork::OnAddProfile").params, typed);
+            EXPECT_EQ(NamesSince(mark).back(), L"CmdWiredNetwork::GetProfileList");
+        } else {
+            for (const wchar_t* name : {L"CmdWiredNetwork::GetProfileNameValid", L"CmdWiredNetwork::OnAddProfile",
+                                        L"CmdWiredNetwork::GetProfileList"})
+                EXPECT_FALSE(Pushed(mark, name)) << testing::PrintToString(NamesSince(mark));
+        }
+    }
+}
+
+// Enter after a check that fails: the check's message, and the popup stays
+// with what was typed; Esc then closes it without storing.
+TEST_F(Hub8WiredPage, EnterOnARejectedCheckKeepsThePopupAndTheTyping) {
+    Show();
+    struct Case {
+        const char* what;
+        int nameValid, addressValid, code;
+        const wchar_t* message;
+    } cases[] = {
+        {"name rejected", 0, 1, 0, L"S_WIRED_INPUT_POPUP_DESC21"},
+        {"subnet mask rejected", 1, 0, 2, L"S_WIRED_INPUT_POPUP_DESC10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCmdDefine(L"CmdWiredNetwork::GetProfileNameValid", {FakeResult::Value(c.nameValid)});
+        FakeCmdDefine(L"CmdWiredNetwork::GetIPSettingValid",
+                      {FakeResult::Value(c.addressValid), FakeResult::Value(c.code)});
+        const size_t mark = Mark();
+        size_t afterBox = 0;
+        std::wstring shown, kept;
+        bool stayed = false;
+        ASSERT_TRUE(RunPopup(182, {[&] { return OpenPopup() != nullptr; },
+                                   [&] { return ClickAt(Field(7027), 5, 5) && TypeText(Field(7027), L"Mine"); },
+                                   [&] { return ::GetFocus() == Field(7027) && PressKey(Field(7027), VK_RETURN); },
+                                   [&] {
+                                       HWND box = MessageBoxWindow();
+                                       if (!box) return false;
+                                       shown = MessageText(box);
+                                       return CloseMessageBox(box);
+                                   },
+                                   [&] {
+                                       if (MessageBoxWindow()) return false;
+                                       stayed = OpenPopup() != nullptr;
+                                       kept = FieldText(7027);
+                                       afterBox = Mark();
+                                       return ClickAt(Field(7027), 5, 5);
+                                   },
+                                   [&] { return ::GetFocus() == Field(7027) && PressKey(Field(7027), VK_ESCAPE); }}));
+        EXPECT_EQ(shown, Text(c.message));
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, L"Mine");
+        EXPECT_EQ(LastOf(mark, L"CmdWiredNetwork::GetProfileNameValid").params,
+                  (std::vector<std::wstring>{L"s:Mine", L"v:0"}));
+        EXPECT_FALSE(Pushed(mark, L"CmdWiredNetwork::OnAddProfile"));
+        EXPECT_EQ(NamesSince(afterBox), std::vector<std::wstring>{}) << "Esc";
+    }
+}
+
 TEST_F(Hub8WiredPage, OctetsAreCheckedAsTyped) {
     Show();
     struct Result {

@@ -1,0 +1,89 @@
+#include <testsupport/icons.h>
+
+#include <testsupport/process.h>
+
+#include "icon_probe/icon_probe.h"
+
+#include <ovel/unique_handle.h>
+
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+struct ProgramImage {
+    explicit ProgramImage(const std::wstring& program)
+        : module(::LoadLibraryExW(program.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~ProgramImage() {
+        if (module) ::FreeLibrary(module);
+    }
+    ProgramImage(const ProgramImage&) = delete;
+    ProgramImage& operator=(const ProgramImage&) = delete;
+    HMODULE module;
+};
+
+}  // namespace
+
+std::vector<int> IconImageWidths(const std::wstring& program, UINT id) {
+    std::vector<int> widths;
+    ProgramImage image(program);
+    HRSRC group = image.module ? ::FindResourceW(image.module, MAKEINTRESOURCEW(id), RT_GROUP_ICON) : nullptr;
+    const auto* directory = group ? static_cast<const BYTE*>(::LockResource(::LoadResource(image.module, group)))
+                                  : nullptr;
+    if (!directory) return widths;
+    // A 6-byte header ending in the count, then 14 bytes per image, its
+    // width in the first (0 for 256).
+    const int count = directory[4] | directory[5] << 8;
+    for (int i = 0; i < count; ++i) widths.push_back(directory[6 + 14 * i] ? directory[6 + 14 * i] : 256);
+    return widths;
+}
+
+std::wstring ProgramIconPicture(const std::wstring& program, UINT id, int size) {
+    ProgramImage image(program);
+    if (!image.module) return {};
+    HICON icon = static_cast<HICON>(::LoadImageW(image.module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+    wchar_t text[iconprobe::kPictureChars];
+    iconprobe::WritePicture(icon, text);
+    if (icon) ::DestroyIcon(icon);
+    return text;
+}
+
+std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    ovel::UniqueHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
+    if (!pid || !process) return std::nullopt;
+    wchar_t name[64];
+    std::swprintf(name, 64, iconprobe::kMappingFormat, pid);
+    ovel::UniqueHandle mapping(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                    sizeof(iconprobe::Request), name));
+    if (!mapping) return std::nullopt;
+    auto* request = static_cast<iconprobe::Request*>(
+        ::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(iconprobe::Request)));
+    if (!request) return std::nullopt;
+    std::memset(request, 0, sizeof *request);
+    request->window = reinterpret_cast<ULONG_PTR>(window);
+
+    // The probe's path in the process, for its LoadLibraryW (kernel32 sits at
+    // one address in every process).
+    const std::wstring probe = SuiteDir() + L"IconProbe.dll";
+    const SIZE_T bytes = (probe.size() + 1) * sizeof(wchar_t);
+    void* remote = ::VirtualAllocEx(process.get(), nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+    bool ran = false;
+    if (remote && ::WriteProcessMemory(process.get(), remote, probe.c_str(), bytes, nullptr)) {
+        auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+        ovel::UniqueHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, load, remote, 0, nullptr));
+        ran = thread && ::WaitForSingleObject(thread.get(), timeout_ms) == WAIT_OBJECT_0;
+    }
+    if (remote) ::VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
+    WindowIconPictures pictures{request->pictures[iconprobe::kWindowBig], request->pictures[iconprobe::kWindowSmall],
+                                request->pictures[iconprobe::kClassBig], request->pictures[iconprobe::kClassSmall]};
+    ::UnmapViewOfFile(request);
+    if (!ran) return std::nullopt;
+    return pictures;
+}
+
+}  // namespace testsupport

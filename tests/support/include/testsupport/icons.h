@@ -1,0 +1,33 @@
+// Icons: the images a program file's icon resource holds, and the icons a
+// window of another process shows, read inside that process.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The widths of the images of icon resource `id` of a program file, in the
+// group's order; empty when it has no such icon.
+std::vector<int> IconImageWidths(const std::wstring& program, UINT id);
+
+// Icons are compared by their pictures, written as "<width>x<height>:<hash
+// of the pixels>": equal texts, equal pictures; empty for no icon.
+// The picture of the `size`-pixel image of icon resource `id` of a program
+// file.
+std::wstring ProgramIconPicture(const std::wstring& program, UINT id, int size);
+
+struct WindowIconPictures {
+    std::wstring windowBig, windowSmall;  // WM_GETICON ICON_BIG, ICON_SMALL
+    std::wstring classBig, classSmall;    // the window class's icons
+};
+// Read inside the window's process by the probe library IconProbe.dll of
+// the test program's folder, which a thread made there loads (Wine answers
+// another process's WM_GETICON, and its class icons, with nothing); the
+// window's own thread need not answer. Nothing when the probe did not run.
+std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms = 30000);
+
+}  // namespace testsupport
