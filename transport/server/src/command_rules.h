@@ -1,7 +1,8 @@
 // Who may push each command of the catalogue through the server: every
-// command's name with its rule. The server's gate is this table; the gate
-// tests hold it to the engine's catalogue, and the soak pushes each command
-// that needs an administrator as a user who is none.
+// command's name with its rule. The server's gate is this table; a name it
+// does not hold is refused to a user who is no administrator. The gate tests
+// hold it to the engine's catalogue, and the soak pushes each command that
+// needs an administrator as a user who is none.
 //
 // An administrator pushes them all. A client of the served user who is no
 // administrator pushes the commands that act for that user, read, or switch
@@ -23,6 +24,7 @@
 //   every user's, so there the served session's user may.
 #pragma once
 
+#include <cstddef>
 #include <cwchar>
 
 namespace cmdserver {
@@ -286,5 +288,14 @@ inline const CommandRule* FindCommandRule(const wchar_t* name) noexcept {
         if (std::wcscmp(name, entry.name) == 0) return &entry;
     return nullptr;
 }
+
+// The commands an engine registers beside the catalogue, with their rules.
+// The server links engine_own_rules.cpp, which names none; a test program
+// that serves a test engine links that engine's own list in its place.
+struct CommandRuleList {
+    const CommandRule* rules;
+    std::size_t count;
+};
+CommandRuleList EngineOwnCommandRules() noexcept;
 
 }  // namespace cmdserver

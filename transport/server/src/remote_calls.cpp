@@ -86,16 +86,27 @@ int EngineValue(const wchar_t* command) {
     return value;
 }
 
+// The rule of a name of the catalogue, or of the engine's own commands.
+const CommandRule* FindPushRule(const wchar_t* name) noexcept {
+    if (const CommandRule* entry = FindCommandRule(name)) return entry;
+    const CommandRuleList own = EngineOwnCommandRules();
+    for (std::size_t i = 0; i < own.count; ++i)
+        if (std::wcscmp(name, own.rules[i].name) == 0) return &own.rules[i];
+    return nullptr;
+}
+
 }  // namespace
 
-// Only a peer that is no administrator has its pushes looked at. A name the
-// table does not hold (a test engine's own commands) is pushed as before.
+// Only a peer that is no administrator has its pushes looked at.
 bool PushRefused(unsigned handle, const Peer& peer) {
     if (peer.admin) return false;
     wchar_t name[256] = {};
     OVELCMD_GetCommandName(handle, name, 256);
-    const CommandRule* entry = FindCommandRule(name);
-    if (!entry) return false;
+    const CommandRule* entry = FindPushRule(name);
+    if (!entry) {
+        LogRefused("OVELCMD_PushCommand", name, "has no rule and the sender is not an administrator");
+        return true;
+    }
     switch (entry->rule) {
         case PushRule::Anyone:
             return false;

@@ -50,7 +50,8 @@ bool CallEngine(XmlCmdMessage& request, const Peer& peer);
 // The same for a peer of no known account.
 bool CallEngine(XmlCmdMessage& request, bool admin);
 // True (and logged) when `peer` may not push the command of `handle`, by the
-// rule of its name in kCommandRules (command_rules.h). Pushes nothing of it.
+// rule of its name in kCommandRules (command_rules.h) or among the engine's
+// own commands; a name of neither is refused. Pushes nothing of it.
 bool PushRefused(unsigned handle, const Peer& peer);
 
 // While one request is served: its sender, checked for this request, and the
