@@ -24,7 +24,9 @@
 // the mapping holds (or with another), also on the live mapping of a push
 // that waits; a reply mapping of reserved pages, and one of a file. And of
 // the fourth: an empty user name followed by a per-user write, and requests
-// without their proof whose texts are no message.
+// without their proof whose texts are no message. And from a session away
+// from the console: a standard user pushing each setter of the machine
+// every session shares.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -58,6 +60,7 @@
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
 
+#include <ovel/account.h>
 #include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
 #include <ovel/security_ids.h>
@@ -1475,15 +1478,15 @@ void OnServerStart(OVELCMD_HANDLE command) { g_started.insert(command); }
 void OnServerEnd(OVELCMD_HANDLE) {}
 
 // A push of `command` through the server's call table (built into this
-// program) for a peer that is the console's user and no administrator:
-// under Wine every process is an administrator, so no such peer can send
-// it. The table's engine calls go through this process's client to the
-// running server. With `value`, parameter 0 is set to it first. True when
-// the server started the command.
+// program) for a peer that is the served session's user and no
+// administrator: under Wine every process is an administrator, so no such
+// peer can send it. The table's engine calls go through this process's
+// client to the running server. With `value`, parameter 0 is set to it
+// first. True when the server started the command.
 bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> value = std::nullopt) {
     cmdserver::Peer peer;
     peer.pid = ::GetCurrentProcessId();
-    peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
+    peer.user = cmdtransport::SessionUserSid(ovel::ServedSessionId());
     peer.admin = false;
     const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
     g_figures.sent += 4;
@@ -1496,6 +1499,7 @@ bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> 
         ++g_figures.sent;
         OVELCMD_SetParamValue(handle, 0, *value);
     }
+    g_started.erase(handle);  // a handle's number comes back after its delete
     XmlCmdMessage push;
     push.Name = "OVELCMD_PushCommand";
     push.Params = {std::to_string(handle), "1"};
@@ -1515,7 +1519,8 @@ bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> 
 // among them), a raise of the program permission level, and the hotspot's
 // key, name, store and switch, which on a notebook need an administrator
 // too: refused when the push answers -1 and the server never started the
-// command.
+// command. (The setters of the shared machine are the user's at the console,
+// which the served session is here: their attack is the next one.)
 void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
     const std::string attack = "standard user, administrator's push";
     const std::string hotspot = "standard user, hotspot, no desktop";
@@ -1524,7 +1529,9 @@ void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
     long administrators = 0, hotspots = 0;
     for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
         const bool hotspot_rule = entry.rule == cmdserver::PushRule::AdministratorOrDesktopConsoleUser;
-        if (entry.rule == cmdserver::PushRule::Anyone || (hotspot_rule && pc_type == 3)) continue;
+        if (entry.rule == cmdserver::PushRule::Anyone || entry.rule == cmdserver::PushRule::SharedMachine ||
+            (hotspot_rule && pc_type == 3))
+            continue;
         std::optional<int> value;
         if (entry.rule == cmdserver::PushRule::RaiseNeedsAdministrator) value = 1;
         int result = 0;
@@ -1545,6 +1552,64 @@ void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
     else
         g_figures.attacks[hotspot].note = std::to_string(hotspots) + " hotspot names of the table, PCTYPE " +
                                           std::to_string(pc_type) + "; " + how;
+}
+
+// ---- attacks from a session away from the console ---------------------------------
+
+// Each setter of the shared machine (the table's SharedMachine rule) pushed
+// by the served session's user, no administrator, while that session is
+// away from the console: disconnected with another session at the console,
+// and connected while another is at the console (a remote session). Refused
+// when the push answers -1, the server never started the command and the
+// radios' kept states read as before (each setter is pushed with parameter
+// 0 set to 1, which those three store).
+void StandardUserAwayFromTheConsole(ServerKeeper& keeper) {
+    const std::string attack = "standard user away, shared machine";
+    const DWORD own = ovel::ServedSessionId();
+    const struct {
+        const char* name;
+        WTS_CONNECTSTATE_CLASS state;
+    } places[] = {
+        {"disconnected", WTSDisconnected},
+        {"connected, another session at the console", WTSActive},
+    };
+    const auto kept = [] {
+        std::vector<int> states;
+        for (const wchar_t* reader : {L"CmdWirelessNetwork::GetCheckStatusKeepWifi",
+                                      L"CmdBluetooth::GetCheckStatusKeepBT", L"CmdModem3G::GetCheckStatusKeep3G"}) {
+            g_figures.sent += 4;
+            const OVELCMD_HANDLE h = OVELCMD_GetCommand(reader);
+            OVELCMD_PushCommand(h, 1);
+            states.push_back(h ? OVELCMD_GetResultValue(h, 0) : -100);
+            OVELCMD_DeleteCommand(h);
+        }
+        return states;
+    };
+    OVELCMD_AttachCmdMonitor(&OnServerStart, &OnServerEnd);
+    long setters = 0;
+    for (const auto& place : places) {
+        simnb::SetDword(L"Session", L"Console", own + 1);
+        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(own), place.state);
+        for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
+            if (entry.rule != cmdserver::PushRule::SharedMachine) continue;
+            const std::vector<int> before = kept();
+            int result = 0;
+            const bool started = PushAsStandardUser(entry.name, result, 1);
+            const bool changed = kept() != before;
+            g_figures.Attempt(attack, result == -1 && !started && !changed, started || changed,
+                              Narrow(entry.name) + (started ? " was started by the server" : " changed a kept state") +
+                                  " (" + place.name + ", push " + std::to_string(result) + ")");
+            Check(keeper, "standard user away: " + Narrow(entry.name), true);
+            ++setters;
+        }
+    }
+    simnb::Clear(L"Session");
+    OVELCMD_DetachCmdMonitor(&OnServerStart, &OnServerEnd);
+    g_figures.attacks[attack].note =
+        std::to_string(setters / 2) + " setters of the table, each disconnected and connected with another "
+        "session at the console; the server's call table run in this process for the served session's user "
+        "as no administrator, the sessions it asks about the simulated notebook's. Not shown: the server's "
+        "own process asks Wine, which runs one session, the console's, and keeps no connect state";
 }
 
 void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client,
@@ -2174,6 +2239,10 @@ int Run(const Options& options) {
     std::printf("soak: attacks of the third hardening round (the administrator's pushes by the server's table)\n");
     std::fflush(stdout);
     StandardUserPushingAdministratorCommands(keeper);
+
+    std::printf("soak: attacks from a session away from the console (the shared machine's setters)\n");
+    std::fflush(stdout);
+    StandardUserAwayFromTheConsole(keeper);
 
     std::printf("soak: attacks on the server's named objects\n");
     std::fflush(stdout);

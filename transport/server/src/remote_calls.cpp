@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include "command_rules.h"
+#include "session_query.h"
 
 #include <cmdtransport/command_log.h>
 #include <ovel/request_timing.h>
@@ -97,6 +98,19 @@ const CommandRule* FindPushRule(const wchar_t* name) noexcept {
 
 }  // namespace
 
+SessionPlace ReadSessionPlace() noexcept {
+    SessionPlace place;
+    place.served = ovel::ServedSessionId();
+    place.console = ActiveConsoleSession();
+    place.stateRead = SessionConnectState(place.served, place.state);
+    return place;
+}
+
+bool AtTheConsole(const SessionPlace& place) noexcept {
+    return place.served != kNoSession && place.served == place.console && place.stateRead &&
+           place.state == WTSActive;
+}
+
 // Only a peer that is no administrator has its pushes looked at.
 bool PushRefused(unsigned handle, const Peer& peer) {
     if (peer.admin) return false;
@@ -119,11 +133,19 @@ bool PushRefused(unsigned handle, const Peer& peer) {
             LogGateRefused("OVELCMD_PushCommand", name);
             return true;
         case PushRule::AdministratorOrDesktopConsoleUser:
-            if (IsServedUser(peer.user) && EngineValue(L"CmdPCInfo::GetPCType") == kDesktopPcType &&
+            if (IsServedUser(peer.user) && AtTheConsole(ReadSessionPlace()) &&
+                EngineValue(L"CmdPCInfo::GetPCType") == kDesktopPcType &&
                 EngineValue(L"CmdPCInfo::GetWindowsVersion") == kWindows7Window)
                 return false;
             LogRefused("OVELCMD_PushCommand", name,
-                       "is only for an administrator, or the served user on a desktop of the Windows 7 window");
+                       "is only for an administrator, or the served user at the console on a desktop of the "
+                       "Windows 7 window");
+            return true;
+        case PushRule::SharedMachine:
+            if (AtTheConsole(ReadSessionPlace())) return false;
+            LogRefused("OVELCMD_PushCommand", name,
+                       "changes the machine every session shares, the served session is not the one at the "
+                       "console, and the sender is not an administrator");
             return true;
     }
     return true;
