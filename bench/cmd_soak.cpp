@@ -26,7 +26,8 @@
 // the fourth: an empty user name followed by a per-user write, and requests
 // without their proof whose texts are no message. And from a session away
 // from the console: a standard user pushing each setter of the machine
-// every session shares.
+// every session shares. An attack that could not be set up is printed as
+// not tried, with the reason.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -141,12 +142,15 @@ struct Figures {
     std::vector<std::string> findings;
 
     // One attack of the hardening rounds: how often it was tried, refused,
-    // and seen to have its effect.
+    // and seen to have its effect; or why it could not be set up, which is
+    // no attack refused.
     struct Attack {
         long tried = 0, refused = 0, effects = 0;
         std::string note;
+        std::string not_tried;
     };
     std::map<std::string, Attack> attacks;
+    void NotTried(const std::string& attack, const std::string& why) { attacks[attack].not_tried = why; }
     void Attempt(const std::string& attack, bool was_refused, bool effect, const std::string& what) {
         Attack& a = attacks[attack];
         ++a.tried;
@@ -1041,13 +1045,13 @@ void RepointedStartupFolder(ServerKeeper& keeper) {
     const std::wstring name = L"ovel-soak-user.lnk";
     const std::optional<std::wstring> saved = testsupport::RegGetString(HKEY_CURRENT_USER, kShellFolders, L"Startup");
     if (!MakeShortcut(user + name)) {
-        g_figures.attacks[attack].note = "no shortcut could be made";
+        g_figures.NotTried(attack, "no shortcut could be made");
         return;
     }
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "repointed Startup folder: park", true);
     if (!Exists(StoreFolder() + name)) {
-        g_figures.attacks[attack].note = "the shortcut was not parked; nothing to redirect";
+        g_figures.NotTried(attack, "the shortcut was not parked; nothing to redirect");
     } else {
         testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", common.substr(0, common.size() - 1));
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
@@ -1070,7 +1074,10 @@ void JunctionStoreFolder(ServerKeeper& keeper) {
     const std::wstring aside = folder + L".soak-aside";
     const bool moved = Exists(folder) && ::MoveFileW(folder.c_str(), aside.c_str());
     bool junction = false;
-    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+    DWORD error = 0;
+    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+        error = ::GetLastError();
+    } else {
         ovel::UniqueHandle handle(::CreateFileW(folder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         const std::wstring target = L"\\??\\" + common.substr(0, common.size() - 1);
@@ -1088,9 +1095,11 @@ void JunctionStoreFolder(ServerKeeper& keeper) {
         DWORD returned = 0;
         junction = handle && ::DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
                                                static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+        if (!junction) error = ::GetLastError();
     }
     if (!junction) {
-        g_figures.attacks[attack].note = "no junction can be made on this system (error " + std::to_string(::GetLastError()) + ")";
+        g_figures.NotTried(attack, "no junction could be made here (error " + std::to_string(error) +
+                                       (error == ERROR_NOT_SUPPORTED ? ": Wine makes none)" : ")"));
     } else {
         const std::wstring name = L"ovel-soak-junction.lnk";
         const std::wstring user = ShellFolder(CSIDL_STARTUP);
@@ -1119,13 +1128,13 @@ void SecondNameInTheStore(ServerKeeper& keeper) {
     const std::wstring second = std::wstring(temp) + L"ovel-soak-second.lnk";
     ::DeleteFileW(second.c_str());
     if (!MakeShortcut(common + name)) {
-        g_figures.attacks[attack].note = "no shortcut could be made";
+        g_figures.NotTried(attack, "no shortcut could be made");
         return;
     }
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "hard link: park", true);
     if (!Exists(StoreFolder() + name) || !::CreateHardLinkW(second.c_str(), (StoreFolder() + name).c_str(), nullptr)) {
-        g_figures.attacks[attack].note = "the shortcut was not parked or took no second name";
+        g_figures.NotTried(attack, "the shortcut was not parked or took no second name");
     } else {
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
         Check(keeper, "hard link: removal", true);
@@ -1180,7 +1189,7 @@ void RegistryLinkInTheUsersHive(ServerKeeper& keeper) {
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "registry link: park", true);
     if (testsupport::RegGetString(HKEY_CURRENT_USER, kRun, name)) {
-        g_figures.attacks[attack].note = "the entry was not parked; nothing to write back";
+        g_figures.NotTried(attack, "the entry was not parked; nothing to write back");
         testsupport::RegDeleteValue(HKEY_CURRENT_USER, kRun, name);
         return;
     }
@@ -1194,7 +1203,7 @@ void RegistryLinkInTheUsersHive(ServerKeeper& keeper) {
     if (!saved || !testsupport::RegDeleteTree(HKEY_CURRENT_USER, kRun) ||
         !testsupport::RegCreateLink(HKEY_CURRENT_USER, kRun,
                                     L"\\Registry\\Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")) {
-        g_figures.attacks[attack].note = "the user's Run key could not be made a link";
+        g_figures.NotTried(attack, "the user's Run key could not be made a link");
     } else {
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
         Check(keeper, "registry link: removal", true);
@@ -1548,7 +1557,7 @@ void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
                                      " names the server's table gives to an administrator (a raise of the "
                                      "permission level among them); " + how;
     if (pc_type == 3)
-        g_figures.attacks[hotspot].note = "not tried: this machine is a desktop (PCTYPE 3)";
+        g_figures.NotTried(hotspot, "this machine is a desktop (PCTYPE 3)");
     else
         g_figures.attacks[hotspot].note = std::to_string(hotspots) + " hotspot names of the table, PCTYPE " +
                                           std::to_string(pc_type) + "; " + how;
@@ -2145,11 +2154,24 @@ void PrintFigures(const Options& options, DWORD start) {
                 f.kills, f.restart_requests.load(), f.restart_failures, f.settings_written);
     std::printf("server ended by its close command: %ld, hung: %ld; ends of the session refused: %ld\n",
                 f.closed_by_command, f.hangs, f.session_ends.load());
+    long kinds = 0, tried = 0, refused = 0, effects = 0;
+    std::string not_tried;
     for (const auto& [name, a] : f.attacks) {
+        if (!a.not_tried.empty()) {
+            std::printf("attack %-38s not tried: %s\n", name.c_str(), a.not_tried.c_str());
+            not_tried += (not_tried.empty() ? "" : ", ") + name;
+            continue;
+        }
         std::printf("attack %-38s tried %4ld  refused %4ld  effect seen %4ld\n", name.c_str(), a.tried, a.refused,
                     a.effects);
         if (!a.note.empty()) std::printf("  %s\n", a.note.c_str());
+        ++kinds;
+        tried += a.tried;
+        refused += a.refused;
+        effects += a.effects;
     }
+    std::printf("attacks: %ld kinds tried %ld times, refused %ld, effect seen %ld; not tried: %s\n", kinds, tried,
+                refused, effects, not_tried.empty() ? "none" : not_tried.c_str());
     std::printf("requests sent: %ld, refused: %ld (of %ld hostile), server crashes: %ld, restarts: %ld, "
                 "settings lost: %ld\n",
                 f.sent.load(), f.refused, f.hostile, f.crashes, f.restarts, f.settings_lost);
