@@ -24,7 +24,10 @@
 // the mapping holds (or with another), also on the live mapping of a push
 // that waits; a reply mapping of reserved pages, and one of a file. And of
 // the fourth: an empty user name followed by a per-user write, and requests
-// without their proof whose texts are no message.
+// without their proof whose texts are no message. And from a session away
+// from the console: a standard user pushing each setter of the machine
+// every session shares. An attack that could not be set up is printed as
+// not tried, with the reason.
 //
 // Runs from bin/bench (the command client beside it); the server and the
 // engine come from bin/ (the long command runs in the transport tests' engine
@@ -58,6 +61,7 @@
 #include <testsupport/simstate.h>
 #include <testsupport/window.h>
 
+#include <ovel/account.h>
 #include <ovel/busy_mark.h>
 #include <ovel/launcher_request.h>
 #include <ovel/security_ids.h>
@@ -138,12 +142,15 @@ struct Figures {
     std::vector<std::string> findings;
 
     // One attack of the hardening rounds: how often it was tried, refused,
-    // and seen to have its effect.
+    // and seen to have its effect; or why it could not be set up, which is
+    // no attack refused.
     struct Attack {
         long tried = 0, refused = 0, effects = 0;
         std::string note;
+        std::string not_tried;
     };
     std::map<std::string, Attack> attacks;
+    void NotTried(const std::string& attack, const std::string& why) { attacks[attack].not_tried = why; }
     void Attempt(const std::string& attack, bool was_refused, bool effect, const std::string& what) {
         Attack& a = attacks[attack];
         ++a.tried;
@@ -1038,13 +1045,13 @@ void RepointedStartupFolder(ServerKeeper& keeper) {
     const std::wstring name = L"ovel-soak-user.lnk";
     const std::optional<std::wstring> saved = testsupport::RegGetString(HKEY_CURRENT_USER, kShellFolders, L"Startup");
     if (!MakeShortcut(user + name)) {
-        g_figures.attacks[attack].note = "no shortcut could be made";
+        g_figures.NotTried(attack, "no shortcut could be made");
         return;
     }
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "repointed Startup folder: park", true);
     if (!Exists(StoreFolder() + name)) {
-        g_figures.attacks[attack].note = "the shortcut was not parked; nothing to redirect";
+        g_figures.NotTried(attack, "the shortcut was not parked; nothing to redirect");
     } else {
         testsupport::RegSetString(HKEY_CURRENT_USER, kShellFolders, L"Startup", common.substr(0, common.size() - 1));
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
@@ -1067,7 +1074,10 @@ void JunctionStoreFolder(ServerKeeper& keeper) {
     const std::wstring aside = folder + L".soak-aside";
     const bool moved = Exists(folder) && ::MoveFileW(folder.c_str(), aside.c_str());
     bool junction = false;
-    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+    DWORD error = 0;
+    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+        error = ::GetLastError();
+    } else {
         ovel::UniqueHandle handle(::CreateFileW(folder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         const std::wstring target = L"\\??\\" + common.substr(0, common.size() - 1);
@@ -1085,9 +1095,11 @@ void JunctionStoreFolder(ServerKeeper& keeper) {
         DWORD returned = 0;
         junction = handle && ::DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
                                                static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+        if (!junction) error = ::GetLastError();
     }
     if (!junction) {
-        g_figures.attacks[attack].note = "no junction can be made on this system (error " + std::to_string(::GetLastError()) + ")";
+        g_figures.NotTried(attack, "no junction could be made here (error " + std::to_string(error) +
+                                       (error == ERROR_NOT_SUPPORTED ? ": Wine makes none)" : ")"));
     } else {
         const std::wstring name = L"ovel-soak-junction.lnk";
         const std::wstring user = ShellFolder(CSIDL_STARTUP);
@@ -1116,13 +1128,13 @@ void SecondNameInTheStore(ServerKeeper& keeper) {
     const std::wstring second = std::wstring(temp) + L"ovel-soak-second.lnk";
     ::DeleteFileW(second.c_str());
     if (!MakeShortcut(common + name)) {
-        g_figures.attacks[attack].note = "no shortcut could be made";
+        g_figures.NotTried(attack, "no shortcut could be made");
         return;
     }
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "hard link: park", true);
     if (!Exists(StoreFolder() + name) || !::CreateHardLinkW(second.c_str(), (StoreFolder() + name).c_str(), nullptr)) {
-        g_figures.attacks[attack].note = "the shortcut was not parked or took no second name";
+        g_figures.NotTried(attack, "the shortcut was not parked or took no second name");
     } else {
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
         Check(keeper, "hard link: removal", true);
@@ -1177,7 +1189,7 @@ void RegistryLinkInTheUsersHive(ServerKeeper& keeper) {
     PushNamed(L"CmdSpeedBoot::SimpleBootOptimize", {});
     Check(keeper, "registry link: park", true);
     if (testsupport::RegGetString(HKEY_CURRENT_USER, kRun, name)) {
-        g_figures.attacks[attack].note = "the entry was not parked; nothing to write back";
+        g_figures.NotTried(attack, "the entry was not parked; nothing to write back");
         testsupport::RegDeleteValue(HKEY_CURRENT_USER, kRun, name);
         return;
     }
@@ -1191,7 +1203,7 @@ void RegistryLinkInTheUsersHive(ServerKeeper& keeper) {
     if (!saved || !testsupport::RegDeleteTree(HKEY_CURRENT_USER, kRun) ||
         !testsupport::RegCreateLink(HKEY_CURRENT_USER, kRun,
                                     L"\\Registry\\Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")) {
-        g_figures.attacks[attack].note = "the user's Run key could not be made a link";
+        g_figures.NotTried(attack, "the user's Run key could not be made a link");
     } else {
         PushNamed(L"CmdSpeedBoot::UninstallSpeedBoot", {});
         Check(keeper, "registry link: removal", true);
@@ -1475,15 +1487,15 @@ void OnServerStart(OVELCMD_HANDLE command) { g_started.insert(command); }
 void OnServerEnd(OVELCMD_HANDLE) {}
 
 // A push of `command` through the server's call table (built into this
-// program) for a peer that is the console's user and no administrator:
-// under Wine every process is an administrator, so no such peer can send
-// it. The table's engine calls go through this process's client to the
-// running server. With `value`, parameter 0 is set to it first. True when
-// the server started the command.
+// program) for a peer that is the served session's user and no
+// administrator: under Wine every process is an administrator, so no such
+// peer can send it. The table's engine calls go through this process's
+// client to the running server. With `value`, parameter 0 is set to it
+// first. True when the server started the command.
 bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> value = std::nullopt) {
     cmdserver::Peer peer;
     peer.pid = ::GetCurrentProcessId();
-    peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
+    peer.user = cmdtransport::SessionUserSid(ovel::ServedSessionId());
     peer.admin = false;
     const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
     g_figures.sent += 4;
@@ -1496,6 +1508,7 @@ bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> 
         ++g_figures.sent;
         OVELCMD_SetParamValue(handle, 0, *value);
     }
+    g_started.erase(handle);  // a handle's number comes back after its delete
     XmlCmdMessage push;
     push.Name = "OVELCMD_PushCommand";
     push.Params = {std::to_string(handle), "1"};
@@ -1515,7 +1528,8 @@ bool PushAsStandardUser(const wchar_t* command, int& result, std::optional<int> 
 // among them), a raise of the program permission level, and the hotspot's
 // key, name, store and switch, which on a notebook need an administrator
 // too: refused when the push answers -1 and the server never started the
-// command.
+// command. (The setters of the shared machine are the user's at the console,
+// which the served session is here: their attack is the next one.)
 void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
     const std::string attack = "standard user, administrator's push";
     const std::string hotspot = "standard user, hotspot, no desktop";
@@ -1524,7 +1538,9 @@ void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
     long administrators = 0, hotspots = 0;
     for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
         const bool hotspot_rule = entry.rule == cmdserver::PushRule::AdministratorOrDesktopConsoleUser;
-        if (entry.rule == cmdserver::PushRule::Anyone || (hotspot_rule && pc_type == 3)) continue;
+        if (entry.rule == cmdserver::PushRule::Anyone || entry.rule == cmdserver::PushRule::SharedMachine ||
+            (hotspot_rule && pc_type == 3))
+            continue;
         std::optional<int> value;
         if (entry.rule == cmdserver::PushRule::RaiseNeedsAdministrator) value = 1;
         int result = 0;
@@ -1541,10 +1557,68 @@ void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
                                      " names the server's table gives to an administrator (a raise of the "
                                      "permission level among them); " + how;
     if (pc_type == 3)
-        g_figures.attacks[hotspot].note = "not tried: this machine is a desktop (PCTYPE 3)";
+        g_figures.NotTried(hotspot, "this machine is a desktop (PCTYPE 3)");
     else
         g_figures.attacks[hotspot].note = std::to_string(hotspots) + " hotspot names of the table, PCTYPE " +
                                           std::to_string(pc_type) + "; " + how;
+}
+
+// ---- attacks from a session away from the console ---------------------------------
+
+// Each setter of the shared machine (the table's SharedMachine rule) pushed
+// by the served session's user, no administrator, while that session is
+// away from the console: disconnected with another session at the console,
+// and connected while another is at the console (a remote session). Refused
+// when the push answers -1, the server never started the command and the
+// radios' kept states read as before (each setter is pushed with parameter
+// 0 set to 1, which those three store).
+void StandardUserAwayFromTheConsole(ServerKeeper& keeper) {
+    const std::string attack = "standard user away, shared machine";
+    const DWORD own = ovel::ServedSessionId();
+    const struct {
+        const char* name;
+        WTS_CONNECTSTATE_CLASS state;
+    } places[] = {
+        {"disconnected", WTSDisconnected},
+        {"connected, another session at the console", WTSActive},
+    };
+    const auto kept = [] {
+        std::vector<int> states;
+        for (const wchar_t* reader : {L"CmdWirelessNetwork::GetCheckStatusKeepWifi",
+                                      L"CmdBluetooth::GetCheckStatusKeepBT", L"CmdModem3G::GetCheckStatusKeep3G"}) {
+            g_figures.sent += 4;
+            const OVELCMD_HANDLE h = OVELCMD_GetCommand(reader);
+            OVELCMD_PushCommand(h, 1);
+            states.push_back(h ? OVELCMD_GetResultValue(h, 0) : -100);
+            OVELCMD_DeleteCommand(h);
+        }
+        return states;
+    };
+    OVELCMD_AttachCmdMonitor(&OnServerStart, &OnServerEnd);
+    long setters = 0;
+    for (const auto& place : places) {
+        simnb::SetDword(L"Session", L"Console", own + 1);
+        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(own), place.state);
+        for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
+            if (entry.rule != cmdserver::PushRule::SharedMachine) continue;
+            const std::vector<int> before = kept();
+            int result = 0;
+            const bool started = PushAsStandardUser(entry.name, result, 1);
+            const bool changed = kept() != before;
+            g_figures.Attempt(attack, result == -1 && !started && !changed, started || changed,
+                              Narrow(entry.name) + (started ? " was started by the server" : " changed a kept state") +
+                                  " (" + place.name + ", push " + std::to_string(result) + ")");
+            Check(keeper, "standard user away: " + Narrow(entry.name), true);
+            ++setters;
+        }
+    }
+    simnb::Clear(L"Session");
+    OVELCMD_DetachCmdMonitor(&OnServerStart, &OnServerEnd);
+    g_figures.attacks[attack].note =
+        std::to_string(setters / 2) + " setters of the table, each disconnected and connected with another "
+        "session at the console; the server's call table run in this process for the served session's user "
+        "as no administrator, the sessions it asks about the simulated notebook's. Not shown: the server's "
+        "own process asks Wine, which runs one session, the console's, and keeps no connect state";
 }
 
 void SecondRoundAttacks(ServerKeeper& keeper, const testsupport::ShellDesktop& desktop, HWND client,
@@ -2080,11 +2154,24 @@ void PrintFigures(const Options& options, DWORD start) {
                 f.kills, f.restart_requests.load(), f.restart_failures, f.settings_written);
     std::printf("server ended by its close command: %ld, hung: %ld; ends of the session refused: %ld\n",
                 f.closed_by_command, f.hangs, f.session_ends.load());
+    long kinds = 0, tried = 0, refused = 0, effects = 0;
+    std::string not_tried;
     for (const auto& [name, a] : f.attacks) {
+        if (!a.not_tried.empty()) {
+            std::printf("attack %-38s not tried: %s\n", name.c_str(), a.not_tried.c_str());
+            not_tried += (not_tried.empty() ? "" : ", ") + name;
+            continue;
+        }
         std::printf("attack %-38s tried %4ld  refused %4ld  effect seen %4ld\n", name.c_str(), a.tried, a.refused,
                     a.effects);
         if (!a.note.empty()) std::printf("  %s\n", a.note.c_str());
+        ++kinds;
+        tried += a.tried;
+        refused += a.refused;
+        effects += a.effects;
     }
+    std::printf("attacks: %ld kinds tried %ld times, refused %ld, effect seen %ld; not tried: %s\n", kinds, tried,
+                refused, effects, not_tried.empty() ? "none" : not_tried.c_str());
     std::printf("requests sent: %ld, refused: %ld (of %ld hostile), server crashes: %ld, restarts: %ld, "
                 "settings lost: %ld\n",
                 f.sent.load(), f.refused, f.hostile, f.crashes, f.restarts, f.settings_lost);
@@ -2174,6 +2261,10 @@ int Run(const Options& options) {
     std::printf("soak: attacks of the third hardening round (the administrator's pushes by the server's table)\n");
     std::fflush(stdout);
     StandardUserPushingAdministratorCommands(keeper);
+
+    std::printf("soak: attacks from a session away from the console (the shared machine's setters)\n");
+    std::fflush(stdout);
+    StandardUserAwayFromTheConsole(keeper);
 
     std::printf("soak: attacks on the server's named objects\n");
     std::fflush(stdout);

@@ -1,7 +1,9 @@
 // The server's call table with the test engine in this process: what a
 // sender that is not an administrator may not push. (A process of a Wine
 // prefix always holds the administrators group, so such a sender cannot be
-// started here; the table takes the decision as an argument.)
+// started here; the table takes the decision as an argument. Wine runs one
+// session, the console's: where the served session is comes from the
+// simulated notebook, component "Session".)
 #include "server.h"
 
 #include "command_rules.h"
@@ -65,20 +67,49 @@ protected:
         int result;
         bool started;
     };
-    static Pushed PushAs(const wchar_t* command, const cmdserver::Peer& peer) {
+    static Pushed PushAs(const wchar_t* command, const cmdserver::Peer& peer,
+                         std::optional<int> value = std::nullopt) {
         const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
         EXPECT_NE(handle, 0u) << "no such command in the engine";
+        if (value) OVELCMD_SetParamValue(handle, 0, *value);
         XmlCmdMessage m;
         m.Name = "OVELCMD_PushCommand";
         m.Params = {std::to_string(handle), "1"};
         EXPECT_TRUE(cmdserver::CallEngine(m, peer));
         return {m.FirstResultValue(), g_started.count(handle) != 0};
     }
-    static cmdserver::Peer ConsoleUser(bool admin) {
+    // The user of the session this process serves (under Wine the console's).
+    static cmdserver::Peer ServedUser(bool admin) {
         cmdserver::Peer peer;
-        peer.user = cmdtransport::SessionUserSid(::WTSGetActiveConsoleSessionId());
+        peer.user = cmdtransport::SessionUserSid(OwnSession());
         peer.admin = admin;
         return peer;
+    }
+    static DWORD OwnSession() {
+        DWORD session = cmdserver::kNoSession;
+        ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
+        return session;
+    }
+
+    // The served session's place as the simulated notebook answers the gate:
+    // the console's session and the served one's connect state.
+    struct Place {
+        const char* name;
+        DWORD console;
+        WTS_CONNECTSTATE_CLASS state;
+    };
+    static void PutServedSession(const Place& place) {
+        simnb::SetDword(L"Session", L"Console", place.console);
+        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(OwnSession()), place.state);
+    }
+    static void ForgetServedSession() { simnb::Clear(L"Session"); }
+    // At the console; switched away from it (disconnected, another user's
+    // session at the console); connected, but another session at the
+    // console (a remote session).
+    static std::vector<Place> Places() {
+        return {{"at the console", OwnSession(), WTSActive},
+                {"disconnected", OwnSession() + 1, WTSDisconnected},
+                {"with another session at the console", OwnSession() + 1, WTSActive}};
     }
 
     static int Value(const wchar_t* command) {
@@ -114,51 +145,59 @@ protected:
     }
 
     // The server's decision on each command of the catalogue, for each kind
-    // of peer on this machine, against the rule the table gives the command:
-    // an administrator pushes them all, another user only those open to
-    // anyone, the console's user also the hotspot's on a desktop of the
-    // Windows 7 window. A raise of the permission level is asked for.
+    // of peer on this machine and each place of the served session, against
+    // the rule the table gives the command: an administrator pushes them all,
+    // another user only those open to anyone and, while the served session is
+    // at the console, those that change the shared machine; the served
+    // session's user also the hotspot's on a desktop of the Windows 7 window
+    // while at the console. A raise of the permission level is asked for.
     static void ExpectTheServerFollowsTheTable(bool desktop) {
-        const bool hotspotForTheConsole = desktop && Windows7Window();
+        const bool hotspotForTheServedUser = desktop && Windows7Window();
         const cmdtransport::Sid other = cmdtransport::AccountSid(L"S-1-5-21-1004336348-1177238915-682003330-1017");
         struct Kind {
             const char* who;
             cmdserver::Peer peer;
-            bool console;
+            bool served;
         } kinds[] = {
             {"an administrator", {0, other, true}, false},
-            {"the console's user", ConsoleUser(false), true},
+            {"the served session's user", ServedUser(false), true},
             {"another user", {0, other, false}, false},
             {"a peer of no known account", {0, cmdtransport::Sid(), false}, false},
         };
         ASSERT_FALSE(kinds[1].peer.user.empty());
         const std::vector<std::wstring> names = CatalogueNames();
-        for (const std::wstring& name : names) {
-            const cmdserver::CommandRule* entry = cmdserver::FindCommandRule(name.c_str());
-            if (!entry) continue;  // reported by the test of the table itself
-            const OVELCMD_HANDLE handle = OVELCMD_GetCommand(name.c_str());
-            ASSERT_NE(handle, 0u) << testing::PrintToString(name);
-            if (entry->rule == cmdserver::PushRule::RaiseNeedsAdministrator) OVELCMD_SetParamValue(handle, 0, 1);
-            for (const Kind& kind : kinds) {
-                bool refused = !kind.peer.admin;
-                if (entry->rule == cmdserver::PushRule::Anyone) refused = false;
-                if (entry->rule == cmdserver::PushRule::AdministratorOrDesktopConsoleUser && kind.console &&
-                    hotspotForTheConsole)
-                    refused = false;
-                EXPECT_EQ(cmdserver::PushRefused(handle, kind.peer), refused)
-                    << testing::PrintToString(name) << " for " << kind.who;
+        for (const Place& place : Places()) {
+            PutServedSession(place);
+            const bool atTheConsole = place.console == OwnSession() && place.state == WTSActive;
+            for (const std::wstring& name : names) {
+                const cmdserver::CommandRule* entry = cmdserver::FindCommandRule(name.c_str());
+                if (!entry) continue;  // reported by the test of the table itself
+                const OVELCMD_HANDLE handle = OVELCMD_GetCommand(name.c_str());
+                ASSERT_NE(handle, 0u) << testing::PrintToString(name);
+                if (entry->rule == cmdserver::PushRule::RaiseNeedsAdministrator) OVELCMD_SetParamValue(handle, 0, 1);
+                for (const Kind& kind : kinds) {
+                    bool refused = !kind.peer.admin;
+                    if (entry->rule == cmdserver::PushRule::Anyone) refused = false;
+                    if (entry->rule == cmdserver::PushRule::SharedMachine && atTheConsole) refused = false;
+                    if (entry->rule == cmdserver::PushRule::AdministratorOrDesktopConsoleUser && kind.served &&
+                        hotspotForTheServedUser && atTheConsole)
+                        refused = false;
+                    EXPECT_EQ(cmdserver::PushRefused(handle, kind.peer), refused)
+                        << testing::PrintToString(name) << " for " << kind.who << ", served session " << place.name;
+                }
+                OVELCMD_DeleteCommand(handle);
             }
-            OVELCMD_DeleteCommand(handle);
         }
+        ForgetServedSession();
     }
 
     // Who may push the hotspot's commands on this machine (peers made to
     // differ: under Wine every process is the console's one user). The
     // setters are pushed with values of their own each time: one that is
     // refused leaves the store as it was.
-    static void ExpectHotspotCommandsGoTo(bool consoleUser) {
-        const cmdserver::Peer console = ConsoleUser(false);
-        ASSERT_FALSE(console.user.empty());
+    static void ExpectHotspotCommandsGoTo(bool servedUser) {
+        const cmdserver::Peer served = ServedUser(false);
+        ASSERT_FALSE(served.user.empty());
         const cmdtransport::Sid other = cmdtransport::AccountSid(L"S-1-5-21-1004336348-1177238915-682003330-1017");
         ASSERT_FALSE(other.empty());
         struct Case {
@@ -167,7 +206,7 @@ protected:
             bool admin;
             int push;
         } cases[] = {
-            {"the console's user", console.user, false, consoleUser ? 0 : -1},
+            {"the served session's user", served.user, false, servedUser ? 0 : -1},
             {"another user", other, false, -1},
             {"an administrator of another account", other, true, 0},
             {"a peer of no known account", cmdtransport::Sid(), false, -1},
@@ -336,12 +375,12 @@ TEST_F(ElevationGate, TheUacPolicyCommandsNeedAnAdministrator) {
 
 // The commands that change the machine for every user and that only the
 // administrator's pages, elevated tools and the installer push: refused to
-// the console's own user when it is no administrator, before the engine
+// the served session's own user when it is no administrator, before the engine
 // starts them; an administrator may push them, and their families' readers
 // and the commands every user's programs push stay open.
 TEST_F(ElevationGate, MachineWideCommandsNeedAnAdministrator) {
     for (const wchar_t* command : cmdtest::kMachineWideCommands) {
-        const Pushed pushed = PushAs(command, ConsoleUser(false));
+        const Pushed pushed = PushAs(command, ServedUser(false));
         EXPECT_EQ(pushed.result, -1) << testing::PrintToString(std::wstring(command));
         EXPECT_FALSE(pushed.started) << testing::PrintToString(std::wstring(command));
     }
@@ -356,26 +395,133 @@ TEST_F(ElevationGate, MachineWideCommandsNeedAnAdministrator) {
         XmlCmdMessage m;
         m.Name = "OVELCMD_PushCommand";
         m.Params = {std::to_string(handle), "1"};
-        ASSERT_TRUE(cmdserver::CallEngine(m, ConsoleUser(true)));
+        ASSERT_TRUE(cmdserver::CallEngine(m, ServedUser(true)));
         EXPECT_EQ(m.FirstResultValue(), 0) << testing::PrintToString(std::wstring(command));
         EXPECT_EQ(g_started.count(handle), 1u) << testing::PrintToString(std::wstring(command));
     }
     for (const wchar_t* command : {L"CmdFastBoot::GetInformation", L"CmdFastOn::GetInformation",
                                    L"CmdFastStart::GetStatus", L"CmdFFSR::GetStatus",
                                    L"CmdSpeedBoot::GetDelayExecutionStatus", L"CmdPCInfo::GetPCType"}) {
-        const Pushed pushed = PushAs(command, ConsoleUser(false));
+        const Pushed pushed = PushAs(command, ServedUser(false));
         EXPECT_EQ(pushed.result, 0) << testing::PrintToString(std::wstring(command));
         EXPECT_TRUE(pushed.started) << testing::PrintToString(std::wstring(command));
     }
 }
 
 // The hotspot's key, name, store and switch go to an administrator; to the
-// console's user who is no administrator only on a desktop of the Windows 7
-// window (below), never to another user.
+// served session's user who is no administrator only on a desktop of the
+// Windows 7 window while that session is at the console (below), never to
+// another user.
 TEST_F(ElevationGate, OnANotebookTheHotspotCommandsAreOnlyAnAdministrators) { ExpectHotspotCommandsGoTo(false); }
 
 TEST_F(HotspotOnADesktop, IsAnAdministratorsOrOnWindows7TheConsoleUsers) {
     ExpectHotspotCommandsGoTo(Windows7Window());
+}
+
+// Once another session has the console, the served session's user is no
+// longer the console's: on the desktop too the hotspot is then an
+// administrator's alone.
+TEST_F(HotspotOnADesktop, IsNotTheServedUsersWhileAnotherSessionHasTheConsole) {
+    const std::vector<Place> places = Places();
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        SCOPED_TRACE(std::string("served session ") + places[i].name);
+        PutServedSession(places[i]);
+        ExpectHotspotCommandsGoTo(false);
+    }
+    ForgetServedSession();
+}
+
+// What a user who is no administrator may push, by the command's class and
+// the served session's place (Places(): at the console, disconnected,
+// connected with another session at the console); an administrator pushes
+// each everywhere. Only the gate's decision: nothing of the command runs.
+TEST_F(ElevationGate, SettersOfTheSharedMachineAreTheUsersAtTheConsoleOnly) {
+    struct Case {
+        const char* what;
+        const wchar_t* command;
+        bool refused[3];  // for the served session's user, at each place
+    } cases[] = {
+        {"a reader", L"CmdPCInfo::GetPCType", {false, false, false}},
+        {"a setter of the user's own", L"CmdScreenSaver::SetWaitTime", {false, false, false}},
+        {"the camera and microphone", L"CmdWebCamMicControl::CmdWebCamMicToggle", {false, true, true}},
+        {"every user's power schemes", L"CmdPowerPlan::OnDefaultSetting", {false, true, true}},
+        {"the start-up sequence again", L"CmdDisplayManager::CmdRestartInitODM", {false, true, true}},
+        {"an administrator's", L"CmdFastBoot::OnEnable", {true, true, true}},
+    };
+    const std::vector<Place> places = Places();
+    for (const Case& c : cases) {
+        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(c.command);
+        ASSERT_NE(handle, 0u) << c.what;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            PutServedSession(places[i]);
+            EXPECT_EQ(cmdserver::PushRefused(handle, ServedUser(false)), c.refused[i])
+                << c.what << ", served session " << places[i].name;
+            EXPECT_FALSE(cmdserver::PushRefused(handle, ServedUser(true)))
+                << c.what << ", served session " << places[i].name << ": an administrator may";
+        }
+        OVELCMD_DeleteCommand(handle);
+    }
+    // A connect state that cannot be read is no session at the console.
+    PutServedSession(places[0]);
+    simnb::SetDword(L"Session", L"ConnectStateFails", 1);
+    const OVELCMD_HANDLE toggle = OVELCMD_GetCommand(L"CmdWebCamMicControl::CmdWebCamMicToggle");
+    EXPECT_TRUE(cmdserver::PushRefused(toggle, ServedUser(false)));
+    OVELCMD_DeleteCommand(toggle);
+    ForgetServedSession();
+}
+
+// A setter of the shared machine refused away from the console does not run:
+// the engine never starts it and its value reads as before; at the console
+// the same push sets it.
+TEST_F(ElevationGate, ASharedMachineSetterRefusedAwayFromTheConsoleChangesNothing) {
+    struct Setter {
+        const wchar_t* set;
+        const wchar_t* read;
+    } setters[] = {
+        {L"CmdWirelessNetwork::SetCheckStatusKeepWifi", L"CmdWirelessNetwork::GetCheckStatusKeepWifi"},
+        {L"CmdBluetooth::SetCheckStatusKeepBT", L"CmdBluetooth::GetCheckStatusKeepBT"},
+        {L"CmdModem3G::SetCheckStatusKeep3G", L"CmdModem3G::GetCheckStatusKeep3G"},
+    };
+    const std::vector<Place> places = Places();
+    for (const Setter& setter : setters) {
+        const std::string shown = testing::PrintToString(std::wstring(setter.set));
+        const int before = Value(setter.read);
+        const int wanted = before == 1 ? 0 : 1;
+        for (std::size_t i = 1; i < places.size(); ++i) {
+            PutServedSession(places[i]);
+            const Pushed pushed = PushAs(setter.set, ServedUser(false), wanted);
+            EXPECT_EQ(pushed.result, -1) << shown << ", served session " << places[i].name;
+            EXPECT_FALSE(pushed.started) << shown << ", served session " << places[i].name;
+            EXPECT_EQ(Value(setter.read), before) << shown << ", served session " << places[i].name;
+        }
+        PutServedSession(places[0]);
+        const Pushed pushed = PushAs(setter.set, ServedUser(false), wanted);
+        EXPECT_EQ(pushed.result, 0) << shown << " at the console";
+        EXPECT_TRUE(pushed.started) << shown << " at the console";
+        EXPECT_EQ(Value(setter.read), wanted) << shown << " at the console";
+        PushAs(setter.set, ServedUser(true), before);
+    }
+    ForgetServedSession();
+}
+
+// The served session is at the console only while it is the console's and
+// connected there; an unread state or an unknown session is not.
+TEST(ServedSessionPlace, IsAtTheConsoleOnlyAsTheConsolesConnectedSession) {
+    constexpr DWORD kNone = cmdserver::kNoSession;
+    struct Case {
+        const char* what;
+        cmdserver::SessionPlace place;
+        bool atTheConsole;
+    } cases[] = {
+        {"the console's, active", {1, 1, true, WTSActive}, true},
+        {"the console's, disconnected", {1, 1, true, WTSDisconnected}, false},
+        {"the console's, connected with no one logged on", {1, 1, true, WTSConnected}, false},
+        {"another session at the console", {2, 1, true, WTSActive}, false},
+        {"no session at the console", {1, kNone, true, WTSActive}, false},
+        {"its state not read", {1, 1, false, WTSActive}, false},
+        {"its own session unknown, none at the console", {kNone, kNone, true, WTSActive}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cmdserver::AtTheConsole(c.place), c.atTheConsole) << c.what;
 }
 
 // The table names every command of the catalogue once, and nothing else: a

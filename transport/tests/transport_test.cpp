@@ -7,6 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
+#include <testsupport/import_patch.h>
 #include <testsupport/memory.h>
 
 #include <ovel/busy_mark.h>
@@ -222,44 +223,17 @@ DWORD OwnSession() {
 // another session than this process's, as after a switch of user.
 class OtherConsoleSession {
 public:
-    OtherConsoleSession() {
-        auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(L"OvelSettingsCmdClient.dll"));
-        EXPECT_NE(base, nullptr);
-        if (!base) return;
-        const auto* nt =
-            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-            auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-            for (; names->u1.AddressOfData; ++names, ++slots) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                const char* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
-                if (std::strcmp(name, "WTSGetActiveConsoleSessionId") != 0) continue;
-                slot_ = slots;
-                original_ = Swap(reinterpret_cast<ULONG_PTR>(&Other));
-            }
-        }
-    }
-    ~OtherConsoleSession() {
-        if (slot_) Swap(original_);
-    }
-    OtherConsoleSession(const OtherConsoleSession&) = delete;
-    OtherConsoleSession& operator=(const OtherConsoleSession&) = delete;
+    OtherConsoleSession()
+        : patch_(ClientLibrary(), "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
 
 private:
-    static DWORD WINAPI Other() { return OwnSession() + 1; }
-    ULONG_PTR Swap(ULONG_PTR function) {
-        DWORD protection = 0;
-        ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
-        const ULONG_PTR before = slot_->u1.Function;
-        slot_->u1.Function = function;
-        ::VirtualProtect(slot_, sizeof *slot_, protection, &protection);
-        return before;
+    static HMODULE ClientLibrary() {
+        HMODULE client = ::GetModuleHandleW(L"OvelSettingsCmdClient.dll");
+        EXPECT_NE(client, nullptr);
+        return client;
     }
-
-    IMAGE_THUNK_DATA* slot_ = nullptr;
-    ULONG_PTR original_ = 0;
+    static DWORD WINAPI Other() { return OwnSession() + 1; }
+    testsupport::ImportPatch patch_;
 };
 
 std::vector<std::string> Expected(std::initializer_list<std::string> events) { return events; }

@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include "command_rules.h"
+#include "session_query.h"
 
 #include <cmdtransport/command_log.h>
 #include <ovel/request_timing.h>
@@ -86,16 +87,40 @@ int EngineValue(const wchar_t* command) {
     return value;
 }
 
+// The rule of a name of the catalogue, or of the engine's own commands.
+const CommandRule* FindPushRule(const wchar_t* name) noexcept {
+    if (const CommandRule* entry = FindCommandRule(name)) return entry;
+    const CommandRuleList own = EngineOwnCommandRules();
+    for (std::size_t i = 0; i < own.count; ++i)
+        if (std::wcscmp(name, own.rules[i].name) == 0) return &own.rules[i];
+    return nullptr;
+}
+
 }  // namespace
 
-// Only a peer that is no administrator has its pushes looked at. A name the
-// table does not hold (a test engine's own commands) is pushed as before.
+SessionPlace ReadSessionPlace() noexcept {
+    SessionPlace place;
+    place.served = ovel::ServedSessionId();
+    place.console = ActiveConsoleSession();
+    place.stateRead = SessionConnectState(place.served, place.state);
+    return place;
+}
+
+bool AtTheConsole(const SessionPlace& place) noexcept {
+    return place.served != kNoSession && place.served == place.console && place.stateRead &&
+           place.state == WTSActive;
+}
+
+// Only a peer that is no administrator has its pushes looked at.
 bool PushRefused(unsigned handle, const Peer& peer) {
     if (peer.admin) return false;
     wchar_t name[256] = {};
     OVELCMD_GetCommandName(handle, name, 256);
-    const CommandRule* entry = FindCommandRule(name);
-    if (!entry) return false;
+    const CommandRule* entry = FindPushRule(name);
+    if (!entry) {
+        LogRefused("OVELCMD_PushCommand", name, "has no rule and the sender is not an administrator");
+        return true;
+    }
     switch (entry->rule) {
         case PushRule::Anyone:
             return false;
@@ -108,11 +133,19 @@ bool PushRefused(unsigned handle, const Peer& peer) {
             LogGateRefused("OVELCMD_PushCommand", name);
             return true;
         case PushRule::AdministratorOrDesktopConsoleUser:
-            if (IsServedUser(peer.user) && EngineValue(L"CmdPCInfo::GetPCType") == kDesktopPcType &&
+            if (IsServedUser(peer.user) && AtTheConsole(ReadSessionPlace()) &&
+                EngineValue(L"CmdPCInfo::GetPCType") == kDesktopPcType &&
                 EngineValue(L"CmdPCInfo::GetWindowsVersion") == kWindows7Window)
                 return false;
             LogRefused("OVELCMD_PushCommand", name,
-                       "is only for an administrator, or the served user on a desktop of the Windows 7 window");
+                       "is only for an administrator, or the served user at the console on a desktop of the "
+                       "Windows 7 window");
+            return true;
+        case PushRule::SharedMachine:
+            if (AtTheConsole(ReadSessionPlace())) return false;
+            LogRefused("OVELCMD_PushCommand", name,
+                       "changes the machine every session shares, the served session is not the one at the "
+                       "console, and the sender is not an administrator");
             return true;
     }
     return true;

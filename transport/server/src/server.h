@@ -7,6 +7,7 @@
 #include <cmdtransport/security.h>
 
 #include <windows.h>
+#include <wtsapi32.h>
 
 #include <cstddef>
 #include <string>
@@ -50,8 +51,25 @@ bool CallEngine(XmlCmdMessage& request, const Peer& peer);
 // The same for a peer of no known account.
 bool CallEngine(XmlCmdMessage& request, bool admin);
 // True (and logged) when `peer` may not push the command of `handle`, by the
-// rule of its name in kCommandRules (command_rules.h). Pushes nothing of it.
+// rule of its name in kCommandRules (command_rules.h) or among the engine's
+// own commands; a name of neither is refused. Pushes nothing of it.
 bool PushRefused(unsigned handle, const Peer& peer);
+
+constexpr DWORD kNoSession = 0xFFFFFFFF;
+// Where the served session is, as the gate reads it for each push that
+// depends on it: the session of this process (ovel::ServedSessionId, never
+// the console's), the session at the console and the served one's connect
+// state (session_query.h).
+struct SessionPlace {
+    DWORD served = kNoSession;
+    DWORD console = kNoSession;
+    bool stateRead = false;
+    WTS_CONNECTSTATE_CLASS state = WTSDown;
+};
+SessionPlace ReadSessionPlace() noexcept;
+// True when the served session is the one at the console and connected
+// there; a state that could not be read is not.
+bool AtTheConsole(const SessionPlace& place) noexcept;
 
 // While one request is served: its sender, checked for this request, and the
 // client window its events go to, found once (a push reports its start and

@@ -1,0 +1,200 @@
+// The server's call table as the server links it: its session questions ask
+// Windows (here Wine, or this program's import table where a test points an
+// import elsewhere), and the engine it ships with has no command of its own,
+// so the test engine's commands beside this program are names the gate does
+// not know.
+#include "server.h"
+
+#include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
+
+#include <xmlcmd/XmlCmdMessage.h>
+
+#include <cmdtransport/security.h>
+
+#include <testsupport/import_patch.h>
+#include <testsupport/simstate.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wtsapi32.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+std::set<OVELCMD_HANDLE> g_started;
+void OnStart(OVELCMD_HANDLE command) { g_started.insert(command); }
+void OnEnd(OVELCMD_HANDLE) {}
+
+DWORD OwnSession() {
+    DWORD session = cmdserver::kNoSession;
+    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
+    return session;
+}
+
+// This program's import of WTSGetActiveConsoleSessionId answers another
+// session than its own while this lives, as after a switch of user.
+class OtherSessionAtTheConsole {
+public:
+    OtherSessionAtTheConsole()
+        : patch_(::GetModuleHandleW(nullptr), "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
+    [[nodiscard]] bool Applied() const { return patch_.Applied(); }
+
+private:
+    static DWORD WINAPI Other() { return OwnSession() + 1; }
+    testsupport::ImportPatch patch_;
+};
+
+// This program's import of WTSQuerySessionInformationW answers the connect
+// state of each session as Windows keeps it (Wine keeps none): the states
+// given, every other session active. Other questions go to Wine.
+class ConnectStates {
+public:
+    explicit ConnectStates(std::map<DWORD, WTS_CONNECTSTATE_CLASS> states)
+        : patch_(::GetModuleHandleW(nullptr), "WTSQuerySessionInformationW", reinterpret_cast<void*>(&Query)) {
+        states_ = std::move(states);
+        asked_.clear();
+        original_ = patch_.Original<QueryFn>();
+    }
+    ~ConnectStates() { states_.clear(); }
+    [[nodiscard]] bool Applied() const { return patch_.Applied(); }
+    // The sessions whose state was asked for.
+    static const std::set<DWORD>& Asked() { return asked_; }
+
+private:
+    using QueryFn = BOOL(WINAPI*)(HANDLE, DWORD, WTS_INFO_CLASS, LPWSTR*, DWORD*);
+    static BOOL WINAPI Query(HANDLE server, DWORD session, WTS_INFO_CLASS what, LPWSTR* buffer, DWORD* bytes) {
+        if (what != WTSConnectState) return original_(server, session, what, buffer, bytes);
+        asked_.insert(session);
+        // As WTSFreeMemory frees it, under Wine and on Windows.
+        auto* state = static_cast<WTS_CONNECTSTATE_CLASS*>(::LocalAlloc(LMEM_FIXED, sizeof(WTS_CONNECTSTATE_CLASS)));
+        if (!state) return FALSE;
+        const auto known = states_.find(session);
+        *state = known == states_.end() ? WTSActive : known->second;
+        *buffer = reinterpret_cast<LPWSTR>(state);
+        *bytes = sizeof *state;
+        return TRUE;
+    }
+    static inline std::map<DWORD, WTS_CONNECTSTATE_CLASS> states_;
+    static inline std::set<DWORD> asked_;
+    static inline QueryFn original_ = nullptr;
+    testsupport::ImportPatch patch_;
+};
+
+class ShippedGate : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        machine_ = std::make_unique<testsupport::ScopedSimInstance>(L"shipped-gate");
+        ASSERT_EQ(OVELCMD_Init(), 1) << "no test engine beside the test";
+        OVELCMD_AttachCmdMonitor(&OnStart, &OnEnd);
+    }
+    static void TearDownTestSuite() {
+        OVELCMD_DetachCmdMonitor(&OnStart, &OnEnd);
+        OVELCMD_Exit();
+        machine_.reset();
+    }
+
+    static cmdserver::Peer ServedUser(bool admin) {
+        cmdserver::Peer peer;
+        peer.user = cmdtransport::SessionUserSid(OwnSession());
+        peer.admin = admin;
+        return peer;
+    }
+    // The push result, and whether the engine started the command.
+    struct Pushed {
+        int result;
+        bool started;
+    };
+    static Pushed PushAs(const wchar_t* command, const cmdserver::Peer& peer, std::optional<int> value = {}) {
+        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+        EXPECT_NE(handle, 0u) << "no such command in the engine";
+        if (value) OVELCMD_SetParamValue(handle, 0, *value);
+        g_started.erase(handle);  // a handle's number comes back after its delete
+        XmlCmdMessage m;
+        m.Name = "OVELCMD_PushCommand";
+        m.Params = {std::to_string(handle), "1"};
+        EXPECT_TRUE(cmdserver::CallEngine(m, peer));
+        const Pushed pushed{m.FirstResultValue(), g_started.count(handle) != 0};
+        OVELCMD_DeleteCommand(handle);
+        return pushed;
+    }
+
+    static int Value(const wchar_t* command) {
+        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
+        OVELCMD_PushCommand(handle, 1);
+        const int value = OVELCMD_GetResultValue(handle, 0);
+        OVELCMD_DeleteCommand(handle);
+        return value;
+    }
+
+    static inline std::unique_ptr<testsupport::ScopedSimInstance> machine_;
+};
+
+// A command the rule table does not name (here the test engine's, which the
+// shipped server does not declare) is refused to a user who is no
+// administrator before the engine starts it; an administrator still pushes
+// it, and the catalogue's commands open to anyone stay open.
+TEST_F(ShippedGate, ANameWithoutARuleIsAnAdministratorsAlone) {
+    for (const wchar_t* command : {L"TestCmd::Echo", L"TestCmd::Report"}) {
+        const std::string shown = testing::PrintToString(std::wstring(command));
+        const Pushed refused = PushAs(command, ServedUser(false));
+        EXPECT_EQ(refused.result, -1) << shown;
+        EXPECT_FALSE(refused.started) << shown;
+        const Pushed pushed = PushAs(command, ServedUser(true));
+        EXPECT_EQ(pushed.result, 0) << shown;
+        EXPECT_TRUE(pushed.started) << shown;
+    }
+    const Pushed reader = PushAs(L"CmdPCInfo::GetPCType", ServedUser(false));
+    EXPECT_EQ(reader.result, 0);
+    EXPECT_TRUE(reader.started);
+}
+
+// The served session is this process's own, asked of the system, never the
+// console's: with Wine's own answers, and with the console's session moved
+// elsewhere where this program imports the question.
+TEST_F(ShippedGate, TheServedSessionIsThisProcesssOwn) {
+    const cmdserver::SessionPlace wine = cmdserver::ReadSessionPlace();
+    EXPECT_EQ(wine.served, OwnSession());
+    EXPECT_EQ(wine.console, ::WTSGetActiveConsoleSessionId());
+
+    const OtherSessionAtTheConsole away;
+    ASSERT_TRUE(away.Applied()) << "this program does not import WTSGetActiveConsoleSessionId";
+    const cmdserver::SessionPlace place = cmdserver::ReadSessionPlace();
+    EXPECT_EQ(place.served, OwnSession());
+    EXPECT_EQ(place.console, OwnSession() + 1);
+    EXPECT_FALSE(cmdserver::AtTheConsole(place));
+}
+
+// The shipped questions decide a setter of the shared machine: open to the
+// served session's user while the system says that session is the console's
+// and active, refused once the console is another session's or the session
+// is disconnected. The state asked for is the served session's.
+TEST_F(ShippedGate, SharedMachineSettersFollowWhatTheSystemSays) {
+    constexpr wchar_t kSetter[] = L"CmdBluetooth::SetCheckStatusKeepBT";
+    // Pushed with the value it has: the pushes let through change nothing.
+    const int kept = Value(L"CmdBluetooth::GetCheckStatusKeepBT");
+    {
+        const ConnectStates states({});
+        ASSERT_TRUE(states.Applied()) << "this program does not import WTSQuerySessionInformationW";
+        const Pushed pushed = PushAs(kSetter, ServedUser(false), kept);
+        EXPECT_EQ(pushed.result, 0) << "at the console";
+        EXPECT_TRUE(pushed.started) << "at the console";
+        EXPECT_EQ(ConnectStates::Asked(), std::set<DWORD>{OwnSession()});
+        const OtherSessionAtTheConsole away;
+        const Pushed refused = PushAs(kSetter, ServedUser(false), kept);
+        EXPECT_EQ(refused.result, -1) << "another session at the console";
+        EXPECT_FALSE(refused.started) << "another session at the console";
+        EXPECT_FALSE(PushAs(kSetter, ServedUser(true), kept).result) << "an administrator";
+    }
+    const ConnectStates disconnected({{OwnSession(), WTSDisconnected}, {OwnSession() + 1, WTSActive}});
+    const Pushed refused = PushAs(kSetter, ServedUser(false), kept);
+    EXPECT_EQ(refused.result, -1) << "disconnected";
+    EXPECT_FALSE(refused.started) << "disconnected";
+}
+
+}  // namespace
