@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the main program's icon: 16x16 and 32x32, 32-bit, a blue rounded
-square with a white ring."""
+"""Writes the suite's icon, the main program's and its tools': 16x16 and
+32x32, 32-bit, a blue rounded square with a white ring."""
 import math
 import struct
 import sys

@@ -8,6 +8,7 @@
 
 #include <ovel/tools/tirn_access.h>
 #include <ovel/trace.h>
+#include <ovel/window_icons.h>
 #include <ovelcmd/system/odd_speed.h>
 
 #include <commctrl.h>
@@ -40,9 +41,7 @@ public:
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        HICON icon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        ovel::SetWindowIcons(m_hWnd, ovel::LoadWindowIcons(AfxGetResourceHandle(), IDR_MAINFRAME));
         ::SetWindowTextW(m_hWnd, kWindowTitle);
         // Another program does the job on this machine.
         if (speedup::FindShiftoraProgram()) return TRUE;

@@ -126,7 +126,7 @@ BEGIN_MESSAGE_MAP(CVynSilentModeDlg, CDialog)
 END_MESSAGE_MAP()
 
 CVynSilentModeDlg::CVynSilentModeDlg() : CDialog(IDD_FAST_BOOT) {
-    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+    m_icons = ovel::LoadWindowIcons(AfxGetResourceHandle(), IDR_MAINFRAME);
 }
 
 CVynSilentModeDlg::~CVynSilentModeDlg() {
@@ -152,8 +152,7 @@ BOOL CVynSilentModeDlg::OnInitDialog() {
             ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
         }
     }
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    ovel::SetWindowIcons(m_hWnd, m_icons);
     SetWindowText(qbs::kDialogTitle);
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof version;
@@ -215,7 +214,7 @@ void CVynSilentModeDlg::OnPaint() {
         RECT client;
         GetClientRect(&client);
         const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
-        ::DrawIcon(dc, (client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2, m_hIcon);
+        ::DrawIcon(dc, (client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2, m_icons.big);
         ::EndPaint(m_hWnd, &ps);
         return;
     }

@@ -7,6 +7,7 @@
 #include "slide_button.h"
 
 #include <ovel/tools/tirn_access.h>
+#include <ovel/window_icons.h>
 
 #include <ovelmfc/dialog.h>
 
@@ -39,7 +40,7 @@ protected:
     afx_msg void OnSysCommand(UINT id, LPARAM lParam);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    afx_msg HCURSOR OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }
+    afx_msg HCURSOR OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_icons.big); }
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -72,5 +73,5 @@ private:
     CEvoTextButton* m_pAdvanced = nullptr;
     BOOL m_bDragging = FALSE;
     POINT m_ptLast = {};
-    HICON m_hIcon = nullptr;
+    ovel::WindowIcons m_icons;
 };

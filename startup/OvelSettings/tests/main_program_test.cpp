@@ -4,6 +4,8 @@
 
 #include <forward.h>
 
+#include <testsupport/icons.h>
+
 #include <cwchar>
 
 using namespace mainprogram;
@@ -200,6 +202,21 @@ TEST_F(MainProgramTest, OnWindows7TheSettingsWindowGetsTheRequestedLevel) {
     ClearCalls();
     for (WPARAM level : {0, 1}) ASSERT_TRUE(testsupport::Send(dialog, kShowSettings, level, 0, nullptr, 60000));
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"OvelSettingsHub.dll|create|0", L"OvelSettingsHub.dll|create|1"}));
+}
+
+// Icon 128 in both sizes, the big and the small one the hidden dialog's own.
+TEST_F(MainProgramTest, DialogCarriesIcon128InBothSizes) {
+    const std::wstring program = SuiteTestDir() + L"OvelSettings.exe";
+    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
+    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
+    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
+    ASSERT_FALSE(big.empty() || little.empty());
+    HWND dialog = StartPrimary();
+    ASSERT_NE(dialog, nullptr);
+    const auto icons = testsupport::ReadWindowIcons(dialog);
+    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
+    EXPECT_EQ(icons->windowBig, big);
+    EXPECT_EQ(icons->windowSmall, little);
 }
 
 TEST(MainProgramForwarding, EachSwitchHasItsTarget) {

@@ -1,6 +1,7 @@
 // OvelSpeedupManager as its own process (its test build, whose optical
 // drives are simulated) against the BIOS and power-scheme stand-ins, driven
 // through its hidden window.
+#include <testsupport/icons.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -289,6 +290,21 @@ TEST_F(SpeedupManagerTest, SecondStartEndsAtOnce) {
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_TRUE(BiosCalls().empty());
     EXPECT_TRUE(program_.Running());
+}
+
+// Icon 128 of the program in both sizes, the big and the small one those of
+// its hidden window.
+TEST_F(SpeedupManagerTest, WindowCarriesIcon128InBothSizes) {
+    const std::wstring program = testsupport::SuiteDir() + L"OvelSpeedupManager.exe";
+    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
+    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
+    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
+    ASSERT_FALSE(big.empty() || little.empty());
+    Start();
+    const auto icons = testsupport::ReadWindowIcons(window_);
+    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
+    EXPECT_EQ(icons->windowBig, big);
+    EXPECT_EQ(icons->windowSmall, little);
 }
 
 TEST_F(SpeedupManagerTest, ClosingLeavesQuietMode) {

@@ -3,6 +3,7 @@
 // bcdedit, boot optimiser and main program, and a settings window of the
 // test's own.
 #include <simnb/state.h>
+#include <testsupport/icons.h>
 #include <testsupport/process.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
@@ -443,6 +444,20 @@ TEST_F(QuickBootSetTest, ASecondStartActivatesTheFirstAndEnds) {
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(::FindWindowW(nullptr, kTitle), dialog);
+}
+
+// Icon 140 in both sizes, the big and the small one the dialog's own.
+TEST_F(QuickBootSetTest, DialogCarriesIcon140InBothSizes) {
+    const std::wstring program = testsupport::SuiteDir() + L"QuickBootSet.exe";
+    EXPECT_EQ(testsupport::IconImageWidths(program, 140), (std::vector<int>{16, 32}));
+    const std::wstring big = testsupport::ProgramIconPicture(program, 140, 32);
+    const std::wstring little = testsupport::ProgramIconPicture(program, 140, 16);
+    ASSERT_FALSE(big.empty() || little.empty());
+    Open();
+    const auto icons = testsupport::ReadWindowIcons(dialog);
+    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
+    EXPECT_EQ(icons->windowBig, big);
+    EXPECT_EQ(icons->windowSmall, little);
 }
 
 TEST_F(QuickBootSetTest, TheDialogIsShapedByItsBackground) {
