@@ -434,4 +434,35 @@ TEST_F(PictureCacheTest, APictureAskedForAfterItsOpenEndedIsNotMade) {
     ovelui::EndPictureSession();
 }
 
+// A window whose GDI+ did not start makes no picture while it is open,
+// whenever the picture was found; what it found is refused after it closes
+// as a closed window's is, and made in a later open with GDI+. Neither kind
+// of open starts while the other is open.
+TEST_F(PictureCacheTest, AWindowWithoutGdiplusMakesNoPicture) {
+    const HINSTANCE module = Module();
+    const ovelui::BitmapPicture before(module, 0, &MakePicture);
+    ovelui::RefusePictures();
+    ovelui::StartPictureSession();
+    EXPECT_FALSE(ovelui::PictureSessionOpen()) << "a window is open already";
+    const ovelui::BitmapPicture inWindow(module, 1, &MakePicture), afterClose(module, 2, &MakePicture),
+        inNextOpen(module, 1, &MakePicture);
+    g_decodes = 0;
+    EXPECT_EQ(before.get(), nullptr);
+    EXPECT_EQ(inWindow.get(), nullptr);
+    EXPECT_EQ(ovelui::DecodedPicture(module, 3, &MakePicture), nullptr);
+    ovelui::EndPictureSession();
+    EXPECT_TRUE(afterClose.Found());
+    EXPECT_EQ(afterClose.get(), nullptr);
+    EXPECT_EQ(g_decodes, 0) << "nothing made without the window's GDI+";
+    EXPECT_TRUE(ovelui::DecodedPicture(module, 3, &MakePicture)) << "no window open";
+
+    ovelui::StartPictureSession();
+    ovelui::RefusePictures();
+    EXPECT_TRUE(ovelui::PictureSessionOpen()) << "a window is open already";
+    g_decodes = 0;
+    EXPECT_TRUE(inNextOpen.get()) << "its refusal is not kept";
+    EXPECT_EQ(g_decodes, 1);
+    ovelui::EndPictureSession();
+}
+
 }  // namespace
