@@ -35,7 +35,7 @@ void CPopupWait2Dlg::OnPaint() {
 }
 
 void CPopupWait2Dlg::PlaceAndDraw() {
-    if (!m_pFrames[0]) return;
+    if (!m_pFrames[0].Found()) return;
     if (CWnd* main = AfxGetMainWnd()) {
         RECT rc;
         main->GetWindowRect(&rc);
@@ -62,7 +62,7 @@ void CPopupWait2Dlg::PlaceAndDraw() {
         Gdiplus::Graphics graphics(memory.get());
         graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground) ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, width, height));
+        ovelui::DrawStretched(graphics, m_pBackground.get(), Gdiplus::Rect(0, 0, width, height));
         if (Gdiplus::Image* frame = m_pFrames[m_nCurrentFrame].get()) {
             const int fw = static_cast<int>(frame->GetWidth());
             const int fh = static_cast<int>(frame->GetHeight());

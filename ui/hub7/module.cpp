@@ -94,8 +94,12 @@ int CreateMainWindow() {
     }
     // The pages' controls share many pictures and a few font families: each
     // picture is decoded once (the opening path's pixels kept for later
-    // opens), each family looked up once while the window is open.
-    if (theApp.m_gdiplus.Started()) ovelui::StartPictureSession();
+    // opens), each family looked up once while the window is open. Without
+    // GDI+ no picture is made.
+    if (theApp.m_gdiplus.Started())
+        ovelui::StartPictureSession();
+    else
+        ovelui::RefusePictures();
     ovelui::KeepFontFamilies(theApp.m_gdiplus.Started());
     auto* dialog = new SettingsHubDlg;
     theApp.m_pDialog = dialog;

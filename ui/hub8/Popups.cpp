@@ -238,8 +238,7 @@ void CPopup_BaseDlg::DrawFrame(CDC* dc) {
         if (image)
             ovelui::DrawStretched(graphics, image,
                                   Gdiplus::Rect(0, kHeaderHeight, w, static_cast<INT>(image->GetHeight())));
-    if (m_pFooter)
-        ovelui::DrawStretched(graphics, m_pFooter.get(), Gdiplus::Rect(0, h - kFooterHeight, w, kFooterHeight));
+    ovelui::DrawStretched(graphics, m_pFooter.get(), Gdiplus::Rect(0, h - kFooterHeight, w, kFooterHeight));
     if (!m_strTitle.IsEmpty()) {
         Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 15.0f, Gdiplus::FontStyleRegular);
         Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF222222));
@@ -506,7 +505,7 @@ BOOL CPopupWait2Dlg::OnInitDialog() {
 }
 
 void CPopupWait2Dlg::FitToMainWindow() {
-    if (!m_pFrames[0]) return;
+    if (!m_pFrames[0].Found()) return;
     if (HWND main = MainWindow()) {
         RECT r;
         ::GetWindowRect(main, &r);

@@ -292,9 +292,10 @@ int CViewMain_FirstDlg::CreatePage(int id) {
 
 void CViewMain_FirstDlg::Paint(HDC dc, const RECT& client) {
     ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    if (!m_pTopBand) return;
+    Gdiplus::Image* band = m_pTopBand.get();
+    if (!band) return;
     Gdiplus::Graphics g(dc);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    ovelui::DrawStretched(g, m_pTopBand.get(), Gdiplus::Rect(1, 1, client.right - 1, 3));
+    ovelui::DrawStretched(g, band, Gdiplus::Rect(1, 1, client.right - 1, 3));
 }

@@ -91,8 +91,12 @@ int CreateMainWindow(int permissionLevel) {
     ovel::OpenTrace::Mark("hub8: GDI+ start }");
     // The pages' controls share many pictures and a few font families: each
     // picture is decoded once (the opening path's pixels kept for later
-    // opens), each family looked up once while the window is open.
-    if (theApp.m_gdiplus.Started()) ovelui::StartPictureSession();
+    // opens), each family looked up once while the window is open. Without
+    // GDI+ no picture is made.
+    if (theApp.m_gdiplus.Started())
+        ovelui::StartPictureSession();
+    else
+        ovelui::RefusePictures();
     ovelui::KeepFontFamilies(theApp.m_gdiplus.Started());
     // Before the dialog: its controller reads the level back while it
     // initialises.

@@ -3,15 +3,19 @@
 // and pumps it; ends when the window is gone or its own window is closed.
 // With "/api" after the name it first binds the public API (OVELAPI_Init
 // with its window as owner), so that the module's pushes reach the command
-// module of its folder, as in the main program.
+// module of its folder, as in the main program. With "/nogdiplus" after
+// those, the module's GDI+ start fails (testsupport::FailedGdiplusStart).
 // Exit codes: 0 normal end, 3 module missing, 4 not a window module,
-// 5 the module made no window.
+// 5 the module made no window, 6 no GDI+ start in the module to fail.
 #include <simnb/state.h>
 
 #include <ovel/module_path.h>
 #include <ovel/unique_handle.h>
 #include <ovelmfc/ovelmfc.h>
+#include <testsupport/import_seam.h>
 #include <testsupport/window_host.h>
+
+#include <memory>
 
 namespace {
 
@@ -53,16 +57,17 @@ class CWindowHostApp : public CWinApp {
 public:
     BOOL InitInstance() override {
         CString name = CString(m_lpCmdLine).Trim();
-        bool api = false;
-        if (name.GetLength() > 5 && name.Right(5) == L" /api") {
-            api = true;
-            name = name.Left(name.GetLength() - 5).Trim();
-        }
+        const bool noGdiplus = TakeOption(name, L" /nogdiplus");
+        const bool api = TakeOption(name, L" /api");
         if (name.IsEmpty()) name = L"OvelTestWindow.dll";
         const std::wstring folder = ovel::ModuleFolderOf(reinterpret_cast<const void*>(&Export<ModuleTypeFn>));
         module_.reset(::LoadLibraryW((folder + name.GetString()).c_str()));
         if (!module_) return Fail(3);
         HMODULE m = module_.get();
+        if (noGdiplus) {
+            m_failedGdiplusStart = std::make_unique<testsupport::FailedGdiplusStart>(m);
+            if (!m_failedGdiplusStart->Replaced()) return Fail(6);
+        }
         auto type = Export<ModuleTypeFn>(m, "GetOvelSettingsModuleType");
         create_ = Export<CreateWindowFn>(m, "Ovel_CreateWindow");
         destroy_ = Export<DestroyWindowFn>(m, "Ovel_DestroyWindow");
@@ -85,17 +90,26 @@ public:
     int ExitInstance() override {
         if (destroy_) destroy_();
         if (api_end_) api_end_();
+        m_failedGdiplusStart.reset();  // its seam is in the module
         module_.reset();
         api_.reset();
         return code_;
     }
 
 private:
+    // Whether the command line ends in `option`, which is then cut off.
+    static bool TakeOption(CString& line, const wchar_t* option) {
+        const int length = static_cast<int>(wcslen(option));
+        if (line.GetLength() <= length || line.Right(length) != option) return false;
+        line = line.Left(line.GetLength() - length).Trim();
+        return true;
+    }
     BOOL Fail(int code) {
         code_ = code;
         return FALSE;
     }
     ovel::UniqueModule module_;
+    std::unique_ptr<testsupport::FailedGdiplusStart> m_failedGdiplusStart;
     ovel::UniqueModule api_;
     ApiEndFn api_end_ = nullptr;
     CreateWindowFn create_ = nullptr;

@@ -198,6 +198,7 @@ struct KeptPictures {
 
     std::mutex lock;
     std::atomic<bool> session{false};
+    std::atomic<bool> refusing{false};  // a window without GDI+ is open
     bool opening = false;  // the opening path is being drawn
     UINT_PTR openingTimer = 0;
     std::unique_ptr<PixelSet> nextOpens;  // what the last opening path drew
@@ -207,6 +208,12 @@ struct KeptPictures {
 KeptPictures& Kept() {
     static KeptPictures kept;
     return kept;
+}
+
+// A session, or a window without GDI+, is open.
+bool WindowOpen() noexcept {
+    const KeptPictures& kept = Kept();
+    return kept.session || kept.refusing;
 }
 
 // What the last opening path drew and this one did not goes, in a set made
@@ -247,14 +254,18 @@ std::string Traced(const char* what, const Key& key) {
 
 // While a session is open, a bitmap of the pixels kept under `key`, or the
 // picture `decode` makes, whose pixels are then kept if `unchanged()`
-// still holds; otherwise the picture `decode` makes, unless it was found
-// in a session that has ended.
+// still holds; otherwise the picture `decode` makes, unless a window
+// without GDI+ is open or it was found in a window that has closed.
 template <typename Decode, typename Unchanged>
-BitmapPtr KeptOrDecoded(const Key& key, bool foundInSession, Decode decode, Unchanged unchanged) {
+BitmapPtr KeptOrDecoded(const Key& key, bool foundInWindowOpen, Decode decode, Unchanged unchanged) {
     KeptPictures& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
     if (!kept.session) {
-        if (foundInSession) {
+        if (kept.refusing) {
+            ovel::TraceFormat("pictures: picture %s of a window without GDI+: none made\n", NameOf(key).c_str());
+            return nullptr;
+        }
+        if (foundInWindowOpen) {
             ovel::TraceFormat("pictures: picture %s of a closed window: none made without its GDI+\n",
                               NameOf(key).c_str());
             return nullptr;
@@ -287,16 +298,16 @@ BitmapPtr KeptOrDecoded(const Key& key, bool foundInSession, Decode decode, Unch
     return decoded;
 }
 
-BitmapPtr DecodedResource(HINSTANCE module, UINT id, PictureDecoder decode, bool foundInSession) {
+BitmapPtr DecodedResource(HINSTANCE module, UINT id, PictureDecoder decode, bool foundInWindowOpen) {
     return KeptOrDecoded(
-        Key{module, id, decode, {}}, foundInSession, [&] { return decode(module, id); }, [] { return true; });
+        Key{module, id, decode, {}}, foundInWindowOpen, [&] { return decode(module, id); }, [] { return true; });
 }
 
-BitmapPtr DecodedFile(const PictureFile& file, bool foundInSession) {
+BitmapPtr DecodedFile(const PictureFile& file, bool foundInWindowOpen) {
     // Read at the first draw, not when it was found: pixels of a file
     // written since are not kept under the size and time it had then.
     return KeptOrDecoded(
-        Key{nullptr, 0, nullptr, file}, foundInSession, [&] { return DecodePictureFile(file.path.c_str()); },
+        Key{nullptr, 0, nullptr, file}, foundInWindowOpen, [&] { return DecodePictureFile(file.path.c_str()); },
         [&] { return FindPictureFile(file.path.c_str()) == file; });
 }
 
@@ -335,23 +346,29 @@ std::optional<PictureFile> FindPictureFile(const wchar_t* path) {
 BitmapPtr DecodePictureFile(const wchar_t* path) { return Checked(Gdiplus::Bitmap::FromFile(path)); }
 
 FoundPicture FoundResource(HINSTANCE module, UINT id, PictureDecoder decode) noexcept {
-    return FoundPicture{module, id, decode, nullptr, PictureSessionOpen()};
+    return FoundPicture{module, id, decode, nullptr, WindowOpen()};
 }
 
 FoundPicture FoundFile(PictureFile file) {
-    return FoundPicture{nullptr, 0, nullptr, std::make_unique<const PictureFile>(std::move(file)),
-                        PictureSessionOpen()};
+    return FoundPicture{nullptr, 0, nullptr, std::make_unique<const PictureFile>(std::move(file)), WindowOpen()};
 }
 
 void StartPictureSession() {
     KeptPictures& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.session) return;
+    if (kept.session || kept.refusing) return;
     kept.session = true;
     kept.opening = true;
     // WM_TIMER comes after every WM_PAINT the thread has waiting: the first
     // one is the open drawn.
     kept.openingTimer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &OpeningPathDrawn);
+}
+
+void RefusePictures() {
+    KeptPictures& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.session) return;
+    kept.refusing = true;
 }
 
 void EndOpeningPath() {
@@ -366,6 +383,7 @@ void EndOpeningPath() {
 void EndPictureSession() {
     KeptPictures& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
+    kept.refusing = false;
     if (!kept.session) return;
     kept.StopOpeningTimer();
     kept.session = false;
@@ -397,9 +415,9 @@ KeptPixelBytes KeptPixels() {
 }
 
 BitmapPtr DecodedPicture(const FoundPicture& found) {
-    if (found.file) return DecodedFile(*found.file, found.inSession);
+    if (found.file) return DecodedFile(*found.file, found.inWindowOpen);
     if (!found.decode) return nullptr;
-    return DecodedResource(found.module, found.id, found.decode, found.inSession);
+    return DecodedResource(found.module, found.id, found.decode, found.inWindowOpen);
 }
 
 BitmapPtr DecodedPicture(HINSTANCE module, UINT id, PictureDecoder decode) {

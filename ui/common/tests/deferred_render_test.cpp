@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -100,6 +101,36 @@ TEST_F(DeferredRenderTest, ARenderAskedForWhileHeldRunsAtOnce) {
         Show(parent_, true);
     }
     EXPECT_EQ(renders_, 2) << "nothing waited for the release";
+}
+
+// The hold ends in a destructor, where an exception would end the process:
+// a render that throws there waits on, and so do the renders not run yet.
+// The next read runs it; a read that throws leaves it waiting too.
+TEST_F(DeferredRenderTest, ARenderThatThrowsWaitsForTheNextRead) {
+    int attempts = 0;
+    ovelui::DeferredRender failing{[&attempts] {
+        if (++attempts <= 2) throw std::runtime_error("no memory for the picture");
+    }};
+    {
+        const ovelui::RenderHold held;
+        ASSERT_TRUE(failing.Defer(window_));
+        Render();
+        Show(window_, true);
+        Show(parent_, true);
+    }
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(failing.IsWaiting());
+    EXPECT_TRUE(render_.IsWaiting()) << "not run after the one that threw";
+    EXPECT_EQ(renders_, 0);
+
+    EXPECT_THROW(failing.RenderNow(), std::runtime_error);
+    EXPECT_TRUE(failing.IsWaiting()) << "the read threw: still waiting";
+    failing.RenderNow();
+    EXPECT_EQ(attempts, 3);
+    EXPECT_FALSE(failing.IsWaiting());
+    render_.RenderNow();
+    EXPECT_EQ(renders_, 1);
+    EXPECT_FALSE(render_.IsWaiting());
 }
 
 TEST_F(DeferredRenderTest, ARenderGoneOrAWindowDestroyedBeforeTheReleaseIsLeftOut) {

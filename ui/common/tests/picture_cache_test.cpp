@@ -7,6 +7,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,11 +172,41 @@ TEST_F(PictureCacheTest, PicturesOfAnotherKindUnderTheSameIdAreKeptApart) {
     EXPECT_EQ(g_decodes, 3);
 }
 
-// The test for null says whether a picture was found and decodes nothing:
-// a picture tested when it is loaded, or in a destructor, decodes at its
-// first draw. Asked for, it decodes once, and one that cannot be decoded is
-// null from then on.
-TEST_F(PictureCacheTest, TheNullTestSaysFoundAndDecodesNothing) {
+// A picture found may have no picture to draw: it has no null test, no
+// comparison with null and no ->, so `if (picture) picture->GetWidth()`
+// does not compile; the picture is reached through get() alone.
+template <typename P, typename = void>
+struct HasArrow : std::false_type {};
+template <typename P>
+struct HasArrow<P, std::void_t<decltype(std::declval<const P&>().operator->())>> : std::true_type {};
+template <typename P, typename = void>
+struct HasDereference : std::false_type {};
+template <typename P>
+struct HasDereference<P, std::void_t<decltype(*std::declval<const P&>())>> : std::true_type {};
+template <typename P, typename = void>
+struct ComparesWithNull : std::false_type {};
+template <typename P>
+struct ComparesWithNull<P, std::void_t<decltype(std::declval<const P&>() == nullptr)>> : std::true_type {};
+template <typename P, typename = void>
+struct HasNot : std::false_type {};
+template <typename P>
+struct HasNot<P, std::void_t<decltype(!std::declval<const P&>())>> : std::true_type {};
+
+template <typename P>
+constexpr bool kOnlyGetReachesThePicture =
+    !std::is_constructible_v<bool, const P&> && !std::is_convertible_v<const P&, bool> && !HasNot<P>::value &&
+    !ComparesWithNull<P>::value && !HasArrow<P>::value && !HasDereference<P>::value;
+static_assert(kOnlyGetReachesThePicture<ovelui::Picture>);
+static_assert(kOnlyGetReachesThePicture<ovelui::BitmapPicture>);
+// The trait tells them apart: a pointer type has each of them.
+static_assert(!kOnlyGetReachesThePicture<std::unique_ptr<Gdiplus::Image>>);
+static_assert(std::is_same_v<decltype(std::declval<const ovelui::Picture&>().get()), Gdiplus::Image*>);
+
+// Found() says whether a picture was found and decodes nothing: a picture
+// tested when it is loaded, or in a destructor, decodes at its first draw.
+// Asked for, it decodes once, and one that cannot be decoded is not found
+// from then on.
+TEST_F(PictureCacheTest, FoundSaysFoundAndDecodesNothing) {
     const HINSTANCE module = Module();
     struct {
         const char* what;
@@ -190,9 +222,7 @@ TEST_F(PictureCacheTest, TheNullTestSaysFoundAndDecodesNothing) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ovelui::Picture& picture = c.picture;
-        EXPECT_EQ(static_cast<bool>(picture), c.found);
-        EXPECT_EQ(picture == nullptr, !c.found);
-        EXPECT_EQ(picture != nullptr, c.found);
+        EXPECT_EQ(picture.Found(), c.found);
         EXPECT_EQ(picture.Pending(), c.pending);
     }
     EXPECT_EQ(g_decodes, 0);
@@ -204,7 +234,7 @@ TEST_F(PictureCacheTest, TheNullTestSaysFoundAndDecodesNothing) {
         EXPECT_EQ(c.picture.get(), decoded);
         EXPECT_EQ(g_decodes, c.pending ? 1 : 0);
         EXPECT_FALSE(c.picture.Pending());
-        EXPECT_EQ(static_cast<bool>(c.picture), c.decodable) << "decoded: null when it could not be";
+        EXPECT_EQ(c.picture.Found(), c.decodable) << "decoded: nothing when it could not be";
     }
 }
 
@@ -213,28 +243,28 @@ TEST_F(PictureCacheTest, PictureMovesKeepTheDecodingPendingAndResetDropsIt) {
     ovelui::BitmapPicture bitmap(module, 0, &MakePicture);
     ovelui::Picture moved = std::move(bitmap);
     EXPECT_FALSE(bitmap.Pending());
-    EXPECT_FALSE(bitmap);
+    EXPECT_FALSE(bitmap.Found());
     EXPECT_TRUE(moved.Pending());
     EXPECT_EQ(g_decodes, 0);
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->GetWidth(), static_cast<UINT>(kWidth));
+    ASSERT_TRUE(moved.get());
+    EXPECT_EQ(moved.get()->GetWidth(), static_cast<UINT>(kWidth));
 
     ovelui::Picture same(module, 0, &MakePicture);
     ovelui::Picture taken(std::move(same));
     EXPECT_FALSE(same.Pending());
-    EXPECT_FALSE(same);
+    EXPECT_FALSE(same.Found());
     EXPECT_TRUE(taken.Pending());
 
     ovelui::Picture dropped(module, 0, &MakePicture);
     dropped.reset();
     EXPECT_FALSE(dropped.Pending());
-    EXPECT_FALSE(dropped);
+    EXPECT_FALSE(dropped.Found());
     EXPECT_EQ(g_decodes, 1);
 
     ovelui::Picture released(module, 0, &MakePicture);
     std::unique_ptr<Gdiplus::Image> owned(released.release());
     EXPECT_TRUE(owned);
-    EXPECT_FALSE(released);
+    EXPECT_FALSE(released.Found());
     EXPECT_EQ(g_decodes, 2);
 }
 
@@ -255,12 +285,12 @@ TEST_F(PictureCacheTest, AssigningAPendingPictureHandsItsDecodingOn) {
         g_decodes = 0;
         ovelui::Picture source(module, 0, &MakePicture);
         c.target = std::move(source);
-        EXPECT_FALSE(source);
+        EXPECT_FALSE(source.Found());
         EXPECT_FALSE(source.Pending());
         EXPECT_TRUE(c.target.Pending());
         EXPECT_EQ(g_decodes, 0);
         ASSERT_TRUE(c.target.get());
-        EXPECT_EQ(c.target->GetWidth(), static_cast<UINT>(kWidth));
+        EXPECT_EQ(c.target.get()->GetWidth(), static_cast<UINT>(kWidth));
         EXPECT_EQ(source.get(), nullptr);
         EXPECT_EQ(g_decodes, 1) << "only the picture assigned is decoded";
     }
@@ -273,7 +303,7 @@ TEST_F(PictureCacheTest, AssigningAPendingPictureHandsItsDecodingOn) {
     picture = std::move(same);
     EXPECT_TRUE(picture.Pending()) << "assigned to itself, it stays as it was";
     ASSERT_TRUE(picture.get());
-    EXPECT_EQ(picture->GetWidth(), static_cast<UINT>(kWidth));
+    EXPECT_EQ(picture.get()->GetWidth(), static_cast<UINT>(kWidth));
     EXPECT_EQ(g_decodes, 1);
 }
 
@@ -394,13 +424,44 @@ TEST_F(PictureCacheTest, APictureAskedForAfterItsOpenEndedIsNotMade) {
     ovelui::EndPictureSession();
     const ovelui::BitmapPicture outside(module, 1, &MakePicture);
     g_decodes = 0;
-    EXPECT_TRUE(late) << "found";
+    EXPECT_TRUE(late.Found());
     EXPECT_EQ(late.get(), nullptr);
     EXPECT_EQ(g_decodes, 0) << "nothing made without the window's GDI+";
     EXPECT_TRUE(outside.get());
     EXPECT_EQ(g_decodes, 1);
     ovelui::StartPictureSession();
     EXPECT_TRUE(inNextOpen.get());
+    ovelui::EndPictureSession();
+}
+
+// A window whose GDI+ did not start makes no picture while it is open,
+// whenever the picture was found; what it found is refused after it closes
+// as a closed window's is, and made in a later open with GDI+. Neither kind
+// of open starts while the other is open.
+TEST_F(PictureCacheTest, AWindowWithoutGdiplusMakesNoPicture) {
+    const HINSTANCE module = Module();
+    const ovelui::BitmapPicture before(module, 0, &MakePicture);
+    ovelui::RefusePictures();
+    ovelui::StartPictureSession();
+    EXPECT_FALSE(ovelui::PictureSessionOpen()) << "a window is open already";
+    const ovelui::BitmapPicture inWindow(module, 1, &MakePicture), afterClose(module, 2, &MakePicture),
+        inNextOpen(module, 1, &MakePicture);
+    g_decodes = 0;
+    EXPECT_EQ(before.get(), nullptr);
+    EXPECT_EQ(inWindow.get(), nullptr);
+    EXPECT_EQ(ovelui::DecodedPicture(module, 3, &MakePicture), nullptr);
+    ovelui::EndPictureSession();
+    EXPECT_TRUE(afterClose.Found());
+    EXPECT_EQ(afterClose.get(), nullptr);
+    EXPECT_EQ(g_decodes, 0) << "nothing made without the window's GDI+";
+    EXPECT_TRUE(ovelui::DecodedPicture(module, 3, &MakePicture)) << "no window open";
+
+    ovelui::StartPictureSession();
+    ovelui::RefusePictures();
+    EXPECT_TRUE(ovelui::PictureSessionOpen()) << "a window is open already";
+    g_decodes = 0;
+    EXPECT_TRUE(inNextOpen.get()) << "its refusal is not kept";
+    EXPECT_EQ(g_decodes, 1);
     ovelui::EndPictureSession();
 }
 

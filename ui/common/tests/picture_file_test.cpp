@@ -134,10 +134,10 @@ TEST_F(PictureFileTest, FoundWhenLoadedAndDecodedWhenFirstAskedFor) {
             SCOPED_TRACE(std::string(c.what) + (kept ? ", kept" : ""));
             ovelui::BitmapPicture loaded = ovelui::FindFilePicture(c.path.c_str());
             EXPECT_EQ(loaded.Pending(), c.found);
-            EXPECT_EQ(static_cast<bool>(loaded), c.found) << "found, not decoded yet";
+            EXPECT_EQ(loaded.Found(), c.found) << "found, not decoded yet";
             EXPECT_EQ(loaded.get() != nullptr, c.decodable);
             EXPECT_FALSE(loaded.Pending());
-            EXPECT_EQ(static_cast<bool>(loaded), c.decodable);
+            EXPECT_EQ(loaded.Found(), c.decodable);
             if (c.decodable) {
                 EXPECT_EQ(Shown(loaded.get()), ShownFresh(c.path));
             }
@@ -154,9 +154,9 @@ TEST_F(PictureFileTest, ARelativePathIsTheFileOfTheFolderCurrentAtLoad) {
     const ovelui::BitmapPicture missing = ovelui::FindFilePicture(L"missing.bmp");
     ASSERT_TRUE(::SetCurrentDirectoryW(before));  // a file dialog moved it before the first draw
     EXPECT_TRUE(loaded.Pending());
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded.Found());
     EXPECT_EQ(Shown(loaded.get()), ShownFresh(In(L"relative.bmp")));
-    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.Found());
 }
 
 // Built from the kept pixels, in this open and the next (after its GDI+

@@ -197,7 +197,7 @@ void CPopupFastDlg::OnPaint() {
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
         Gdiplus::SolidBrush white{Gdiplus::Color{0xFFFFFFFF}};
         g.FillRectangle(&white, 0, 0, w, h);
-        if (m_pTitleIcon) ovelui::DrawStretched(g, m_pTitleIcon.get(), Gdiplus::Rect(18, 13, 38, 24));
+        ovelui::DrawStretched(g, m_pTitleIcon.get(), Gdiplus::Rect(18, 13, 38, 24));
         DrawSeparator(g, 42, w);
         const auto family = PageFontFamily();
         DrawText(g, *family, LoadLanguageString(L"S_GEN_FASTBOOT"), 14, Gdiplus::FontStyleBold,

@@ -243,8 +243,8 @@ void CPopupSpeedBootDlg::OnPaint() {
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        if (m_pBackground)
-            ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, w, h));
+        if (Gdiplus::Image* background = m_pBackground.get())
+            ovelui::DrawStretched(g, background, Gdiplus::Rect(0, 0, w, h));
         else
             ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         if (Gdiplus::Image* line = m_pTitleLine.get())

@@ -405,8 +405,8 @@ void View_PMDlg::DrawTimeoutSection(Gdiplus::Graphics& g, int y) {
         label(L"S_PWR_DETAIL_DISPLAY_DIM", 35, y + 115, 124, 50);
         label(L"S_PWR_DETAIL_DISPLAY_OFF", 35, y + 159, 124, 50);
         label(L"S_PWR_DETAIL_SLEEP", 35, y + 203, 124, 50);
-        if (m_pDcIcon) ovelui::DrawStretched(g, m_pDcIcon.get(), Gdiplus::Rect(157, y + 93, 38, 24));
-        if (m_pAcIcon) ovelui::DrawStretched(g, m_pAcIcon.get(), Gdiplus::Rect(311, y + 93, 38, 24));
+        ovelui::DrawStretched(g, m_pDcIcon.get(), Gdiplus::Rect(157, y + 93, 38, 24));
+        ovelui::DrawStretched(g, m_pAcIcon.get(), Gdiplus::Rect(311, y + 93, 38, 24));
         DrawText(g, LoadLanguageString(L"S_PWR_DETAIL_DC"), f + 1, false, pagetext::Box(200, y + 90, 105, 30),
                  kLabelInk, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter);
         DrawText(g, LoadLanguageString(L"S_PWR_DETAIL_AC"), f + 1, false, pagetext::Box(354, y + 90, 105, 30),
@@ -430,10 +430,10 @@ void View_PMDlg::DrawEcoSection(Gdiplus::Graphics& g, CDC* dc, int y, int width)
         DrawNear(g, L"Performance", f + 1, false, pagetext::Box(35, y + 175, 85, 20), kDesktopLabelInk);
         if (Key("ECO_MODE_ENABLE") == 1) {
             DrawNear(g, L"Good for Office work", f + 2, false, pagetext::Box(145, y + 149, 240, 20), 0xFF78DC6E);
-            if (m_pOfficeWorkBar) ovelui::DrawStretched(g, m_pOfficeWorkBar.get(), Gdiplus::Rect(148, y + 180, 175, 9));
+            ovelui::DrawStretched(g, m_pOfficeWorkBar.get(), Gdiplus::Rect(148, y + 180, 175, 9));
         } else {
             DrawNear(g, L"Good for All Work", f + 2, false, pagetext::Box(145, y + 144, 240, 20), 0xFFFF5C32);
-            if (m_pAllWorkBar) ovelui::DrawStretched(g, m_pAllWorkBar.get(), Gdiplus::Rect(148, y + 180, 175, 9));
+            ovelui::DrawStretched(g, m_pAllWorkBar.get(), Gdiplus::Rect(148, y + 180, 175, 9));
         }
         return;
     }

@@ -340,7 +340,7 @@ void View_SNDDlg::UpdateLayout() {
 
 void View_SNDDlg::OnSize(UINT type, int cx, int cy) {
     CViewContents_BaseDlg::OnSize(type, cx, cy);
-    if (m_pPageIcon) {
+    if (m_pPageIcon.Found()) {
         if (Key("SND_INITIALIZE") == 0) return;
         const int preset = Key("SOUND_PRESET");
         if (preset >= 0 && preset <= kLastAdvancedCode) {

@@ -1,6 +1,8 @@
 // The module's exports, in this process and in the window harness's host
 // with the public API bound to the fake command module.
+#include <testsupport/debug_monitor.h>
 #include <testsupport/fakecmd.h>
+#include <testsupport/import_seam.h>
 #include <testsupport/process.h>
 #include <testsupport/simstate.h>
 #include <testsupport/ui.h>
@@ -91,6 +93,31 @@ TEST_F(HubModuleExports, OneWindowAtATimeCentredAndTitled) {
     // Again after the end: a new window and a new GDI+ session.
     ASSERT_EQ(create_(0), 1);
     EXPECT_NE(handle_(), nullptr);
+}
+
+// A window whose GDI+ did not start makes none of its pictures and says so:
+// the frame's band is not drawn over its white. The next open, with GDI+,
+// draws them.
+TEST_F(HubModuleExports, AWindowWhoseGdiplusDidNotStartMakesNoPicture) {
+    const DebugOutputMonitor debug;
+    // The band's middle, above the title.
+    auto bandAt = [&](const wchar_t* screenshot) {
+        PumpMessages();
+        const ClientPixels shot = CaptureOwnClient(handle_());
+        SavePixelsPng(shot, screenshot);
+        return shot.width > 0 ? shot.At(shot.width / 2, 3) : CLR_INVALID;
+    };
+    {
+        const FailedGdiplusStart failing(module_);
+        ASSERT_TRUE(failing.Replaced());
+        ASSERT_EQ(create_(1), 1);
+        EXPECT_EQ(bandAt(L"hub7-gdiplus-failed"), RGB(255, 255, 255));
+        EXPECT_TRUE(debug.Saw(L"pictures: picture 7008 of a window without GDI+: none made\n"));
+        destroy_();
+    }
+    ASSERT_EQ(create_(1), 1);
+    const COLORREF band = bandAt(L"hub7-gdiplus-started");
+    EXPECT_TRUE(GetBValue(band) > 0x80 && GetRValue(band) < 0x40) << std::hex << band << ": the band's blue";
 }
 
 // Close requests: the close button's system command, and the engine's

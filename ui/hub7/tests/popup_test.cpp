@@ -51,12 +51,13 @@ TEST_F(HubWaitPopup, CoversTheWindowBelowItsTitleBarAndTurnsOneFramePerTick) {
     EXPECT_EQ(rc.bottom, 700);
     EXPECT_TRUE(::GetWindowLongPtrW(wait->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_TRUE(::IsWindowVisible(wait->m_hWnd));
-    for (const auto& frame : wait->m_pFrames) {
+    for (const auto& picture : wait->m_pFrames) {
+        Gdiplus::Image* frame = picture.get();
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->GetWidth(), 124u);
         EXPECT_EQ(frame->GetHeight(), 124u);
     }
-    ASSERT_TRUE(wait->m_pBackground);
+    ASSERT_TRUE(wait->m_pBackground.get());
 
     EXPECT_EQ(wait->m_nCurrentFrame, 0);
     const int expected[] = {1, 2, 3, 4, 5, 6, 7, 0, 1};

@@ -581,6 +581,38 @@ TEST_F(PageFrame, AWindowMadeWithRendersHeldRendersItsPageOnceAtItsShownSize) {
     EXPECT_NEAR_COLOUR(shot, client.right - 40, 39, RGB(0xB4, 0xB4, 0xB4));
 }
 
+// The page's render throws when the hold ends, in the hold's destructor
+// (the page resized while hidden, shown again before the end): the window
+// stays, the page image waits, and its next read renders it.
+TEST_F(PageFrame, APageRenderThatThrowsWhenTheHoldEndsRunsAtTheNextRead) {
+    TestPageView* general = nullptr;
+    {
+        const ovelui::RenderHold held;
+        Open(Notebook{});
+        general = Page(1);
+        ASSERT_NE(general, nullptr);
+        general->ShowWindow(SW_HIDE);
+        general->renders.clear();
+        CRect frame;
+        general->GetWindowRect(&frame);
+        general->SetWindowPos(nullptr, 0, 0, frame.Width() - 20, frame.Height(),
+                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(general->PageImageWaiting());
+        general->failingRenders = 1;
+        general->ShowWindow(SW_SHOW);
+    }
+    EXPECT_EQ(general->failingRenders, 0) << "the hold's end rendered";
+    EXPECT_TRUE(general->PageImageWaiting());
+    EXPECT_TRUE(general->renders.empty());
+    CDC* image = general->PageImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(general->PageImageWaiting());
+    RECT client = {};
+    general->GetClientRect(&client);
+    EXPECT_EQ(general->renders, (std::vector<std::pair<int, int>>{{client.right, client.bottom}}));
+    EXPECT_EQ(ImageSize(image).cx, client.right);
+}
+
 // The page image read while its render waits (renders held, the page
 // resized while hidden): the render runs then, once, at the
 // page's new size, and the image holds the page; the end of the hold renders

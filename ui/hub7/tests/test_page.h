@@ -8,6 +8,7 @@
 #include <ovelmfc/gdiplus_headers.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     std::vector<int> created;
     // The sizes the page image was rendered at.
     std::vector<std::pair<int, int>> renders;
+    // Renders to come that throw before the page image is whole.
+    int failingRenders = 0;
     // Change keys seen set to 1 at a notification of the page model.
     std::vector<std::string> pulses;
     // Runs inside the controller's handling of WM_INITDIALOG / 1000.
@@ -43,7 +46,13 @@ public:
     std::unique_ptr<Gdiplus::Image> icon;
 
 protected:
-    void DrawPageExtras(CDC*, int cx, int cy) override { renders.push_back({cx, cy}); }
+    void DrawPageExtras(CDC*, int cx, int cy) override {
+        if (failingRenders > 0) {
+            --failingRenders;
+            throw std::runtime_error("page image");
+        }
+        renders.push_back({cx, cy});
+    }
 };
 
 // Layouts of the pages of the root view's table, shaped as the pages are

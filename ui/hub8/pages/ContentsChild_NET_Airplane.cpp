@@ -46,7 +46,7 @@ void CViewContentsChild_NET_Airplane::DrawSection(CDC* dc, int id, int height, i
     // The frame's header, one pixel to the right, the labels at a fixed row.
     const bool rtl = kit8::RightToLeftLayout() != 0;
     const int w = pageWidth;
-    if (m_pIcon) {
+    if (m_pIcon.Found()) {
         Gdiplus::Graphics g(dc->GetSafeHdc());
         ovelui::DrawStretched(g, m_pIcon.get(), Gdiplus::Rect(feature_header::PlaceX(16, 38, w, rtl), y + 13, 38, 30));
         if (Gdiplus::Image* separator = m_pSeparator.get()) {

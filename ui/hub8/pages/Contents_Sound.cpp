@@ -283,11 +283,11 @@ void CViewContents_Sound::DrawSection(CDC* dc, int id, int height, int y, int pa
         return painter.Measure(s, *font, boxWidth, boxHeight);
     };
 
-    if (m_pIcon) image(m_pIcon.get(), 15, y + 13, 38, 30, false);
+    image(m_pIcon.get(), 15, y + 13, 38, 30, false);
     if (Gdiplus::Image* separator = m_pSeparator.get())
         image(separator, 20, y + 49, w - 37, static_cast<int>(separator->GetHeight()), true);
     text(LoadLanguageString(L"S_COMMON_MENU_SOUND"), 17.0f, kTitleInk, 54, static_cast<float>(y + 13), 386, 140);
-    if (m_pPicture) image(m_pPicture.get(), w - 89, y + 57, 69, 43, false);
+    image(m_pPicture.get(), w - 89, y + 57, 69, 43, false);
     const Gdiplus::RectF description = text(LoadLanguageString(L"S_SOUND_DESC"), 12.0f, kTextInk, 20,
                                             static_cast<float>(y + 58), static_cast<float>(w - 106),
                                             static_cast<float>(height));
@@ -306,7 +306,7 @@ void CViewContents_Sound::DrawSection(CDC* dc, int id, int height, int y, int pa
     text(max, 10.0f, kTextInk, maxX, depthY, 300, 140, w - (maxBox.Width + minX));
     const int m = static_cast<int>(minBox.Width / 2 + minX);
     const int h = static_cast<int>(minBox.Height);
-    if (m_pDepthScale) image(m_pDepthScale.get(), m + 1, y0 + 406 + h + 2, 114, 5, true);
+    image(m_pDepthScale.get(), m + 1, y0 + 406 + h + 2, 114, 5, true);
 
     const int preset = Key(kPreset);
     if (preset != kNormalPreset) {

@@ -117,8 +117,8 @@ void CChildWnd_WiredDlg::DrawBackground(CDC* dc, int width, int height) {
     const int x = rtl ? width - 495 : 215, rightX = rtl ? width - 215 : 495;
     for (int row = 0; row <= kWiredRowCount; ++row) {
         const int t = kLabelTops[row];
-        if (left && middle && right) kit8::DrawThreePartImage(left.get(), g, x, t, rightX, middle.get(), right.get());
-        if (row > 0 && dot)
+        kit8::DrawThreePartImage(left.get(), g, x, t, rightX, middle.get(), right.get());
+        if (row > 0)
             for (int offset : {70, 136, 202}) ovelui::DrawStretched(g, dot.get(), Gdiplus::Rect(x + offset, t, 3, 24));
     }
     Gdiplus::Font font = ovelui::PixelFont(kit8::UiFontFace().c_str(), 11.0f, Gdiplus::FontStyleRegular);

@@ -76,11 +76,14 @@ protected:
         for (const wchar_t* name : classes)
             FakeCmdDefine(std::wstring(name) + L"::GetMenuExistStatus", {FakeResult::Value(1)});
     }
-    void Start() {
+    // The module's GDI+ start fails unless `gdiplusStarts`.
+    void Start(bool gdiplusStarts = true) {
         ProcessOptions options;
         options.hidden = false;
         options.working_dir = HostDir();
-        ASSERT_TRUE(host_.Start(HostDir() + L"ovelwindowhost.exe", {L"OvelSettingsHub2.dll", L"/api"}, options));
+        std::vector<std::wstring> args = {L"OvelSettingsHub2.dll", L"/api"};
+        if (!gdiplusStarts) args.push_back(L"/nogdiplus");
+        ASSERT_TRUE(host_.Start(HostDir() + L"ovelwindowhost.exe", args, options));
         window_ = WaitForProcessWindow(host_.Pid(), kTitle);
         ASSERT_NE(window_, nullptr);
     }
@@ -292,6 +295,24 @@ TEST_F(Hub8Window, FrameLinesTopBandAndTheSelectedCaption) {
     auto dark = [](COLORREF c) { return GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80; };
     EXPECT_GT(selected.Count(caption, white), 20) << "white text on the selected face";
     EXPECT_GT(plain.Count(caption, dark), 20) << "dark text on a plain face";
+}
+
+// A window whose GDI+ did not start makes none of its pictures: the top
+// band is not drawn over the frame's black; the window shows its categories
+// all the same.
+TEST_F(Hub8Window, AWindowWhoseGdiplusDidNotStartMakesNoPicture) {
+    Enable({L"CmdSupportBrightnessMenu", L"CmdSupportWiFiMenu"});
+    Start(false);
+    HWND frame = ::GetWindow(window_, GW_CHILD);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(MenuButton(kNetwork), nullptr);
+    EXPECT_NE(MenuButton(kDisplay), nullptr);
+    ASSERT_TRUE(testsupport::WaitForPainted(window_));
+    const ClientPixels shot = CaptureClient(frame);
+    SavePixelsPng(shot, L"hub8-gdiplus-failed");
+    ASSERT_GT(shot.width, 0);
+    for (int x : {3, shot.width / 2, shot.width - 4})
+        for (int y : {1, 2, 3}) EXPECT_EQ(shot.At(x, y), RGB(0, 0, 0)) << x << "," << y;
 }
 
 }  // namespace

@@ -383,7 +383,7 @@ TEST_F(Hub8Popups, WaitPopupAnimatesAndCloses) {
     EXPECT_EQ(r.top, kMainRect.top + c + 8);
     EXPECT_EQ(r.right - r.left, 768 - 16);
     EXPECT_EQ(r.bottom - r.top, 700 - c - 16);
-    for (int i = 0; i < CPopupWait2Dlg::kFrameCount; ++i) EXPECT_TRUE(wait->m_pFrames[i]) << "frame " << i;
+    for (int i = 0; i < CPopupWait2Dlg::kFrameCount; ++i) EXPECT_TRUE(wait->m_pFrames[i].get()) << "frame " << i;
     std::vector<int> seen;
     for (int tick = 0; tick < 11; ++tick) {
         wait->SendMessage(WM_TIMER, CPopupWait2Dlg::kAnimationTimer, 0);

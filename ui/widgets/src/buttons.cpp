@@ -109,7 +109,7 @@ void CEvoButton::RenderFace(HDC dc, const RECT& client) {
     if (!picture) return;
     // A disabled picture over a button that has no normal one would show a
     // face the other states never had.
-    if (m_nState == kDisabled && m_nImageLayout != kCentred && !m_pNormalImage) return;
+    if (m_nState == kDisabled && m_nImageLayout != kCentred && !m_pNormalImage.Found()) return;
 
     Gdiplus::Graphics g(dc);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
@@ -306,10 +306,11 @@ void CCheckButton::OnPaint() {
     {
         BackBuffer buffer(dc, client.right, client.bottom);
         if (buffer.ok()) {
-            if (widgets::BitmapPtr picture = LoadBitmapResource(id)) {
+            const widgets::BitmapPtr picture = LoadBitmapResource(id);
+            if (Gdiplus::Bitmap* face = picture.get()) {
                 Gdiplus::Graphics g(buffer.dc());
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                ovelui::DrawStretched(g, picture.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+                ovelui::DrawStretched(g, face, Gdiplus::Rect(0, 0, client.right, client.bottom));
             }
             buffer.Present();
         }

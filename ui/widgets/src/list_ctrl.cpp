@@ -290,9 +290,9 @@ void CEvoListCtrl::DrawHeader(HDC dc) {
                     g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(),
                                  -1, &font, RectF(cell), &format, &brush);
                 }
-                if (i + 1 < m_columns.size() && m_pSeparator)
-                    ovelui::DrawStretched(g, m_pSeparator.get(),
-                                          Gdiplus::Rect(cell.right, 0, Width(m_pSeparator.get()), m_nHeaderHeight));
+                if (Gdiplus::Image* separator = i + 1 < m_columns.size() ? m_pSeparator.get() : nullptr)
+                    ovelui::DrawStretched(g, separator,
+                                          Gdiplus::Rect(cell.right, 0, Width(separator), m_nHeaderHeight));
                 x += column.width;
             }
         }
@@ -392,11 +392,10 @@ void CEvoListCtrl::DrawItems(HDC dc, BOOL rowLines) {
                     x += m_columns[c].width;
                 }
                 if (rowLines) {
-                    if (m_pRowTop) ovelui::DrawStretched(g, m_pRowTop.get(), Gdiplus::Rect(0, top, line_width, 1));
-                    if (m_pRowBottom)
-                        ovelui::DrawStretched(g, m_pRowBottom.get(),
-                                              Gdiplus::Rect(0, bottom - Height(m_pRowBottom.get()), line_width,
-                                                            Height(m_pRowBottom.get())));
+                    ovelui::DrawStretched(g, m_pRowTop.get(), Gdiplus::Rect(0, top, line_width, 1));
+                    if (Gdiplus::Image* line = m_pRowBottom.get())
+                        ovelui::DrawStretched(g, line,
+                                              Gdiplus::Rect(0, bottom - Height(line), line_width, Height(line)));
                 }
             }
             DrawScrollBar(g);
@@ -426,7 +425,7 @@ void CEvoListCtrl::DrawScrollBar(Gdiplus::Graphics& g) {
     g.FillRectangle(&edge, left, m_nScrollOffset, 1, VisibleHeight());
 
     const int s = std::clamp(m_nThumbState, 1, 3) - 1;
-    if (m_pThumb[0][0] && m_pThumb[0][1] && m_pThumb[0][2]) {
+    if (m_pThumb[0][0].Found() && m_pThumb[0][1].Found() && m_pThumb[0][2].Found()) {
         Gdiplus::Image* start = m_pThumb[s][0].get();
         Gdiplus::Image* middle = m_pThumb[s][1].get();
         Gdiplus::Image* end = m_pThumb[s][2].get();
@@ -438,11 +437,10 @@ void CEvoListCtrl::DrawScrollBar(Gdiplus::Graphics& g) {
                                                 thumb.Height() - Height(start) - Height(end)));
         if (end)
             ovelui::DrawStretched(g, end, Gdiplus::Rect(x(end), thumb.bottom - Height(end), Width(end), Height(end)));
-        if (m_pGrip)
-            ovelui::DrawStretched(
-                g, m_pGrip.get(),
-                Gdiplus::Rect(x(m_pGrip.get()), thumb.top + (thumb.Height() - Height(m_pGrip.get())) / 2,
-                              Width(m_pGrip.get()), Height(m_pGrip.get())));
+        if (Gdiplus::Image* grip = m_pGrip.get())
+            ovelui::DrawStretched(g, grip,
+                                  Gdiplus::Rect(x(grip), thumb.top + (thumb.Height() - Height(grip)) / 2, Width(grip),
+                                                Height(grip)));
     } else {
         Gdiplus::Pen pen(Gdiplus::Color(kBarLine), static_cast<Gdiplus::REAL>(m_nScrollBarWidth));
         pen.SetStartCap(Gdiplus::LineCapRound);

@@ -91,8 +91,7 @@ void CArProgressBar::Notify() {
 }
 
 void CArProgressBar::DrawTrack(Gdiplus::Graphics& g, int height) {
-    if (m_pTrack)
-        ovelui::DrawStretched(g, m_pTrack.get(), Gdiplus::Rect(0, (height - kFillHeight) / 2, 180, kFillHeight));
+    ovelui::DrawStretched(g, m_pTrack.get(), Gdiplus::Rect(0, (height - kFillHeight) / 2, 180, kFillHeight));
 }
 
 void CArProgressBar::OnPaint() {
@@ -304,13 +303,13 @@ void CArVerticalProgressBar::OnPaint() {
                                           Gdiplus::Rect(0, (client.bottom - h) / 2, static_cast<INT>(track->GetWidth()), h));
                 }
                 const INT centre = m_rcThumb.top + m_rcThumb.Height() / 2;
-                if (m_pFill && m_rcThumb.top >= m_rcClient.top)
-                    g.DrawImage(m_pFill.get(), (client.right - 6) / 2, centre, 0, centre - 9, 6, client.bottom,
+                Gdiplus::Image* fill = m_rcThumb.top >= m_rcClient.top ? m_pFill.get() : nullptr;
+                if (fill)
+                    g.DrawImage(fill, (client.right - 6) / 2, centre, 0, centre - 9, 6, client.bottom,
                                 Gdiplus::UnitPixel);
-                if (m_pThumb)
-                    ovelui::DrawStretched(g, m_pThumb.get(),
-                                          Gdiplus::Rect((client.right - m_nThumbWidth) / 2, m_rcThumb.top,
-                                                        m_nThumbWidth, m_nThumbHeight));
+                ovelui::DrawStretched(g, m_pThumb.get(),
+                                      Gdiplus::Rect((client.right - m_nThumbWidth) / 2, m_rcThumb.top, m_nThumbWidth,
+                                                    m_nThumbHeight));
             }
             buffer.Present();
         }

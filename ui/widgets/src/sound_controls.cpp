@@ -87,10 +87,10 @@ int CArAdvancedSoundWnd::OnCreate(LPCREATESTRUCT) {
 void CArAdvancedSoundWnd::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (m_pBackground) {
+    if (Gdiplus::Image* background = m_pBackground.get()) {
         Gdiplus::Graphics g(dc);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-        ovelui::DrawStretched(g, m_pBackground.get(), Gdiplus::Rect(0, 0, 416, 270));
+        ovelui::DrawStretched(g, background, Gdiplus::Rect(0, 0, 416, 270));
     }
     ::EndPaint(m_hWnd, &ps);
 }
@@ -140,7 +140,7 @@ void CArSound3DWnd::OnPaint() {
     {
         Gdiplus::Graphics g(dc);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-        if (m_pBackground) g.DrawImage(m_pBackground.get(), 0, 0);
+        if (Gdiplus::Image* background = m_pBackground.get()) g.DrawImage(background, 0, 0);
         Gdiplus::Font font = ovelui::PixelFont(L"Segoe UI", 13, Gdiplus::FontStyleBold);
         Gdiplus::SolidBrush ink{Gdiplus::Color(kCaptionArgb)};
         Gdiplus::StringFormat format;

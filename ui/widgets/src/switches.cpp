@@ -197,10 +197,11 @@ void CRadioButton::OnPaint() {
     {
         BackBuffer buffer(dc, client.right, client.bottom);
         if (buffer.ok()) {
-            if (widgets::BitmapPtr picture = LoadBitmapResource(id)) {
+            const widgets::BitmapPtr picture = LoadBitmapResource(id);
+            if (Gdiplus::Bitmap* face = picture.get()) {
                 Gdiplus::Graphics g(buffer.dc());
                 g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                ovelui::DrawStretched(g, picture.get(), Gdiplus::Rect(0, 0, client.right, client.bottom));
+                ovelui::DrawStretched(g, face, Gdiplus::Rect(0, 0, client.right, client.bottom));
             }
             buffer.Present();
         }
@@ -274,18 +275,18 @@ void CProgressUICtrl::OnSize(UINT, int, int) {
 }
 
 void CProgressUICtrl::DrawBackground(Gdiplus::Graphics& g, const CRect& item) {
-    if (!m_pCachedBackground && m_pBackground) {
+    Gdiplus::Bitmap* background = m_pCachedBackground.Found() ? nullptr : m_pBackground.get();
+    if (background) {
         Gdiplus::Bitmap rendered(item.Width(), item.Height(), PixelFormat32bppARGB);
         {
             Gdiplus::Graphics into(&rendered);
-            Gdiplus::CachedBitmap cached(m_pBackground.get(), &into);
+            Gdiplus::CachedBitmap cached(background, &into);
             into.DrawCachedBitmap(&cached, 0, item.top);
         }
         m_pCachedBackground.reset(rendered.Clone(0, 0, item.Width(), item.Height(), PixelFormat32bppARGB));
     }
-    if (m_pCachedBackground)
-        ovelui::DrawStretched(g, m_pCachedBackground.get(),
-                              Gdiplus::Rect(item.left, item.top, item.Width(), item.Height()));
+    ovelui::DrawStretched(g, m_pCachedBackground.get(),
+                          Gdiplus::Rect(item.left, item.top, item.Width(), item.Height()));
 }
 
 void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
@@ -298,8 +299,8 @@ void CProgressUICtrl::DrawBar(Gdiplus::Graphics& g, const CRect& item) {
     if (w <= 21 || w > width) return;
     Gdiplus::Bitmap* right = m_pRightEnd.get();
     if (w >= width - 5) {
-        if (!m_pFullRightEnd) m_pFullRightEnd = LoadPngResource(kFullRightEnd);
-        if (m_pFullRightEnd) right = m_pFullRightEnd.get();
+        if (!m_pFullRightEnd.Found()) m_pFullRightEnd = LoadPngResource(kFullRightEnd);
+        if (Gdiplus::Bitmap* full = m_pFullRightEnd.get()) right = full;
     }
     auto width_of = [](Gdiplus::Image* i) { return static_cast<int>(i->GetWidth()); };
     auto height_of = [](Gdiplus::Image* i) { return static_cast<int>(i->GetHeight()); };

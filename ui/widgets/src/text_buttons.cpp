@@ -97,9 +97,8 @@ void CEvoMenuButton::DrawButton(CDC* dc) {
             ovelui::DrawStretched(g, icon,
                                   Gdiplus::Rect(9, 6, static_cast<INT>(sizeOf->GetWidth()),
                                                 static_cast<INT>(sizeOf->GetHeight())));
-        if (m_pSeparator)
-            ovelui::DrawStretched(g, m_pSeparator.get(),
-                                  Gdiplus::Rect(0, static_cast<INT>(client.bottom - 1), client.right, 1));
+        ovelui::DrawStretched(g, m_pSeparator.get(),
+                              Gdiplus::Rect(0, static_cast<INT>(client.bottom - 1), client.right, 1));
     }
     buffer.Present();
 }

@@ -288,7 +288,7 @@ TEST_F(ComboBoxTest, SelectedRowTextOrPrompt) {
 
 TEST_F(ComboBoxTest, PictureColumnDrawsTheOwnersCurrentPicture) {
     widgets::ImagePtr blue = LoadPngImage(9301), green = LoadPngImage(9303);
-    ASSERT_TRUE(blue && green);
+    ASSERT_TRUE(blue.get() && green.get());
     Gdiplus::Image* shown = blue.get();
     CEvoComboBox pictures;
     ASSERT_TRUE(pictures.Create(nullptr, L"Combo", WS_CHILD | WS_VISIBLE, CRect(20, 60, 255, 112), &dlg_, kComboId + 1));

@@ -114,16 +114,17 @@ TEST(BitmapToRegion, AllBlackGivesAnEmptyRegionAndNoBitmapNone) {
 }
 
 TEST(LoadPngResource, DecodesTheModulesPictureAndRefusesMissingOnes) {
-    auto bitmap = LoadPngResource(9301);
+    auto picture = LoadPngResource(9301);
+    Gdiplus::Bitmap* bitmap = picture.get();
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->GetWidth(), 40u);
     EXPECT_EQ(bitmap->GetHeight(), 20u);
     const ArtProbe& probe = Probe(9301);
     EXPECT_EQ(PixelOf(*bitmap, probe.x, probe.y), probe.colour);
-    EXPECT_FALSE(LoadPngResource(9399));
-    EXPECT_FALSE(LoadPngResource(0));
+    EXPECT_FALSE(LoadPngResource(9399).Found());
+    EXPECT_FALSE(LoadPngResource(0).Found());
     EXPECT_FALSE(LoadResourceStream(9399));
-    EXPECT_FALSE(LoadPngImage(9399));
+    EXPECT_FALSE(LoadPngImage(9399).Found());
 
     // The stream holds a copy of the resource's bytes.
     auto stream = LoadResourceStream(9301);
@@ -136,7 +137,7 @@ TEST(LoadPngResource, DecodesTheModulesPictureAndRefusesMissingOnes) {
 
 TEST(DrawThreePartImage, EndsAtNaturalSizeMiddleStretchedBetween) {
     auto left = LoadPngImage(9302), middle = LoadPngImage(9303), right = LoadPngImage(9304);
-    ASSERT_TRUE(left && middle && right);
+    ASSERT_TRUE(left.get() && middle.get() && right.get());
     Gdiplus::Bitmap canvas(200, 30, PixelFormat32bppARGB);
     {
         Gdiplus::Graphics g(&canvas);

@@ -1,5 +1,8 @@
 #include <widgets/switches.h>
 
+#include <ovel/unique_handle.h>
+#include <ovelui/back_buffer.h>
+
 #include "kit_host.h"
 #include "kit_resource.h"
 
@@ -184,6 +187,22 @@ TEST_F(KitTest, ProgressPictureBarLengthAndEnds) {
     auto full = Capture(dlg_, L"progress_100");
     EXPECT_PIXEL(full, at(270, 12), full_end);
     EXPECT_PIXEL(full, at(200, 12), bar);
+
+    // A full right end found but not decoded: the plain right end instead,
+    // in one paint (the next finds the full right end again).
+    gauge.m_pFullRightEnd =
+        ovelui::BitmapPicture(AfxGetResourceHandle(), 7243, [](HINSTANCE, UINT) { return ovelui::BitmapPtr(); });
+    ASSERT_TRUE(gauge.m_pFullRightEnd.Found());
+    CRect item;
+    gauge.GetClientRect(&item);
+    const ovel::UniqueMemoryDc memory(::CreateCompatibleDC(nullptr));
+    const ovel::UniqueBitmap bitmap(ovelui::CreateOffscreenBitmap(memory.get(), item.Width(), item.Height()));
+    const ovel::SelectGuard selected(memory.get(), bitmap.get());
+    DRAWITEMSTRUCT paint = {ODT_STATIC, 180001, 0, ODA_DRAWENTIRE, 0, gauge.m_hWnd, memory.get(), item, 0};
+    dlg_.SendMessage(WM_DRAWITEM, 180001, reinterpret_cast<LPARAM>(&paint));
+    const COLORREF end = ::GetPixel(memory.get(), 270, 12), middle = ::GetPixel(memory.get(), 200, 12);
+    EXPECT_TRUE(Near(end, Probe(7242).colour)) << Hex(end) << ": the plain right end";
+    EXPECT_TRUE(Near(middle, bar)) << Hex(middle) << ": the bar";
 
     gauge.SetPos(101);  // beyond the range: refused
     EXPECT_EQ(gauge.m_nPos, 100);

@@ -4,12 +4,16 @@
 // after them), and each size would render the page's picture again. While
 // renders are held, the render of a window that is not on show waits; when
 // the hold ends, the waiting windows then on show render once, at the size
-// they have by then, and the others at their next render or paint.
+// they have by then, and the others at their next render or paint. A
+// render that throws is left waiting, for its next read or paint.
 #pragma once
 
 #include <windows.h>
 
+#include <ovel/trace.h>
+
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -52,7 +56,7 @@ public:
     }
     bool IsWaiting() const noexcept { return m_isWaiting; }
     // The waiting render, if any, runs now, held or not (the picture is
-    // about to be painted or read).
+    // about to be painted or read). One that throws is waiting again.
     void RenderNow() {
         if (!m_isWaiting) return;
         Forget();
@@ -61,12 +65,19 @@ public:
             bool& rendering;
             ~Done() { rendering = false; }
         } done{m_rendering};
-        m_render();
+        try {
+            m_render();
+        } catch (...) {
+            WaitAgain();
+            throw;
+        }
     }
 
     // Holds renders until the matching Release.
     static void Hold() noexcept { ++HoldDepth(); }
     // Ends a hold; at the last, the waiting windows that are on show render.
+    // A render that throws ends the renders: it and those not run yet wait
+    // on.
     static void Release() {
         if (HoldDepth() == 0 || --HoldDepth() > 0) return;
         // A render leaves the list; the list is read afresh after each.
@@ -80,6 +91,10 @@ public:
     }
 
 private:
+    void WaitAgain() {
+        Waiting().push_back(this);
+        m_isWaiting = true;
+    }
     void Forget() noexcept {
         if (!m_isWaiting) return;
         m_isWaiting = false;
@@ -105,7 +120,18 @@ private:
 class RenderHold {
 public:
     RenderHold() noexcept { DeferredRender::Hold(); }
-    ~RenderHold() { DeferredRender::Release(); }
+    // An exception would end the process here: a render that throws waits
+    // for its next read or paint.
+    ~RenderHold() {
+        try {
+            DeferredRender::Release();
+        } catch (const std::exception& e) {
+            ovel::TraceFormat("render: a render failed at the end of a hold (%s); it waits for its next paint\n",
+                              e.what());
+        } catch (...) {
+            ovel::Trace("render: a render failed at the end of a hold; it waits for its next paint\n");
+        }
+    }
     RenderHold(const RenderHold&) = delete;
     RenderHold& operator=(const RenderHold&) = delete;
 };

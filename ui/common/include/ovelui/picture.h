@@ -1,13 +1,14 @@
 // A picture of a module's resources or a picture file that is found when
 // it is loaded and decoded when it is first asked for: most pictures a
 // window loads (other states', hidden pages', scroll bars not shown) are
-// not drawn before it shows, and many never. Held and used as a unique_ptr
-// to the GDI+ picture; get(), -> and * decode it first, through the kept
-// pixels (picture_cache.h). The test for null says whether it was found
-// (or given decoded) and decodes nothing: a test at load or in a
-// destructor leaves the decoding to the first draw. One that cannot be
-// decoded is null from then on, so code that draws takes get() and checks
-// it.
+// not drawn before it shows, and many never. Owned as a unique_ptr owns the
+// GDI+ picture, and reached only through get(), which decodes it first
+// through the kept pixels (picture_cache.h) and is null for a picture that
+// cannot be decoded or is refused (a closed window's, a window's without
+// GDI+): code that draws takes get() and checks that. There is no null
+// test and no ->: a picture found is no picture decoded. Found() says
+// whether it was found (or given decoded) and decodes nothing, for a test
+// at load or in a destructor that leaves the decoding to the first draw.
 #pragma once
 
 #include <ovelui/picture_cache.h>
@@ -33,7 +34,7 @@ public:
     // The file as it was found, decoded when it is first asked for.
     explicit BasicPicture(PictureFile file) : m_found(FoundFile(std::move(file))) {}
     // Every move, of a picture of another kind too, is Take: the moved-from
-    // picture is null, its decoding gone with the move.
+    // picture holds nothing, its decoding gone with the move.
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     BasicPicture(BasicPicture<U>&& other) noexcept {
         Take(other);
@@ -48,14 +49,13 @@ public:
         return *this;
     }
 
-    T* get() const {
+    [[nodiscard]] T* get() const {
         Decode();
         return m_decoded.get();
     }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
-    // Found or decoded; decodes nothing.
-    explicit operator bool() const noexcept { return m_decoded != nullptr || m_found.Found(); }
+    // Found or given decoded; decodes nothing. Not whether get() has a
+    // picture.
+    [[nodiscard]] bool Found() const noexcept { return m_decoded != nullptr || m_found.Found(); }
     void reset(T* decoded = nullptr) noexcept {
         m_decoded.reset(decoded);
         m_found = FoundPicture{};
@@ -86,15 +86,6 @@ private:
     mutable std::unique_ptr<T> m_decoded;
     mutable FoundPicture m_found;  // while the decoding is pending
 };
-
-template <typename T>
-bool operator==(const BasicPicture<T>& picture, std::nullptr_t) noexcept {
-    return !picture;
-}
-template <typename T>
-bool operator!=(const BasicPicture<T>& picture, std::nullptr_t) noexcept {
-    return static_cast<bool>(picture);
-}
 
 using Picture = BasicPicture<Gdiplus::Image>;
 using BitmapPicture = BasicPicture<Gdiplus::Bitmap>;

@@ -7,7 +7,8 @@
 // first idle (its opening path) stays for the next open, which draws the
 // same; the rest goes when the session ends, in memory given back to the
 // system, so that a window shown page by page leaves no more behind than
-// its opening path. No GDI+ object is kept, so the pixels outlive GDI+.
+// its opening path. No GDI+ object is kept, so the pixels outlive GDI+. A
+// window whose GDI+ did not start makes no picture.
 // One set per module that links this; window thread, except where said.
 #pragma once
 
@@ -49,14 +50,14 @@ std::optional<PictureFile> FindPictureFile(const wchar_t* path);
 BitmapPtr DecodePictureFile(const wchar_t* path);
 
 // A picture found and not decoded yet: a module's resource and its
-// decoder, or a file; and whether a picture session was open when it was
-// found. Default: nothing found.
+// decoder, or a file; and whether a window was open when it was found (a
+// picture session, or a window without GDI+). Default: nothing found.
 struct FoundPicture {
     HINSTANCE module = nullptr;
     UINT id = 0;
     PictureDecoder decode = nullptr;
     std::unique_ptr<const PictureFile> file;
-    bool inSession = false;
+    bool inWindowOpen = false;
 
     [[nodiscard]] bool Found() const noexcept { return decode != nullptr || file != nullptr; }
 };
@@ -66,8 +67,13 @@ FoundPicture FoundFile(PictureFile file);
 // A window opens with GDI+ started: pictures are kept until the session
 // ends. The opening path ends at the thread's first idle moment after this
 // (a thread timer, which fires once the open's paints are done). Nothing
-// when a session is open already.
+// when a window is open already.
 void StartPictureSession();
+// A window opens without GDI+ (its start failed): no session. Until
+// EndPictureSession no picture is made (null, with a trace line): it would
+// be made without GDI+; and those found meanwhile are refused after it as
+// an ended session's are. Nothing when a window is open already.
+void RefusePictures();
 // What the open has drawn so far is its opening path, the pixels kept for
 // the next open; later pictures are kept for this open only.
 void EndOpeningPath();
@@ -76,7 +82,8 @@ void EndOpeningPath();
 // opening path that this one did not draw; pictures that could not be
 // decoded are tried again in the next open. A picture found in the session
 // and asked for from now until the next starts is refused (null, with a
-// trace line): it would be made without GDI+.
+// trace line): it would be made without GDI+. Also ends the refusal of a
+// window without GDI+.
 void EndPictureSession();
 [[nodiscard]] bool PictureSessionOpen();
 // A session is open and its opening path not ended yet.
@@ -91,8 +98,9 @@ KeptPixelBytes KeptPixels();
 
 // The picture as found: while a session is open, a bitmap built from the
 // kept pixels, which its decoding makes the first time; otherwise decoded
-// now. Null when it could not be decoded, or when it was found in a session
-// that has ended and none is open. A file's pixels are kept only while the
+// now. Null when it could not be decoded, while a window without GDI+ is
+// open, or when it was found in a window that has closed and no session is
+// open. A file's pixels are kept only while the
 // file is still as it was found. Any thread.
 BitmapPtr DecodedPicture(const FoundPicture& found);
 // The resource or file as it is now, likewise.

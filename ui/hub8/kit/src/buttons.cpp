@@ -330,7 +330,7 @@ void CEvoMenuButton::Draw(CDC* dc) {
             ovelui::DrawStretched(
                 g, icon, Gdiplus::Rect(10, 5, static_cast<int>(icon->GetWidth()), static_cast<int>(icon->GetHeight())));
     }
-    if (m_pSeparator) ovelui::DrawStretched(g, m_pSeparator.get(), Gdiplus::Rect(0, h - 1, w, 1));
+    ovelui::DrawStretched(g, m_pSeparator.get(), Gdiplus::Rect(0, h - 1, w, 1));
     buffer.Present();
 }
 

@@ -580,10 +580,8 @@ void CEvoListCtrl::PaintHeader(HDC target) {
                     g.DrawString(ovelui::DrawnText(column.title.c_str(), static_cast<INT>(column.title.size())).c_str(),
                                  -1, &font, Box(x, 0, column.width, height), &format, &brush);
                 }
-                if (i + 1 < m_columns.size() && m_pTitleLine)
-                    ovelui::DrawStretched(
-                        g, m_pTitleLine.get(),
-                        Gdiplus::Rect(x + column.width, 0, Width(m_pTitleLine.get()), Height(m_pTitleLine.get())));
+                if (Gdiplus::Image* line = i + 1 < m_columns.size() ? m_pTitleLine.get() : nullptr)
+                    ovelui::DrawStretched(g, line, Gdiplus::Rect(x + column.width, 0, Width(line), Height(line)));
                 x += column.width;
             }
         }
@@ -662,7 +660,7 @@ void CEvoListCtrl::PaintBody(HDC target) {
                     break;
                 }
                 case kColumnImage:
-                    if (cell.image && *cell.image)
+                    if (cell.image)
                         DrawCentred(g, cell.image->get(), x + (c == 0 ? 5 : 0), top, w, m_nRowHeight);
                     break;
                 default:
@@ -671,12 +669,11 @@ void CEvoListCtrl::PaintBody(HDC target) {
                 x += w;
             }
             if (!m_isDropList) {
-                if (m_pRowLineTop)
-                    ovelui::DrawStretched(g, m_pRowLineTop.get(),
-                                          Gdiplus::Rect(0, top, line_width, Height(m_pRowLineTop.get())));
-                if (m_pRowLineBottom) {
-                    const int h = Height(m_pRowLineBottom.get());
-                    ovelui::DrawStretched(g, m_pRowLineBottom.get(), Gdiplus::Rect(0, bottom - h, line_width, h));
+                if (Gdiplus::Image* line = m_pRowLineTop.get())
+                    ovelui::DrawStretched(g, line, Gdiplus::Rect(0, top, line_width, Height(line)));
+                if (Gdiplus::Image* line = m_pRowLineBottom.get()) {
+                    const int h = Height(line);
+                    ovelui::DrawStretched(g, line, Gdiplus::Rect(0, bottom - h, line_width, h));
                 }
             }
         }
@@ -706,7 +703,8 @@ void CEvoListCtrl::PaintScrollColumn(Gdiplus::Graphics& g, int top) {
     };
     const RECT track = band(m_rcTrack), thumb = band(m_rcThumb);
     bool complete = true;
-    for (int i = 0; i < 3; ++i) complete = complete && m_pThumbTop[i] && m_pThumbMiddle[i] && m_pThumbBottom[i];
+    for (int i = 0; i < 3; ++i)
+        complete = complete && m_pThumbTop[i].Found() && m_pThumbMiddle[i].Found() && m_pThumbBottom[i].Found();
     if (!complete) {
         Gdiplus::Pen pen(Gdiplus::Color(0xFFB5B5B5), static_cast<Gdiplus::REAL>(m_nScrollWidth));
         pen.SetStartCap(Gdiplus::LineCapRound);
@@ -728,8 +726,7 @@ void CEvoListCtrl::PaintScrollColumn(Gdiplus::Graphics& g, int top) {
     ovelui::DrawStretched(g, m_pThumbMiddle[s].get(),
                           Gdiplus::Rect(cx - mw / 2, thumb.top + th, mw, thumb.bottom - thumb.top - th - bh));
     ovelui::DrawStretched(g, m_pThumbBottom[s].get(), Gdiplus::Rect(cx - bw / 2, thumb.bottom - bh, bw, bh));
-    if (m_pGrip[0])
-        DrawCentred(g, m_pGrip[0].get(), thumb.left, thumb.top, thumb.right - thumb.left, thumb.bottom - thumb.top);
+    DrawCentred(g, m_pGrip[0].get(), thumb.left, thumb.top, thumb.right - thumb.left, thumb.bottom - thumb.top);
     const int up = m_nUpState == kPartPressed ? 1 : m_nUpState == kPartHover ? 2 : 0;
     const int down = m_nDownState == kPartPressed ? 1 : m_nDownState == kPartHover ? 2 : 0;
     const RECT up_rect = band(m_rcUpArrow), down_rect = band(m_rcDownArrow);
@@ -985,7 +982,7 @@ void CEvoComboBox::OnPaint() {
                             g.DrawString(
                                 ovelui::DrawnText(cell.text.c_str(), static_cast<INT>(cell.text.size())).c_str(), -1,
                                 &font, Box(x, 0, cw, h), &format, &brush);
-                        else if (m_columns[c].type == kColumnImage && cell.image && *cell.image)
+                        else if (m_columns[c].type == kColumnImage && cell.image)
                             DrawCentred(g, cell.image->get(), x, 0, cw, h);
                         x += cw;
                     }

@@ -21,24 +21,25 @@ COLORREF PixelOf(Gdiplus::Bitmap& bitmap, int x, int y) {
 }
 
 TEST(LoadPngResource, DecodesTheModulesPicture) {
-    auto image = kit8::LoadPngResource(9401);
+    auto picture = kit8::LoadPngResource(9401);
+    Gdiplus::Image* image = picture.get();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetWidth(), 40u);
     EXPECT_EQ(image->GetHeight(), 20u);
     Gdiplus::Bitmap canvas(40, 20, PixelFormat32bppARGB);
     {
         Gdiplus::Graphics g(&canvas);
-        g.DrawImage(image.get(), 0, 0, 40, 20);
+        g.DrawImage(image, 0, 0, 40, 20);
     }
     const ArtProbe& probe = Probe(9401);
     EXPECT_EQ(PixelOf(canvas, probe.x, probe.y), probe.colour);
 }
 
 TEST(LoadPngResource, NullForIdZeroMissingAndUndecodable) {
-    EXPECT_FALSE(kit8::LoadPngResource(0));
-    EXPECT_FALSE(kit8::LoadPngResource(9498));
+    EXPECT_FALSE(kit8::LoadPngResource(0).Found());
+    EXPECT_FALSE(kit8::LoadPngResource(9498).Found());
     // The undecodable resource is there: only decoding fails.
-    EXPECT_TRUE(kit8::LoadPngResource(IDR_NOT_A_PICTURE)) << "found";
+    EXPECT_TRUE(kit8::LoadPngResource(IDR_NOT_A_PICTURE).Found());
     EXPECT_FALSE(kit8::LoadPngResource(IDR_NOT_A_PICTURE).get());
     EXPECT_TRUE(kit8::LoadResourceStream(IDR_NOT_A_PICTURE));
 }
@@ -70,11 +71,11 @@ TEST(LoadPngResource, FindsAtLoadAndDecodesWhenFirstAskedFor) {
         SCOPED_TRACE(c.what);
         kit8::ImagePtr picture = c.load(c.id);
         EXPECT_EQ(picture.Pending(), c.found);
-        EXPECT_EQ(static_cast<bool>(picture), c.found);
+        EXPECT_EQ(picture.Found(), c.found);
         EXPECT_EQ(picture.Pending(), c.found);
         EXPECT_EQ(picture.get() != nullptr, c.decodable);
         EXPECT_FALSE(picture.Pending());
-        EXPECT_EQ(static_cast<bool>(picture), c.decodable);
+        EXPECT_EQ(picture.Found(), c.decodable);
     }
 }
 
@@ -108,15 +109,17 @@ TEST(LoadPngResource, PicturesFromKeptPixelsDrawAsDecodedOnes) {
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const kit8::ImagePtr decoded = c.load(c.id);
+        const kit8::ImagePtr picture = c.load(c.id);
+        Gdiplus::Image* decoded = picture.get();
         ASSERT_TRUE(decoded);
-        const std::vector<Gdiplus::ARGB> expected = Drawn(decoded.get());
+        const std::vector<Gdiplus::ARGB> expected = Drawn(decoded);
         // Drawn while the window is open, as a window draws them.
-        auto expectDrawnAsDecoded = [&](const kit8::ImagePtr& picture) {
-            ASSERT_TRUE(picture.get());
-            EXPECT_EQ(picture->GetWidth(), decoded->GetWidth());
-            EXPECT_EQ(picture->GetHeight(), decoded->GetHeight());
-            EXPECT_EQ(Drawn(picture.get()), expected);
+        auto expectDrawnAsDecoded = [&](const kit8::ImagePtr& loaded) {
+            Gdiplus::Image* drawn = loaded.get();
+            ASSERT_TRUE(drawn);
+            EXPECT_EQ(drawn->GetWidth(), decoded->GetWidth());
+            EXPECT_EQ(drawn->GetHeight(), decoded->GetHeight());
+            EXPECT_EQ(Drawn(drawn), expected);
         };
         ovelui::StartPictureSession();
         const kit8::ImagePtr first = c.load(c.id), again = c.load(c.id);
@@ -146,8 +149,8 @@ TEST(LoadImageFile, FindsAtLoadAndKeptPixelsDrawAsTheDecodedFile) {
         SCOPED_TRACE(c.what);
         const kit8::ImagePtr decoded = kit8::LoadImageFile(c.path);
         EXPECT_EQ(decoded.Pending(), c.found);
-        ASSERT_EQ(static_cast<bool>(decoded), c.found);
-        EXPECT_EQ(decoded.Pending(), c.found) << "the test for null decodes nothing";
+        ASSERT_EQ(decoded.Found(), c.found);
+        EXPECT_EQ(decoded.Pending(), c.found) << "Found() decodes nothing";
         ASSERT_EQ(decoded.get() != nullptr, c.found);
         EXPECT_FALSE(decoded.Pending());
         if (!c.found) continue;
@@ -182,11 +185,11 @@ TEST(LoadResourceStream, CopiesTheResourceBytes) {
 
 TEST(LoadResourceStream, ReadsTheResourceModuleWhilePicturesStayWithTheInstance) {
     auto picture_before = kit8::LoadPngResource(9401);  // instance taken once
-    ASSERT_TRUE(picture_before);
+    ASSERT_TRUE(picture_before.Found());
     const HINSTANCE own = AfxGetResourceHandle();
     AfxSetResourceHandle(::GetModuleHandleW(L"kernel32.dll"));
     EXPECT_FALSE(kit8::LoadResourceStream(9401));
-    EXPECT_TRUE(kit8::LoadPngResource(9401));
+    EXPECT_TRUE(kit8::LoadPngResource(9401).Found());
     AfxSetResourceHandle(own);
     EXPECT_TRUE(kit8::LoadResourceStream(9401));
 }
@@ -194,7 +197,7 @@ TEST(LoadResourceStream, ReadsTheResourceModuleWhilePicturesStayWithTheInstance)
 TEST(DrawThreePartImage, CapsAtOwnSizeMiddleStretchedBetween) {
     auto left = kit8::LoadPngResource(9402), middle = kit8::LoadPngResource(9403),
          right = kit8::LoadPngResource(9404);
-    ASSERT_TRUE(left && middle && right);
+    ASSERT_TRUE(left.get() && middle.get() && right.get());
     Gdiplus::Bitmap canvas(200, 30, PixelFormat32bppARGB);
     {
         Gdiplus::Graphics g(&canvas);
@@ -224,7 +227,7 @@ TEST(DrawThreePartImage, CapsAtOwnSizeMiddleStretchedBetween) {
 TEST(DrawThreePartImage, NothingUnlessAllThreeAreGiven) {
     auto left = kit8::LoadPngResource(9402), middle = kit8::LoadPngResource(9403),
          right = kit8::LoadPngResource(9404);
-    ASSERT_TRUE(left && middle && right);
+    ASSERT_TRUE(left.get() && middle.get() && right.get());
     Gdiplus::Image* const missing[][3] = {
         {nullptr, middle.get(), right.get()},
         {left.get(), nullptr, right.get()},
