@@ -11,7 +11,7 @@
 
 #include <cmdtransport/security.h>
 
-#include <testsupport/import_patch.h>
+#include <testsupport/import_seam.h>
 #include <testsupport/simstate.h>
 
 #include <gtest/gtest.h>
@@ -42,12 +42,12 @@ DWORD OwnSession() {
 class OtherSessionAtTheConsole {
 public:
     OtherSessionAtTheConsole()
-        : patch_(::GetModuleHandleW(nullptr), "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
-    [[nodiscard]] bool Applied() const { return patch_.Applied(); }
+        : patch_(::GetModuleHandleW(nullptr), nullptr, "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
+    [[nodiscard]] bool Applied() const { return patch_.Replaced(); }
 
 private:
     static DWORD WINAPI Other() { return OwnSession() + 1; }
-    testsupport::ImportPatch patch_;
+    testsupport::ImportSeam patch_;
 };
 
 // This program's import of WTSQuerySessionInformationW answers the connect
@@ -56,13 +56,13 @@ private:
 class ConnectStates {
 public:
     explicit ConnectStates(std::map<DWORD, WTS_CONNECTSTATE_CLASS> states)
-        : patch_(::GetModuleHandleW(nullptr), "WTSQuerySessionInformationW", reinterpret_cast<void*>(&Query)) {
+        : patch_(::GetModuleHandleW(nullptr), nullptr, "WTSQuerySessionInformationW", reinterpret_cast<void*>(&Query)) {
         states_ = std::move(states);
         asked_.clear();
         original_ = patch_.Original<QueryFn>();
     }
     ~ConnectStates() { states_.clear(); }
-    [[nodiscard]] bool Applied() const { return patch_.Applied(); }
+    [[nodiscard]] bool Applied() const { return patch_.Replaced(); }
     // The sessions whose state was asked for.
     static const std::set<DWORD>& Asked() { return asked_; }
 
@@ -83,7 +83,7 @@ private:
     static inline std::map<DWORD, WTS_CONNECTSTATE_CLASS> states_;
     static inline std::set<DWORD> asked_;
     static inline QueryFn original_ = nullptr;
-    testsupport::ImportPatch patch_;
+    testsupport::ImportSeam patch_;
 };
 
 class ShippedGate : public ::testing::Test {

@@ -7,7 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
-#include <testsupport/import_patch.h>
+#include <testsupport/import_seam.h>
 #include <testsupport/memory.h>
 
 #include <ovel/busy_mark.h>
@@ -224,7 +224,7 @@ DWORD OwnSession() {
 class OtherConsoleSession {
 public:
     OtherConsoleSession()
-        : patch_(ClientLibrary(), "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
+        : patch_(ClientLibrary(), nullptr, "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
 
 private:
     static HMODULE ClientLibrary() {
@@ -233,7 +233,7 @@ private:
         return client;
     }
     static DWORD WINAPI Other() { return OwnSession() + 1; }
-    testsupport::ImportPatch patch_;
+    testsupport::ImportSeam patch_;
 };
 
 std::vector<std::string> Expected(std::initializer_list<std::string> events) { return events; }

@@ -8,6 +8,7 @@
 #include <ovel/unique_handle.h>
 
 #include <simnb/state.h>
+#include <testsupport/import_seam.h>
 #include <testsupport/simstate.h>
 
 #include <gmock/gmock.h>
@@ -16,7 +17,6 @@
 #include <winternl.h>
 
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -310,32 +310,15 @@ struct LoaderCalls {
         held.clear();
         freedInUnload.clear();
         unloading = false;
-        auto* base = reinterpret_cast<BYTE*>(engine);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-            if (::lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "kernel32.dll") != 0) continue;
-            auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-            for (; names->u1.AddressOfData; ++names, ++slots) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                const char* name =
-                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
-                if (std::strcmp(name, "LoadLibraryW") == 0) Replace(slots, loadW, &LoadW);
-                else if (std::strcmp(name, "LoadLibraryExW") == 0) Replace(slots, loadExW, &LoadExW);
-                else if (std::strcmp(name, "FreeLibrary") == 0) Replace(slots, free, &Free);
-            }
-        }
+        Replace(engine, "LoadLibraryW", loadW, &LoadW);
+        Replace(engine, "LoadLibraryExW", loadExW, &LoadExW);
+        Replace(engine, "FreeLibrary", free, &Free);
     }
 
     template <typename Fn>
-    static void Replace(IMAGE_THUNK_DATA* slot, Fn& original, Fn replacement) {
-        DWORD protection = 0;
-        ::VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-        original = reinterpret_cast<Fn>(slot->u1.Function);
-        slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-        ::VirtualProtect(slot, sizeof *slot, protection, &protection);
+    static void Replace(HMODULE engine, const char* name, Fn& original, Fn replacement) {
+        if (IMAGE_THUNK_DATA* slot = testsupport::FindImportSlot(engine, "kernel32.dll", name))
+            original = reinterpret_cast<Fn>(testsupport::WriteImportSlot(slot, reinterpret_cast<ULONG_PTR>(replacement)));
     }
 
     static std::vector<std::wstring> Held() {
