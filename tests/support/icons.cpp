@@ -86,4 +86,28 @@ std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms)
     return pictures;
 }
 
+std::string IconDifference(const std::optional<WindowIconPictures>& shown, const std::wstring& program, UINT id,
+                           bool withClass) {
+    const auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+    std::string difference;
+    const auto compare = [&](const char* what, const std::wstring& seen, const std::wstring& expected) {
+        if (seen != expected) difference += std::string(what) + " " + narrow(seen) + " is not " + narrow(expected) + "; ";
+    };
+    const std::vector<int> widths = IconImageWidths(program, id);
+    if (widths != std::vector<int>{16, 32}) {
+        difference += "icon " + std::to_string(id) + " holds the widths";
+        for (int width : widths) difference += " " + std::to_string(width);
+        difference += ", not 16 and 32; ";
+    }
+    if (!shown) return difference + "the probe did not run";
+    const std::wstring big = ProgramIconPicture(program, id, 32), little = ProgramIconPicture(program, id, 16);
+    compare("the window's big icon", shown->windowBig, big);
+    compare("the window's small icon", shown->windowSmall, little);
+    if (withClass) {
+        compare("the class's big icon", shown->classBig, big);
+        compare("the class's small icon", shown->classSmall, little);
+    }
+    return difference;
+}
+
 }  // namespace testsupport

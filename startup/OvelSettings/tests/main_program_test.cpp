@@ -207,16 +207,10 @@ TEST_F(MainProgramTest, OnWindows7TheSettingsWindowGetsTheRequestedLevel) {
 // Icon 128 in both sizes, the big and the small one the hidden dialog's own.
 TEST_F(MainProgramTest, DialogCarriesIcon128InBothSizes) {
     const std::wstring program = SuiteTestDir() + L"OvelSettings.exe";
-    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
-    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
-    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
-    ASSERT_FALSE(big.empty() || little.empty());
     HWND dialog = StartPrimary();
     ASSERT_NE(dialog, nullptr);
     const auto icons = testsupport::ReadWindowIcons(dialog);
-    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
-    EXPECT_EQ(icons->windowBig, big);
-    EXPECT_EQ(icons->windowSmall, little);
+    EXPECT_EQ(testsupport::IconDifference(icons, program, 128), "");
 }
 
 TEST(MainProgramForwarding, EachSwitchHasItsTarget) {

@@ -183,16 +183,10 @@ TEST_F(AutoTurnTest, SecondCopyEndsAtOnceAndTheFirstKeepsRunning) {
 // Icon 128 in both sizes, the big and the small one the dialog's own.
 TEST_F(AutoTurnTest, DialogCarriesIcon128InBothSizes) {
     const std::wstring program = testsupport::SuiteDir() + L"AutoTurn.exe";
-    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
     HWND dialog = Run();
     ASSERT_NE(dialog, nullptr);
     const auto icons = testsupport::ReadWindowIcons(dialog);
-    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
-    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
-    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
-    ASSERT_FALSE(big.empty() || little.empty());
-    EXPECT_EQ(icons->windowBig, big);
-    EXPECT_EQ(icons->windowSmall, little);
+    EXPECT_EQ(testsupport::IconDifference(icons, program, 128), "");
 }
 
 // Each press of the lock key switches the hardware lock (its file), tells

@@ -233,10 +233,6 @@ TEST_F(DockToolsTest, CloseEndsTheWatchWhileMonitoring) {
 // window and window class show them.
 TEST_F(DockToolsTest, WatchCarriesItsIcon) {
     const std::wstring program = testsupport::SuiteDir() + L"DockWatch.exe";
-    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
-    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
-    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
-    ASSERT_FALSE(big.empty() || little.empty());
 
     Start(2, 1, 1);
     testsupport::Process watch;
@@ -246,11 +242,7 @@ TEST_F(DockToolsTest, WatchCarriesItsIcon) {
     const auto icons = testsupport::ReadWindowIcons(window);
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(watch.Wait(60000));
-    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
-    EXPECT_EQ(icons->windowBig, big);
-    EXPECT_EQ(icons->windowSmall, little);
-    EXPECT_EQ(icons->classBig, big);
-    EXPECT_EQ(icons->classSmall, little);
+    EXPECT_EQ(testsupport::IconDifference(icons, program, 128, true), "");
 }
 
 // Without DockChime beside it the start fails and the change keeps waiting.

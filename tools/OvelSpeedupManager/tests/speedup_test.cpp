@@ -296,15 +296,9 @@ TEST_F(SpeedupManagerTest, SecondStartEndsAtOnce) {
 // its hidden window.
 TEST_F(SpeedupManagerTest, WindowCarriesIcon128InBothSizes) {
     const std::wstring program = testsupport::SuiteDir() + L"OvelSpeedupManager.exe";
-    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
-    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
-    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
-    ASSERT_FALSE(big.empty() || little.empty());
     Start();
     const auto icons = testsupport::ReadWindowIcons(window_);
-    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
-    EXPECT_EQ(icons->windowBig, big);
-    EXPECT_EQ(icons->windowSmall, little);
+    EXPECT_EQ(testsupport::IconDifference(icons, program, 128), "");
 }
 
 TEST_F(SpeedupManagerTest, ClosingLeavesQuietMode) {

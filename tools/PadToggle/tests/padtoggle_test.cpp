@@ -126,7 +126,6 @@ TEST_F(PadToggleTest, MissingFilesLeaveTheLibraryUnloaded) {
 // dialog's set-up.
 TEST_F(PadToggleTest, DialogCarriesIcon128InBothSizes) {
     const std::wstring program = testsupport::SuiteDir() + kProgram;
-    EXPECT_EQ(testsupport::IconImageWidths(program, 128), (std::vector<int>{16, 32}));
     touchtest::ScopedTouchpadLibrary library;
     ASSERT_TRUE(library.Installed());
     simnb::SetDword(kTouchpad, L"HangMs", 120000);
@@ -137,12 +136,7 @@ TEST_F(PadToggleTest, DialogCarriesIcon128InBothSizes) {
     ASSERT_NE(dialog, nullptr);
     const auto icons = testsupport::ReadWindowIcons(dialog);
     toggle.Kill();
-    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
-    const std::wstring big = testsupport::ProgramIconPicture(program, 128, 32);
-    const std::wstring little = testsupport::ProgramIconPicture(program, 128, 16);
-    ASSERT_FALSE(big.empty() || little.empty());
-    EXPECT_EQ(icons->windowBig, big);
-    EXPECT_EQ(icons->windowSmall, little);
+    EXPECT_EQ(testsupport::IconDifference(icons, program, 128), "");
 }
 
 // The debugger lines of a ready library, a failed probe and a missing one.

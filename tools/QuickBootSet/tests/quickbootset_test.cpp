@@ -449,15 +449,9 @@ TEST_F(QuickBootSetTest, ASecondStartActivatesTheFirstAndEnds) {
 // Icon 140 in both sizes, the big and the small one the dialog's own.
 TEST_F(QuickBootSetTest, DialogCarriesIcon140InBothSizes) {
     const std::wstring program = testsupport::SuiteDir() + L"QuickBootSet.exe";
-    EXPECT_EQ(testsupport::IconImageWidths(program, 140), (std::vector<int>{16, 32}));
-    const std::wstring big = testsupport::ProgramIconPicture(program, 140, 32);
-    const std::wstring little = testsupport::ProgramIconPicture(program, 140, 16);
-    ASSERT_FALSE(big.empty() || little.empty());
     Open();
     const auto icons = testsupport::ReadWindowIcons(dialog);
-    ASSERT_TRUE(icons.has_value()) << "the probe did not run";
-    EXPECT_EQ(icons->windowBig, big);
-    EXPECT_EQ(icons->windowSmall, little);
+    EXPECT_EQ(testsupport::IconDifference(icons, program, 140), "");
 }
 
 TEST_F(QuickBootSetTest, TheDialogIsShapedByItsBackground) {

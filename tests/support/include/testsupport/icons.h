@@ -30,4 +30,11 @@ struct WindowIconPictures {
 // window's own thread need not answer. Nothing when the probe did not run.
 std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms = 30000);
 
+// What differs between icon resource `id` of a program file and the icons
+// read of its window: the resource must hold a 16- and a 32-pixel image, the
+// window's big icon be the 32-pixel one and its small icon the 16-pixel one,
+// and with `withClass` its class's icons the same. Empty when all agree.
+std::string IconDifference(const std::optional<WindowIconPictures>& shown, const std::wstring& program, UINT id,
+                           bool withClass = false);
+
 }  // namespace testsupport
