@@ -435,6 +435,20 @@ protected:
         for (int page : {1, 2, 3, 4, 5, 6, 8, 9, 10, 14})
             if (TestPageView* p = Page(page)) p->codes.clear();
     }
+    // Opens the window and, while the caller holds renders, hides page 1 and
+    // narrows it, so that its page image waits; null when it does not.
+    TestPageView* OpenWithThePageImageWaiting() {
+        Open(Notebook{});
+        TestPageView* general = Page(1);
+        if (!general) return nullptr;
+        general->ShowWindow(SW_HIDE);
+        general->renders.clear();
+        CRect frame;
+        general->GetWindowRect(&frame);
+        general->SetWindowPos(nullptr, 0, 0, frame.Width() - 20, frame.Height(),
+                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return general->PageImageWaiting() ? general : nullptr;
+    }
 };
 
 constexpr ViewCode kInit = {WM_INITDIALOG, 0, 0};
@@ -588,16 +602,8 @@ TEST_F(PageFrame, APageRenderThatThrowsWhenTheHoldEndsRunsAtTheNextRead) {
     TestPageView* general = nullptr;
     {
         const ovelui::RenderHold held;
-        Open(Notebook{});
-        general = Page(1);
-        ASSERT_NE(general, nullptr);
-        general->ShowWindow(SW_HIDE);
-        general->renders.clear();
-        CRect frame;
-        general->GetWindowRect(&frame);
-        general->SetWindowPos(nullptr, 0, 0, frame.Width() - 20, frame.Height(),
-                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_TRUE(general->PageImageWaiting());
+        general = OpenWithThePageImageWaiting();
+        ASSERT_NE(general, nullptr) << "no page image waits";
         general->failingRenders = 1;
         general->ShowWindow(SW_SHOW);
     }
@@ -621,16 +627,8 @@ TEST_F(PageFrame, ThePageImageReadWhileItsRenderWaitsIsRenderedFirst) {
     TestPageView* general = nullptr;
     {
         const ovelui::RenderHold held;
-        Open(Notebook{});
-        general = Page(1);
-        ASSERT_NE(general, nullptr);
-        general->ShowWindow(SW_HIDE);
-        general->renders.clear();
-        CRect frame;
-        general->GetWindowRect(&frame);
-        general->SetWindowPos(nullptr, 0, 0, frame.Width() - 20, frame.Height(),
-                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_TRUE(general->PageImageWaiting());
+        general = OpenWithThePageImageWaiting();
+        ASSERT_NE(general, nullptr) << "no page image waits";
         ASSERT_TRUE(general->renders.empty());
 
         CDC* image = general->PageImage();
