@@ -575,6 +575,30 @@ bool IsTopLevelDialog(HWND hwnd, const CREATESTRUCTW& create) {
     return ::GetClassNameW(hwnd, name, 8) > 0 && std::wcscmp(name, L"#32770") == 0;
 }
 
+constexpr wchar_t kBoxProcProperty[] = L"OvelHub8BoxProc";
+
+// A counted box's window procedure. The engine finds the settings window by
+// its title, which a box may carry too, and finds the box first, above its
+// owners: the engine's close request goes on to the window.
+LRESULT CALLBACK CountedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(::GetPropW(box, kBoxProcProperty));
+    if (message == WM_DESTROY && wParam == Controller_SettingsHub2Dlg::kCloseRequest) {
+        SettingsHub2Dlg* dialog = CurrentSettingsDlg();
+        return dialog && dialog->GetSafeHwnd() ? ::SendMessageW(dialog->GetSafeHwnd(), message, wParam, lParam) : 0;
+    }
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        ::RemovePropW(box, kBoxProcProperty);
+    }
+    return original ? ::CallWindowProcW(original, box, message, wParam, lParam)
+                    : ::DefDlgProcW(box, message, wParam, lParam);
+}
+
+void HandCloseRequestOn(HWND box) {
+    ::SetPropW(box, kBoxProcProperty, reinterpret_cast<HANDLE>(::GetWindowLongPtrW(box, GWLP_WNDPROC)));
+    ::SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountedBoxProc));
+}
+
 // While a counted ::MessageBoxW runs: the first top-level dialog this thread
 // creates is its box, made known to the settings window as the running popup.
 class BoxWatch {
@@ -600,6 +624,7 @@ private:
             // Found: a box that its loop runs is watched by a watch of its own.
             s_awaiting = watch->m_outer;
             if (watch->m_dialog == CurrentSettingsDlg()) watch->m_dialog->SetRunningBox(hwnd, watch->m_closeAnswer);
+            HandCloseRequestOn(hwnd);
         }
         return ::CallNextHookEx(nullptr, code, wParam, lParam);
     }
