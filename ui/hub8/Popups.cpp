@@ -564,6 +564,79 @@ void CPopupWait2Dlg::OnDestroy() {
 
 // ---------------------------------------------------------------- modal popups
 
+namespace {
+
+int BoxCloseAnswer(UINT type) { return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL; }
+
+bool IsTopLevelDialog(HWND hwnd, const CREATESTRUCTW& create) {
+    if (create.style & WS_CHILD) return false;
+    wchar_t name[8] = {};
+    return ::GetClassNameW(hwnd, name, 8) > 0 && std::wcscmp(name, L"#32770") == 0;
+}
+
+constexpr wchar_t kBoxProcProperty[] = L"OvelHub8BoxProc";
+
+// A counted box's window procedure. The engine finds the settings window by
+// its title, which a box may carry too, and finds the box first, above its
+// owners: the engine's close request goes on to the window.
+LRESULT CALLBACK CountedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(::GetPropW(box, kBoxProcProperty));
+    if (message == WM_DESTROY && wParam == Controller_SettingsHub2Dlg::kCloseRequest) {
+        SettingsHub2Dlg* dialog = CurrentSettingsDlg();
+        return dialog && dialog->GetSafeHwnd() ? ::SendMessageW(dialog->GetSafeHwnd(), message, wParam, lParam) : 0;
+    }
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        ::RemovePropW(box, kBoxProcProperty);
+    }
+    return original ? ::CallWindowProcW(original, box, message, wParam, lParam)
+                    : ::DefDlgProcW(box, message, wParam, lParam);
+}
+
+void HandCloseRequestOn(HWND box) {
+    ::SetPropW(box, kBoxProcProperty, reinterpret_cast<HANDLE>(::GetWindowLongPtrW(box, GWLP_WNDPROC)));
+    ::SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountedBoxProc));
+}
+
+// While a counted ::MessageBoxW runs: the first top-level dialog this thread
+// creates is its box, made known to the settings window as the running popup.
+class BoxWatch {
+public:
+    BoxWatch(SettingsHub2Dlg* dialog, int closeAnswer)
+        : m_dialog(dialog), m_closeAnswer(closeAnswer), m_outer(s_awaiting) {
+        s_awaiting = this;
+        m_hook = ::SetWindowsHookExW(WH_CBT, &BoxWatch::OnCbt, nullptr, ::GetCurrentThreadId());
+    }
+    ~BoxWatch() {
+        if (m_hook) ::UnhookWindowsHookEx(m_hook);
+        if (s_awaiting == this) s_awaiting = m_outer;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+private:
+    static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+        BoxWatch* watch = s_awaiting;
+        const auto hwnd = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_CREATEWND && watch &&
+            IsTopLevelDialog(hwnd, *reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs)) {
+            // Found: a box that its loop runs is watched by a watch of its own.
+            s_awaiting = watch->m_outer;
+            if (watch->m_dialog == CurrentSettingsDlg()) watch->m_dialog->SetRunningBox(hwnd, watch->m_closeAnswer);
+            HandCloseRequestOn(hwnd);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline thread_local BoxWatch* s_awaiting = nullptr;
+    SettingsHub2Dlg* m_dialog;
+    int m_closeAnswer;
+    BoxWatch* m_outer;
+    HHOOK m_hook = nullptr;
+};
+
+}  // namespace
+
 ModalPopupScope::ModalPopupScope() : m_dialog(CurrentSettingsDlg()) {
     if (m_dialog) m_dialog->EnterModalPopup();
 }
@@ -583,6 +656,20 @@ INT_PTR ModalPopupScope::Run(CDialog& popup) {
     const INT_PTR result = popup.DoModal();
     if ((dialog = Dialog())) dialog->SetRunningPopup(nullptr);
     return result;
+}
+
+int ModalPopupScope::RunMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+    SettingsHub2Dlg* dialog = Dialog();
+    if (!dialog) return ::MessageBoxW(owner, text, caption, type);
+    const int closeAnswer = BoxCloseAnswer(type);
+    if (dialog->IsClosePending()) return closeAnswer;
+    int answer = 0;
+    {
+        const BoxWatch watch(dialog, closeAnswer);
+        answer = ::MessageBoxW(owner, text, caption, type);
+    }
+    if ((dialog = Dialog())) dialog->SetRunningBox(nullptr, closeAnswer);
+    return answer;
 }
 
 // ---------------------------------------------------------------- services

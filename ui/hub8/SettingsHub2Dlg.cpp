@@ -312,7 +312,13 @@ void SettingsHub2Dlg::RunClosePath() {
 }
 
 void SettingsHub2Dlg::SetRunningPopup(CDialog* popup) noexcept {
-    if (!m_modalPopups.empty()) m_modalPopups.back() = popup;
+    if (!m_modalPopups.empty()) m_modalPopups.back().popup = popup;
+}
+
+void SettingsHub2Dlg::SetRunningBox(HWND box, int closeAnswer) noexcept {
+    if (m_modalPopups.empty()) return;
+    m_modalPopups.back().box = box;
+    m_modalPopups.back().boxAnswer = closeAnswer;
 }
 
 void SettingsHub2Dlg::LeaveModalPopup() {
@@ -323,8 +329,10 @@ void SettingsHub2Dlg::LeaveModalPopup() {
 // Cancelled: each loop returns once it next looks, innermost first as the
 // stack unwinds.
 void SettingsHub2Dlg::EndModalPopups() {
-    for (CDialog* popup : m_modalPopups)
-        if (popup) popup->EndDialog(IDCANCEL);
+    for (const RunningPopup& running : m_modalPopups) {
+        if (running.popup) running.popup->EndDialog(IDCANCEL);
+        if (running.box) ::EndDialog(running.box, running.boxAnswer);
+    }
 }
 
 void SettingsHub2Dlg::PostNcDestroy() {

@@ -58,10 +58,13 @@ public:
     // Modal popups of the pages count themselves from before they are made
     // until they are gone (ModalPopupScope): the window closes only once the
     // last has ended, and a close request ends those that run.
-    void EnterModalPopup() { m_modalPopups.push_back(nullptr); }
+    void EnterModalPopup() { m_modalPopups.emplace_back(); }
     // The innermost counted popup while its modal loop runs; null again
     // when the loop has returned.
     void SetRunningPopup(CDialog* popup) noexcept;
+    // The innermost counted message box while it is up, and the answer
+    // with which a close ends it; null again when it has returned.
+    void SetRunningBox(HWND box, int closeAnswer) noexcept;
     void LeaveModalPopup();
     // A close request waits for the modal popups: no new one is shown.
     [[nodiscard]] bool IsClosePending() const noexcept { return m_isClosePending; }
@@ -95,8 +98,13 @@ private:
     int m_nDispatchDepth = 0;
     bool m_bDeletePending = false;
     // One entry per counted modal popup, innermost last: the popup while
-    // its loop runs, else null.
-    std::vector<CDialog*> m_modalPopups;
+    // its loop runs, or the message box while it is up.
+    struct RunningPopup {
+        CDialog* popup = nullptr;
+        HWND box = nullptr;
+        int boxAnswer = IDCANCEL;
+    };
+    std::vector<RunningPopup> m_modalPopups;
     bool m_isClosePending = false;
 };
 

@@ -1,5 +1,6 @@
 #include "pages/ContentsChild_GEN_Silent.h"
 
+#include "Popups.h"
 #include "hub_utils.h"
 #include "pages/page_resources.h"
 
@@ -59,7 +60,10 @@ void CViewContentsChild_GEN_Silent::OnModelUpdate(Subject*) {
 void CViewContentsChild_GEN_Silent::ShowSilentState(bool messageBox) {
     const int status = Key("STATUS");
     if (status == 0) {
-        if (messageBox) ::MessageBoxW(m_hWnd, L"Silent Mode not support.", L"", MB_OK);
+        if (messageBox) {
+            ModalPopupScope counted;
+            counted.RunMessageBox(m_hWnd, L"Silent Mode not support.", L"", MB_OK);
+        }
         return;
     }
     if (status < 1 || status > 3) return;

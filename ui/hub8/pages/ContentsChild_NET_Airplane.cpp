@@ -1,5 +1,6 @@
 #include "pages/ContentsChild_NET_Airplane.h"
 
+#include "Popups.h"
 #include "hub_utils.h"
 #include "pages/page_resources.h"
 
@@ -35,7 +36,8 @@ void CViewContentsChild_NET_Airplane::OnActivate(bool shown) {
 void CViewContentsChild_NET_Airplane::ShowState() {
     const int mode = Key("AirplaneMode");
     if (mode == 2) {
-        ::MessageBoxW(m_hWnd, L"wrong airplane mode status.", L"", MB_OK);
+        ModalPopupScope counted;
+        counted.RunMessageBox(m_hWnd, L"wrong airplane mode status.", L"", MB_OK);
         return;
     }
     if (m_pSwitch && m_pSwitch->GetSafeHwnd()) m_pSwitch->SetCheck(mode == 1 ? 1 : 0);

@@ -61,7 +61,8 @@ std::wstring TrimOctet(const std::wstring& octet) {
 }
 
 void ShowWiredMessage(HWND owner, const wchar_t* key) {
-    ::MessageBoxW(owner, LoadLanguageString(key).GetString(), L"Settings", MB_OK);
+    ModalPopupScope counted;
+    counted.RunMessageBox(owner, LoadLanguageString(key).GetString(), L"Settings", MB_OK);
 }
 
 // ---------------------------------------------------------------- editor

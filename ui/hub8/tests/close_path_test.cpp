@@ -1,13 +1,16 @@
-// The settings window asked to close while a modal popup runs, in this
-// process, the public API bound to the fake command module. The engine's
-// close request and the end of the session come from a thread of their own,
-// as another process's sent messages do: the window's thread handles them
-// where it next looks for messages, inside the popup's loop. The page's
-// handler frames are counted, and so are GDI+'s objects where the module
-// stops GDI+.
+// The settings window asked to close while a modal popup or a page's
+// message box runs, in this process, the public API bound to the fake
+// command module. The engine's close request and the end of the session
+// come from a thread of their own, as another process's sent messages do:
+// the window's thread handles them where it next looks for messages, inside
+// the popup's or the box's loop. The page's handler frames are counted, and
+// so are GDI+'s objects where the module stops GDI+.
 #include "Popups.h"
 #include "SettingsHub2Dlg.h"
 #include "hub_module.h"
+#include "hub_utils.h"
+#include "pages/ContentsChild_NET_Wired.h"
+#include "pages/Popup_WiredDlg.h"
 #include "resource.h"
 
 #include <ovelapi/ovelapi.h>
@@ -24,7 +27,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,9 +43,13 @@ namespace {
 CWinApp g_app(nullptr);
 
 constexpr wchar_t kTitle[] = L"Settings";
+constexpr int kGeneralMenu = 104;
 constexpr int kBootMenu = 105;
+constexpr int kNetworkMenu = 107;
 constexpr int kRapidStartSwitch = 157;
 constexpr int kRapidStartDefault = 161;
+constexpr int kSilentSwitch = 170;
+constexpr UINT kSilentModeChanged = 0x473;
 constexpr DWORD kLimitMs = 30000;
 
 // GDI+'s live objects when the window opened, and where the module would
@@ -73,20 +82,40 @@ HWND Descendant(HWND top, int id, bool captioned = false) {
     return search.found;
 }
 
-// The visible warning popups of this thread, innermost last.
-std::vector<CPopup_ConfirmDlg*> WarningPopups() {
-    std::vector<CPopup_ConfirmDlg*> found;
+// The visible popups of this class on this thread, innermost last.
+template <typename Popup>
+std::vector<Popup*> ShownPopups() {
+    std::vector<Popup*> found;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
         [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* popup = dynamic_cast<CPopup_ConfirmDlg*>(CWnd::FromHandlePermanent(hwnd));
-            if (popup && ::IsWindowVisible(hwnd))
-                reinterpret_cast<std::vector<CPopup_ConfirmDlg*>*>(lParam)->push_back(popup);
+            auto* popup = dynamic_cast<Popup*>(CWnd::FromHandlePermanent(hwnd));
+            if (popup && ::IsWindowVisible(hwnd)) reinterpret_cast<std::vector<Popup*>*>(lParam)->push_back(popup);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
 }
+std::vector<CPopup_ConfirmDlg*> WarningPopups() { return ShownPopups<CPopup_ConfirmDlg>(); }
+
+// The visible message box of this thread: a dialog that is no window of the
+// class library's; null when none is up.
+HWND ShownMessageBox() {
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            wchar_t name[8] = {};
+            ::GetClassNameW(hwnd, name, 8);
+            if (std::wcscmp(name, L"#32770") != 0 || !::IsWindowVisible(hwnd) || CWnd::FromHandlePermanent(hwnd))
+                return TRUE;
+            *reinterpret_cast<HWND*>(lParam) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+std::wstring MessageBoxText(HWND box) { return WindowText(::GetDlgItem(box, 0xFFFF)); }
 
 // The selected menu entry's dark blue face.
 bool SelectedFace(COLORREF c) { return GetBValue(c) > 0x90 && GetRValue(c) < 0x60; }
@@ -99,8 +128,8 @@ bool KnobGrey(COLORREF c) {
 
 // Steps run one per thread-timer tick in whatever message loop runs then,
 // also one that an earlier step started; a step that returns false is
-// tried again on the next tick. After the limit any warning popup is
-// cancelled, so that a fault ends the test rather than hanging it.
+// tried again on the next tick. After the limit any popup or message box is
+// ended, so that a fault ends the test rather than hanging it.
 class TimerSteps {
 public:
     using Step = std::function<bool()>;
@@ -115,13 +144,19 @@ public:
     TimerSteps(const TimerSteps&) = delete;
     TimerSteps& operator=(const TimerSteps&) = delete;
     [[nodiscard]] size_t Done() const noexcept { return next_; }
+    // Whether the limit ended what was open.
+    [[nodiscard]] bool Expired() const noexcept { return expired_; }
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         TimerSteps* self = current_;
         if (!self) return;
-        if (::GetTickCount() - self->start_ > 2 * kLimitMs)
+        if (::GetTickCount() - self->start_ > 2 * kLimitMs) {
+            self->expired_ = true;
+            if (HWND box = ShownMessageBox()) ::EndDialog(box, IDABORT);
             for (CPopup_ConfirmDlg* popup : WarningPopups()) popup->EndDialog(IDABORT);
+            for (CPopup_WiredDlg* popup : ShownPopups<CPopup_WiredDlg>()) popup->EndDialog(IDABORT);
+        }
         if (self->next_ >= self->steps_.size()) return;
         const size_t index = self->next_++;
         if (!self->steps_[index]() && self->next_ == index + 1) self->next_ = index;
@@ -131,15 +166,18 @@ private:
     size_t next_ = 0;
     DWORD start_;
     UINT_PTR timer_ = 0;
+    bool expired_ = false;
 };
 
 // The message handlers of one window that are running: its window procedure
 // wrapped, and how many ran when the window was destroyed (-1 not yet).
+// With `only`, the handlers of that message alone.
 class HandlerFrames {
 public:
-    explicit HandlerFrames(HWND hwnd) {
+    explicit HandlerFrames(HWND hwnd, UINT only = 0) {
         depth_ = 0;
         depthAtDestroy_ = -1;
+        only_ = only;
         original_ = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HandlerFrames::Proc)));
     }
@@ -151,12 +189,14 @@ private:
             depthAtDestroy_ = depth_;
             EXPECT_EQ(depth_, 0) << "destroyed inside its own handler";
         }
-        ++depth_;
+        const bool counted = only_ == 0 || message == only_;
+        if (counted) ++depth_;
         const LRESULT result = ::CallWindowProcW(original_, hwnd, message, wParam, lParam);
-        --depth_;
+        if (counted) --depth_;
         return result;
     }
     static inline WNDPROC original_ = nullptr;
+    static inline UINT only_ = 0;
     static inline int depth_ = 0;
     static inline int depthAtDestroy_ = -1;
 };
@@ -219,6 +259,13 @@ const Lines kEcoTimerHandedBack = {L"CmdEcoMode::GetEcoModeRunningTimer5Sec",
                                    L"CmdEcoMode::CallEcomodeKeepGoing_5secs v:0",
                                    L"CmdEcoMode::CallEcomodeKeepGoing_1min v:1"};
 
+// What a page runs when the close comes.
+enum class Under {
+    kRestartQuestion,  // the rapid start page's warning popup
+    kSilentModeBox,    // the silent mode page's message box
+    kWiredFieldBox,    // the wired page's profile popup and its message box
+};
+
 class Hub8ClosePath : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -230,9 +277,7 @@ protected:
     void SetUp() override {
         FakeCmdDefine(L"CmdSetProgramPermissionLevel");
         FakeCmdDefine(L"CmdGetProgramPermissionLevel", {FakeResult::Value(1)});
-        // The Boot category alone, on its rapid start page: its "Default"
-        // asks whether to restart.
-        FakeCmdDefine(L"CmdSupportIRSTMenu::GetMenuExistStatus", {FakeResult::Value(1)});
+        // The rapid start page's "Default" asks whether to restart.
         FakeCmdDefine(L"CmdFFSR::GetStatus", {FakeResult::Value(0)});
         FakeCmdDefine(L"CmdFFSR::OnEnable");
         FakeCmdDefine(L"CmdSystemEventHander::SystemReboot");
@@ -249,8 +294,18 @@ protected:
         display_test::Pump();
     }
 
-    // As the module opens it; drawn on its rapid start page.
-    void Open() {
+    // As the module opens it, on the page that `under` needs: the one
+    // category the menus give. Drawn: the menu entry selected, a switch off.
+    void Open(Under under = Under::kRestartQuestion) {
+        const auto shown = [under](Under on) { return FakeResult::Value(under == on ? 1 : 0); };
+        FakeCmdDefine(L"CmdSupportIRSTMenu::GetMenuExistStatus", {shown(Under::kRestartQuestion)});
+        FakeCmdDefine(L"CmdSupportSilentMenu::GetMenuExistStatus", {shown(Under::kSilentModeBox)});
+        FakeCmdDefine(L"CmdSupportWiredMenu::GetMenuExistStatus", {shown(Under::kWiredFieldBox)});
+        // Silent mode there and off; the wired connection static, no profile.
+        FakeCmdDefine(L"CmdSilentMode::GetInformation",
+                      {FakeResult::Value(0), FakeResult::Value(0), FakeResult::Value(0)});
+        FakeCmdDefine(L"CmdWiredNetwork::GetInformaion", {FakeResult::Value(1), FakeResult::Value(1)});
+        FakeCmdDefine(L"CmdWiredNetwork::GetProfileList", {FakeResult::Text(L"")});
         g_liveAtOpen = hub8test::LiveGdiplusObjects();
         g_liveAtStop = -1;
         auto* dialog = new SettingsHub2Dlg;
@@ -262,75 +317,168 @@ protected:
         ::MoveWindow(main_, 40, 20, 768, 700, TRUE);
         ::ShowWindow(main_, SW_SHOW);
         ASSERT_EQ(::FindWindowW(nullptr, kTitle), main_);
+        const int entry = under == Under::kRestartQuestion ? kBootMenu
+                          : under == Under::kSilentModeBox ? kGeneralMenu
+                                                           : kNetworkMenu;
+        const int switchId = under == Under::kRestartQuestion ? kRapidStartSwitch : kSilentSwitch;
         HWND sw = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
-                sw = Descendant(main_, kRapidStartSwitch);
+                sw = Descendant(main_, switchId);
                 defaultButton_ = Descendant(main_, kRapidStartDefault);
-                return sw && defaultButton_ && ::IsWindowVisible(sw);
+                m_addButton = Descendant(main_, CViewContentsChild_NET_Wired::kAdd);
+                if (under == Under::kWiredFieldBox) return m_addButton && ::IsWindowVisible(m_addButton);
+                return sw && ::IsWindowVisible(sw) && (under != Under::kRestartQuestion || defaultButton_);
             },
             kLimitMs));
-        // The Boot category's menu entry selected, the switch off: its knob
-        // grey at the left, no blue at the right.
         auto selected = [](const ClientPixels& s) { return SelectedFace(s.At(s.width - 8, s.height / 2)); };
-        const ClientPixels menu = CaptureShownOwnWindowWhen(Descendant(main_, kBootMenu, true), selected);
+        const ClientPixels menu = CaptureShownOwnWindowWhen(Descendant(main_, entry, true), selected);
         EXPECT_TRUE(selected(menu)) << "the selected menu entry";
+        if (under == Under::kWiredFieldBox) return;
+        // The switch off: its knob grey at the left, no blue at the right.
         auto off = [](const ClientPixels& s) { return KnobGrey(s.At(13, 13)) && !Blue(s.At(s.width - 13, 13)); };
         const ClientPixels knob = CaptureShownOwnWindowWhen(sw, off);
         EXPECT_TRUE(off(knob)) << "the switch off";
     }
-    // The rapid start page's "Default": a press and a release sent, so the
-    // page's handler, and the popup's loop in it, run inside this call.
-    void PressDefault() const {
+    // A press and a release sent, so the page's handler, and the popup's
+    // loop in it, run inside this call.
+    static void Press(HWND button) {
         RECT r;
-        ::GetClientRect(defaultButton_, &r);
+        ::GetClientRect(button, &r);
         const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-        ::SendMessageW(defaultButton_, WM_MOUSEMOVE, 0, at);
-        ::SendMessageW(defaultButton_, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::SendMessageW(defaultButton_, WM_LBUTTONUP, 0, at);
+        ::SendMessageW(button, WM_MOUSEMOVE, 0, at);
+        ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::SendMessageW(button, WM_LBUTTONUP, 0, at);
+    }
+    // The rapid start page's "Default".
+    void PressDefault() const { Press(defaultButton_); }
+
+    // How a page comes to run what the close is to end: the window whose
+    // handler runs it (its handlers of one message, or of all), the call
+    // that runs that handler, the steps until all is up (each popup and box
+    // kept in m_openPopups), and the page's pushes before the close and
+    // once what was open has returned.
+    struct Scene {
+        HWND handler;
+        UINT handlerMessage;
+        std::function<void()> run;
+        std::vector<TimerSteps::Step> steps;
+        Lines pushes;
+        Lines pushesAfter;
+    };
+    Scene SceneUnder(Under under) {
+        m_openPopups.clear();
+        switch (under) {
+            case Under::kRestartQuestion:
+                return {::GetParent(defaultButton_), 0, [this] { PressDefault(); },
+                        {[this] {
+                            std::vector<CPopup_ConfirmDlg*> popups = WarningPopups();
+                            if (popups.size() != 1) return false;
+                            return KeepDrawnPopup(popups[0]->GetSafeHwnd());
+                        }},
+                        {L"CmdFFSR::OnEnable"},
+                        {}};
+            case Under::kSilentModeBox:
+                // The engine reports a change; silent mode is no longer
+                // there, which the page says in a box, inside the window's
+                // own handler of the report.
+                return {main_, kSilentModeChanged,
+                        [this] {
+                            FakeCmdDefine(L"CmdSilentMode::GetInformation",
+                                          {FakeResult::Value(2), FakeResult::Value(2), FakeResult::Value(2)});
+                            ::SendMessageW(main_, kSilentModeChanged, 0, 0);
+                        },
+                        {[this] { return KeepMessageBox(L"Silent Mode not support."); }},
+                        {L"CmdSilentMode::GetInformation", L"CmdSilentMode::GetInformation"},
+                        {L"CmdSilentMode::GetInformation"}};
+            case Under::kWiredFieldBox:
+                // OK with no name check in the engine: the box says the
+                // name is wrong. It carries the window's title: the engine
+                // finds it first.
+                return {::GetParent(m_addButton), 0, [this] { Press(m_addButton); },
+                        {[this] {
+                             std::vector<CPopup_WiredDlg*> popups = ShownPopups<CPopup_WiredDlg>();
+                             if (popups.size() != 1 || !KeepDrawnPopup(popups[0]->GetSafeHwnd())) return false;
+                             return ClickAt(popups[0]->Button(CPopup_WiredDlg::kOkButton)->GetSafeHwnd(), 20, 10);
+                         },
+                         [this] {
+                             return KeepMessageBox(LoadLanguageString(L"S_WIRED_INPUT_POPUP_DESC21").GetString());
+                         }},
+                        {},
+                        {}};
+        }
+        return {};
+    }
+    // Drawn: the footer picture and the buttons' pictures exist.
+    bool KeepDrawnPopup(HWND popup) {
+        const ClientPixels shot = CaptureOwnClient(popup);
+        EXPECT_EQ(shot.At(10, shot.height - 30), RGB(0xF7, 0xF7, 0xF7)) << "footer picture";
+        m_openPopups.push_back(popup);
+        return true;
+    }
+    bool KeepMessageBox(const std::wstring& text) {
+        HWND box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(MessageBoxText(box), text);
+        m_openPopups.push_back(box);
+        return true;
     }
 
     HWND main_ = nullptr;
     HWND defaultButton_ = nullptr;
+    HWND m_addButton = nullptr;
+    std::vector<HWND> m_openPopups;
 };
 
-// The engine's close request and the end of the session, each while the
-// rapid start page's question runs: the popup ends as cancelled, the page's
-// handler returns, and only then does the window go, its pages deleted
-// outside their handlers and GDI+ stopped with none of the popup's pictures
-// left. The engine is let go at once: by the time the session's query is
-// answered the eco timer is handed back. The window opens again and draws.
+// The engine's close request and the end of the session, each while a page
+// runs a popup or a message box: the rapid start page's question, the
+// silent mode page's box (raised inside the window's own handler of the
+// engine's change message) and the name check's box over the wired page's
+// profile popup. What is open ends (the question as cancelled, a box as its
+// Esc would), the page's handler returns, and only then does the window
+// go, its pages deleted outside their handlers and GDI+ stopped with none
+// of the popups' pictures left. The engine is let go at once: by the time
+// the session's query is answered the eco timer is handed back. The window
+// opens again and draws.
 TEST_F(Hub8ClosePath, ACloseUnderAPopupEndsThePopupThenTheWindow) {
     struct Case {
         const char* what;
+        Under under;
         bool session;
     };
-    for (const Case& c : {Case{"the engine's close request", false}, Case{"the end of the session", true}}) {
+    const Case cases[] = {
+        {"the engine's close request under the restart question", Under::kRestartQuestion, false},
+        {"the end of the session under the restart question", Under::kRestartQuestion, true},
+        {"the engine's close request under the silent mode's box", Under::kSilentModeBox, false},
+        {"the end of the session under the silent mode's box", Under::kSilentModeBox, true},
+        {"the engine's close request under the profile popup's box", Under::kWiredFieldBox, false},
+        {"the end of the session under the profile popup's box", Under::kWiredFieldBox, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(Open());
-        HandlerFrames frames(::GetParent(defaultButton_));
+        ASSERT_NO_FATAL_FAILURE(Open(c.under));
+        Scene scene = SceneUnder(c.under);
+        HandlerFrames frames(scene.handler, scene.handlerMessage);
         const size_t mark = display_test::Mark();
-        HWND popupWindow = nullptr;
         SessionEnd session;
         Sender sender;
         {
-            TimerSteps steps({[&] {
-                std::vector<CPopup_ConfirmDlg*> popups = WarningPopups();
-                if (popups.size() != 1) return false;
-                popupWindow = popups[0]->GetSafeHwnd();
-                // Drawn: the footer picture and the buttons' pictures exist.
-                const ClientPixels shot = CaptureOwnClient(popupWindow);
-                EXPECT_EQ(shot.At(10, shot.height - 30), RGB(0xF7, 0xF7, 0xF7)) << "footer picture";
+            std::vector<TimerSteps::Step> steps = scene.steps;
+            steps.push_back([&] {
                 if (c.session)
                     EndSession(sender, main_, mark, session);
                 else
                     SendCloseRequest(sender);
                 return true;
-            }});
-            PressDefault();
-            EXPECT_EQ(steps.Done(), 1u);
+            });
+            const size_t count = steps.size();
+            TimerSteps timer(std::move(steps));
+            scene.run();
+            EXPECT_EQ(timer.Done(), count);
+            EXPECT_FALSE(timer.Expired()) << "ended by the test's limit, not by the close";
         }
-        EXPECT_FALSE(::IsWindow(popupWindow)) << "the popup ended";
+        ASSERT_FALSE(m_openPopups.empty());
+        for (HWND popup : m_openPopups) EXPECT_FALSE(::IsWindow(popup)) << "the popup or box ended";
         EXPECT_TRUE(::IsWindow(main_)) << "the window waits for the page's handler to return";
         EXPECT_EQ(HandlerFrames::AtDestroy(), -1) << "the page is still there";
         EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(main_); }, kLimitMs)) << "the window closes";
@@ -339,12 +487,14 @@ TEST_F(Hub8ClosePath, ACloseUnderAPopupEndsThePopupThenTheWindow) {
         EXPECT_NE(HandlerFrames::AtDestroy(), -1) << "the page went with the window";
         EXPECT_NE(g_liveAtStop, -1) << "GDI+ stopped";
 
-        Lines pushed = {L"CmdFFSR::OnEnable"};
-        pushed.insert(pushed.end(), kEcoTimerHandedBack.begin(), kEcoTimerHandedBack.end());
-        EXPECT_EQ(display_test::PushesSince(mark), pushed) << "cancelled: no restart";
+        Lines letGo = scene.pushes;
+        letGo.insert(letGo.end(), kEcoTimerHandedBack.begin(), kEcoTimerHandedBack.end());
+        Lines pushed = letGo;
+        pushed.insert(pushed.end(), scene.pushesAfter.begin(), scene.pushesAfter.end());
+        EXPECT_EQ(display_test::PushesSince(mark), pushed) << "cancelled: nothing done";
         if (c.session) {
             EXPECT_EQ(session.answer, TRUE);
-            EXPECT_EQ(session.pushedBeforeAnswer, pushed) << "the engine let go before the answer";
+            EXPECT_EQ(session.pushedBeforeAnswer, letGo) << "the engine let go before the answer";
             EXPECT_TRUE(session.ended);
         }
     }
@@ -361,12 +511,13 @@ TEST_F(Hub8ClosePath, ACloseUnderAPopupEndsThePopupThenTheWindow) {
 }
 
 // A popup opened from inside another: one close request ends both, a
-// popup asked for while the window waits is not shown (Cancel at once),
-// and the window goes once the outer popup's caller has returned.
+// popup asked for while the window waits is not shown (Cancel at once), nor
+// is a message box (answered as its Esc would), and the window goes once
+// the outer popup's caller has returned.
 TEST_F(Hub8ClosePath, NestedPopupsAllEndAndNoNewOneShowsWhileTheCloseWaits) {
     ASSERT_NO_FATAL_FAILURE(Open());
     const size_t mark = display_test::Mark();
-    int inner = 0, later = 0;
+    int inner = 0, later = 0, laterOk = 0, laterOkCancel = 0;
     bool laterShown = false;
     Sender sender;
     int outer = 0;
@@ -375,6 +526,8 @@ TEST_F(Hub8ClosePath, NestedPopupsAllEndAndNoNewOneShowsWhileTheCloseWaits) {
                               if (WarningPopups().size() != 1) return false;
                               inner = ShowWarningPopup(L"Inner", 2);
                               later = ShowWarningPopup(L"Later", 1);
+                              laterOk = ModalPopupScope().RunMessageBox(main_, L"Later", L"", MB_OK);
+                              laterOkCancel = ModalPopupScope().RunMessageBox(main_, L"Later", L"", MB_OKCANCEL);
                               return true;
                           },
                           [&] {
@@ -383,7 +536,12 @@ TEST_F(Hub8ClosePath, NestedPopupsAllEndAndNoNewOneShowsWhileTheCloseWaits) {
                               return true;
                           },
                           [&] {
-                              // Comes about only when "Later" runs a loop.
+                              // Comes about only when a "Later" runs a loop.
+                              if (HWND box = ShownMessageBox()) {
+                                  laterShown = true;
+                                  ::EndDialog(box, IDABORT);
+                                  return true;
+                              }
                               for (CPopup_ConfirmDlg* popup : WarningPopups())
                                   if (popup->m_strMessage == L"Later") {
                                       laterShown = true;
@@ -398,6 +556,8 @@ TEST_F(Hub8ClosePath, NestedPopupsAllEndAndNoNewOneShowsWhileTheCloseWaits) {
     EXPECT_EQ(outer, IDCANCEL);
     EXPECT_EQ(inner, IDCANCEL);
     EXPECT_EQ(later, IDCANCEL);
+    EXPECT_EQ(laterOk, IDOK);
+    EXPECT_EQ(laterOkCancel, IDCANCEL);
     EXPECT_FALSE(laterShown);
     EXPECT_TRUE(::IsWindow(main_)) << "the window waits for the outer popup's caller";
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(main_); }, kLimitMs));
