@@ -14,7 +14,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${OVEL_BUILD_ROOT:-$root/build}/x86_64"
 
-OVEL_TARGETS="cmd_roundtrip_bench cmd_soak window_open_bench ${OVEL_TARGETS:-}" "$root/scripts/build.sh" x86_64
+# The whole x86_64 build: the soak drives the real engine through the whole
+# catalogue and needs every module and stand-in of the suite beside it (a
+# build of the benchmarks' targets alone left those out on a fresh checkout,
+# and the soak then ran against half a suite).
+OVEL_TARGETS= "$root/scripts/build.sh" x86_64
 
 . "$root/scripts/wine-env.sh"
 wine_env_init "$build"

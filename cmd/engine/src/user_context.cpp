@@ -360,7 +360,15 @@ ovel::UniqueHandle LoggedOnUserToken(std::wstring& why) noexcept {
     }
 }
 
-std::wstring GetSystemAccountSid() noexcept { return GetUserSidString(L"SYSTEM"); }
+// The well-known SID, not a lookup of the name: the account's name is
+// translated on some language versions of Windows.
+std::wstring GetSystemAccountSid() noexcept {
+    try {
+        return ovel::SidText(ovel::AccountSid(L"SYSTEM"));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
 
 bool RefreshLoggedOnUserSid() noexcept {
     try {

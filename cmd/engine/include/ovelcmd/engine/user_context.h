@@ -102,7 +102,7 @@ struct ServedSession {
 // session's. Empty when there is none; `why` then says what failed.
 [[nodiscard]] ovel::UniqueHandle LoggedOnUserToken(std::wstring& why) noexcept;
 
-// SID text of the account "SYSTEM".
+// SID text of the local system account (S-1-5-18).
 [[nodiscard]] std::wstring GetSystemAccountSid() noexcept;
 
 // Copies the record's SID text into the helpers' cache; true when not empty.
