@@ -88,6 +88,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -364,7 +365,9 @@ private:
 // A top-level window that refuses an end of the session. The session's
 // processes are asked one by one and the first refusal stops the round; this
 // process started the desktop's programs and the server, so it is asked
-// before them.
+// before them. The window has a thread of its own that does nothing but
+// answer: the soak's thread is often inside a wait, and a question that
+// times out there counts as no refusal, so the round went on to the server.
 LRESULT CALLBACK SessionKeeperProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_QUERYENDSESSION) {
         ++g_figures.session_ends;
@@ -373,15 +376,46 @@ LRESULT CALLBACK SessionKeeperProc(HWND window, UINT message, WPARAM wp, LPARAM 
     return ::DefWindowProcW(window, message, wp, lp);
 }
 
-HWND CreateSessionKeeper() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = &SessionKeeperProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"OvelSoakSessionKeeper";
-    ::RegisterClassW(&wc);
-    return ::CreateWindowExW(0, wc.lpszClassName, L"soak session keeper", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                             wc.hInstance, nullptr);
-}
+class SessionKeeper {
+public:
+    explicit SessionKeeper(testsupport::ShellDesktop& desktop) {
+        std::promise<HWND> made;
+        std::future<HWND> window = made.get_future();
+        thread_ = std::thread([this, &desktop, &made] {
+            thread_id_ = ::GetCurrentThreadId();
+            HWND keeper = desktop.JoinCurrentThread() ? Create() : nullptr;
+            made.set_value(keeper);
+            if (!keeper) return;
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+            ::DestroyWindow(keeper);
+        });
+        window_ = window.get();
+    }
+    ~SessionKeeper() {
+        if (window_) ::PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    SessionKeeper(const SessionKeeper&) = delete;
+    SessionKeeper& operator=(const SessionKeeper&) = delete;
+
+    [[nodiscard]] bool Ready() const { return window_ != nullptr; }
+
+private:
+    static HWND Create() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &SessionKeeperProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OvelSoakSessionKeeper";
+        ::RegisterClassW(&wc);
+        return ::CreateWindowExW(0, wc.lpszClassName, L"soak session keeper", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    DWORD thread_id_ = 0;
+};
 
 void Pump() {
     MSG msg;
@@ -2197,8 +2231,8 @@ int Run(const Options& options) {
         std::fprintf(stderr, "soak: no shell desktop\n");
         return 2;
     }
-    const HWND session_keeper = CreateSessionKeeper();
-    if (!session_keeper) {
+    const SessionKeeper session_keeper(desktop);
+    if (!session_keeper.Ready()) {
         std::fprintf(stderr, "soak: no window to refuse an end of the session\n");
         return 2;
     }
