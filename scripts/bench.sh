@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (x86_64) and runs them under Wine with Xvfb.
+# Builds x86_64 whole (the soak needs the suite and its stand-ins) and runs
+# the benchmarks under Wine with Xvfb.
 # OVEL_BUILD_ROOT as for scripts/build.sh. OVEL_SOAK=full runs the full soak
 # and fault run of the command server (default: its quick version),
 # OVEL_SOAK=off leaves it out.
