@@ -25,6 +25,7 @@
 #include "gdiplus_count.h"
 #include "test_module.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
@@ -494,7 +495,13 @@ TEST_F(Hub8ClosePath, ACloseUnderAPopupEndsThePopupThenTheWindow) {
         EXPECT_EQ(display_test::PushesSince(mark), pushed) << "cancelled: nothing done";
         if (c.session) {
             EXPECT_EQ(session.answer, TRUE);
-            EXPECT_EQ(session.pushedBeforeAnswer, letGo) << "the engine let go before the answer";
+            // Read once the answer is back, while the window's thread runs on:
+            // the page's own pushes after its box may already be there.
+            const Lines& before = session.pushedBeforeAnswer;
+            const size_t seen = std::min(before.size(), pushed.size());
+            EXPECT_GE(before.size(), letGo.size()) << "the engine let go before the answer";
+            EXPECT_EQ(Lines(before.begin(), before.begin() + seen), Lines(pushed.begin(), pushed.begin() + seen))
+                << "the engine let go before the answer";
             EXPECT_TRUE(session.ended);
         }
     }
