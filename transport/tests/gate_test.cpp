@@ -4,9 +4,8 @@
 // started here; the table takes the decision as an argument. Wine runs one
 // session, the console's: where the served session is comes from the
 // simulated notebook, component "Session".)
-#include "server.h"
-
 #include "command_rules.h"
+#include "engine_in_process.h"
 
 #include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
 
@@ -31,28 +30,18 @@
 
 namespace {
 
-// The commands the engine started, seen by its monitor.
-std::set<OVELCMD_HANDLE> g_started;
-void OnStart(OVELCMD_HANDLE command) { g_started.insert(command); }
-void OnEnd(OVELCMD_HANDLE) {}
-
 // The test engine on a simulated machine of one chassis type, which the
 // engine reads once, at its start: one suite per machine (ctest runs each
 // suite in a process of its own).
 template <int kChassisType>
-class EngineOnMachine : public ::testing::Test {
+class EngineOnMachine : public gatetest::EngineInProcess {
 protected:
     static void SetUpTestSuite() {
-        machine_ = std::make_unique<testsupport::ScopedSimInstance>(L"gate");
-        simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(kChassisType));
-        ASSERT_EQ(OVELCMD_Init(), 1) << "no test engine beside the test";
-        OVELCMD_AttachCmdMonitor(&OnStart, &OnEnd);
+        StartEngine(L"gate", [] {
+            simnb::AppendLine(L"Wmi", L"Win32_SystemEnclosure.ChassisTypes", std::to_wstring(kChassisType));
+        });
     }
-    static void TearDownTestSuite() {
-        OVELCMD_DetachCmdMonitor(&OnStart, &OnEnd);
-        OVELCMD_Exit();
-        machine_.reset();
-    }
+    static void TearDownTestSuite() { StopEngine(); }
 
     static XmlCmdMessage Call(const char* name, std::vector<std::string> params, bool admin) {
         XmlCmdMessage m;
@@ -60,35 +49,6 @@ protected:
         m.Params = std::move(params);
         EXPECT_TRUE(cmdserver::CallEngine(m, admin)) << name;
         return m;
-    }
-    // Gets the command and pushes it for `peer` with flag 1; the push result,
-    // and whether the engine started the command.
-    struct Pushed {
-        int result;
-        bool started;
-    };
-    static Pushed PushAs(const wchar_t* command, const cmdserver::Peer& peer,
-                         std::optional<int> value = std::nullopt) {
-        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
-        EXPECT_NE(handle, 0u) << "no such command in the engine";
-        if (value) OVELCMD_SetParamValue(handle, 0, *value);
-        XmlCmdMessage m;
-        m.Name = "OVELCMD_PushCommand";
-        m.Params = {std::to_string(handle), "1"};
-        EXPECT_TRUE(cmdserver::CallEngine(m, peer));
-        return {m.FirstResultValue(), g_started.count(handle) != 0};
-    }
-    // The user of the session this process serves (under Wine the console's).
-    static cmdserver::Peer ServedUser(bool admin) {
-        cmdserver::Peer peer;
-        peer.user = cmdtransport::SessionUserSid(OwnSession());
-        peer.admin = admin;
-        return peer;
-    }
-    static DWORD OwnSession() {
-        DWORD session = cmdserver::kNoSession;
-        ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
-        return session;
     }
 
     // The served session's place as the simulated notebook answers the gate:
@@ -100,25 +60,18 @@ protected:
     };
     static void PutServedSession(const Place& place) {
         simnb::SetDword(L"Session", L"Console", place.console);
-        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(OwnSession()), place.state);
+        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(gatetest::OwnSession()), place.state);
     }
     static void ForgetServedSession() { simnb::Clear(L"Session"); }
     // At the console; switched away from it (disconnected, another user's
     // session at the console); connected, but another session at the
     // console (a remote session).
     static std::vector<Place> Places() {
-        return {{"at the console", OwnSession(), WTSActive},
-                {"disconnected", OwnSession() + 1, WTSDisconnected},
-                {"with another session at the console", OwnSession() + 1, WTSActive}};
+        return {{"at the console", gatetest::OwnSession(), WTSActive},
+                {"disconnected", gatetest::OwnSession() + 1, WTSDisconnected},
+                {"with another session at the console", gatetest::OwnSession() + 1, WTSActive}};
     }
 
-    static int Value(const wchar_t* command) {
-        const OVELCMD_HANDLE h = OVELCMD_GetCommand(command);
-        OVELCMD_PushCommand(h, 1);
-        const int value = OVELCMD_GetResultValue(h, 0);
-        OVELCMD_DeleteCommand(h);
-        return value;
-    }
     // The engine's Windows version is the one the Windows 7 window is
     // loaded for (8; the Windows 8 window's is 9).
     static bool Windows7Window() { return Value(L"CmdPCInfo::GetWindowsVersion") == 8; }
@@ -168,7 +121,7 @@ protected:
         const std::vector<std::wstring> names = CatalogueNames();
         for (const Place& place : Places()) {
             PutServedSession(place);
-            const bool atTheConsole = place.console == OwnSession() && place.state == WTSActive;
+            const bool atTheConsole = place.console == gatetest::OwnSession() && place.state == WTSActive;
             for (const std::wstring& name : names) {
                 const cmdserver::CommandRule* entry = cmdserver::FindCommandRule(name.c_str());
                 if (!entry) continue;  // reported by the test of the table itself
@@ -235,12 +188,9 @@ protected:
                 cmdserver::Peer peer;
                 peer.user = c.user;
                 peer.admin = c.admin;
-                XmlCmdMessage m;
-                m.Name = "OVELCMD_PushCommand";
-                m.Params = {std::to_string(handle), "1"};
-                ASSERT_TRUE(cmdserver::CallEngine(m, peer));
-                EXPECT_EQ(m.FirstResultValue(), c.push) << shown << " " << c.who;
-                EXPECT_EQ(g_started.count(handle) != 0, c.push == 0) << shown << " " << c.who;
+                const Pushed pushed = PushFor(handle, peer);
+                EXPECT_EQ(pushed.result, c.push) << shown << " " << c.who;
+                EXPECT_EQ(pushed.started, c.push == 0) << shown << " " << c.who;
                 const bool stored =
                     testsupport::RegGetDword(HKEY_LOCAL_MACHINE, kSettings, L"wasOff", KEY_WOW64_32KEY) ==
                         static_cast<DWORD>(n) ||
@@ -248,6 +198,7 @@ protected:
                 if (c.push != 0) {
                     EXPECT_FALSE(stored) << shown << " " << c.who << ": the store was written";
                 }
+                OVELCMD_DeleteCommand(handle);
             }
         }
         // Put back what the allowed pushes wrote.
@@ -258,7 +209,6 @@ protected:
         if (!storeWas) testsupport::RegDeleteTree(HKEY_LOCAL_MACHINE, kStore, KEY_WOW64_32KEY);
     }
 
-    static inline std::unique_ptr<testsupport::ScopedSimInstance> machine_;
 };
 
 // Chassis type 10: a notebook.
@@ -392,12 +342,10 @@ TEST_F(ElevationGate, MachineWideCommandsNeedAnAdministrator) {
             OVELCMD_SetParamString(handle, 0, L"");
         else
             OVELCMD_SetParamValue(handle, 0, 3);
-        XmlCmdMessage m;
-        m.Name = "OVELCMD_PushCommand";
-        m.Params = {std::to_string(handle), "1"};
-        ASSERT_TRUE(cmdserver::CallEngine(m, ServedUser(true)));
-        EXPECT_EQ(m.FirstResultValue(), 0) << testing::PrintToString(std::wstring(command));
-        EXPECT_EQ(g_started.count(handle), 1u) << testing::PrintToString(std::wstring(command));
+        const Pushed pushed = PushFor(handle, ServedUser(true));
+        EXPECT_EQ(pushed.result, 0) << testing::PrintToString(std::wstring(command));
+        EXPECT_TRUE(pushed.started) << testing::PrintToString(std::wstring(command));
+        OVELCMD_DeleteCommand(handle);
     }
     for (const wchar_t* command : {L"CmdFastBoot::GetInformation", L"CmdFastOn::GetInformation",
                                    L"CmdFastStart::GetStatus", L"CmdFFSR::GetStatus",

@@ -3,39 +3,18 @@
 // import elsewhere), and the engine it ships with has no command of its own,
 // so the test engine's commands beside this program are names the gate does
 // not know.
-#include "server.h"
-
-#include <ovelcmdwrapper/OvelSettingsCmdWrapper.h>
-
-#include <xmlcmd/XmlCmdMessage.h>
-
-#include <cmdtransport/security.h>
+#include "engine_in_process.h"
 
 #include <testsupport/import_seam.h>
-#include <testsupport/simstate.h>
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
 #include <wtsapi32.h>
 
 #include <map>
-#include <memory>
-#include <optional>
 #include <set>
-#include <string>
 
 namespace {
 
-std::set<OVELCMD_HANDLE> g_started;
-void OnStart(OVELCMD_HANDLE command) { g_started.insert(command); }
-void OnEnd(OVELCMD_HANDLE) {}
-
-DWORD OwnSession() {
-    DWORD session = cmdserver::kNoSession;
-    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
-    return session;
-}
+using gatetest::OwnSession;
 
 // This program's import of WTSGetActiveConsoleSessionId answers another
 // session than its own while this lives, as after a switch of user.
@@ -86,53 +65,10 @@ private:
     testsupport::ImportSeam patch_;
 };
 
-class ShippedGate : public ::testing::Test {
+class ShippedGate : public gatetest::EngineInProcess {
 protected:
-    static void SetUpTestSuite() {
-        machine_ = std::make_unique<testsupport::ScopedSimInstance>(L"shipped-gate");
-        ASSERT_EQ(OVELCMD_Init(), 1) << "no test engine beside the test";
-        OVELCMD_AttachCmdMonitor(&OnStart, &OnEnd);
-    }
-    static void TearDownTestSuite() {
-        OVELCMD_DetachCmdMonitor(&OnStart, &OnEnd);
-        OVELCMD_Exit();
-        machine_.reset();
-    }
-
-    static cmdserver::Peer ServedUser(bool admin) {
-        cmdserver::Peer peer;
-        peer.user = cmdtransport::SessionUserSid(OwnSession());
-        peer.admin = admin;
-        return peer;
-    }
-    // The push result, and whether the engine started the command.
-    struct Pushed {
-        int result;
-        bool started;
-    };
-    static Pushed PushAs(const wchar_t* command, const cmdserver::Peer& peer, std::optional<int> value = {}) {
-        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
-        EXPECT_NE(handle, 0u) << "no such command in the engine";
-        if (value) OVELCMD_SetParamValue(handle, 0, *value);
-        g_started.erase(handle);  // a handle's number comes back after its delete
-        XmlCmdMessage m;
-        m.Name = "OVELCMD_PushCommand";
-        m.Params = {std::to_string(handle), "1"};
-        EXPECT_TRUE(cmdserver::CallEngine(m, peer));
-        const Pushed pushed{m.FirstResultValue(), g_started.count(handle) != 0};
-        OVELCMD_DeleteCommand(handle);
-        return pushed;
-    }
-
-    static int Value(const wchar_t* command) {
-        const OVELCMD_HANDLE handle = OVELCMD_GetCommand(command);
-        OVELCMD_PushCommand(handle, 1);
-        const int value = OVELCMD_GetResultValue(handle, 0);
-        OVELCMD_DeleteCommand(handle);
-        return value;
-    }
-
-    static inline std::unique_ptr<testsupport::ScopedSimInstance> machine_;
+    static void SetUpTestSuite() { StartEngine(L"shipped-gate"); }
+    static void TearDownTestSuite() { StopEngine(); }
 };
 
 // A command the rule table does not name (here the test engine's, which the

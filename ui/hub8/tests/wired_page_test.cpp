@@ -143,6 +143,13 @@ HWND MessageBoxWindow() {
 }
 std::wstring MessageText(HWND box) { return WindowText(::GetDlgItem(box, 0xFFFF)); }
 bool CloseMessageBox(HWND box) { return Post(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+// Once the message box is up: its text, and the box closed.
+bool ReadAndCloseMessageBox(std::wstring& shown) {
+    HWND box = MessageBoxWindow();
+    if (!box) return false;
+    shown = MessageText(box);
+    return CloseMessageBox(box);
+}
 bool ClickPopupButton(UINT id) {
     CPopup_WiredDlg* popup = OpenPopup();
     return popup && popup->Button(id) && ClickAt(popup->Button(id)->GetSafeHwnd(), 20, 10);
@@ -509,12 +516,7 @@ TEST_F(Hub8WiredPage, RejectedChecksAndFailedSavesKeepThePopupAndTheTyping) {
         ASSERT_TRUE(RunPopup(182, {[&] { return OpenPopup() != nullptr; },
                                    [&] { return TypeText(Field(7027), L"Mine"); },
                                    [&] { return ClickPopupButton(CPopup_WiredDlg::kOkButton); },
-                                   [&] {
-                                       HWND box = MessageBoxWindow();
-                                       if (!box) return false;
-                                       shown = MessageText(box);
-                                       return CloseMessageBox(box);
-                                   },
+                                   [&] { return ReadAndCloseMessageBox(shown); },
                                    [&] {
                                        if (MessageBoxWindow()) return false;
                                        stayed = OpenPopup() != nullptr;
@@ -592,12 +594,7 @@ TEST_F(Hub8WiredPage, EnterOnARejectedCheckKeepsThePopupAndTheTyping) {
         ASSERT_TRUE(RunPopup(182, {[&] { return OpenPopup() != nullptr; },
                                    [&] { return ClickAt(Field(7027), 5, 5) && TypeText(Field(7027), L"Mine"); },
                                    [&] { return ::GetFocus() == Field(7027) && PressKey(Field(7027), VK_RETURN); },
-                                   [&] {
-                                       HWND box = MessageBoxWindow();
-                                       if (!box) return false;
-                                       shown = MessageText(box);
-                                       return CloseMessageBox(box);
-                                   },
+                                   [&] { return ReadAndCloseMessageBox(shown); },
                                    [&] {
                                        if (MessageBoxWindow()) return false;
                                        stayed = OpenPopup() != nullptr;
