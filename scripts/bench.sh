@@ -41,6 +41,21 @@ case "${OVEL_SOAK:-quick}" in
         (cd "$build/bin/bench" && "$WINE64" cmd_soak.exe --quick) || status=$? ;;
 esac
 
+# The suite's programs and modules in folder $1 out of the page cache, once
+# the suite is up and before the settings window opens: how many pages of a
+# module a read maps depends on how the file sits in the page cache (just
+# linked or copied, or read back from the disk): the settings window's
+# module, freshly built, was resident by up to 1 MB more in one of two builds
+# that read the same resources of it. Read back from the disk, the figures
+# count what the programs read. Files mapped now stay as they are.
+_evict_suite_files() {
+  local file
+  while IFS= read -r -d '' file; do
+    sync "$file" 2>/dev/null || true
+    dd if="$file" iflag=nocache count=0 status=none 2>/dev/null || true
+  done < <(find "$1" -type f \( -iname '*.dll' -o -iname '*.exe' \) -print0)
+}
+
 # ---- idle cost and memory of the suite ----
 # The suite brought up by the run command (its own build and prefix), left
 # alone with the main program hidden; the benchmark starts the bare program
@@ -60,6 +75,7 @@ if [ "${OVEL_IDLE:-on}" != off ]; then
     # window (what the closed window leaves resident).
     echo "bench: idle suite after one open and close of the settings window"
     run_bin=$(cd "$run_root/x86_64/bin" && pwd)
+    _evict_suite_files "$run_bin"
     (cd "$build/bin/bench" && WINEPREFIX="$run_prefix" "$WINE64" idle_bench.exe --seconds 10 --settle 10 \
       --after-window "Z:${run_bin//\//\\}\\OvelSettings.exe" "_Korvane Settings Hub") || status=$?
   else
@@ -88,6 +104,7 @@ _window_session_bench() {
   for sessions in 1 4; do
     if [ "$sessions" = 1 ]; then label="one session"; else label="five sessions (four more)"; fi
     echo "bench: settings window sessions ($version): the main program after $label"
+    _evict_suite_files "$bin"
     (cd "$build/bin/bench" && DISPLAY="$OVEL_RUN_XVFB_DISPLAY" WINEPREFIX="$OVEL_RUN_PREFIX" "$WINE64" idle_bench.exe \
        --seconds 10 --settle 10 --after-window "Z:${bin//\//\\}\\OvelSettings.exe" "$title" \
        --tour "Z:${bin//\//\\}\\simshot.exe" --sessions "$sessions") || result=1
