@@ -508,7 +508,7 @@ TEST_F(Hub8ClosePath, ACloseUnderAPopupEndsThePopupThenTheWindow) {
     // Opened again; with no popup the close request closes it before its
     // send returns.
     ASSERT_NO_FATAL_FAILURE(Open());
-    SaveScreenshot(main_, L"hub8-reopened-after-close-under-popup");
+    SavePixelsPng(CaptureShownOwnWindow(main_), L"hub8-reopened-after-close-under-popup");
     Sender sender;
     bool gone = false;
     SendCloseRequest(sender, &gone);
