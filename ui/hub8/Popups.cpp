@@ -599,29 +599,35 @@ void HandCloseRequestOn(HWND box) {
 }
 
 // While a counted ::MessageBoxW runs: the first top-level dialog this thread
-// creates is its box, made known to the settings window as the running popup.
+// creates is its box, made known to the settings window as the running popup;
+// the watch ends there.
 class BoxWatch {
 public:
-    BoxWatch(SettingsHub2Dlg* dialog, int closeAnswer)
-        : m_dialog(dialog), m_closeAnswer(closeAnswer), m_outer(s_awaiting) {
+    BoxWatch(SettingsHub2Dlg* dialog, int closeAnswer) : m_dialog(dialog), m_closeAnswer(closeAnswer) {
         s_awaiting = this;
         m_hook = ::SetWindowsHookExW(WH_CBT, &BoxWatch::OnCbt, nullptr, ::GetCurrentThreadId());
     }
     ~BoxWatch() {
-        if (m_hook) ::UnhookWindowsHookEx(m_hook);
-        if (s_awaiting == this) s_awaiting = m_outer;
+        Stop();
+        if (s_awaiting == this) s_awaiting = nullptr;
     }
     BoxWatch(const BoxWatch&) = delete;
     BoxWatch& operator=(const BoxWatch&) = delete;
 
 private:
+    void Stop() noexcept {
+        if (m_hook) ::UnhookWindowsHookEx(m_hook);
+        m_hook = nullptr;
+    }
+
     static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
         BoxWatch* watch = s_awaiting;
         const auto hwnd = reinterpret_cast<HWND>(wParam);
         if (code == HCBT_CREATEWND && watch &&
             IsTopLevelDialog(hwnd, *reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs)) {
             // Found: a box that its loop runs is watched by a watch of its own.
-            s_awaiting = watch->m_outer;
+            s_awaiting = nullptr;
+            watch->Stop();
             if (watch->m_dialog == CurrentSettingsDlg()) watch->m_dialog->SetRunningBox(hwnd, watch->m_closeAnswer);
             HandCloseRequestOn(hwnd);
         }
@@ -631,7 +637,6 @@ private:
     static inline thread_local BoxWatch* s_awaiting = nullptr;
     SettingsHub2Dlg* m_dialog;
     int m_closeAnswer;
-    BoxWatch* m_outer;
     HHOOK m_hook = nullptr;
 };
 
@@ -659,17 +664,13 @@ INT_PTR ModalPopupScope::Run(CDialog& popup) {
 }
 
 int ModalPopupScope::RunMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    SettingsHub2Dlg* dialog = Dialog();
+    const ModalPopupScope counted;
+    SettingsHub2Dlg* dialog = counted.Dialog();
     if (!dialog) return ::MessageBoxW(owner, text, caption, type);
     const int closeAnswer = BoxCloseAnswer(type);
     if (dialog->IsClosePending()) return closeAnswer;
-    int answer = 0;
-    {
-        const BoxWatch watch(dialog, closeAnswer);
-        answer = ::MessageBoxW(owner, text, caption, type);
-    }
-    if ((dialog = Dialog())) dialog->SetRunningBox(nullptr, closeAnswer);
-    return answer;
+    const BoxWatch watch(dialog, closeAnswer);
+    return ::MessageBoxW(owner, text, caption, type);
 }
 
 // ---------------------------------------------------------------- services

@@ -203,10 +203,11 @@ public:
     // The popup's modal loop and its result; IDCANCEL, the popup not shown,
     // while the window waits to close.
     INT_PTR Run(CDialog& popup);
-    // ::MessageBoxW and its answer. A close ends the box with IDOK when it
-    // has OK alone (as its Esc does), else with IDCANCEL; while the window
-    // waits to close the box is not shown and that is the answer.
-    int RunMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+    // ::MessageBoxW and its answer, counted by a scope of its own. A close
+    // ends the box with IDOK when it has OK alone (as its Esc does), else with
+    // IDCANCEL; while the window waits to close the box is not shown and that
+    // is the answer.
+    static int RunMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 private:
     // The dialog that counted the popup, unless the window was destroyed

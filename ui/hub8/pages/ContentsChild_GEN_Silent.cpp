@@ -61,8 +61,7 @@ void CViewContentsChild_GEN_Silent::ShowSilentState(bool messageBox) {
     const int status = Key("STATUS");
     if (status == 0) {
         if (messageBox) {
-            ModalPopupScope counted;
-            counted.RunMessageBox(m_hWnd, L"Silent Mode not support.", L"", MB_OK);
+            ModalPopupScope::RunMessageBox(m_hWnd, L"Silent Mode not support.", L"", MB_OK);
         }
         return;
     }

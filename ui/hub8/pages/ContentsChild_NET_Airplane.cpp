@@ -36,8 +36,7 @@ void CViewContentsChild_NET_Airplane::OnActivate(bool shown) {
 void CViewContentsChild_NET_Airplane::ShowState() {
     const int mode = Key("AirplaneMode");
     if (mode == 2) {
-        ModalPopupScope counted;
-        counted.RunMessageBox(m_hWnd, L"wrong airplane mode status.", L"", MB_OK);
+        ModalPopupScope::RunMessageBox(m_hWnd, L"wrong airplane mode status.", L"", MB_OK);
         return;
     }
     if (m_pSwitch && m_pSwitch->GetSafeHwnd()) m_pSwitch->SetCheck(mode == 1 ? 1 : 0);

@@ -61,8 +61,7 @@ std::wstring TrimOctet(const std::wstring& octet) {
 }
 
 void ShowWiredMessage(HWND owner, const wchar_t* key) {
-    ModalPopupScope counted;
-    counted.RunMessageBox(owner, LoadLanguageString(key).GetString(), L"Settings", MB_OK);
+    ModalPopupScope::RunMessageBox(owner, LoadLanguageString(key).GetString(), L"Settings", MB_OK);
 }
 
 // ---------------------------------------------------------------- editor

@@ -102,19 +102,11 @@ std::vector<CPopup_ConfirmDlg*> WarningPopups() { return ShownPopups<CPopup_Conf
 // The visible message box of this thread: a dialog that is no window of the
 // class library's; null when none is up.
 HWND ShownMessageBox() {
-    HWND found = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            wchar_t name[8] = {};
-            ::GetClassNameW(hwnd, name, 8);
-            if (std::wcscmp(name, L"#32770") != 0 || !::IsWindowVisible(hwnd) || CWnd::FromHandlePermanent(hwnd))
-                return TRUE;
-            *reinterpret_cast<HWND*>(lParam) = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+    return display_test::FindThreadWindow([](HWND hwnd) {
+        wchar_t name[8] = {};
+        ::GetClassNameW(hwnd, name, 8);
+        return std::wcscmp(name, L"#32770") == 0 && !CWnd::FromHandlePermanent(hwnd);
+    });
 }
 std::wstring MessageBoxText(HWND box) { return WindowText(::GetDlgItem(box, 0xFFFF)); }
 
@@ -533,8 +525,8 @@ TEST_F(Hub8ClosePath, NestedPopupsAllEndAndNoNewOneShowsWhileTheCloseWaits) {
                               if (WarningPopups().size() != 1) return false;
                               inner = ShowWarningPopup(L"Inner", 2);
                               later = ShowWarningPopup(L"Later", 1);
-                              laterOk = ModalPopupScope().RunMessageBox(main_, L"Later", L"", MB_OK);
-                              laterOkCancel = ModalPopupScope().RunMessageBox(main_, L"Later", L"", MB_OKCANCEL);
+                              laterOk = ModalPopupScope::RunMessageBox(main_, L"Later", L"", MB_OK);
+                              laterOkCancel = ModalPopupScope::RunMessageBox(main_, L"Later", L"", MB_OKCANCEL);
                               return true;
                           },
                           [&] {

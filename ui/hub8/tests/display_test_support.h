@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,27 @@ inline RECT ScreenPlace(HWND parent, HWND child) {
     const int left = (::GetWindowLongW(parent, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ? outer.left : origin.x;
     ::OffsetRect(&inner, -left, -origin.y);
     return inner;
+}
+
+// The first visible top-level window of this thread that `match` takes;
+// null when there is none.
+inline HWND FindThreadWindow(const std::function<bool(HWND)>& match) {
+    struct Search {
+        const std::function<bool(HWND)>* match;
+        HWND found;
+    } search{&match, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (::IsWindowVisible(h) && (*s->match)(h)) {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 inline bool Visible(const CWnd* control) { return control && ::IsWindowVisible(control->GetSafeHwnd()); }

@@ -18,12 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "display_test_support.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace testsupport;
+using display_test::FindThreadWindow;
 
 namespace {
 
@@ -104,25 +107,6 @@ private:
     bool busy_ = false;
     UINT_PTR timer_ = 0;
 };
-
-HWND FindThreadWindow(const std::function<bool(HWND)>& match) {
-    struct Search {
-        const std::function<bool(HWND)>* match;
-        HWND found;
-    } search{&match, nullptr};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (::IsWindowVisible(h) && (*s->match)(h)) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 CPopup_WiredDlg* OpenPopup() {
     HWND h = FindThreadWindow([](HWND w) { return dynamic_cast<CPopup_WiredDlg*>(CWnd::FromHandlePermanent(w)); });
