@@ -72,7 +72,7 @@ INT_PTR CALLBACK OvelSettingsDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPA
     case WM_PAINT:
         return self->OnPaint();
     case WM_QUERYDRAGICON:
-        return reinterpret_cast<INT_PTR>(self->icon_.get());
+        return reinterpret_cast<INT_PTR>(self->icons_.big);
     case WM_SHOW_SETTINGS:
         ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, self->OnShowSettings(wp));
         return TRUE;
@@ -98,13 +98,8 @@ BOOL OvelSettingsDlg::OnInitDialog() {
             ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
         }
     }
-    icon_.reset(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
-    small_icon_.reset(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                      ::GetSystemMetrics(SM_CXSMICON),
-                                                      ::GetSystemMetrics(SM_CYSMICON), 0)));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
+    icons_ = ovel::LoadWindowIcons(instance, IDR_MAINFRAME);
+    ovel::SetWindowIcons(hwnd_, icons_);
     AdmitFromLowerIntegrity(hwnd_);
     ::SetWindowTextW(hwnd_, kMainDialogTitle);
     return TRUE;
@@ -125,7 +120,7 @@ bool OvelSettingsDlg::OnPaint() {
     ::GetClientRect(hwnd_, &rc);
     int x = (rc.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     int y = (rc.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, icon_.get());
+    ::DrawIcon(dc, x, y, icons_.big);
     ::EndPaint(hwnd_, &ps);
     return true;
 }

@@ -3,7 +3,7 @@
 // other processes ask to open the settings window.
 #pragma once
 
-#include <ovel/unique_handle.h>
+#include <ovel/window_icons.h>
 
 #include <windows.h>
 
@@ -27,8 +27,7 @@ private:
     void OnQuitButton();
 
     HWND hwnd_ = nullptr;
-    ovel::UniqueIcon small_icon_;
-    ovel::UniqueIcon icon_;  // destroyed first
+    ovel::WindowIcons icons_;
 };
 
 }  // namespace ovelsettings

@@ -4,33 +4,28 @@
 
 #include "icon_probe/icon_probe.h"
 
+#include <ovel/text.h>
 #include <ovel/unique_handle.h>
 
 #include <cstring>
+#include <vector>
 
 namespace testsupport {
 
 namespace {
 
-struct ProgramImage {
-    explicit ProgramImage(const std::wstring& program)
-        : module(::LoadLibraryExW(program.c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~ProgramImage() {
-        if (module) ::FreeLibrary(module);
-    }
-    ProgramImage(const ProgramImage&) = delete;
-    ProgramImage& operator=(const ProgramImage&) = delete;
-    HMODULE module;
-};
+ovel::UniqueModule LoadProgramImage(const std::wstring& program) {
+    return ovel::UniqueModule(
+        ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+}
 
-}  // namespace
-
+// The widths of the images of icon resource `id` of a program file, in the
+// group's order; empty when it has no such icon.
 std::vector<int> IconImageWidths(const std::wstring& program, UINT id) {
     std::vector<int> widths;
-    ProgramImage image(program);
-    HRSRC group = image.module ? ::FindResourceW(image.module, MAKEINTRESOURCEW(id), RT_GROUP_ICON) : nullptr;
-    const auto* directory = group ? static_cast<const BYTE*>(::LockResource(::LoadResource(image.module, group)))
+    const ovel::UniqueModule image = LoadProgramImage(program);
+    HRSRC group = image ? ::FindResourceW(image.get(), MAKEINTRESOURCEW(id), RT_GROUP_ICON) : nullptr;
+    const auto* directory = group ? static_cast<const BYTE*>(::LockResource(::LoadResource(image.get(), group)))
                                   : nullptr;
     if (!directory) return widths;
     // A 6-byte header ending in the count, then 14 bytes per image, its
@@ -40,15 +35,19 @@ std::vector<int> IconImageWidths(const std::wstring& program, UINT id) {
     return widths;
 }
 
+// The picture of the `size`-pixel image of icon resource `id` of a program
+// file.
 std::wstring ProgramIconPicture(const std::wstring& program, UINT id, int size) {
-    ProgramImage image(program);
-    if (!image.module) return {};
-    HICON icon = static_cast<HICON>(::LoadImageW(image.module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+    const ovel::UniqueModule image = LoadProgramImage(program);
+    if (!image) return {};
+    const ovel::UniqueIcon icon(
+        static_cast<HICON>(::LoadImageW(image.get(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
     wchar_t text[iconprobe::kPictureChars];
-    iconprobe::WritePicture(icon, text);
-    if (icon) ::DestroyIcon(icon);
+    iconprobe::WritePicture(icon.get(), text);
     return text;
 }
+
+}  // namespace
 
 std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms) {
     DWORD pid = 0;
@@ -60,9 +59,9 @@ std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms)
     ovel::UniqueHandle mapping(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                     sizeof(iconprobe::Request), name));
     if (!mapping) return std::nullopt;
-    auto* request = static_cast<iconprobe::Request*>(
-        ::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(iconprobe::Request)));
-    if (!request) return std::nullopt;
+    const ovel::UniqueMapView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(iconprobe::Request)));
+    if (!view) return std::nullopt;
+    auto* request = static_cast<iconprobe::Request*>(view.get());
     std::memset(request, 0, sizeof *request);
     request->window = reinterpret_cast<ULONG_PTR>(window);
 
@@ -81,17 +80,16 @@ std::optional<WindowIconPictures> ReadWindowIcons(HWND window, DWORD timeout_ms)
     if (remote) ::VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
     WindowIconPictures pictures{request->pictures[iconprobe::kWindowBig], request->pictures[iconprobe::kWindowSmall],
                                 request->pictures[iconprobe::kClassBig], request->pictures[iconprobe::kClassSmall]};
-    ::UnmapViewOfFile(request);
     if (!ran) return std::nullopt;
     return pictures;
 }
 
 std::string IconDifference(const std::optional<WindowIconPictures>& shown, const std::wstring& program, UINT id,
                            bool withClass) {
-    const auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
     std::string difference;
     const auto compare = [&](const char* what, const std::wstring& seen, const std::wstring& expected) {
-        if (seen != expected) difference += std::string(what) + " " + narrow(seen) + " is not " + narrow(expected) + "; ";
+        if (seen != expected)
+            difference += std::string(what) + " " + ovel::Narrow(seen) + " is not " + ovel::Narrow(expected) + "; ";
     };
     const std::vector<int> widths = IconImageWidths(program, id);
     if (widths != std::vector<int>{16, 32}) {

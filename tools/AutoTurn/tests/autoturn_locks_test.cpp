@@ -7,6 +7,7 @@
 #include "autoturn_messages.h"
 
 #include <testsupport/icons.h>
+#include <testsupport/pictures.h>
 #include <testsupport/process.h>
 #include <testsupport/ui.h>
 #include <testsupport/window.h>
@@ -27,8 +28,8 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <ovel/gdiplus_session.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,61 +88,20 @@ private:
     std::vector<std::pair<WPARAM, LPARAM>> events_;
 };
 
-// A frame of the rotation picture file beside AutoTurn, as straight ARGB.
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<Gdiplus::ARGB> pixels;
-};
-
-Frame ReadFrame(int index) {
-    Frame frame;
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return frame;
-    {
-        Gdiplus::Bitmap file((testsupport::SuiteDir() + L"ofxHK_rotation.dll").c_str());
-        GUID dimension = Gdiplus::FrameDimensionPage;
-        Gdiplus::BitmapData data = {};
-        if (file.GetLastStatus() == Gdiplus::Ok && file.SelectActiveFrame(&dimension, index) == Gdiplus::Ok) {
-            const int w = static_cast<int>(file.GetWidth()), h = static_cast<int>(file.GetHeight());
-            Gdiplus::Rect all(0, 0, w, h);
-            if (file.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
-                frame = {w, h, std::vector<Gdiplus::ARGB>(static_cast<size_t>(w) * h)};
-                for (int y = 0; y < h; ++y)
-                    std::memcpy(&frame.pixels[static_cast<size_t>(y) * w],
-                                static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
-                                static_cast<size_t>(w) * 4);
-                file.UnlockBits(&data);
-            }
-        }
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return frame;
+// A frame of the rotation picture file beside AutoTurn.
+testsupport::PicturePage ReadFrame(int index) {
+    const ovel::GdiplusSession gdiplus;
+    if (!gdiplus.Started()) return {};
+    return testsupport::ReadPicturePage(testsupport::SuiteDir() + L"ofxHK_rotation.dll", index);
 }
 
-// Whether the frame's opaque pixels show on the shot, each within a step or
-// two (premultiplied rounding); names the first that differs.
-::testing::AssertionResult FrameShows(const testsupport::ClientPixels& shot, const Frame& frame) {
+// Whether the shot is the frame's size and the frame's opaque pixels show on
+// it; names the first that differs.
+::testing::AssertionResult FrameShows(const testsupport::ClientPixels& shot, const testsupport::PicturePage& frame) {
     if (shot.width != frame.width || shot.height != frame.height)
         return ::testing::AssertionFailure() << "shot " << shot.width << "x" << shot.height;
-    int opaque = 0;
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const Gdiplus::ARGB argb = frame.pixels[static_cast<size_t>(y) * frame.width + x];
-            if ((argb >> 24) != 0xFF) continue;
-            ++opaque;
-            const COLORREF shown = shot.At(x, y);
-            if (std::abs(static_cast<int>(GetRValue(shown)) - static_cast<int>((argb >> 16) & 0xFF)) > 2 ||
-                std::abs(static_cast<int>(GetGValue(shown)) - static_cast<int>((argb >> 8) & 0xFF)) > 2 ||
-                std::abs(static_cast<int>(GetBValue(shown)) - static_cast<int>(argb & 0xFF)) > 2) {
-                char text[96];
-                std::snprintf(text, sizeof text, "at (%d, %d) the screen shows %06lX, the frame %06lX", x, y,
-                              static_cast<unsigned long>(shown), static_cast<unsigned long>(argb & 0xFFFFFF));
-                return ::testing::AssertionFailure() << text;
-            }
-        }
-    if (opaque == 0) return ::testing::AssertionFailure() << "the frame has no opaque pixel";
+    const std::string difference = testsupport::PageDifferenceAt(shot, frame, 0, 0);
+    if (!difference.empty()) return ::testing::AssertionFailure() << difference;
     return ::testing::AssertionSuccess();
 }
 
@@ -163,10 +123,6 @@ public:
 private:
     HWND window_ = nullptr;
 };
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 TEST_F(AutoTurnTest, SecondCopyEndsAtOnceAndTheFirstKeepsRunning) {
     Run();
@@ -202,8 +158,8 @@ TEST_F(AutoTurnTest, LockKeyTogglesTheHardwareLockAndShowsTheLockPicture) {
     // in the background.
     ForegroundWindow focus;
     ASSERT_TRUE(focus.Active());
-    // The picture's place follows the dialog's client size when the viewer
-    // was bound to it.
+    // The picture's top follows the dialog's client height, which the viewer
+    // was bound to; its left does not.
     RECT client = {};
     ::GetClientRect(dialog, &client);
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -214,9 +170,9 @@ TEST_F(AutoTurnTest, LockKeyTogglesTheHardwareLockAndShowsTheLockPicture) {
     } steps[] = {{"lock", true, 48}, {"unlock", false, 47}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const Frame frame = ReadFrame(step.frame);
+        const testsupport::PicturePage frame = ReadFrame(step.frame);
         ASSERT_GT(frame.width, 0) << "frame " << step.frame;
-        const int left = screenWidth / 2 - client.right / 2 + client.right / 2 - frame.width / 2;
+        const int left = screenWidth / 2 - frame.width / 2;
         const int top = screenHeight / 2 - client.bottom / 2;
         const RECT expected = {left, top, left + frame.width, top + frame.height};
         osd.Events().clear();
@@ -225,7 +181,7 @@ TEST_F(AutoTurnTest, LockKeyTogglesTheHardwareLockAndShowsTheLockPicture) {
         RECT shown = {};
         testsupport::ClientPixels shot;
         auto pictureUp = [&] {
-            if (!::IsWindowVisible(dialog) || !::GetWindowRect(dialog, &shown) || !SameRect(shown, expected))
+            if (!::IsWindowVisible(dialog) || !::GetWindowRect(dialog, &shown) || !::EqualRect(&shown, &expected))
                 return false;
             shot = testsupport::CaptureScreen(expected);
             return static_cast<bool>(FrameShows(shot, frame));
@@ -235,7 +191,7 @@ TEST_F(AutoTurnTest, LockKeyTogglesTheHardwareLockAndShowsTheLockPicture) {
         bool up = false;
         while (!(up = pictureUp()) && ::GetTickCount() - start < 30000) ::Sleep(1);
         testsupport::SavePixelsPng(shot, step.locked ? L"autoturn-locked" : L"autoturn-unlocked");
-        EXPECT_TRUE(SameRect(shown, expected)) << "at (" << shown.left << ", " << shown.top << "), "
+        EXPECT_TRUE(::EqualRect(&shown, &expected)) << "at (" << shown.left << ", " << shown.top << "), "
                                                << shown.right - shown.left << "x" << shown.bottom - shown.top;
         EXPECT_TRUE(up && FrameShows(shot, frame));
         EXPECT_TRUE(::GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST);

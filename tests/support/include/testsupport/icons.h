@@ -6,20 +6,11 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace testsupport {
 
-// The widths of the images of icon resource `id` of a program file, in the
-// group's order; empty when it has no such icon.
-std::vector<int> IconImageWidths(const std::wstring& program, UINT id);
-
 // Icons are compared by their pictures, written as "<width>x<height>:<hash
 // of the pixels>": equal texts, equal pictures; empty for no icon.
-// The picture of the `size`-pixel image of icon resource `id` of a program
-// file.
-std::wstring ProgramIconPicture(const std::wstring& program, UINT id, int size);
-
 struct WindowIconPictures {
     std::wstring windowBig, windowSmall;  // WM_GETICON ICON_BIG, ICON_SMALL
     std::wstring classBig, classSmall;    // the window class's icons

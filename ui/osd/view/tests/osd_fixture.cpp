@@ -2,11 +2,6 @@
 
 #include <ovelmfc/app.h>
 
-#include <cstring>
-
-#include <cstdio>
-#include <cstdlib>
-
 namespace osdtest {
 
 namespace {
@@ -26,14 +21,6 @@ struct GdiplusSession {
 
 void RecordReport(const char* text) { OsdViewTest_reports().push_back(text); }
 
-// Premultiplied rounding and the desktop beneath leave opaque pixels within
-// a step or two of the page.
-bool Close(COLORREF shown, Gdiplus::ARGB page) {
-    const int r = (page >> 16) & 0xFF, g = (page >> 8) & 0xFF, b = page & 0xFF;
-    return std::abs(GetRValue(shown) - r) <= 2 && std::abs(GetGValue(shown) - g) <= 2 &&
-           std::abs(GetBValue(shown) - b) <= 2;
-}
-
 }  // namespace
 
 std::vector<std::string>& OsdViewTest_reports() {
@@ -41,46 +28,10 @@ std::vector<std::string>& OsdViewTest_reports() {
     return reports;
 }
 
-Page ReadPage(const wchar_t* file, int page) {
-    Page result;
-    Gdiplus::Bitmap bitmap(file);
-    GUID dimension = Gdiplus::FrameDimensionPage;
-    if (bitmap.GetLastStatus() != Gdiplus::Ok || bitmap.SelectActiveFrame(&dimension, page) != Gdiplus::Ok)
-        return result;
-    result.width = static_cast<int>(bitmap.GetWidth());
-    result.height = static_cast<int>(bitmap.GetHeight());
-    result.pixels.resize(static_cast<size_t>(result.width) * result.height);
-    Gdiplus::Rect all(0, 0, result.width, result.height);
-    Gdiplus::BitmapData data = {};
-    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return {};
-    for (int y = 0; y < result.height; ++y)
-        std::memcpy(&result.pixels[static_cast<size_t>(y) * result.width],
-                    static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
-                    static_cast<size_t>(result.width) * 4);
-    bitmap.UnlockBits(&data);
-    return result;
-}
-
 ::testing::AssertionResult PageShowsAt(const testsupport::ClientPixels& shot, const Page& page, int x, int y,
                                        const RECT* clip) {
-    if (page.width == 0) return ::testing::AssertionFailure() << "the page could not be read";
-    int compared = 0;
-    for (int py = 0; py < page.height; ++py)
-        for (int px = 0; px < page.width; ++px) {
-            const Gdiplus::ARGB argb = page.At(px, py);
-            if ((argb >> 24) != 0xFF) continue;
-            const int sx = x + px, sy = y + py;
-            if (clip && (sx < clip->left || sx >= clip->right || sy < clip->top || sy >= clip->bottom)) continue;
-            ++compared;
-            const COLORREF shown = shot.At(sx, sy);
-            if (!Close(shown, argb)) {
-                char text[160];
-                std::snprintf(text, sizeof text, "at (%d, %d) the screen shows %06lX, the page %06lX", sx, sy,
-                              static_cast<unsigned long>(shown), static_cast<unsigned long>(argb & 0xFFFFFF));
-                return ::testing::AssertionFailure() << text;
-            }
-        }
-    if (compared == 0) return ::testing::AssertionFailure() << "no opaque pixel of the page falls in the area";
+    const std::string difference = testsupport::PageDifferenceAt(shot, page, x, y, clip);
+    if (!difference.empty()) return ::testing::AssertionFailure() << difference;
     return ::testing::AssertionSuccess();
 }
 
@@ -91,7 +42,7 @@ Page ReadPage(const wchar_t* file, int page) {
             const Gdiplus::ARGB argb = page.At(px, py);
             if ((argb >> 24) != 0xFF) continue;
             ++opaque;
-            matching += Close(shot.At(x + px, y + py), argb) ? 1 : 0;
+            matching += testsupport::ShowsPixel(shot.At(x + px, y + py), argb) ? 1 : 0;
         }
     // A few pixels may share the page's colour by chance.
     if (opaque > 0 && matching * 4 < opaque) return ::testing::AssertionSuccess();

@@ -6,6 +6,7 @@
 #include <osdview/View_DisplayManager.h>
 
 #include <ovelbase/Model.h>
+#include <testsupport/pictures.h>
 #include <testsupport/ui.h>
 
 #include <gtest/gtest.h>
@@ -18,13 +19,8 @@
 namespace osdtest {
 
 // A page of a picture file as straight ARGB pixels.
-struct Page {
-    int width = 0;
-    int height = 0;
-    std::vector<Gdiplus::ARGB> pixels;
-    [[nodiscard]] Gdiplus::ARGB At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-Page ReadPage(const wchar_t* file, int page);
+using Page = testsupport::PicturePage;
+inline Page ReadPage(const wchar_t* file, int page) { return testsupport::ReadPicturePage(file, page); }
 
 // Whether the opaque pixels of `page` show on the capture at (x, y), inside
 // `clip` (capture coordinates) when given. Names the first pixel that
