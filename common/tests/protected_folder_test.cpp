@@ -386,16 +386,10 @@ TEST_F(SystemFileTest, AFolderIsMadeWhenAskedAndAFileOfItsNameIsRefused) {
 TEST_F(SystemFileTest, AFolderThatLetsEveryoneWriteGetsItsOwnListAgain) {
     const std::wstring kept = folder_ + L"kept";
     ovel::MakeFolder(kept, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
-    auto verdict = [&] {
-        const ovel::UniqueHandle folder =
-            ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS);
-        BY_HANDLE_FILE_INFORMATION info{};
-        return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
-    };
-    if (verdict() != ovel::FolderVerdict::kRepair) GTEST_SKIP() << "this file system shows no list that others write";
+    if (Verdict(kept) != ovel::FolderVerdict::kRepair)
+        GTEST_SKIP() << "this file system shows no list that others write";
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
-    EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }
 
 // A folder whose list lets everyone write is given its own list, and so is
@@ -508,21 +502,14 @@ TEST_F(SystemFileTest, AFolderHoldsNothingUntilAFileOrFolderIsPutThere) {
 TEST_F(SystemFileTest, AnotherAccountsEmptyFolderIsTakenOverAndAFullOneRefused) {
     const std::wstring kept = folder_ + L"kept";
     ovel::MakeFolder(kept, L"O:BUD:(A;OICI;FA;;;WD)");
-    auto verdict = [&] {
-        const ovel::UniqueHandle folder =
-            ovel::OpenItself(kept, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS);
-        BY_HANDLE_FILE_INFORMATION info{};
-        return folder ? ovel::JudgeFolderHandle(folder.get(), info) : ovel::FolderVerdict::kRefused;
-    };
-    if (verdict() != ovel::FolderVerdict::kTakeOver)
+    if (Verdict(kept) != ovel::FolderVerdict::kTakeOver)
         GTEST_SKIP() << "this file system gives every folder this process's account as its owner";
     File(L"kept\\a.lnk", "a");
-    EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kRefused));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kRefused));
     EXPECT_FALSE(ovel::IsTrustedFolder(kept, false));
     ::DeleteFileW((kept + L"\\a.lnk").c_str());
     EXPECT_TRUE(ovel::IsTrustedFolder(kept, false));
-    EXPECT_EQ(static_cast<int>(verdict()), static_cast<int>(ovel::FolderVerdict::kTrusted));
+    EXPECT_EQ(static_cast<int>(Verdict(kept)), static_cast<int>(ovel::FolderVerdict::kTrusted));
 }
 
 // A move by handle goes where it is told and never over an existing file.

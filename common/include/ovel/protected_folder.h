@@ -245,21 +245,16 @@ inline FolderVerdict JudgeFolderHandle(HANDLE folder, BY_HANDLE_FILE_INFORMATION
 // linked into the folder among them.
 inline bool SetOwnAccessList(HANDLE handle, const wchar_t* access, bool withOwner) {
     UniqueLocal<PSECURITY_DESCRIPTOR> given;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, given.put(), nullptr))
-        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
     PSID owner = nullptr;
-    PACL dacl = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    if (!::GetSecurityDescriptorDacl(given.get(), &present, &dacl, &defaulted) || !present ||
-        (withOwner && (!::GetSecurityDescriptorOwner(given.get(), &owner, &defaulted) || !owner)))
-        return false;
-    SECURITY_DESCRIPTOR descriptor;
-    const SECURITY_INFORMATION parts = DACL_SECURITY_INFORMATION | (withOwner ? OWNER_SECURITY_INFORMATION : 0);
-    return ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-           ::SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) &&
-           ::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
-           (!withOwner || ::SetSecurityDescriptorOwner(&descriptor, owner, FALSE)) &&
-           ::SetKernelObjectSecurity(handle, parts, &descriptor);
+    BOOL defaulted = FALSE;
+    return ::ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, given.put(), nullptr) &&
+           ::GetSecurityDescriptorControl(given.get(), &control, &revision) && (control & SE_DACL_PRESENT) &&
+           ::SetSecurityDescriptorControl(given.get(), SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+           (!withOwner || (::GetSecurityDescriptorOwner(given.get(), &owner, &defaulted) && owner)) &&
+           ::SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION | (withOwner ? OWNER_SECURITY_INFORMATION : 0),
+                                     given.get());
 }
 
 // Gives each file in the folder open as `folder` (with FILE_LIST_DIRECTORY),
@@ -299,9 +294,8 @@ inline bool RepairFolderList(HANDLE folder, const wchar_t* access) {
                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!writable || JudgeFolderHandle(writable.get(), info) != FolderVerdict::kRepair) return false;
-    PACL former = nullptr;
     UniqueLocal<PSECURITY_DESCRIPTOR> before;
-    if (::GetSecurityInfo(writable.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &former,
+    if (::GetSecurityInfo(writable.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
                           nullptr, before.put()) != ERROR_SUCCESS ||
         !SetOwnAccessList(writable.get(), access, false))
         return false;
@@ -356,10 +350,9 @@ private:
 // files to give its list, as a repair does.
 inline bool TakeOverJudgedFolder(HANDLE folder, const wchar_t* access) {
     PSID former = nullptr;
-    PACL formerList = nullptr;
     UniqueLocal<PSECURITY_DESCRIPTOR> before;  // both put back by one call
     if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &former,
-                          nullptr, &formerList, nullptr, before.put()) != ERROR_SUCCESS ||
+                          nullptr, nullptr, nullptr, before.put()) != ERROR_SUCCESS ||
         !SetOwnAccessList(folder, access, true))
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
