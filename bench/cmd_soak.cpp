@@ -53,6 +53,7 @@
 
 #include "server.h"
 
+#include <cmdtest/served_session.h>
 #include <testsupport/access.h>
 #include <testsupport/desktop.h>
 #include <testsupport/memory.h>
@@ -88,7 +89,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -362,6 +362,51 @@ private:
     std::thread thread_;
 };
 
+// A zero-size top-level window of `class_name` on a thread of its own that
+// joins `desktop` and runs the thread's messages until a WM_QUIT. No window
+// when the thread could not join the desktop or make it. The owner ends the
+// loop as its window needs; the thread is joined at the latest here.
+class DesktopWindowThread {
+public:
+    DesktopWindowThread(testsupport::ShellDesktop& desktop, const wchar_t* class_name, const wchar_t* title,
+                        WNDPROC proc) {
+        ovel::UniqueHandle made(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([&, event = made.get()] {
+            thread_id_ = ::GetCurrentThreadId();
+            if (desktop.JoinCurrentThread()) {
+                WNDCLASSW wc = {};
+                wc.lpfnWndProc = proc;
+                wc.hInstance = ::GetModuleHandleW(nullptr);
+                wc.lpszClassName = class_name;
+                ::RegisterClassW(&wc);
+                window_ = ::CreateWindowExW(0, class_name, title, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                            wc.hInstance, nullptr);
+            }
+            const HWND window = window_;
+            ::SetEvent(event);  // the arguments are not read after this
+            if (!window) return;
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+            if (::IsWindow(window)) ::DestroyWindow(window);
+        });
+        ::WaitForSingleObject(made.get(), INFINITE);
+    }
+    ~DesktopWindowThread() { Join(); }
+    DesktopWindowThread(const DesktopWindowThread&) = delete;
+    DesktopWindowThread& operator=(const DesktopWindowThread&) = delete;
+
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    [[nodiscard]] HWND Window() const { return window_; }
+    [[nodiscard]] DWORD ThreadId() const { return thread_id_; }
+
+private:
+    std::thread thread_;
+    HWND window_ = nullptr;  // both set before the constructor returns
+    DWORD thread_id_ = 0;
+};
+
 // A top-level window that refuses an end of the session. The session's
 // processes are asked one by one and the first refusal stops the round; this
 // process started the desktop's programs and the server, so it is asked
@@ -378,43 +423,18 @@ LRESULT CALLBACK SessionKeeperProc(HWND window, UINT message, WPARAM wp, LPARAM 
 
 class SessionKeeper {
 public:
-    explicit SessionKeeper(testsupport::ShellDesktop& desktop) {
-        std::promise<HWND> made;
-        std::future<HWND> window = made.get_future();
-        thread_ = std::thread([this, &desktop, &made] {
-            thread_id_ = ::GetCurrentThreadId();
-            HWND keeper = desktop.JoinCurrentThread() ? Create() : nullptr;
-            made.set_value(keeper);
-            if (!keeper) return;
-            MSG msg;
-            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
-            ::DestroyWindow(keeper);
-        });
-        window_ = window.get();
-    }
+    explicit SessionKeeper(testsupport::ShellDesktop& desktop)
+        : thread_(desktop, L"OvelSoakSessionKeeper", L"soak session keeper", &SessionKeeperProc) {}
     ~SessionKeeper() {
-        if (window_) ::PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
-        thread_.join();
+        if (Ready()) ::PostThreadMessageW(thread_.ThreadId(), WM_QUIT, 0, 0);
     }
     SessionKeeper(const SessionKeeper&) = delete;
     SessionKeeper& operator=(const SessionKeeper&) = delete;
 
-    [[nodiscard]] bool Ready() const { return window_ != nullptr; }
+    [[nodiscard]] bool Ready() const { return thread_.Window() != nullptr; }
 
 private:
-    static HWND Create() {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &SessionKeeperProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"OvelSoakSessionKeeper";
-        ::RegisterClassW(&wc);
-        return ::CreateWindowExW(0, wc.lpszClassName, L"soak session keeper", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                 nullptr, wc.hInstance, nullptr);
-    }
-
-    std::thread thread_;
-    HWND window_ = nullptr;
-    DWORD thread_id_ = 0;
+    DesktopWindowThread thread_;
 };
 
 void Pump() {
@@ -1608,13 +1628,10 @@ void StandardUserPushingAdministratorCommands(ServerKeeper& keeper) {
 // 0 set to 1, which those three store).
 void StandardUserAwayFromTheConsole(ServerKeeper& keeper) {
     const std::string attack = "standard user away, shared machine";
-    const DWORD own = ovel::ServedSessionId();
-    const struct {
-        const char* name;
-        WTS_CONNECTSTATE_CLASS state;
-    } places[] = {
-        {"disconnected", WTSDisconnected},
-        {"connected, another session at the console", WTSActive},
+    const DWORD other = cmdtest::OwnSession() + 1;
+    const cmdtest::Place places[] = {
+        {"disconnected", other, WTSDisconnected},
+        {"connected, another session at the console", other, WTSActive},
     };
     const auto kept = [] {
         std::vector<int> states;
@@ -1631,8 +1648,7 @@ void StandardUserAwayFromTheConsole(ServerKeeper& keeper) {
     OVELCMD_AttachCmdMonitor(&OnServerStart, &OnServerEnd);
     long setters = 0;
     for (const auto& place : places) {
-        simnb::SetDword(L"Session", L"Console", own + 1);
-        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(own), place.state);
+        cmdtest::PutServedSession(place);
         for (const cmdserver::CommandRule& entry : cmdserver::kCommandRules) {
             if (entry.rule != cmdserver::PushRule::SharedMachine) continue;
             const std::vector<int> before = kept();
@@ -1646,7 +1662,7 @@ void StandardUserAwayFromTheConsole(ServerKeeper& keeper) {
             ++setters;
         }
     }
-    simnb::Clear(L"Session");
+    cmdtest::ForgetServedSession();
     OVELCMD_DetachCmdMonitor(&OnServerStart, &OnServerEnd);
     g_figures.attacks[attack].note =
         std::to_string(setters / 2) + " setters of the table, each disconnected and connected with another "
@@ -1826,34 +1842,17 @@ void RequestsWithoutTheirMappingsProof(ServerKeeper& keeper, HWND client) {
 class AwaitedDialogThread {
 public:
     AwaitedDialogThread(testsupport::ShellDesktop& desktop, std::function<void()> on_show)
-        : on_show_(std::move(on_show)) {
+        : on_show_(std::move(on_show)),
+          // On the server's desktop, where the settings command looks for it.
+          thread_(desktop, kClass, kMainDialogTitle, &Proc) {
         Current() = this;
-        ovel::UniqueHandle made(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        thread_ = std::thread([this, &desktop, event = made.get()] {
-            // On the server's desktop, where the settings command looks for it.
-            if (!desktop.JoinCurrentThread()) {
-                ::SetEvent(event);
-                return;
-            }
-            WNDCLASSW wc = {};
-            wc.lpfnWndProc = &Proc;
-            wc.hInstance = ::GetModuleHandleW(nullptr);
-            wc.lpszClassName = kClass;
-            ::RegisterClassW(&wc);
-            window_ = ::CreateWindowExW(0, kClass, kMainDialogTitle, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                                        wc.hInstance, nullptr);
-            ::SetEvent(event);
-            MSG msg;
-            while (window_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
-        });
-        ::WaitForSingleObject(made.get(), INFINITE);
     }
     ~AwaitedDialogThread() {
-        if (window_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
-        thread_.join();
+        if (Ready()) ::PostMessageW(thread_.Window(), WM_CLOSE, 0, 0);
+        thread_.Join();
         Current() = nullptr;
     }
-    [[nodiscard]] bool Ready() const { return window_ != nullptr; }
+    [[nodiscard]] bool Ready() const { return thread_.Window() != nullptr; }
 
 private:
     static constexpr const wchar_t* kClass = L"OvelSoakAwaitedDialog";
@@ -1871,8 +1870,7 @@ private:
     }
 
     std::function<void()> on_show_;
-    std::thread thread_;
-    HWND window_ = nullptr;  // set before the constructor returns
+    DesktopWindowThread thread_;
 };
 
 // While this process's push of the settings command is out, its reply mapping

@@ -11,6 +11,7 @@
 
 #include <cmdtransport/security.h>
 
+#include <cmdtest/served_session.h>
 #include <testsupport/simstate.h>
 
 #include <gtest/gtest.h>
@@ -25,12 +26,7 @@
 
 namespace gatetest {
 
-// The session this process serves (under Wine the console's, the only one).
-inline DWORD OwnSession() {
-    DWORD session = cmdserver::kNoSession;
-    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
-    return session;
-}
+using cmdtest::OwnSession;
 
 class EngineInProcess : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <cmdtransport/security.h>
 
 #include <cmdtest/machine_wide_commands.h>
+#include <cmdtest/served_session.h>
 #include <testsupport/registry.h>
 #include <testsupport/simstate.h>
 
@@ -29,6 +30,11 @@
 #include <vector>
 
 namespace {
+
+using cmdtest::ForgetServedSession;
+using cmdtest::Place;
+using cmdtest::Places;
+using cmdtest::PutServedSession;
 
 // The test engine on a simulated machine of one chassis type, which the
 // engine reads once, at its start: one suite per machine (ctest runs each
@@ -49,27 +55,6 @@ protected:
         m.Params = std::move(params);
         EXPECT_TRUE(cmdserver::CallEngine(m, admin)) << name;
         return m;
-    }
-
-    // The served session's place as the simulated notebook answers the gate:
-    // the console's session and the served one's connect state.
-    struct Place {
-        const char* name;
-        DWORD console;
-        WTS_CONNECTSTATE_CLASS state;
-    };
-    static void PutServedSession(const Place& place) {
-        simnb::SetDword(L"Session", L"Console", place.console);
-        simnb::SetDword(L"Session", L"ConnectState." + std::to_wstring(gatetest::OwnSession()), place.state);
-    }
-    static void ForgetServedSession() { simnb::Clear(L"Session"); }
-    // At the console; switched away from it (disconnected, another user's
-    // session at the console); connected, but another session at the
-    // console (a remote session).
-    static std::vector<Place> Places() {
-        return {{"at the console", gatetest::OwnSession(), WTSActive},
-                {"disconnected", gatetest::OwnSession() + 1, WTSDisconnected},
-                {"with another session at the console", gatetest::OwnSession() + 1, WTSActive}};
     }
 
     // The engine's Windows version is the one the Windows 7 window is

@@ -5,6 +5,7 @@
 // not know.
 #include "engine_in_process.h"
 
+#include <cmdtest/served_session.h>
 #include <testsupport/import_seam.h>
 
 #include <wtsapi32.h>
@@ -14,20 +15,7 @@
 
 namespace {
 
-using gatetest::OwnSession;
-
-// This program's import of WTSGetActiveConsoleSessionId answers another
-// session than its own while this lives, as after a switch of user.
-class OtherSessionAtTheConsole {
-public:
-    OtherSessionAtTheConsole()
-        : patch_(::GetModuleHandleW(nullptr), nullptr, "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
-    [[nodiscard]] bool Applied() const { return patch_.Replaced(); }
-
-private:
-    static DWORD WINAPI Other() { return OwnSession() + 1; }
-    testsupport::ImportSeam patch_;
-};
+using cmdtest::OwnSession;
 
 // This program's import of WTSQuerySessionInformationW answers the connect
 // state of each session as Windows keeps it (Wine keeps none): the states
@@ -98,7 +86,7 @@ TEST_F(ShippedGate, TheServedSessionIsThisProcesssOwn) {
     EXPECT_EQ(wine.served, OwnSession());
     EXPECT_EQ(wine.console, ::WTSGetActiveConsoleSessionId());
 
-    const OtherSessionAtTheConsole away;
+    const cmdtest::OtherSessionAtTheConsole away(::GetModuleHandleW(nullptr));
     ASSERT_TRUE(away.Applied()) << "this program does not import WTSGetActiveConsoleSessionId";
     const cmdserver::SessionPlace place = cmdserver::ReadSessionPlace();
     EXPECT_EQ(place.served, OwnSession());
@@ -121,7 +109,7 @@ TEST_F(ShippedGate, SharedMachineSettersFollowWhatTheSystemSays) {
         EXPECT_EQ(pushed.result, 0) << "at the console";
         EXPECT_TRUE(pushed.started) << "at the console";
         EXPECT_EQ(ConnectStates::Asked(), std::set<DWORD>{OwnSession()});
-        const OtherSessionAtTheConsole away;
+        const cmdtest::OtherSessionAtTheConsole away(::GetModuleHandleW(nullptr));
         const Pushed refused = PushAs(kSetter, ServedUser(false), kept);
         EXPECT_EQ(refused.result, -1) << "another session at the console";
         EXPECT_FALSE(refused.started) << "another session at the console";

@@ -7,7 +7,7 @@
 
 #include <xmlcmd/XmlCmdMessage.h>
 
-#include <testsupport/import_seam.h>
+#include <cmdtest/served_session.h>
 #include <testsupport/memory.h>
 
 #include <ovel/busy_mark.h>
@@ -212,29 +212,7 @@ private:
     std::atomic<DWORD> last_session_{0xFFFFFFFF};
 };
 
-DWORD OwnSession() {
-    DWORD session = 0xFFFFFFFF;
-    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
-    return session;
-}
-
-// Wine runs one session, the console's. While this lives, the client
-// library's import of WTSGetActiveConsoleSessionId (if it has one) answers
-// another session than this process's, as after a switch of user.
-class OtherConsoleSession {
-public:
-    OtherConsoleSession()
-        : patch_(ClientLibrary(), nullptr, "WTSGetActiveConsoleSessionId", reinterpret_cast<void*>(&Other)) {}
-
-private:
-    static HMODULE ClientLibrary() {
-        HMODULE client = ::GetModuleHandleW(L"OvelSettingsCmdClient.dll");
-        EXPECT_NE(client, nullptr);
-        return client;
-    }
-    static DWORD WINAPI Other() { return OwnSession() + 1; }
-    testsupport::ImportSeam patch_;
-};
+using cmdtest::OwnSession;
 
 std::vector<std::string> Expected(std::initializer_list<std::string> events) { return events; }
 
@@ -802,7 +780,9 @@ void GetCommandOnRestart(const char* xml) {
 // The request names the client's own session, whose server it lost, even
 // when another user has the console.
 TEST_F(ServerSession, AKilledServerIsRestartedThroughTheLauncherOnARequest) {
-    const OtherConsoleSession switched;
+    const HMODULE client = ::GetModuleHandleW(L"OvelSettingsCmdClient.dll");
+    EXPECT_NE(client, nullptr);
+    const cmdtest::OtherSessionAtTheConsole switched(client);
     FakeLauncher launcher([this] {
         testsupport::ProcessOptions options;
         options.working_dir = server_folder_;
